@@ -25,6 +25,11 @@ std::unique_ptr<TFileDialogs> &CurrentFileDialogs() {
   return current;
 }
 
+std::unique_ptr<TClock> &CurrentClock() {
+  static std::unique_ptr<TClock> current;
+  return current;
+}
+
 template <class T> T &Required(const std::unique_ptr<T> &current, const char *what) {
   if (!current)
     throw EException(QStringLiteral("No %1 is installed").arg(QLatin1String(what)));
@@ -58,6 +63,11 @@ std::unique_ptr<TFileDialogs> InstallFileDialogs(std::unique_ptr<TFileDialogs> f
   return fileDialogs;
 }
 
+std::unique_ptr<TClock> InstallClock(std::unique_ptr<TClock> clock) {
+  CurrentClock().swap(clock);
+  return clock;
+}
+
 TUserInterface &UserInterface() { return Required(CurrentUserInterface(), "user interface"); }
 TShell &Shell() { return Required(CurrentShell(), "desktop shell"); }
 TSingleInstance &SingleInstance() { return Required(CurrentSingleInstance(), "single-instance service"); }
@@ -71,3 +81,4 @@ bool PlaySoundData(const QByteArray &wave) {
   return true;
 }
 TFileDialogs &FileDialogs() { return Required(CurrentFileDialogs(), "file dialog service"); }
+TClock &Clock() { return Required(CurrentClock(), "clock"); }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -148,6 +149,37 @@ public:
 bool PlaySoundData(const QByteArray &wave);
 
 // ---------------------------------------------------------------------------------------------------------
+// Time and timers. Everything above core that waits or measures time asks this clock, so that a test
+// decides when time passes (tests/support's fake clock) instead of waiting on the wall clock.
+
+// How often a timer fires once started.
+enum class TTimerMode { Repeating, SingleShot };
+
+// One timer of the main loop, made by TClock::CreateTimer and owned by whoever asked for it. Its handler
+// runs on the main loop and never inside Start or Stop; a handler may start, stop or destroy the timer.
+class TTimer {
+public:
+  virtual ~TTimer() = default;
+  // Starts the countdown, or restarts it when the timer is active: the handler runs `intervalMs` after
+  // this call, and a repeating timer runs it again every interval until stopped. Negative counts as 0.
+  virtual void Start(int intervalMs) = 0;
+  // Cancels the countdown; a stopped timer stays stopped until the next Start.
+  virtual void Stop() = 0;
+  // Counting down: started and, for a single-shot timer, not fired since.
+  virtual bool IsActive() const = 0;
+};
+
+class TClock {
+public:
+  virtual ~TClock() = default;
+  // Milliseconds of a monotonic clock; only differences between two readings mean anything.
+  virtual qint64 NowMs() const = 0;
+  // A stopped timer that runs `handler` each time it fires. The timer may outlive the clock that made it
+  // (then it never fires again).
+  virtual std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
 // Installation. Each Install function takes ownership, makes the object current and hands back the one
 // it replaces (null when there was none), so that a test can put the previous one back.
 
@@ -156,9 +188,11 @@ std::unique_ptr<TShell> InstallShell(std::unique_ptr<TShell> shell);
 std::unique_ptr<TSingleInstance> InstallSingleInstance(std::unique_ptr<TSingleInstance> singleInstance);
 std::unique_ptr<TSound> InstallSound(std::unique_ptr<TSound> sound);
 std::unique_ptr<TFileDialogs> InstallFileDialogs(std::unique_ptr<TFileDialogs> fileDialogs);
+std::unique_ptr<TClock> InstallClock(std::unique_ptr<TClock> clock);
 
 TUserInterface &UserInterface();
 TShell &Shell();
 TSingleInstance &SingleInstance();
 TSound &Sound();
 TFileDialogs &FileDialogs();
+TClock &Clock();

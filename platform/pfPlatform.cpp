@@ -1,5 +1,6 @@
 #include "pfPlatform.h"
 
+#include "pfClock.h"
 #include "pfFileDialogs.h"
 #include "pfShell.h"
 #include "pfSingleInstance.h"
@@ -12,9 +13,11 @@ TPlatformServices::TPlatformServices() {
   InstallSingleInstance(std::make_unique<TLocalSingleInstance>());
   InstallFileDialogs(std::make_unique<TQtFileDialogs>());
   InstallSound(std::make_unique<TAlsaSound>());
+  InstallClock(std::make_unique<TQtClock>());
 }
 
 TPlatformServices::~TPlatformServices() {
+  InstallClock(nullptr);
   InstallSound(nullptr);
   InstallFileDialogs(nullptr);
   InstallSingleInstance(nullptr);

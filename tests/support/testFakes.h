@@ -114,6 +114,27 @@ public:
   QList<QByteArray> Started;
 };
 
+// Time that passes only when the test says so. Timers fire inside Advance in the order of their due
+// times; ties go in the order the timers were started, and a repeating timer counts as started again each
+// time it fires. Each fires at its own moment: NowMs() inside a handler is the handler's due time. Handlers
+// may start, stop and destroy timers, their own included.
+class TFakeClock : public TClock {
+public:
+  TFakeClock();
+  qint64 NowMs() const override;
+  std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) override;
+
+  // Moves time forward by `ms` (at least 0), firing every timer that falls due on the way.
+  void Advance(qint64 ms);
+  // Timers counting down now.
+  int ActiveTimers() const;
+
+  struct TState;
+
+private:
+  std::shared_ptr<TState> FState;  // shared with the timers, which may outlive the clock
+};
+
 class TFakeDesktop {
 public:
   TFakeDesktop();
@@ -126,14 +147,16 @@ public:
   TFakeSingleInstance &Instance;
   TFakeFileDialogs &Dialogs;
   TFakeSound &Sound;
+  TFakeClock &Clock;
 
 private:
   TFakeDesktop(std::unique_ptr<TFakeUserInterface> ui, std::unique_ptr<TFakeShell> shell,
                std::unique_ptr<TFakeSingleInstance> instance, std::unique_ptr<TFakeFileDialogs> dialogs,
-               std::unique_ptr<TFakeSound> sound);
+               std::unique_ptr<TFakeSound> sound, std::unique_ptr<TFakeClock> clock);
   std::unique_ptr<TUserInterface> FPreviousUi;
   std::unique_ptr<TShell> FPreviousShell;
   std::unique_ptr<TSingleInstance> FPreviousInstance;
   std::unique_ptr<TFileDialogs> FPreviousDialogs;
   std::unique_ptr<TSound> FPreviousSound;
+  std::unique_ptr<TClock> FPreviousClock;
 };
