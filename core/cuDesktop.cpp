@@ -30,6 +30,11 @@ std::unique_ptr<TClock> &CurrentClock() {
   return current;
 }
 
+std::unique_ptr<TClipboard> &CurrentClipboard() {
+  static std::unique_ptr<TClipboard> current;
+  return current;
+}
+
 template <class T> T &Required(const std::unique_ptr<T> &current, const char *what) {
   if (!current)
     throw EException(QStringLiteral("No %1 is installed").arg(QLatin1String(what)));
@@ -68,6 +73,11 @@ std::unique_ptr<TClock> InstallClock(std::unique_ptr<TClock> clock) {
   return clock;
 }
 
+std::unique_ptr<TClipboard> InstallClipboard(std::unique_ptr<TClipboard> clipboard) {
+  CurrentClipboard().swap(clipboard);
+  return clipboard;
+}
+
 TUserInterface &UserInterface() { return Required(CurrentUserInterface(), "user interface"); }
 TShell &Shell() { return Required(CurrentShell(), "desktop shell"); }
 TSingleInstance &SingleInstance() { return Required(CurrentSingleInstance(), "single-instance service"); }
@@ -82,3 +92,4 @@ bool PlaySoundData(const QByteArray &wave) {
 }
 TFileDialogs &FileDialogs() { return Required(CurrentFileDialogs(), "file dialog service"); }
 TClock &Clock() { return Required(CurrentClock(), "clock"); }
+TClipboard &Clipboard() { return Required(CurrentClipboard(), "clipboard"); }

@@ -1,5 +1,6 @@
 #include "pfPlatform.h"
 
+#include "pfClipboard.h"
 #include "pfClock.h"
 #include "pfFileDialogs.h"
 #include "pfShell.h"
@@ -14,9 +15,11 @@ TPlatformServices::TPlatformServices() {
   InstallFileDialogs(std::make_unique<TQtFileDialogs>());
   InstallSound(std::make_unique<TAlsaSound>());
   InstallClock(std::make_unique<TQtClock>());
+  InstallClipboard(std::make_unique<TQtClipboard>());
 }
 
 TPlatformServices::~TPlatformServices() {
+  InstallClipboard(nullptr);
   InstallClock(nullptr);
   InstallSound(nullptr);
   InstallFileDialogs(nullptr);

@@ -136,6 +136,7 @@ TTextorElement::TTextorElement() : FTextor(std::make_unique<TSchemeTextor>(this)
 TTextorElement::~TTextorElement() = default;
 
 void TTextorElement::Freeing() {
+  FInteractive.reset();
   TCustomDropDownElement::Freeing();
   FTextor->ClearOwner();
   // The portions free their elements through the tree while this element still holds them.
@@ -243,6 +244,12 @@ void TTextorElement::MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &na
 bool TTextorElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
   if (TVisualElement *delegate = DelegateVisual(); delegate && delegate->ExecutePaletteItem(target, item, state))
     return true;
+  if (auto *elementItem = dynamic_cast<TElementPaletteItem *>(&item); elementItem && &target == this) {
+    TElementClassList classes;
+    CollectAcceptedClasses(classes);
+    if (std::find(classes.begin(), classes.end(), &elementItem->ElementClass()) != classes.end())
+      return InsertFromPalette(*elementItem);
+  }
   return TCustomDropDownElement::ExecutePaletteItem(target, item, state);
 }
 
@@ -404,8 +411,17 @@ void TTextorElement::UpdateSize() {
 
 void TTextorElement::AfterLayout() {
   FStateFlags |= tsInAfterLayout;
-  if (!FTextor->CoordinatesToRange(FSelection))
+  if (FInteractive) {
+    FStateFlags |= tsRestoringSelection;
+    const bool applied = FInteractive->ApplyPendingSelection();
+    FStateFlags &= std::uint8_t(~tsRestoringSelection);
+    if (applied) {
+      UpdateInlineSelection();
+      Sheet()->BringIntoView();
+    }
+  } else if (!FTextor->CoordinatesToRange(FSelection)) {
     FSelection = {};
+  }
   UpdateSize();
   if (IsFocused())
     Sheet()->UpdateCaret();
@@ -420,9 +436,13 @@ void TTextorElement::Realign(bool sheetChanged, bool settingsChanged, bool heigh
     FTextor->EndLayoutLock();
     throw;
   }
+  if (!Sheet())
+    FInteractive.reset();
   if (Sheet()) {
     if (sheetChanged || settingsChanged) {
       FTextor->InvalidateAllLayouts();
+      if (FInteractive)
+        SetupInteractive(*FInteractive);
     } else if (widthChanged) {
       bool fromParent = false;
       for (TTextorElement *e = this; e && !fromParent; e = e->DelegateTextor())
@@ -493,7 +513,16 @@ void TTextorElement::Paint(TCustomSheetCanvas &canvas, int flags) {
     QMargins By;
     ~TUntranslate() { Canvas.Translate(-By.left(), -By.top()); }
   } untranslate{canvas, padding};
-  FTextor->Draw(canvas, flags, drawFlags, FTextor->WholeRange(), false);
+  if (!FInteractive) {
+    FTextor->Draw(canvas, flags, drawFlags, FTextor->WholeRange(), false);
+    return;
+  }
+  if (!(flags & pfNoSelections))
+    drawFlags |= tdfSelected;
+  if (flags & pfInactive)
+    drawFlags |= tdfSecondSelectColor;
+  FInteractive->Paint(canvas, flags, drawFlags);
+  PaintPreedit(canvas);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -586,7 +615,24 @@ void TTextorElement::GetText(QString &builder) {
   AppendRangeText(FTextor->WholeRange(), builder);
 }
 
+TTextCoordinateRange TTextorElement::Selection() const {
+  return FInteractive ? FInteractive->SelectionCoordinates() : FSelection;
+}
+
+void TTextorElement::SetSelection(const TTextCoordinateRange &selection) {
+  if (!FInteractive) {
+    FSelection = selection;
+    return;
+  }
+  if (std::optional<TTextRange> range = FTextor->CoordinatesToRange(selection))
+    FInteractive->Select(*range);
+  else
+    FInteractive->PlaceCaret(FTextor->TextStart());
+}
+
 TTextRange TTextorElement::SelectionRange() const {
+  if (FInteractive)
+    return FInteractive->Selection();
   if (std::optional<TTextRange> r = FTextor->CoordinatesToRange(FSelection))
     return *r;
   return {FTextor->TextStart(), FTextor->TextStart()};
@@ -595,7 +641,7 @@ TTextRange TTextorElement::SelectionRange() const {
 // ---------------------------------------------------------------------------------------------------------
 // Focus
 
-void TTextorElement::SelectAll() { FSelection = FTextor->RangeToCoordinates(FTextor->WholeRange()); }
+void TTextorElement::SelectAll() { SetSelection(FTextor->RangeToCoordinates(FTextor->WholeRange())); }
 
 void TTextorElement::Activate() {
   FocusIfNotFocused();
@@ -603,8 +649,9 @@ void TTextorElement::Activate() {
 }
 
 void TTextorElement::GetFocusData(QString &text) {
-  text = QString::asprintf("%d,%d,%d,%d", FSelection.StartIndex, FSelection.StartOffset, FSelection.EndIndex,
-                           FSelection.EndOffset);
+  const TTextCoordinateRange selection = Selection();
+  text = QString::asprintf("%d,%d,%d,%d", selection.StartIndex, selection.StartOffset, selection.EndIndex,
+                           selection.EndOffset);
 }
 
 void TTextorElement::SetFocus(bool horizontal, bool forward, const QString &focusData, TVisualElement *fromChild,
@@ -612,7 +659,7 @@ void TTextorElement::SetFocus(bool horizontal, bool forward, const QString &focu
   TTextor &textor = *FTextor;
   const auto caretAt = [&](const TTextPosition &p) {
     const TTextCoordinates c = textor.PositionToCoordinates(p);
-    FSelection = {c.Index, c.Offset, c.Index, c.Offset};
+    SetSelection({c.Index, c.Offset, c.Index, c.Offset});
   };
   if (!focusData.isEmpty()) {
     const QStringList parts = focusData.split(QLatin1Char(','));
@@ -624,7 +671,7 @@ void TTextorElement::SetFocus(bool horizontal, bool forward, const QString &focu
     }
     const TTextCoordinateRange c{v[0], v[1], v[2], v[3]};
     if (textor.CoordinatesToRange(c))
-      FSelection = c;
+      SetSelection(c);
   } else if (point && Sheet() && !FCreationLock) {
     QMargins padding;
     GetPadding(padding);
@@ -644,6 +691,8 @@ void TTextorElement::SetFocus(bool horizontal, bool forward, const QString &focu
 // Cursor
 
 int TTextorElement::GetCursor(const QPoint &) {
+  if (FInteractive)
+    return TextorCursorId(FInteractive->Cursor());
   if (HasDropDown())
     return crTextorFieldDropDownBeam;
   if (!FTextor->ParagraphBreaksAllowed())
@@ -659,9 +708,8 @@ bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, 
   TTextor &textor = *FTextor;
   TTextPosition start;
   if (IsFocused()) {
-    // The selection kept on the element stands in for the caret and selection of the interaction, which
-    // exist exactly while the element is focused. The continue flag says the selection is to be passed
-    // over: after a replacement always, on Find when it is itself a match, on Replace never.
+    // The continue flag says the selection is to be passed over: after a replacement always, on Find when
+    // it is itself a match, on Replace never.
     const TTextRange selection = SelectionRange();
     bool passOver;
     if (mode == fmAfterReplace)
@@ -677,7 +725,7 @@ bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, 
   const TTextFindResult found = textor.FindInStretches(start, forward, findData);
   if (found.Match) {
     FocusIfNotFocused();
-    FSelection = textor.RangeToCoordinates(*found.Match);
+    SetSelection(textor.RangeToCoordinates(*found.Match));
     if (TSheet *sheet = Sheet())
       sheet->SelectionChanged(this);
     return true;
@@ -764,7 +812,8 @@ void TTextorElement::SaveContentKnot(TKnot &knot, TFilerMode mode, std::uint8_t 
   SaveContent(saver, knot, range);
 }
 
-TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const TTextPosition &at) {
+TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const TTextPosition &at,
+                                       TTextAttributes *attributes) {
   TTextor &textor = *FTextor;
   TSheetUpdate sheetUpdate(Sheet());
   textor.BeginUpdate();
@@ -792,11 +841,11 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
         note(textor.SplitParagraph(end, nullptr));
       } else if (name == kChars) {
         k->SetAccessed(true);
-        TTextAttributes *attributes = AttributesFromKnot(*k);
+        TTextAttributes *own = AttributesFromKnot(*k);
         const QString value = k->ReadStr(kValue);
         k->HasParam(kData);  // not interpreted, but read
         if (!value.isEmpty())
-          note(textor.InsertText(end, value, attributes));
+          note(textor.InsertText(end, value, own ? own : attributes));
       } else if (partKnots.contains(name)) {
         continue;
       } else if (FTextorOptions & toInlineElements) {
@@ -822,7 +871,7 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
 
 void TTextorElement::Load(TSchemeLoader &filer, TKnot &knot) {
   TCustomDropDownElement::Load(filer, knot);
-  FSelection = {};
+  SetSelection({});
   if (!(FTextorOptions & toInlineElements)) {
     QString name = kValue;
     if (IsFiledInline(filer))

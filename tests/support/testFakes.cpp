@@ -92,22 +92,26 @@ int TFakeClock::ActiveTimers() const {
 TFakeDesktop::TFakeDesktop()
     : TFakeDesktop(std::make_unique<TFakeUserInterface>(), std::make_unique<TFakeShell>(),
                    std::make_unique<TFakeSingleInstance>(), std::make_unique<TFakeFileDialogs>(),
-                   std::make_unique<TFakeSound>(), std::make_unique<TFakeClock>()) {}
+                   std::make_unique<TFakeSound>(), std::make_unique<TFakeClock>(),
+                   std::make_unique<TFakeClipboard>()) {}
 
 TFakeDesktop::TFakeDesktop(std::unique_ptr<TFakeUserInterface> ui, std::unique_ptr<TFakeShell> shell,
                            std::unique_ptr<TFakeSingleInstance> instance,
                            std::unique_ptr<TFakeFileDialogs> dialogs, std::unique_ptr<TFakeSound> sound,
-                           std::unique_ptr<TFakeClock> clock)
-    : Ui(*ui), Shell(*shell), Instance(*instance), Dialogs(*dialogs), Sound(*sound), Clock(*clock) {
+                           std::unique_ptr<TFakeClock> clock, std::unique_ptr<TFakeClipboard> clipboard)
+    : Ui(*ui), Shell(*shell), Instance(*instance), Dialogs(*dialogs), Sound(*sound), Clock(*clock),
+      Clipboard(*clipboard) {
   FPreviousUi = InstallUserInterface(std::move(ui));
   FPreviousShell = InstallShell(std::move(shell));
   FPreviousInstance = InstallSingleInstance(std::move(instance));
   FPreviousDialogs = InstallFileDialogs(std::move(dialogs));
   FPreviousSound = InstallSound(std::move(sound));
   FPreviousClock = InstallClock(std::move(clock));
+  FPreviousClipboard = InstallClipboard(std::move(clipboard));
 }
 
 TFakeDesktop::~TFakeDesktop() {
+  InstallClipboard(std::move(FPreviousClipboard));
   InstallClock(std::move(FPreviousClock));
   InstallSound(std::move(FPreviousSound));
   InstallFileDialogs(std::move(FPreviousDialogs));
