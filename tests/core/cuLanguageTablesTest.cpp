@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -104,6 +105,12 @@ QString Quoted(int id, const QString &text) {
 
 std::string Lines(const QStringList &problems) { return problems.join(u'\n').toStdString(); }
 
+QList<int> SortedIds(const TStringTable &table) {
+  QList<int> ids = table.keys();
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 class LanguageTable : public ::testing::TestWithParam<QString> {
 protected:
   void SetUp() override {
@@ -115,9 +122,7 @@ protected:
 
   // Calls `check(id, english, translated)` for every id both tables hold, in ascending order of id.
   template <class F> void ForEachTranslation(F check) const {
-    QList<int> ids = FTable.keys();
-    std::sort(ids.begin(), ids.end());
-    for (int id : ids)
+    for (int id : SortedIds(FTable))
       if (FEnglish.contains(id))
         check(id, FEnglish.value(id), FTable.value(id));
   }
@@ -145,9 +150,7 @@ TEST_P(LanguageTable, ReadsAsUtf8WithKnownEscapesAndNoOtherControlCharacters) {
 
 TEST_P(LanguageTable, HoldsATextForEveryEnglishIdAndNoOtherIds) {
   QStringList missing, extra, empty;
-  QList<int> englishIds = FEnglish.keys();
-  std::sort(englishIds.begin(), englishIds.end());
-  for (int id : englishIds) {
+  for (int id : SortedIds(FEnglish)) {
     if (!TranslatedIn(Code(), id)) {
       if (FTable.contains(id))
         extra.append(QStringLiteral("%1 (shown in English in this language)").arg(id));
@@ -244,9 +247,7 @@ TEST(FrenchTable, KeepsItsPunctuationOnTheLineOfTheWordBefore) {
   const TStringTable french = ShippedTable(u"FRA"_qs, nullptr);
   auto noBreak = [](QChar c) { return c == QChar(0xA0) || c == QChar(0x202F); };
   QStringList problems;
-  QList<int> ids = french.keys();
-  std::sort(ids.begin(), ids.end());
-  for (int id : ids) {
+  for (int id : SortedIds(french)) {
     const QString text = french.value(id);
     for (qsizetype i = 0; i < text.size(); ++i) {
       const QChar c = text[i];
