@@ -33,7 +33,7 @@ const std::map<QString, QStringList> SameInOneLanguage = {
     {u"ESP"_qs, {u"General"_qs, u"Editor"_qs}},
     {u"ITA"_qs, {u"File"_qs, u"Stop"_qs, u"Editor"_qs}},
     {u"PTB"_qs, {u"Editor"_qs}},
-    {u"NLD"_qs, {u"Editor"_qs, u"Stop"_qs}},
+    {u"NLD"_qs, {u"Editor"_qs, u"Help"_qs, u"Stop"_qs}},
     {u"PLK"_qs, {u"Stop"_qs}},
 };
 
