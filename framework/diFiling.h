@@ -53,7 +53,7 @@ public:
 class TSchemeLoader : public TSchemeFiler {
 public:
   // Elements nested deeper than this below the loaded element load as unaccepted elements.
-  static constexpr int MaxNesting = 512;
+  static constexpr int MaxNesting = 2048;
 
   TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot *knot, std::uint8_t options, TFilerMode mode);
   ~TSchemeLoader() override;

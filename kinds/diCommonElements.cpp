@@ -126,6 +126,16 @@ void TElement_LogicFrame::GetPartKnotName(TElement *part, TFilerMode mode, QStri
     TTitledElementWithContent::GetPartKnotName(part, mode, name);
 }
 
+void TElement_LogicFrame::GetText(QString &builder) {
+  const qsizetype start = builder.size();
+  FCaption->GetText(builder);
+  QString content;
+  Container()->GetText(content);
+  if (builder.size() > start && !content.isEmpty())
+    builder += QStringLiteral("\r\n");
+  builder += content;
+}
+
 void TElement_LogicFrame::GetPartPaletteItems(TElement *part, TPaletteItemList &list) {
   if (part == FCaption || part == ExpandButton())
     AddPaletteItem(list, TitledPalette().Collapsed);

@@ -84,6 +84,8 @@ public:
   void Paint(TCustomSheetCanvas &canvas, int flags) override;
   void GetPartHint(TElement *part, QString &text) override;
   void GetPartKnotName(TElement *part, TFilerMode mode, QString &name) override;
+  // The caption's text, a line break when both hold text, then the content's.
+  void GetText(QString &builder) override;
   // The button and the caption offer the "Collapsed" command.
   void GetPartPaletteItems(TElement *part, TPaletteItemList &list) override;
   // Asked only by filers with foAskEachElement: the frame dissolves into its content, written into `knot`.

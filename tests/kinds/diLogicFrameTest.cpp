@@ -339,36 +339,70 @@ TEST_F(Frames, CopyAsTextGivesCaptionAndContentInDocumentOrder) {
   EXPECT_LT(text.indexOf(QStringLiteral("Bread")), text.indexOf(QStringLiteral("Check the fridge first")));
 }
 
-// Deep trees: the depth comes from the file, so nothing that walks the tree may recurse per level.
-QByteArray Chain(int depth) {
-  QByteArray open, close;
-  for (int i = 0; i < depth; ++i) {
-    open += "<LogicFrame><Caption><Chars Value=\"c\"/></Caption><Content><Chars Value=\"t\"/><Br/>";
-    close += "</Content></LogicFrame>";
-  }
-  return open + close;
+TEST_F(Frames, RevealingAnElementInsideCollapsedFramesOpensEachOfThemAsOneUndoStep) {
+  OpenContent("<LogicFrame Expanded=\"0\"><Content><LogicFrame Expanded=\"0\"><Content><Star/></Content>"
+              "</LogicFrame></Content></LogicFrame>");
+  auto *star = dynamic_cast<TVisualElement *>(Frame(1).Content()->FirstChildElement());
+  ASSERT_NE(star, nullptr);
+  ASSERT_FALSE(star->IsVisible());
+  FUndo.Clear();
+  star->Reveal();
+  EXPECT_TRUE(star->IsVisible());
+  EXPECT_TRUE(Frame(0).Expanded());
+  EXPECT_TRUE(Frame(1).Expanded());
+  EXPECT_EQ(FUndo.UndoCount(), 1);
 }
 
-TEST_F(Frames, AChainOfNestedFramesLoadsCollapsesExpandsAndSaves) {
-  constexpr int depth = 200;
-  QElapsedTimer t;
-  t.start();
-  OpenContent(Chain(depth));
-  std::fprintf(stderr, "load+attach %lld\n", t.restart());
-  ASSERT_EQ(FramesOf().size(), std::size_t(depth));
-  const QByteArray saved = Saved();
-  std::fprintf(stderr, "save %lld\n", t.restart());
-  EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::CollapseAll), depth);
-  std::fprintf(stderr, "collapse %lld\n", t.restart());
-  EXPECT_FALSE(Frame(depth - 1).Content()->IsVisible());
-  EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::ExpandAll), depth);
-  std::fprintf(stderr, "expand %lld\n", t.restart());
-  EXPECT_TRUE(Frame(depth - 1).Content()->IsVisible());
-  FUndo.Undo();
-  std::fprintf(stderr, "undo %lld\n", t.restart());
-  FUndo.Redo();
-  std::fprintf(stderr, "redo %lld\n", t.restart());
-  EXPECT_EQ(Saved(), saved);
+// Deep trees: the depth comes from the file, so nothing that walks the tree may recurse per level.
+QByteArray NestedFrames(int count, int depth) {
+  QByteArray file;
+  for (int k = 0; k < count; ++k) {
+    const int level = k % depth;
+    if (level == 0 && k > 0)
+      file += "<Br/>";
+    file += "<LogicFrame><Caption><Chars Value=\"c\"/></Caption><Content><Chars Value=\"t\"/>";
+    if (level < depth - 1 && k + 1 < count) {
+      file += "<Br/>";
+      continue;
+    }
+    for (int close = 0; close <= level; ++close)
+      file += "</Content></LogicFrame>";
+  }
+  return file;
+}
+
+TEST_F(Frames, DeepTreesLoadLayOutCollapseExpandSaveUndoAndRedo) {
+  struct TCase {
+    int Count, Depth;
+  };
+  for (const TCase c : {TCase{2000, 2000}, TCase{10000, 100}}) {
+    SCOPED_TRACE(c.Count);
+    FDocument = {};
+    FUndo.Clear();
+    QElapsedTimer timer;
+    timer.start();
+    QStringList steps;
+    auto step = [&](const char *name) { steps << QStringLiteral("%1 %2 ms").arg(QLatin1String(name)).arg(timer.restart()); };
+    OpenContent(NestedFrames(c.Count, c.Depth));
+    step("load and lay out");
+    ASSERT_EQ(FramesOf().size(), std::size_t(c.Count));
+    const QByteArray saved = Saved();
+    step("save");
+    EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::CollapseAll), c.Count);
+    step("collapse all");
+    EXPECT_FALSE(Frame(c.Count - 1).Content()->IsVisible());
+    EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::ExpandAll), c.Count);
+    step("expand all");
+    EXPECT_TRUE(Frame(c.Count - 1).Content()->IsVisible());
+    FUndo.Undo();
+    step("undo");
+    EXPECT_FALSE(Frame(0).Expanded());
+    FUndo.Redo();
+    step("redo");
+    EXPECT_EQ(Saved(), saved);
+    std::fprintf(stderr, "%s\n", qPrintable(steps.join(QStringLiteral(", "))));
+    Root().SetVisualParent(nullptr);
+  }
 }
 
 }  // namespace
