@@ -738,11 +738,24 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, const 
   if (range.IsEmpty())
     return;
   const QRect clip = canvas.ClipRect();
+  // The paragraphs above the clip are passed over by a binary search over their bottoms.
+  TParagraph *start = range.Start.Paragraph;
+  {
+    const std::vector<TParagraph *> &paragraphs = Paragraphs();
+    auto firstVisible = std::upper_bound(paragraphs.begin(), paragraphs.end(), clip.top(),
+                                         [](int y, const TParagraph *q) { return y < q->Bottom(); });
+    if (firstVisible == paragraphs.end())
+      return;
+    if ((*firstVisible)->FIndex > range.End.Paragraph->FIndex)
+      return;
+    if ((*firstVisible)->FIndex > start->FIndex)
+      start = *firstVisible;
+  }
   // The part of the range on the rows the clip meets: when empty, nothing is drawn (not even the
   // decorations) unless non-printing marks or a selected paragraph-end box may show.
   std::optional<TTextPosition> firstShown;
   TTextPosition lastShown;
-  for (TParagraph *p = range.Start.Paragraph; p && p->Top() <= clip.bottom(); p = p->Next()) {
+  for (TParagraph *p = start; p && p->Top() <= clip.bottom(); p = p->Next()) {
     if (p->Bottom() > clip.top())
       for (const TRow &row : p->Rows())
         if (row.Bottom > clip.top() && row.Top() <= clip.bottom()) {
@@ -762,8 +775,10 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, const 
       return;
   }
   const int width = LayoutWidth();
-  for (TParagraph *p = range.Start.Paragraph; p; p = p->Next()) {
-    if (p->Rows().empty() || p->Top() >= clip.bottom() + 1) {
+  for (TParagraph *p = start; p; p = p->Next()) {
+    if (p->Top() >= clip.bottom() + 1 && !p->Rows().empty())
+      break;  // this and every later paragraph lie below the clip
+    if (p->Rows().empty()) {
       if (p == range.End.Paragraph)
         break;
       continue;
