@@ -17,6 +17,8 @@ packages=(
   libasound2-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  # instruction counts of the benchmarks (callgrind)
+  valgrind
   # headless display and window checks
   xvfb xauth xdotool x11-utils
   # the Debian package: making it (CPack computes dependencies with dpkg-shlibdeps, which needs file) and

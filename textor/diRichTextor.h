@@ -353,6 +353,8 @@ private:
   void PlaceElements(std::size_t from, std::size_t to, const QRect &padding);
 
   TTextor *FTextor;
+  // The paragraph's index in its textor, true while the textor's paragraph list is (TTextor::Paragraphs).
+  mutable std::int32_t FIndex = 0;
   TAttributesRef<TParagraphAttributes> FParagraphAttributes;
   TAttributesRef<TTextAttributes> FTextAttributes;
   TParagraph *FNext = nullptr, *FPrevious = nullptr;

@@ -37,12 +37,20 @@ TTextor::~TTextor() {
   TParagraphList::RemoveAndFreeAll(FFirstParagraph, FLastParagraph, [](TParagraph *p) { delete p; });
 }
 
-int TTextor::ParagraphCount() const {
-  int n = 0;
-  for (TParagraph *p = FFirstParagraph; p; p = p->Next())
-    ++n;
-  return n;
+const std::vector<TParagraph *> &TTextor::Paragraphs() const {
+  if (!FParagraphIndexValid) {
+    FParagraphIndex.clear();
+    std::int32_t i = 0;
+    for (TParagraph *q = FFirstParagraph; q; q = q->Next()) {
+      q->FIndex = i++;
+      FParagraphIndex.push_back(q);
+    }
+    FParagraphIndexValid = true;
+  }
+  return FParagraphIndex;
 }
+
+int TTextor::ParagraphCount() const { return int(Paragraphs().size()); }
 
 TParagraph *TTextor::CreateParagraph(TParagraph *before) {
   auto *p = new TParagraph(*this, before);
@@ -383,19 +391,13 @@ QString TTextor::RangeText(const TTextRange &range) const {
 // Coordinates
 
 int TTextor::ParagraphIndex(const TParagraph *paragraph) const {
-  int i = 0;
-  for (TParagraph *p = FFirstParagraph; p && p != paragraph; p = p->Next())
-    ++i;
-  return i;
+  Paragraphs();
+  return paragraph->FIndex;
 }
 
 TParagraph *TTextor::ParagraphAt(int index) const {
-  if (index < 0)
-    return nullptr;
-  TParagraph *p = FFirstParagraph;
-  while (p && index-- > 0)
-    p = p->Next();
-  return p;
+  const std::vector<TParagraph *> &paragraphs = Paragraphs();
+  return index >= 0 && index < int(paragraphs.size()) ? paragraphs[size_t(index)] : nullptr;
 }
 
 static std::int32_t OffsetInParagraph(const TTextPosition &position) {
@@ -411,9 +413,7 @@ TTextCoordinates TTextor::PositionToCoordinates(const TTextPosition &position) c
 
 TTextCoordinateRange TTextor::RangeToCoordinates(const TTextRange &range) const {
   const int startIndex = ParagraphIndex(range.Start.Paragraph);
-  int endIndex = startIndex;
-  for (TParagraph *p = range.Start.Paragraph; p && p != range.End.Paragraph; p = p->Next())
-    ++endIndex;
+  const int endIndex = ParagraphIndex(range.End.Paragraph);
   return {startIndex, OffsetInParagraph(range.Start), endIndex, OffsetInParagraph(range.End)};
 }
 
@@ -680,13 +680,8 @@ std::optional<TTextor::TRowRef> TTextor::RowAtY(int y, bool clamp) const {
     return y < 0 ? TRowRef{FFirstParagraph, 0} : TRowRef{FLastParagraph, FLastParagraph->Rows().size() - 1};
   }
   // The paragraph, then the row, by binary search over the cached bottoms.
-  if (!FParagraphIndexValid) {
-    FParagraphIndex.clear();
-    for (TParagraph *q = FFirstParagraph; q; q = q->Next())
-      FParagraphIndex.push_back(q);
-    FParagraphIndexValid = true;
-  }
-  TParagraph *p = *std::upper_bound(FParagraphIndex.begin(), FParagraphIndex.end(), y,
+  const std::vector<TParagraph *> &paragraphs = Paragraphs();
+  TParagraph *p = *std::upper_bound(paragraphs.begin(), paragraphs.end(), y,
                                     [](int v, const TParagraph *q) { return v < q->Bottom(); });
   const std::vector<TRow> &rows = p->Rows();
   auto it = std::upper_bound(rows.begin(), rows.end(), y, [](int v, const TRow &r) { return v < r.Bottom; });
@@ -743,11 +738,24 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, const 
   if (range.IsEmpty())
     return;
   const QRect clip = canvas.ClipRect();
+  // The paragraphs above the clip are passed over by a binary search over their bottoms.
+  TParagraph *start = range.Start.Paragraph;
+  {
+    const std::vector<TParagraph *> &paragraphs = Paragraphs();
+    auto firstVisible = std::upper_bound(paragraphs.begin(), paragraphs.end(), clip.top(),
+                                         [](int y, const TParagraph *q) { return y < q->Bottom(); });
+    if (firstVisible == paragraphs.end())
+      return;
+    if ((*firstVisible)->FIndex > range.End.Paragraph->FIndex)
+      return;
+    if ((*firstVisible)->FIndex > start->FIndex)
+      start = *firstVisible;
+  }
   // The part of the range on the rows the clip meets: when empty, nothing is drawn (not even the
   // decorations) unless non-printing marks or a selected paragraph-end box may show.
   std::optional<TTextPosition> firstShown;
   TTextPosition lastShown;
-  for (TParagraph *p = range.Start.Paragraph; p && p->Top() <= clip.bottom(); p = p->Next()) {
+  for (TParagraph *p = start; p && p->Top() <= clip.bottom(); p = p->Next()) {
     if (p->Bottom() > clip.top())
       for (const TRow &row : p->Rows())
         if (row.Bottom > clip.top() && row.Top() <= clip.bottom()) {
@@ -767,8 +775,10 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, const 
       return;
   }
   const int width = LayoutWidth();
-  for (TParagraph *p = range.Start.Paragraph; p; p = p->Next()) {
-    if (p->Rows().empty() || p->Top() >= clip.bottom() + 1) {
+  for (TParagraph *p = start; p; p = p->Next()) {
+    if (p->Top() >= clip.bottom() + 1 && !p->Rows().empty())
+      break;  // this and every later paragraph lie below the clip
+    if (p->Rows().empty()) {
       if (p == range.End.Paragraph)
         break;
       continue;

@@ -165,9 +165,11 @@ private:
   void FreeParagraph(TParagraph *paragraph);
   TTextRange InsertContent(const TTextPosition &position, TPortionKind kind, const TPortionContent &content,
                            TTextAttributes *attributes);
+  // The paragraphs in order, rebuilt (with each paragraph's index) on first use after one came or went.
+  const std::vector<TParagraph *> &Paragraphs() const;
 
   TParagraph *FFirstParagraph = nullptr, *FLastParagraph = nullptr;
-  // The paragraphs in order, for binary searches by y; rebuilt on first use after a paragraph came or went.
+  // The paragraphs in order, for binary searches by y and for indexes; see Paragraphs.
   mutable std::vector<TParagraph *> FParagraphIndex;
   mutable bool FParagraphIndexValid = false;
   std::int32_t FUpdateCount = 0, FLayoutLockCount = 0;

@@ -250,6 +250,47 @@ TEST_F(Typing, ADragSelectsAndMiddleClickPastesThePrimarySelectionAsOneEdit) {
   EXPECT_EQ(Plain(), QStringLiteral("abcdef"));
 }
 
+TEST_F(Typing, CtrlEnterAndADoubleClickOnALinkOpenItWhilePlainEnterSplits) {
+  Load(QStringLiteral("<Chars Value=\"go http://example.org/x now\"/>"));
+  for (int i = 0; i < 6; ++i)
+    Key(Qt::Key_Right);
+  EXPECT_TRUE(Key(Qt::Key_Return, Qt::ControlModifier));
+  ASSERT_EQ(Desktop.Shell.Calls.size(), 1);
+  EXPECT_EQ(Desktop.Shell.Calls[0], QStringLiteral("address http://example.org/x"));
+  // Right after the link's last character counts as on the link.
+  Key(Qt::Key_End);
+  for (int i = 0; i < 4; ++i)
+    Key(Qt::Key_Left);
+  EXPECT_TRUE(Key(Qt::Key_Return, Qt::ControlModifier));
+  EXPECT_EQ(Desktop.Shell.Calls.size(), 2);
+  Key(Qt::Key_Right);  // after the space behind the link
+  EXPECT_FALSE(Key(Qt::Key_Return, Qt::ControlModifier));
+  Click({0, 8}, 2);
+  EXPECT_EQ(Desktop.Shell.Calls.size(), 3);
+  EXPECT_EQ(Plain(), QStringLiteral("go http://example.org/x now"));
+  // A plain Enter is a typed CR: it splits the paragraph.
+  Key(Qt::Key_Home);
+  Type(QStringLiteral("\r"));
+  EXPECT_EQ(Plain(), QStringLiteral("\r\ngo http://example.org/x now"));
+}
+
+TEST_F(Typing, InputMethodTextIsTypedTextAndThePreeditStaysOutOfTheDocument) {
+  Load(QStringLiteral("<Chars Value=\"ab\"/>"));
+  Key(Qt::Key_Right);
+  const QRect caret = Sheet->CaretRect();
+  Sheet->InputMethod(QString(), QStringLiteral("ni"));
+  EXPECT_EQ(Root().PreeditText(), QStringLiteral("ni"));
+  EXPECT_EQ(Plain(), QStringLiteral("ab"));
+  EXPECT_GT(Sheet->CaretRect().left(), caret.left());  // the caret the input method sees follows the pre-edit
+  Sheet->InputMethod(QString::fromUtf8("\xE4\xBD\xA0"), QString());
+  Desktop.Clock.Advance(300);
+  Sheet->InputMethod(QString::fromUtf8("\xE5\xA5\xBD"), QString());
+  EXPECT_EQ(Plain(), QString::fromUtf8("a\xE4\xBD\xA0\xE5\xA5\xBD" "b"));
+  EXPECT_TRUE(Root().PreeditText().isEmpty());
+  EXPECT_EQ(Undo.UndoCount(), 1);  // merged like typing
+  EXPECT_EQ(Caret(), (TTextCoordinates{0, 3}));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Undo steps
 
