@@ -133,14 +133,6 @@ std::unique_ptr<QTextDocument> QtDocument(const QString &html) {
   return d;
 }
 
-// Saves put the wait cursor up; there is no window here.
-class TNoUserInterface : public TUserInterface {
-public:
-  int MessageBox(const QString &, const QString &, int) override { return 1; }
-  void SetWaitCursor(bool) override {}
-  void Beep() override {}
-};
-
 // The operating system's file system without the flushes to the device, for the save without fsync.
 class TNoSyncFileSystem : public TFileSystem {
 public:
