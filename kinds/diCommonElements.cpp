@@ -175,6 +175,18 @@ int ChangeAllFrames(TScheme &scheme, TFramesChange change) {
   auto *root = dynamic_cast<TVisualElement *>(scheme.Root());
   TSheetUpdate update(root ? root->Sheet() : nullptr);
   TSchemeGroup group(&scheme, QString());
+  // The text that holds the outermost frames is laid out once at the end instead of once per frame.
+  struct TLayoutLock {
+    TTextorElement *Text;
+    explicit TLayoutLock(TTextorElement *text) : Text(text) {
+      if (Text)
+        Text->Textor().BeginLayoutLock();
+    }
+    ~TLayoutLock() {
+      if (Text)
+        Text->Textor().EndLayoutLock();
+    }
+  } lock(dynamic_cast<TTextorElement *>(root));
   int changed = 0;
   // A change to a hidden frame is not laid out until the frame shows again. So collapsing goes outer
   // frames first and expanding inner frames first: every frame but the outermost ones changes while
