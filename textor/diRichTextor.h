@@ -355,6 +355,8 @@ private:
   TTextor *FTextor;
   // The paragraph's index in its textor, true while the textor's paragraph list is (TTextor::Paragraphs).
   mutable std::int32_t FIndex = 0;
+  // Listed among the textor's paragraphs to lay out (TTextor::NoteDirty).
+  bool FDirty = false;
   TAttributesRef<TParagraphAttributes> FParagraphAttributes;
   TAttributesRef<TTextAttributes> FTextAttributes;
   TParagraph *FNext = nullptr, *FPrevious = nullptr;
