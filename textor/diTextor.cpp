@@ -63,6 +63,8 @@ TParagraph *TTextor::CreateParagraph(TParagraph *before) {
 void TTextor::FreeParagraph(TParagraph *paragraph) {
   if (paragraph->FDirty)
     FDirty.erase(std::find(FDirty.begin(), FDirty.end(), paragraph));
+  if (paragraph->FRightEdge == FContentWidth)
+    FContentWidth = -1;
   TParagraph *next = paragraph->Next();
   TParagraphList::Remove(FFirstParagraph, FLastParagraph, paragraph);
   FParagraphIndexValid = false;
@@ -447,10 +449,8 @@ std::optional<TTextRange> TTextor::CoordinatesToRange(const TTextCoordinateRange
 
 bool TTextor::IsBefore(const TTextPosition &a, const TTextPosition &b) const {
   if (a.Paragraph != b.Paragraph) {
-    for (TParagraph *p = a.Paragraph->Next(); p; p = p->Next())
-      if (p == b.Paragraph)
-        return true;
-    return false;
+    Paragraphs();
+    return a.Paragraph->FIndex < b.Paragraph->FIndex;
   }
   if (a.Portion != b.Portion) {
     if (!a.Portion)
@@ -660,6 +660,7 @@ void TTextor::LayOutOrShift(TParagraph *p, int width, const QRect &padding, int 
       old = p->Previous() ? p->Previous()->Bottom() : 0;
     }
     p->EnsureLayout(width, padding);
+    RightEdgeChanged(p);
     sum += p->Bottom() - old;
   } else if (sum != 0) {
     p->Shift(sum);
@@ -704,11 +705,27 @@ void TTextor::DoLayout(bool) {
 }
 
 int TTextor::ContentWidth() const {
-  int result = 0;
-  for (TParagraph *p = FFirstParagraph; p; p = p->Next())
-    for (std::size_t r = 0; r < p->Rows().size(); ++r)
-      result = std::max(result, p->RowLeft(r) + p->Rows()[r].Width + p->ParagraphAttributes().RightIndent());
-  return result;
+  if (FContentWidth < 0) {
+    int result = 0;
+    for (TParagraph *p = FFirstParagraph; p; p = p->Next())
+      result = std::max(result, p->FRightEdge);
+    FContentWidth = result;
+  }
+  return FContentWidth;
+}
+
+void TTextor::RightEdgeChanged(TParagraph *p) {
+  const int old = p->FRightEdge;
+  int edge = 0;
+  for (std::size_t r = 0; r < p->Rows().size(); ++r)
+    edge = std::max(edge, p->RowLeft(r) + p->Rows()[r].Width + p->ParagraphAttributes().RightIndent());
+  p->FRightEdge = edge;
+  if (FContentWidth < 0)
+    return;
+  if (edge >= FContentWidth)
+    FContentWidth = edge;
+  else if (old == FContentWidth)
+    FContentWidth = -1;  // the widest may have shrunk: found again on demand
 }
 
 int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) const {

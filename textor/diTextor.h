@@ -175,6 +175,9 @@ private:
   // that changed and not the whole text.
   void NoteDirty(TParagraph *paragraph);
   void ClearDirty();
+  // After `p` was laid out: its right edge (the largest row left offset + row width + right indent) is
+  // stored and the content width kept up.
+  void RightEdgeChanged(TParagraph *p);
   // One step of DoLayout over the paragraphs from `p`: lays it out when invalid, else shifts it by `sum`.
   void LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum);
 
@@ -185,6 +188,8 @@ private:
   // The paragraphs to lay out, unless FAllDirty says every paragraph may be.
   std::vector<TParagraph *> FDirty;
   bool FAllDirty = true;
+  // The largest right edge of any paragraph, or -1 when it must be found again.
+  mutable int FContentWidth = -1;
   std::int32_t FUpdateCount = 0, FLayoutLockCount = 0;
   bool FChangePending = false, FLayoutPending = false, FLayingOut = false, FDestroying = false;
 };
