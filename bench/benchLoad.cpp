@@ -1,6 +1,7 @@
 // quillnote-bench load: a generated data file of about 100,000 paragraphs with signs, links and tabs,
 // loaded from memory into the document root on a sheet 800 pixels wide, against the same content given to
 // QTextDocument as HTML; our save with and without the device flushes; our resident memory after the load.
+#include "benchDocument.h"
 #include "benchSupport.h"
 
 #include "cuDesktop.h"
@@ -29,18 +30,12 @@
 namespace {
 
 constexpr int kParagraphs = 100000;
-constexpr int kWidth = 800;
+constexpr int kWidth = kBenchDocumentWidth;
 
 // The six signs by type name, in the order the generator cycles through them.
 const char *const kSigns[] = {"Star", "Information", "Question", "Important", "Stop", "Ready"};
 
-// One generated paragraph: an optional sign at its start, then its text (words, maybe a link, maybe a tab).
-struct TGeneratedParagraph {
-  int Sign = -1;  // index into kSigns, or -1
-  QString Text;
-  // Where the link stands in Text, if any.
-  qsizetype LinkStart = -1, LinkLength = 0;
-};
+}  // namespace
 
 // Fixed seed: every run and every machine gets the same document. Paragraph lengths run from 10 to 300
 // characters, skewed towards short ones (mean about 100); every fourth paragraph starts with a sign,
@@ -132,6 +127,8 @@ std::unique_ptr<QTextDocument> QtDocument(const QString &html) {
   d->documentLayout()->documentSize();
   return d;
 }
+
+namespace {
 
 // The operating system's file system without the flushes to the device, for the save without fsync.
 class TNoSyncFileSystem : public TFileSystem {

@@ -61,6 +61,10 @@ TParagraph *TTextor::CreateParagraph(TParagraph *before) {
 }
 
 void TTextor::FreeParagraph(TParagraph *paragraph) {
+  if (paragraph->FDirty)
+    FDirty.erase(std::find(FDirty.begin(), FDirty.end(), paragraph));
+  if (paragraph->FRightEdge == FContentWidth)
+    FContentWidth = -1;
   TParagraph *next = paragraph->Next();
   TParagraphList::Remove(FFirstParagraph, FLastParagraph, paragraph);
   FParagraphIndexValid = false;
@@ -445,10 +449,8 @@ std::optional<TTextRange> TTextor::CoordinatesToRange(const TTextCoordinateRange
 
 bool TTextor::IsBefore(const TTextPosition &a, const TTextPosition &b) const {
   if (a.Paragraph != b.Paragraph) {
-    for (TParagraph *p = a.Paragraph->Next(); p; p = p->Next())
-      if (p == b.Paragraph)
-        return true;
-    return false;
+    Paragraphs();
+    return a.Paragraph->FIndex < b.Paragraph->FIndex;
   }
   if (a.Portion != b.Portion) {
     if (!a.Portion)
@@ -603,6 +605,8 @@ TTextPosition TTextor::WordEndAfter(const TTextPosition &position) const {
 // Layout and geometry
 
 void TTextor::InvalidateAllLayouts() {
+  ClearDirty();
+  FAllDirty = true;
   BeginLayoutLock();
   for (TParagraph *p = FFirstParagraph; p; p = p->Next()) {
     p->FLayoutValid = false;
@@ -614,33 +618,114 @@ void TTextor::InvalidateAllLayouts() {
 
 // Paragraphs whose layout or position is invalid are laid out; the valid ones after them are shifted by
 // the accumulated change of height.
+// A change touches few paragraphs; beyond this many listed, a layout walks the whole text instead.
+constexpr std::size_t kMaxDirtyParagraphs = 4096;
+
+void TTextor::NoteDirty(TParagraph *paragraph) {
+  if (FAllDirty || paragraph->FDirty)
+    return;
+  if (FDirty.size() >= kMaxDirtyParagraphs) {
+    ClearDirty();
+    FAllDirty = true;
+    return;
+  }
+  paragraph->FDirty = true;
+  FDirty.push_back(paragraph);
+}
+
+void TTextor::ClearDirty() {
+  for (TParagraph *p : FDirty)
+    p->FDirty = false;
+  FDirty.clear();
+}
+
+void TTextor::ForEachDirtyParagraph(const std::function<void(TParagraph &)> &f) const {
+  if (FAllDirty) {
+    for (TParagraph *p = FFirstParagraph; p; p = p->Next())
+      f(*p);
+    return;
+  }
+  const std::vector<TParagraph *> dirty = FDirty;  // `f` may list more
+  for (TParagraph *p : dirty)
+    f(*p);
+}
+
+void TTextor::LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum) {
+  if (!p->LayoutValid() || !p->PositionValid()) {
+    int old;
+    if (!p->Rows().empty()) {
+      old = p->Bottom();
+      sum = 0;
+    } else {
+      old = p->Previous() ? p->Previous()->Bottom() : 0;
+    }
+    p->EnsureLayout(width, padding);
+    RightEdgeChanged(p);
+    sum += p->Bottom() - old;
+  } else if (sum != 0) {
+    p->Shift(sum);
+  }
+}
+
 void TTextor::DoLayout(bool) {
   const int width = LayoutWidth();
   const QRect padding = Padding();
   int sum = 0;
-  for (TParagraph *p = FFirstParagraph; p; p = p->Next()) {
-    if (!p->LayoutValid() || !p->PositionValid()) {
-      int old;
-      if (!p->Rows().empty()) {
-        old = p->Bottom();
-        sum = 0;
-      } else {
-        old = p->Previous() ? p->Previous()->Bottom() : 0;
-      }
-      p->EnsureLayout(width, padding);
-      sum += p->Bottom() - old;
-    } else if (sum != 0) {
-      p->Shift(sum);
+  if (FAllDirty) {
+    // Listing starts afresh: what the walk invalidates again from here on is listed for the next layout.
+    FAllDirty = false;
+    ClearDirty();
+    for (TParagraph *p = FFirstParagraph; p; p = p->Next())
+      LayOutOrShift(p, width, padding, sum);
+    return;
+  }
+  // The listed paragraphs in text order; between two of them only a shift can be needed. A paragraph
+  // listed again while this runs is laid out by a second round, or by the next layout.
+  for (int round = 0; round < 2 && !FDirty.empty(); ++round) {
+    std::vector<TParagraph *> dirty;
+    dirty.swap(FDirty);
+    for (TParagraph *p : dirty)
+      p->FDirty = false;
+    Paragraphs();
+    std::sort(dirty.begin(), dirty.end(), [](const TParagraph *a, const TParagraph *b) { return a->FIndex < b->FIndex; });
+    sum = 0;
+    TParagraph *next = dirty.front();
+    for (TParagraph *d : dirty) {
+      if (sum == 0)
+        next = d;
+      for (; next != d; next = next->Next())
+        next->Shift(sum);
+      LayOutOrShift(d, width, padding, sum);
+      next = d->Next();
     }
+    if (sum != 0)
+      for (; next; next = next->Next())
+        next->Shift(sum);
   }
 }
 
 int TTextor::ContentWidth() const {
-  int result = 0;
-  for (TParagraph *p = FFirstParagraph; p; p = p->Next())
-    for (std::size_t r = 0; r < p->Rows().size(); ++r)
-      result = std::max(result, p->RowLeft(r) + p->Rows()[r].Width + p->ParagraphAttributes().RightIndent());
-  return result;
+  if (FContentWidth < 0) {
+    int result = 0;
+    for (TParagraph *p = FFirstParagraph; p; p = p->Next())
+      result = std::max(result, p->FRightEdge);
+    FContentWidth = result;
+  }
+  return FContentWidth;
+}
+
+void TTextor::RightEdgeChanged(TParagraph *p) {
+  const int old = p->FRightEdge;
+  int edge = 0;
+  for (std::size_t r = 0; r < p->Rows().size(); ++r)
+    edge = std::max(edge, p->RowLeft(r) + p->Rows()[r].Width + p->ParagraphAttributes().RightIndent());
+  p->FRightEdge = edge;
+  if (FContentWidth < 0)
+    return;
+  if (edge >= FContentWidth)
+    FContentWidth = edge;
+  else if (old == FContentWidth)
+    FContentWidth = -1;  // the widest may have shrunk: found again on demand
 }
 
 int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) const {

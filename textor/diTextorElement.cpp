@@ -105,9 +105,10 @@ void TSchemeTextor::DoLayout(bool contentChanged) {
     return;
   }
   TSheetUpdate update(FOwner->Sheet());
-  for (TParagraph *p = FirstParagraph(); p; p = p->Next())
-    if (!p->LayoutValid())
-      FOwner->ParagraphLayout(*p);
+  ForEachDirtyParagraph([this](TParagraph &p) {
+    if (!p.LayoutValid())
+      FOwner->ParagraphLayout(p);
+  });
   TTextor::DoLayout(contentChanged);
   FOwner->AfterLayout();
 }
@@ -824,14 +825,21 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
       start = r.Start;
     end = r.End;
   };
-  // The knots of parts are read by the framework's share of Load.
-  QStringList partKnots;
-  for (TElement *part = FirstChildElement(); part; part = part->NextElement())
-    if (part->IsPart() && !part->IsFiledInline(filer)) {
-      QString name;
-      part->GetKnotName(filer.Mode(), name);
-      partKnots.append(name);
+  // The knots of parts are read by the framework's share of Load. Collected at the first knot that may be
+  // one, so that text alone (typing) does not walk the element's children.
+  std::optional<QStringList> partKnots;
+  const auto isPartKnot = [&](const QString &name) {
+    if (!partKnots) {
+      partKnots.emplace();
+      for (TElement *part = FirstChildElement(); part; part = part->NextElement())
+        if (part->IsPart() && !part->IsFiledInline(filer)) {
+          QString knotName;
+          part->GetKnotName(filer.Mode(), knotName);
+          partKnots->append(knotName);
+        }
     }
+    return partKnots->contains(name);
+  };
   TAcceptedClasses accepted;
   try {
     for (TKnot *k = knot.FirstKnot(); k; k = k->NextKnot()) {
@@ -846,7 +854,7 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
         k->HasParam(kData);  // not interpreted, but read
         if (!value.isEmpty())
           note(textor.InsertText(end, value, own ? own : attributes));
-      } else if (partKnots.contains(name)) {
+      } else if (isPartKnot(name)) {
         continue;
       } else if (FTextorOptions & toInlineElements) {
         TElement *element = LoadChild(filer, *k, nullptr, accepted);

@@ -397,6 +397,7 @@ private:
   std::int32_t FContentHeight = 0;
   TTextCoordinateRange FSelection;  // while there is no interaction
   QString FPreedit;
+  bool FInlineSelection = false;  // inline elements may be marked selected
   // Declared after the textor, which it refers to, so that it goes first.
   std::unique_ptr<TSchemeTextorInteractive> FInteractive;
 };

@@ -110,6 +110,13 @@ void TTextorElement::UpdateInlineSelection() {
   if (!sheet)
     return;
   const bool any = FInteractive && FInteractive->HasSelection();
+  Invalidate();
+  sheet->SelectionChanged(this);
+  sheet->PaletteStateChanged(this);
+  // Without a selection now or before, no inline element is marked: typing does not walk them.
+  if (!any && !FInlineSelection)
+    return;
+  FInlineSelection = any;
   std::optional<TTextRange> selection;
   if (any)
     selection = FInteractive->Selection();
@@ -126,9 +133,6 @@ void TTextorElement::UpdateInlineSelection() {
       child->SetSelected(inside);
   }
   EndChildSelection();
-  Invalidate();
-  sheet->SelectionChanged(this);
-  sheet->PaletteStateChanged(this);
 }
 
 void TTextorElement::OfferPrimarySelection() {
