@@ -165,6 +165,23 @@ TEST_F(Frames, AnEmptyFrameShowsTheEmptySkinsAndStillHasItsSkinsMinimumSize) {
   EXPECT_EQ(frame.ExpandButton()->StateSkin(), steCollapsed);
 }
 
+TEST_F(Frames, HintsAndActivationLeadIntoTheFrame) {
+  OpenContent("<LogicFrame/>");
+  TElement_LogicFrame &frame = Frame();
+  QString hint;
+  frame.ExpandButton()->GetHint(hint);
+  EXPECT_EQ(hint, QStringLiteral("Collapse/Expand"));
+  frame.Caption()->GetHint(hint);
+  EXPECT_EQ(hint, QStringLiteral("Description of\u00A0the data included in\u00A0the Logic Frame."));
+  EXPECT_EQ(frame.ExpandButton()->GetCursor(QPoint()), crExpandButton);
+  // Activating the frame focuses its content; collapsed, the caption (never the button).
+  frame.Activate();
+  EXPECT_EQ(FSheet.Focused(), frame.Content());
+  frame.SetExpanded(false);
+  frame.Activate();
+  EXPECT_EQ(FSheet.Focused(), frame.Caption());
+}
+
 TEST_F(Frames, TheButtonByClickEnterAndSpaceTogglesAsOneUndoStepThatLeavesTheDocumentUnmodified) {
   OpenContent("<LogicFrame><Content><Chars Value=\"x\"/></Content></LogicFrame>");
   TElement_LogicFrame &frame = Frame();
