@@ -92,4 +92,5 @@ bool PlaySoundData(const QByteArray &wave) {
 }
 TFileDialogs &FileDialogs() { return Required(CurrentFileDialogs(), "file dialog service"); }
 TClock &Clock() { return Required(CurrentClock(), "clock"); }
+TClock *InstalledClock() { return CurrentClock().get(); }
 TClipboard &Clipboard() { return Required(CurrentClipboard(), "clipboard"); }

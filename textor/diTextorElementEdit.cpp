@@ -55,9 +55,9 @@ void TTextorElement::SetupInteractive(TSchemeTextorInteractive &interactive) {
     interactive.SetCaretWidth(sheet->Settings().CaretSize().Value());
   TInteractiveOptions options = TInteractiveOption::ShowParagraphEnds | TInteractiveOption::DoubleClickLinks |
                                 TInteractiveOption::CtrlEnterLinks;
-  if (FContentSet & 0x5F)
+  if (FContentSet & TContentSet::fromInt(0x5F))
     options |= TInteractiveOption::TextContent;
-  if (FTextorOptions & toInlineElements)
+  if (HasTextorOption(TTextorOption::InlineElements))
     options |= TInteractiveOption::InlineElements;
   if (HasDropDown())
     options |= TInteractiveOption::DropDown;
@@ -95,12 +95,12 @@ void TTextorElement::CaretMoved() {
   if (!Sheet())
     return;
   Sheet()->UpdateCaret();
-  if (!(FStateFlags & tsRestoringSelection))
+  if (!(FStateFlags & TTextorState::RestoringSelection))
     Sheet()->BringIntoView();
 }
 
 void TTextorElement::SelectionChanged() {
-  if (FStateFlags & tsRestoringSelection)
+  if (FStateFlags & TTextorState::RestoringSelection)
     return;
   UpdateInlineSelection();
 }
@@ -205,14 +205,14 @@ void TTextorElement::KeyDown(int &key, Qt::KeyboardModifiers shift) {
     OfferPrimarySelection();
   // Last: focusing another element frees the interaction.
   if (result.FocusTarget)
-    result.FocusTarget->SetFocus(true, result.FocusForward, QString(), nullptr, nullptr);
+    result.FocusTarget->SetFocus({.Horizontal = true, .Forward = result.FocusForward}, QString(), nullptr, nullptr);
 }
 
 void TTextorElement::KeyPress(char16_t &ch) {
   TCustomDropDownElement::KeyPress(ch);
   if (!ch || !FInteractive || !Sheet())
     return;
-  if (!((FContentSet & csTextMask) || ch == u'\r' || ch == u'\t'))
+  if (!((FContentSet & TContentFlag::TextMask) || ch == u'\r' || ch == u'\t'))
     return;
   if (FInteractive->KeyPress(ch, Sheet()->KeyModifiers()))
     ch = 0;
@@ -220,7 +220,7 @@ void TTextorElement::KeyPress(char16_t &ch) {
 
 void TTextorElement::CommitInputText(const QString &text) {
   FPreedit.clear();
-  if (!FInteractive || text.isEmpty() || IsReadOnly() || !(FContentSet & csTextMask))
+  if (!FInteractive || text.isEmpty() || IsReadOnly() || !(FContentSet & TContentFlag::TextMask))
     return;
   ReplaceWithText(text);
 }
@@ -244,7 +244,7 @@ void TTextorElement::PaintPreedit(TCustomSheetCanvas &canvas) {
   const QRect caretRect = FInteractive->CaretRect();
   const int x = caretRect.left() + FInteractive->CaretWidth() / 2;
   const QRect rowRect(x, row.Row().Top(), attributes.TextWidth(FPreedit), row.Row().Height());
-  const int width = attributes.DrawText(canvas, 0, 0, FPreedit, 0, FPreedit.size(), x, row.Row().Baseline(), rowRect);
+  const int width = attributes.DrawText(canvas, {}, {}, FPreedit, 0, FPreedit.size(), x, row.Row().Baseline(), rowRect);
   const auto *rich = dynamic_cast<const TRichTextAttributes *>(&attributes);
   canvas.FillRect(QRect(x, row.Row().Baseline() + 1, width, 1), rich ? rich->Color() : clWindowText);
 }
@@ -260,7 +260,7 @@ void TTextorElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::
     return;
   }
   if (!IsFocused())
-    SetFocus(true, true, QString(), nullptr, &point);
+    SetFocus({.Horizontal = true}, QString(), nullptr, &point);
   if (!FInteractive)
     return;
   const int clicks = Sheet() ? Sheet()->PressClicks() : (doubleClick ? 2 : 1);
@@ -286,11 +286,11 @@ void TTextorElement::MouseUp(const QPoint &point, Qt::MouseButton button, Qt::Ke
 
 bool TTextorElement::PastePrimarySelection(const QPoint &point) {
   const QString text = Clipboard().SelectionText();
-  if (text.isEmpty() || IsReadOnly() || !(FContentSet & csTextMask) || !Sheet() || FCreationLock)
+  if (text.isEmpty() || IsReadOnly() || !(FContentSet & TContentFlag::TextMask) || !Sheet() || FCreationLock)
     return false;
   if (!IsFocused())
-    SetFocus(true, true, QString(), nullptr, &point);
-  std::optional<TTextor::THit> hit = FTextor->PositionAtPoint(TextPoint(point), true, true);
+    SetFocus({.Horizontal = true}, QString(), nullptr, &point);
+  std::optional<TTextor::THit> hit = FTextor->PositionAtPoint(TextPoint(point), {.Clamp = true, .Nearest = true});
   if (!hit)
     return false;
   const TTextRange at{hit->Position, hit->Position};
@@ -368,11 +368,11 @@ bool TTextorElement::Paste() {
   QString rich = clipboard.RichContent();
   TNodePtr<TKnot> knot = ParseLoomContent(rich.isEmpty() ? text : rich);
   bool pasted = false;
-  if (knot && (FTextorOptions & toInlineElements)) {
+  if (knot && HasTextorOption(TTextorOption::InlineElements)) {
     knot->SetAddedOptions(knot->AddedOptions() | koPositionalChildren);
     Edit(TEditRange::Selection, nullptr, std::move(knot), fmClipboard, foClipboardCopy);
     pasted = true;
-  } else if (FContentSet & csTextMask) {
+  } else if (FContentSet & TContentFlag::TextMask) {
     QString plain = text;
     if (knot)
       if (std::optional<QString> converted = PlainTextOfContent(*knot))
@@ -409,7 +409,7 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
   auto *element = dynamic_cast<TVisualElement *>(created);
   TNodePtr<TKnot> knot = MakeNode<TKnot>(kLoomContent);
   knot->SetAddedOptions(koPositionalChildren);
-  const bool ownParagraph = (FTextorOptions & toOwnParagraph) || item.HasOption(piOwnParagraph);
+  const bool ownParagraph = HasTextorOption(TTextorOption::OwnParagraph) || item.HasOption(piOwnParagraph);
   bool brAfter = false;
   try {
     if (!element)
@@ -441,8 +441,8 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
   if (Sheet() && Sheet()->Settings().FocusNew().Value() && IsFocused())
     if (auto *inserted = dynamic_cast<TVisualElement *>(Scheme()->FindElement(id))) {
       TVisualElement *target = nullptr;
-      if (inserted->FindFocusable(true, true, target, false, true))
-        target->SetFocus(true, true, QString(), nullptr, nullptr);
+      if (inserted->FindFocusable({.Horizontal = true, .VisibleOnly = true}, target))
+        target->SetFocus({.Horizontal = true}, QString(), nullptr, nullptr);
     }
   return true;
 }
@@ -460,7 +460,7 @@ void TTextorElement::InsertElements(const std::vector<TVisualElement *> &element
   knot->SetAddedOptions(koPositionalChildren);
   const bool breaks = FTextor->ParagraphBreaksAllowed();
   const TTextRange selection = SelectionRange();
-  if (breaks && ((FTextorOptions & toOwnParagraph) || OnOwnParagraph(elements.front())) &&
+  if (breaks && (HasTextorOption(TTextorOption::OwnParagraph) || OnOwnParagraph(elements.front())) &&
       !FTextor->AtParagraphEdge(selection.Start, false))
     knot->AddChild(kBr);
   TSchemeSaver saver(fmSnapshot, knot.get(), 0);

@@ -14,7 +14,7 @@ TVisualElement *FocusableInline(TPortion *portion, bool forward) {
     return nullptr;
   TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
   TVisualElement *found = nullptr;
-  if (element && element->FindFocusable(true, forward, found, false, true))
+  if (element && element->FindFocusable({.Horizontal = true, .Forward = forward, .VisibleOnly = true}, found))
     return found;
   return nullptr;
 }
@@ -284,7 +284,7 @@ bool TTextorInteractive::KeyPress(char16_t ch, Qt::KeyboardModifiers modifiers) 
 // Mouse
 
 TPortion *TTextorInteractive::LinkAt(const QPoint &point) const {
-  std::optional<TTextor::THit> hit = FTextor.PositionAtPoint(point, false, false);
+  std::optional<TTextor::THit> hit = FTextor.PositionAtPoint(point, {});
   if (!hit || !hit->Inside)
     return nullptr;
   return IsLinkPortion(hit->Position.Portion) ? hit->Position.Portion : nullptr;
@@ -297,13 +297,13 @@ void TTextorInteractive::MouseDown(const QPoint &point, const TMousePress &press
     return;
   if (press.Clicks == 2) {
     if (FOptions & TInteractiveOption::DoubleClickLinks) {
-      std::optional<TTextor::THit> hit = FTextor.PositionAtPoint(point, false, false);
+      std::optional<TTextor::THit> hit = FTextor.PositionAtPoint(point, {});
       if (hit && hit->Inside && IsLinkPortion(hit->Position.Portion)) {
         FHost.ActivateLink(hit->Position);
         return;
       }
     }
-    std::optional<TTextor::THit> hit = FTextor.PositionAtPoint(point, true, false);
+    std::optional<TTextor::THit> hit = FTextor.PositionAtPoint(point, {.Clamp = true});
     const TTextPosition at = hit->Position;
     TTextPosition start = FTextor.WordStartBefore(at), end = FTextor.WordEndAfter(at);
     if (start == end)
@@ -312,7 +312,7 @@ void TTextorInteractive::MouseDown(const QPoint &point, const TMousePress &press
     return;
   }
   if (press.Clicks == 3) {
-    std::optional<TTextor::THit> hit = FTextor.PositionAtPoint(point, true, false);
+    std::optional<TTextor::THit> hit = FTextor.PositionAtPoint(point, {.Clamp = true});
     TParagraph *paragraph = hit->Position.Paragraph;
     Select({paragraph->Start(), FTextor.NextPosition(paragraph->End())});
     return;
@@ -366,9 +366,9 @@ void TTextorInteractive::UpdateCursor() {
 // ---------------------------------------------------------------------------------------------------------
 // Painting
 
-void TTextorInteractive::Paint(TCustomSheetCanvas &canvas, int paintState, int flags) const {
-  constexpr int selectionFlags = tdfSelected | tdfSecondSelectColor;
-  if (!HasSelection() || !(flags & tdfSelected)) {
+void TTextorInteractive::Paint(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags) const {
+  const TTextDrawFlags selectionFlags = TTextDrawFlag::Selected | TTextDrawFlag::SecondSelectColor;
+  if (!HasSelection() || !(flags & TTextDrawFlag::Selected)) {
     FTextor.Draw(canvas, paintState, flags & ~selectionFlags, FTextor.WholeRange(), false);
     return;
   }

@@ -154,9 +154,9 @@ public:
   void MouseMove(const QPoint &point);
   void MouseUp(const QPoint &point, Qt::MouseButton button);
   void CancelMode();
-  // Draws the text; with a selection and tdfSelected in `flags` the selection is drawn selected (its
+  // Draws the text; with a selection and TTextDrawFlag::Selected in `flags` the selection is drawn selected (its
   // paragraph ends with ShowParagraphEnds) and the rest unselected, else everything unselected.
-  void Paint(TCustomSheetCanvas &canvas, int paintState, int flags) const;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags) const;
 
   // The coordinates of the caret, anchor and moving end as last set; they survive changes of the text.
   TTextCoordinates CaretCoordinates() const { return FCaretAt; }

@@ -252,7 +252,7 @@ TEST_F(PlainDocument, ReplaceAllReplacesEveryMatchAsOneUndoStep) {
   data.Scope = &root;
   data.FindText = QStringLiteral("milk");
   // The replacement holds the find text: each one is passed over, never replaced again.
-  sheet.Replace(data, QStringLiteral("milky way"), true, true);
+  sheet.Replace(data, QStringLiteral("milky way"), {.All = true});
   EXPECT_EQ(root.Textor().Text(), QStringLiteral("milky way  milky way\r\nbread milky way"));
   ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(FDesktop.Ui.Boxes[0].Text, QStringLiteral("The program has made 3\u00A0replacements."));
@@ -263,8 +263,8 @@ TEST_F(PlainDocument, ReplaceAllReplacesEveryMatchAsOneUndoStep) {
   EXPECT_EQ(root.Textor().Text(), QStringLiteral("milky way  milky way\r\nbread milky way"));
   // A single replacement leaves the next match selected.
   undoRedo.Undo();
-  root.SetFocus(true, true, QStringLiteral("0,0,0,0"), nullptr, nullptr);
-  sheet.Replace(data, QStringLiteral("tea"), false, true);
+  root.SetFocus({.Horizontal = true}, QStringLiteral("0,0,0,0"), nullptr, nullptr);
+  sheet.Replace(data, QStringLiteral("tea"), {});
   EXPECT_EQ(root.Textor().Text(), QStringLiteral("tea  Milk\r\nbread milk"));
   QString selection;
   root.GetFocusData(selection);

@@ -180,7 +180,7 @@ TEST(TextorElementContent, AppendingToARunChangesTheValueOfItsKnotInPlace) {
 TEST(TextorElementContent, LogSignsAreLeftOutOfTheClipboardOnly) {
   TTextDocument doc;
   doc.Load(Lines({"<Quillnote>", "\t<Star/>", "\t<Chars Value=\"x\"/>", "</Quillnote>"}));
-  static_cast<TVisualElement *>(doc.Root().FirstChildElement())->SetVisualOptions(voLogSign);
+  static_cast<TVisualElement *>(doc.Root().FirstChildElement())->SetVisualOptions(TVisualOption::LogSign);
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
   doc.Root().SaveContentKnot(*knot, fmClipboard, foClipboardCopy, nullptr);
   EXPECT_EQ(knot->GetText(), Lines({"<LoomContent FormatVersion=\"1.1\">", "\t<Chars Value=\"x\"/>", "</LoomContent>"}));
@@ -269,7 +269,7 @@ TEST(TextorElementContent, AnUnknownInlineElementSurvivesASnapshot) {
 class TElement_TestPartedText : public TTextorElement {
   QN_ELEMENT_CLASS(TElement_TestPartedText)
 public:
-  TElement_TestPartedText() { SetTextorOptions(toInlineElements); }
+  TElement_TestPartedText() { SetTextorOptions(TTextorOption::InlineElements); }
   void Create() override { CreatePart<TVisualElement>(this); }
   void GetPartKnotName(TElement *, TFilerMode, QString &name) override { name = QStringLiteral("Part"); }
   void GetAcceptedClasses(TElementClassList &list) override {
@@ -326,8 +326,9 @@ class TElement_TestLogText : public TTextorElement {
   QN_ELEMENT_CLASS(TElement_TestLogText)
 public:
   TElement_TestLogText() {
-    SetTextorOptions(toInlineElements | toNoNonPrinting | toUnlimitedWidth | toParentWidth | toParentHeight);
-    SetContentSet(111);
+    SetTextorOptions(TTextorOption::InlineElements | TTextorOption::NoNonPrinting | TTextorOption::UnlimitedWidth |
+                     TTextorOption::ParentWidth | TTextorOption::ParentHeight);
+    SetContentSet(TContentSet::fromInt(111));
   }
   void GetAcceptedClasses(TElementClassList &list) override {
     AddAcceptedClass(list, &TElement_Star::Class());
@@ -445,7 +446,7 @@ TEST(TextorElementLinks, ActivatingALinkOpensItsTargetThroughTheElement) {
   EXPECT_EQ(Desktop.Shell.Calls.size(), 1);
   EXPECT_EQ(Desktop.Ui.Beeps, 1);
   // Without the link option nothing is opened.
-  doc.Root().SetTextorOptions(doc.Root().TextorOptions() & ~toHyperlinks);
+  doc.Root().SetTextorOptions(doc.Root().TextorOptions() & ~TTextorOptions(TTextorOption::Hyperlinks));
   doc.Root().LinkActivated(http);
   EXPECT_EQ(Desktop.Shell.Calls.size(), 1);
 }
@@ -479,9 +480,9 @@ TEST(TextorElement, OnASheetItTakesTheSheetWidthAndGrowsWithItsText) {
   EXPECT_EQ(oneRow, doc.Text().TextHeight() + padding.top() + padding.bottom());
   EXPECT_GT(doc.Text().TextHeight(), 0);
   EXPECT_EQ(root.ContentHeight(), oneRow);
-  std::int32_t asked = 0;
-  EXPECT_TRUE(root.Dispatch(tenContentHeight, reinterpret_cast<TNotifyArg>(&asked)));
-  EXPECT_EQ(asked, oneRow);
+  const std::optional<std::int32_t> asked = TContentHeightNotice::Ask(root);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(*asked, oneRow);
   // A long paragraph wraps at the layout width.
   QString words;
   for (int i = 0; i < 200; ++i)
@@ -520,24 +521,25 @@ TEST(TextorElement, IncreasedWorkspaceHeightAddsTheRoomBelowTheLastRow) {
 TEST(TextorElement, SizeLimitsFollowTheOptions) {
   TSheetDocument doc;
   struct TCase {
-    std::uint32_t Options;
+    TTextorOptions Options;
     std::int32_t MinWidth, MaxWidth, MinHeight;
   };
   const TCase cases[] = {
-      {0, 10, TSheetDocument::Width, 0},
-      {toMinWidth30 | toMaxWidth480 | toMinHeight60, 30, 480, 60},
-      {toMinWidth240 | toMaxWidth720 | toMinHeight120, 240, 720, 120},
-      {toMinWidth480 | toMaxWidth960 | toMinHeight240, 480, 960, 240},
-      {toParentWidth | toUnlimitedWidth | toParentHeight, TSheetDocument::Width, kUnlimitedWidth, 0},
-      {toMaxWidth240, 10, 240, 0},
+      {{}, 10, TSheetDocument::Width, 0},
+      {TTextorOption::MinWidth30 | TTextorOption::MaxWidth480 | TTextorOption::MinHeight60, 30, 480, 60},
+      {TTextorOption::MinWidth240 | TTextorOption::MaxWidth720 | TTextorOption::MinHeight120, 240, 720, 120},
+      {TTextorOption::MinWidth480 | TTextorOption::MaxWidth960 | TTextorOption::MinHeight240, 480, 960, 240},
+      {TTextorOption::ParentWidth | TTextorOption::UnlimitedWidth | TTextorOption::ParentHeight, TSheetDocument::Width,
+       kUnlimitedWidth, 0},
+      {TTextorOption::MaxWidth240, 10, 240, 0},
   };
   for (const TCase &c : cases) {
     doc.Root().SetTextorOptions(c.Options);
     std::int32_t minWidth = -1, maxWidth = -1, minHeight = -1;
     doc.Root().GetSizeLimits(minWidth, maxWidth, minHeight);
-    EXPECT_EQ(minWidth, c.MinWidth) << c.Options;
-    EXPECT_EQ(maxWidth, c.MaxWidth) << c.Options;
-    EXPECT_EQ(minHeight, c.MinHeight) << c.Options;
+    EXPECT_EQ(minWidth, c.MinWidth) << c.Options.toInt();
+    EXPECT_EQ(maxWidth, c.MaxWidth) << c.Options.toInt();
+    EXPECT_EQ(minHeight, c.MinHeight) << c.Options.toInt();
   }
 }
 
@@ -545,7 +547,7 @@ TEST(TextorElement, SizeLimitsFollowTheOptions) {
 class TDelegatingText : public TTextorElement {
   QN_ELEMENT_CLASS(TDelegatingText)
 public:
-  TDelegatingText() { SetTextorOptions(toDelegate | toMinWidth30); }
+  TDelegatingText() { SetTextorOptions(TTextorOption::Delegate | TTextorOption::MinWidth30); }
 };
 QN_DEFINE_ELEMENT_CLASS(TDelegatingText, TTextorElement)
 
@@ -559,19 +561,19 @@ QN_DEFINE_ELEMENT_CLASS(TElement_TestFrame, TVisualElement)
 
 TEST(TextorElement, ADelegatingPartTakesOptionsContentSetAndClassesFromTheOwnerOfItsContainer) {
   TTextDocument doc;
-  doc.Root().SetContentSet(0x3F);
+  doc.Root().SetContentSet(TContentSet::fromInt(0x3F));
   auto *frame = CreateElement<TElement_TestFrame>(doc.Scheme.get(), &doc.Root());
   TDelegatingText &content = *frame->Content;
   EXPECT_EQ(content.DelegationTarget(), &doc.Root());
-  EXPECT_EQ(content.TextorOptions(),
-            toDelegate | toMinWidth30 | (TElement_TestTextRoot::RootOptions & toDelegatedMask));
+  EXPECT_EQ(content.TextorOptions(), TTextorOption::Delegate | TTextorOption::MinWidth30 |
+                                         (TElement_TestTextRoot::RootOptions & kDelegatedTextorOptions));
   EXPECT_EQ(content.ContentSet(), 0x3Fu);
   TElementClassList classes;
   content.GetAcceptedClasses(classes);
   EXPECT_NE(std::find(classes.begin(), classes.end(), &TElement_Star::Class()), classes.end());
   // Outside a textor the content set is everything.
   TNodePtr<TElement_TestFrame> loose{CreateElement<TElement_TestFrame>(doc.Scheme.get(), nullptr)};
-  EXPECT_EQ(loose->Content->ContentSet(), csAll);
+  EXPECT_EQ(loose->Content->ContentSet(), TContentFlag::All);
   EXPECT_EQ(loose->Content->DelegationTarget(), nullptr);
 }
 
@@ -600,7 +602,7 @@ TEST(TextorElement, ADelegatingPartOffersAndRunsItsTargetsCommandsBeforeItsOwn) 
   TElementPaletteItem *star = StarItem();
   TDisablePaletteItem *disable = FrameworkPalette().Disable;
   TTextDocument doc;
-  doc.Root().SetVisualOptions(doc.Root().VisualOptions() | voCanDisable);
+  doc.Root().SetVisualOptions(doc.Root().VisualOptions() | TVisualOption::CanDisable);
   auto *frame = CreateElement<TElement_TestFrame>(doc.Scheme.get(), &doc.Root());
   TDelegatingText &content = *frame->Content;
 
@@ -672,20 +674,20 @@ TEST(TextorElement, AnInlineElementThatGrowsMakesItsRowTaller) {
 TEST(TextorElement, FocusDataReadsAndSetsTheSelection) {
   TSheetDocument doc;
   doc.Text().SetText(QStringLiteral("ab\r\ncd"));
-  doc.Root().SetFocus(true, true, QStringLiteral("0,1,1,2"), nullptr, nullptr);
+  doc.Root().SetFocus({.Horizontal = true}, QStringLiteral("0,1,1,2"), nullptr, nullptr);
   QString data;
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,1,1,2"));
   EXPECT_EQ(doc.Sheet->Focused(), &doc.Root());
   // A range that does not convert leaves the selection; malformed numbers count as 0. The selection is
   // read back in order, start before end.
-  doc.Root().SetFocus(true, true, QStringLiteral("0,1,7,2"), nullptr, nullptr);
+  doc.Root().SetFocus({.Horizontal = true}, QStringLiteral("0,1,7,2"), nullptr, nullptr);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,1,1,2"));
-  doc.Root().SetFocus(true, true, QStringLiteral("x,1"), nullptr, nullptr);
+  doc.Root().SetFocus({.Horizontal = true}, QStringLiteral("x,1"), nullptr, nullptr);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,0,0,1"));
-  doc.Root().SetFocus(true, false, QString(), nullptr, nullptr);
+  doc.Root().SetFocus({.Horizontal = true, .Forward = false}, QString(), nullptr, nullptr);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("1,2,1,2"));
   doc.Root().Activate();
@@ -700,31 +702,32 @@ TEST(TextorElement, FocusDataReadsAndSetsTheSelection) {
   // A point places the caret at the text there: right of everything in the second row.
   const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
   const QPoint point(TSheetDocument::Width - 2, padding.top() + doc.Text().TextHeight() - 1);
-  doc.Root().SetFocus(true, true, QString(), nullptr, &point);
+  doc.Root().SetFocus({.Horizontal = true}, QString(), nullptr, &point);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("1,2,1,2"));
 }
 
 TEST(TextorElement, TheCursorIsTheTextBeamOfItsKindOfContent) {
   struct Case {
-    std::uint32_t contentSet, options;
-    std::uint16_t visualOptions;
+    TContentSet contentSet;
+    TTextorOptions options;
+    TVisualOptions visualOptions;
     int cursor;
   } cases[] = {
-      {csAll, 0, 0, crTextorContainerTextBeam},
-      {csAll, TElement_TestTextRoot::RootOptions, 0, crTextorContainerTextBeam},
-      {csTabs | csParagraphBreaks, 0, 0, crTextorContainerTextBeam},
-      {csParagraphBreaks, 0, 0, crTextorContainerBeam},
-      {csTextMask, 0, 0, crTextorFieldBeam},
-      {csTextMask, toInlineElements, 0, crTextorFieldElementsBeam},
-      {csAll, toInlineElements, voHasDropDown, crTextorFieldDropDownBeam},
+      {TContentFlag::All, {}, {}, crTextorContainerTextBeam},
+      {TContentFlag::All, TElement_TestTextRoot::RootOptions, {}, crTextorContainerTextBeam},
+      {TContentFlag::Tabs | TContentFlag::ParagraphBreaks, {}, {}, crTextorContainerTextBeam},
+      {TContentFlag::ParagraphBreaks, {}, {}, crTextorContainerBeam},
+      {TContentFlag::TextMask, {}, {}, crTextorFieldBeam},
+      {TContentFlag::TextMask, TTextorOption::InlineElements, {}, crTextorFieldElementsBeam},
+      {TContentFlag::All, TTextorOption::InlineElements, TVisualOption::HasDropDown, crTextorFieldDropDownBeam},
   };
   for (const Case &c : cases) {
     TTextDocument doc;
     doc.Root().SetContentSet(c.contentSet);
     doc.Root().SetTextorOptions(c.options);
     doc.Root().SetVisualOptions(doc.Root().VisualOptions() | c.visualOptions);
-    EXPECT_EQ(doc.Root().GetCursor(QPoint(3, 3)), c.cursor) << c.contentSet << " " << c.options;
+    EXPECT_EQ(doc.Root().GetCursor(QPoint(3, 3)), c.cursor) << c.contentSet.toInt() << " " << c.options.toInt();
   }
   // The ids the window layer registers the cursor images under.
   EXPECT_EQ(crTextorFieldBeam, 10);
@@ -741,7 +744,7 @@ TEST(TextorElement, IdentifierWordsSplitWhereWordAndOtherCharactersMeet) {
                {'a', -1, false, false},  {-1, -1, false, false},    {0x3B1, '1', true, true}};
   TTextDocument doc;
   for (bool identifier : {false, true}) {
-    doc.Root().SetTextorOptions(identifier ? toIdentifierWords : 0);
+    doc.Root().SetTextorOptions(identifier ? TTextorOptions(TTextorOption::IdentifierWords) : TTextorOptions());
     for (const Rule &r : rules)
       EXPECT_EQ(doc.Text().SameWord(r.a, r.b), identifier ? r.identifier : r.plain)
           << r.a << " " << r.b << (identifier ? " identifier" : " plain");
@@ -750,7 +753,7 @@ TEST(TextorElement, IdentifierWordsSplitWhereWordAndOtherCharactersMeet) {
   doc.Text().SetText(QStringLiteral("ab  cd"));
   const TTextPosition start = doc.Text().TextStart();
   EXPECT_EQ(doc.Text().PositionToCoordinates(doc.Text().WordEndAfter(start)).Offset, 2);
-  doc.Root().SetTextorOptions(0);
+  doc.Root().SetTextorOptions({});
   EXPECT_EQ(doc.Text().PositionToCoordinates(doc.Text().WordEndAfter(start)).Offset, 4);
 }
 
@@ -776,7 +779,7 @@ TEST(TextorElement, PaintsItsTextAndItsInlineElements) {
   QImage image(QSize(TSheetDocument::Width, doc.Root().Height()), QImage::Format_ARGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  doc.Sheet->Paint(&painter, QRect(QPoint(0, 0), image.size()), pfNoCaret);
+  doc.Sheet->Paint(&painter, QRect(QPoint(0, 0), image.size()), TPaintFlag::NoCaret);
   painter.end();
   const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
   // Some dark text pixels lie left of the star.
@@ -814,7 +817,7 @@ struct TFindDocument : TSheetDocument {
     return data;
   }
   void Select(const char *focusData) {
-    Root().SetFocus(true, true, QString::fromUtf8(focusData), nullptr, nullptr);
+    Root().SetFocus({.Horizontal = true}, QString::fromUtf8(focusData), nullptr, nullptr);
   }
 };
 
@@ -884,7 +887,7 @@ TEST(TextorElementFind, NoMatchReportsCouldNotFind) {
   doc.Data.NotFound();  // as the Find command does on failure
   EXPECT_TRUE(doc.Sheet->RevealOnFocus());
   // Replace reports it itself.
-  doc.Sheet->Replace(doc.Data, QStringLiteral("four"), false, true);
+  doc.Sheet->Replace(doc.Data, QStringLiteral("four"), {});
   ASSERT_EQ(doc.Desktop.Ui.Boxes.size(), 2);
   for (const TShownBox &box : doc.Desktop.Ui.Boxes) {
     EXPECT_EQ(box.Text, QStringLiteral("Could not find \"three\"."));
@@ -918,7 +921,7 @@ TEST(TextorElementFind, AFocusableInlineElementIsVisitedOnTheWay) {
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,0,0,3"));
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,6,0,9"));
   EXPECT_EQ(doc.Find("two", fmFind, false), QStringLiteral("0,0,0,3"));
-  star->SetVisualOptions(voFocusable);
+  star->SetVisualOptions(TVisualOption::Focusable);
   doc.Select("0,1,0,1");
   TVisualElement *fromChild = star;
   TVisualElement *next = nullptr;

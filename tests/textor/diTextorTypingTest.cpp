@@ -455,7 +455,7 @@ TEST_F(Typing, AFailingEditChangesNothingAndRecordsNothing) {
 // Inserting elements
 
 TEST_F(Typing, InsertingAnElementOnAParagraphOfItsOwnSplitsTheParagraphAndLeavesTheCaretAfterIt) {
-  Root().SetTextorOptions(Root().TextorOptions() | toOwnParagraph);
+  Root().SetTextorOptions(Root().TextorOptions() | TTextorOption::OwnParagraph);
   Load(QStringLiteral("<Chars Value=\"abcd\"/>"));
   Key(Qt::Key_Right);
   Key(Qt::Key_Right);

@@ -24,7 +24,7 @@ public:
   ~TElement_Star() override;
   void Load(TSchemeLoader &filer, TKnot &knot) override;
   void GetText(QString &builder) override { builder += Label; }
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
 
 protected:
   void Freeing() override;
@@ -38,7 +38,9 @@ protected:
 class TElement_TestTextRoot : public TTextorElement {
   QN_ELEMENT_CLASS(TElement_TestTextRoot)
 public:
-  static constexpr std::uint32_t RootOptions = 0x22012005;
+  static constexpr TTextorOptions RootOptions = TTextorOption::InlineElements | TTextorOption::Hyperlinks |
+                                                TTextorOption::FixedFont | TTextorOption::IncreaseWorkspaceHeight |
+                                                TTextorOption::ParentWidth | TTextorOption::ParentHeight;
   TElement_TestTextRoot();
   void GetAcceptedClasses(TElementClassList &list) override;
   void GetPadding(QMargins &padding) override;
