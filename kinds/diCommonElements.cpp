@@ -9,6 +9,8 @@
 #include "diSheet.h"
 #include "diTextorPalette.h"
 
+#include <optional>
+
 // ---------------------------------------------------------------------------------------------------------
 // Comments
 
@@ -16,8 +18,8 @@ QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomCommentElement, TTextorElement)
 
 TCustomCommentElement::TCustomCommentElement() {
   InitOptions(Options() | efComment);
-  SetTextorOptions(TextorOptions() | toInlineElements | toHyperlinks | toCommentFont);
-  SetContentSet(csAll);
+  SetTextorOptions(TextorOptions() | TTextorOption::InlineElements | TTextorOption::Hyperlinks | TTextorOption::CommentFont);
+  SetContentSet(TContentFlag::All);
 }
 
 void TCustomCommentElement::GetAcceptedClasses(TElementClassList &list) {
@@ -32,8 +34,8 @@ bool TCustomCommentElement::GetSkin(TSheetThemeElement &skin) {
 QN_DEFINE_ELEMENT_CLASS(TElement_Comment, TCustomCommentElement)
 
 TElement_Comment::TElement_Comment() {
-  InitVisualOptions(VisualOptions() | voCanDisable);
-  SetTextorOptions(TextorOptions() | toMaxWidth720 | toEmptyMinWidth);
+  InitVisualOptions(VisualOptions() | TVisualOption::CanDisable);
+  SetTextorOptions(TextorOptions() | TTextorOption::MaxWidth720 | TTextorOption::EmptyMinWidth);
 }
 
 void TElement_Comment::Freeing() {
@@ -74,10 +76,10 @@ void TElement_LogicFrame::Create() {
   button->SetVisualParentAt(this, content);
   button->AddControlled(content);
   SetExpandButton(button);
-  content->SetTextorOptions(content->TextorOptions() | toDelegate);
+  content->SetTextorOptions(content->TextorOptions() | TTextorOption::Delegate);
   FCaption = CreatePart<TLogicFrameCaptionField>(this, content);
   FCaption->SetVisualParentAt(this, content);
-  FCaption->SetTextorOptions(FCaption->TextorOptions() | toMaxWidth480 | toEmptyMinWidth);
+  FCaption->SetTextorOptions(FCaption->TextorOptions() | TTextorOption::MaxWidth480 | TTextorOption::EmptyMinWidth);
 }
 
 void TElement_LogicFrame::BuildTitle(TTitleWriter &writer) {
@@ -100,7 +102,7 @@ void TElement_LogicFrame::GetPadding(QMargins &padding) {
     padding = {};
 }
 
-void TElement_LogicFrame::Paint(TCustomSheetCanvas &canvas, int flags) {
+void TElement_LogicFrame::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   TTitledElementWithContent::Paint(canvas, flags);
   if (Expanded()) {
     QRect frame = ClientRect();
@@ -176,17 +178,9 @@ int ChangeAllFrames(TScheme &scheme, TFramesChange change) {
   TSheetUpdate update(root ? root->Sheet() : nullptr);
   TSchemeGroup group(&scheme, QString());
   // The text that holds the outermost frames is laid out once at the end instead of once per frame.
-  struct TLayoutLock {
-    TTextorElement *Text;
-    explicit TLayoutLock(TTextorElement *text) : Text(text) {
-      if (Text)
-        Text->Textor().BeginLayoutLock();
-    }
-    ~TLayoutLock() {
-      if (Text)
-        Text->Textor().EndLayoutLock();
-    }
-  } lock(dynamic_cast<TTextorElement *>(root));
+  std::optional<TTextor::TLayoutLock> lock;
+  if (auto *text = dynamic_cast<TTextorElement *>(root))
+    lock.emplace(text->Textor());
   int changed = 0;
   // A change to a hidden frame is not laid out until the frame shows again. So collapsing goes outer
   // frames first and expanding inner frames first: every frame but the outermost ones changes while

@@ -81,7 +81,7 @@ public:
   void PaintFrame(TCustomSheetCanvas &canvas, const QRect &rect) override {}
   // Expanded, the frame skin from the middle of the caption's first row down; then the title's
   // background, the "Comment" skin behind the button and the caption.
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   void GetPartHint(TElement *part, QString &text) override;
   void GetPartKnotName(TElement *part, TFilerMode mode, QString &name) override;
   // The caption's text, a line break when both hold text, then the content's.

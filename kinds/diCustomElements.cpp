@@ -17,7 +17,7 @@ QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomDescribedElement, TVisualElement)
 
 QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomButtonElement, TVisualElement)
 
-TCustomButtonElement::TCustomButtonElement() { InitVisualOptions(VisualOptions() | voPressable); }
+TCustomButtonElement::TCustomButtonElement() { InitVisualOptions(VisualOptions() | TVisualOption::Pressable); }
 
 void TCustomButtonElement::KeyDown(int &key, Qt::KeyboardModifiers) {
   if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
@@ -40,7 +40,7 @@ QN_DEFINE_ELEMENT_CLASS(TExpandButton, TCustomButtonElement)
 
 TExpandButton::TExpandButton() {
   InitOptions(Options() | efInlinePart | efChecked);
-  InitVisualOptions(VisualOptions() | voFocusable);
+  InitVisualOptions(VisualOptions() | TVisualOption::Focusable);
 }
 
 bool TExpandButton::Controls(const TVisualElement *element) const {
@@ -116,13 +116,13 @@ void TExpandButton::VisibleChanged() {
   TakeSkinSize();
 }
 
-void TExpandButton::Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) {
-  TCustomButtonElement::Realign(sheetChanged, settingsChanged, heightChanged, widthChanged);
-  if ((sheetChanged && Sheet()) || settingsChanged)
+void TExpandButton::Realign(const TRealignOptions &options) {
+  TCustomButtonElement::Realign(options);
+  if ((options.SheetChanged && Sheet()) || options.SettingsChanged)
     TakeSkinSize();
 }
 
-void TExpandButton::Paint(TCustomSheetCanvas &canvas, int) { canvas.DrawSkinImage(StateSkin(), QPoint(0, 0)); }
+void TExpandButton::Paint(TCustomSheetCanvas &canvas, TPaintFlags) { canvas.DrawSkinImage(StateSkin(), QPoint(0, 0)); }
 
 void TExpandButton::GetHint(QString &text) { text = LoadString(sidExpandButtonHint); }
 
@@ -169,7 +169,7 @@ void TExpandButtonOperation::DoOnElement(TElement *element) {
     return;
   FOldState = button->Expanded();
   button->SetExpanded(FNewState);
-  button->Realign(false, false, false, false);
+  button->Realign({});
 }
 
 void TExpandButtonOperation::UndoOnElement(TElement *element) {
@@ -178,5 +178,5 @@ void TExpandButtonOperation::UndoOnElement(TElement *element) {
   if (!button)
     return;
   button->SetExpanded(FOldState);
-  button->Realign(false, false, false, false);
+  button->Realign({});
 }

@@ -76,8 +76,8 @@ public:
   void GetMargins(QMargins &margins) override;
   void VisibleChanged() override;
   // Takes the size of the "Collapsed" skin's image when attached or when the settings changed.
-  void Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) override;
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Realign(const TRealignOptions &options) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   int GetCursor(const QPoint &point) override { return crExpandButton; }
   void GetHint(QString &text) override;
   // The "Collapsed" command and its state belong to the owner: the button hands them on.

@@ -46,7 +46,7 @@ bool TTitleWriter::Lists(const TVisualElement *element) const {
 
 QN_DEFINE_ELEMENT_CLASS(TTitledTextContainer, TTextorElement)
 
-TTitledTextContainer::TTitledTextContainer() { SetTextorOptions(TextorOptions() | toContainerSkin); }
+TTitledTextContainer::TTitledTextContainer() { SetTextorOptions(TextorOptions() | TTextorOption::ContainerSkin); }
 
 void TTitledTextContainer::GetMargins(QMargins &margins) {
   margins = Sheet() ? Sheet()->Canvas().SkinMargins(steContainer) : QMargins();
@@ -68,19 +68,6 @@ void TTitledTextContainer::ApplySize(std::int32_t descent, std::int32_t height, 
 QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomTitledElement, TCustomDescribedElement)
 
 namespace {
-
-// Sets a flag for the life of the scope and restores the value it had.
-class TFlagScope {
-public:
-  explicit TFlagScope(bool &flag) : FFlag(flag), FOld(flag) { flag = true; }
-  ~TFlagScope() { FFlag = FOld; }
-  TFlagScope(const TFlagScope &) = delete;
-  TFlagScope &operator=(const TFlagScope &) = delete;
-
-private:
-  bool &FFlag;
-  bool FOld;
-};
 
 // The metrics of the items from one item to the next that ends a line.
 struct TLineMetrics {
@@ -166,7 +153,7 @@ void TCustomTitledElement::Arrange() {
   TTitleWriter writer;
   BuildTitle(writer);
   TSheetUpdate update(Sheet());
-  TFlagScope arranging(FArranging);
+  const TValueScope<bool> arranging(FArranging, true);
   UpdateMembership(writer);
   if (!Sheet() || !IsVisible())
     return;
@@ -271,7 +258,7 @@ bool TCustomTitledElement::IsChildShown(TVisualElement *child) {
     return false;
   if (std::find(FInTitle.begin(), FInTitle.end(), child) != FInTitle.end())
     return true;
-  return child->IsBeingFocused() && (child->VisualOptions() & voAutoHide);
+  return child->IsBeingFocused() && child->VisualOptions().testFlag(TVisualOption::AutoHide);
 }
 
 void TCustomTitledElement::ChildBoundsChanged(TVisualElement *child, const QRect &oldRect,
@@ -314,14 +301,14 @@ void TCustomTitledElement::ShowChild(TVisualElement *child) {
   }
 }
 
-void TCustomTitledElement::Paint(TCustomSheetCanvas &canvas, int) { PaintFrame(canvas, ClientRect()); }
+void TCustomTitledElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags) { PaintFrame(canvas, ClientRect()); }
 
-void TCustomTitledElement::Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) {
+void TCustomTitledElement::Realign(const TRealignOptions &options) {
   {
-    TFlagScope arranging(FArranging);
-    TCustomDescribedElement::Realign(sheetChanged, settingsChanged, heightChanged, widthChanged);
+    const TValueScope<bool> arranging(FArranging, true);
+    TCustomDescribedElement::Realign(options);
   }
-  if (sheetChanged && Sheet())
+  if (options.SheetChanged && Sheet())
     for (TExpandButton *button : ExpandButtons())
       button->UpdateContentEmpty();
   // The content follows the width of the text around the element, so any realign may change the title.
@@ -330,7 +317,7 @@ void TCustomTitledElement::Realign(bool sheetChanged, bool settingsChanged, bool
 
 void TCustomTitledElement::PropagateVisible() {
   TSheetUpdate update(Sheet());
-  TFlagScope arranging(FArranging);
+  const TValueScope<bool> arranging(FArranging, true);
   TCustomDescribedElement::PropagateVisible();
 }
 
@@ -368,7 +355,7 @@ bool TCustomTitledElement::ChildNotification(TElement *child, int code, TNotifyA
 
 QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TTitledElement, TCustomTitledElement)
 
-TTitledElement::TTitledElement() { InitVisualOptions(VisualOptions() | voCanDisable); }
+TTitledElement::TTitledElement() { InitVisualOptions(VisualOptions() | TVisualOption::CanDisable); }
 
 void TTitledElement::SetExpanded(bool expanded) {
   if (FExpandButton && FExpandButton->Expanded() != expanded)
@@ -430,7 +417,7 @@ void TTitledElement::PaintFrame(TCustomSheetCanvas &canvas, const QRect &rect) {
 void TTitledElement::Activate() {
   for (TVisualElement *c = FirstVisualChild(); c; c = c->NextVisualSibling()) {
     TVisualElement *found = nullptr;
-    if (!c->FindFocusable(true, true, found, false, true) || dynamic_cast<TExpandButton *>(found))
+    if (!c->FindFocusable({.Horizontal = true, .Forward = true, .VisibleOnly = true}, found) || dynamic_cast<TExpandButton *>(found))
       continue;
     if (found == c)
       found->FocusIfNotFocused();
@@ -459,7 +446,7 @@ void TTitledElementWithContent::Create() {
 }
 
 void TTitledElementWithContent::Activate() {
-  if (FContainer && (FContainer->VisualOptions() & voFocusable) && FContainer->IsVisible())
+  if (FContainer && FContainer->VisualOptions().testFlag(TVisualOption::Focusable) && FContainer->IsVisible())
     FContainer->FocusIfNotFocused();
   else
     TTitledElement::Activate();

@@ -104,8 +104,8 @@ public:
   void VisibleChanged() override;
   // Expands, by an operation, the button that hides `child`, and shows that button in turn.
   void ShowChild(TVisualElement *child) override;
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
-  void Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
+  void Realign(const TRealignOptions &options) override;
   void PropagateVisible() override;
   // The parent's room less, on each side, the larger of this element's padding and the child's margin.
   void GetAvailableSize(TVisualElement *child, QSize &size) override;

@@ -260,7 +260,7 @@ TEST_F(Frames, TheAllActionsChangeEveryFrameAtEveryDepthAsOneUndoStep) {
 TEST_F(Frames, InsertingAFrameIntoTheMiddleOfAParagraphSplitsItAndLeavesTheCaretAfterTheFrame) {
   OpenContent("<Chars Value=\"abcd\"/>");
   FSheet.SetFocus(&Root());
-  Root().SetFocus(true, true, QStringLiteral("0,2,0,2"), nullptr, nullptr);
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("0,2,0,2"), nullptr, nullptr);
   ExecutePaletteItemOn(Root(), *CommonElements().LogicFrame, false);
   TTextor &text = Root().Textor();
   ASSERT_EQ(text.ParagraphCount(), 3);
@@ -305,9 +305,9 @@ TEST_F(Frames, ACopiedFrameIsPastedWithCaptionContentAndNestedFramesAndRedoKeeps
               "<LogicFrame Expanded=\"0\"><Caption><Chars Value=\"inner\"/></Caption></LogicFrame></Content>"
               "</LogicFrame><Br/><Chars Value=\"end\"/>");
   FSheet.SetFocus(&Root());
-  Root().SetFocus(true, true, QStringLiteral("0,0,0,1"), nullptr, nullptr);
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("0,0,0,1"), nullptr, nullptr);
   Root().Copy();
-  Root().SetFocus(true, true, QStringLiteral("1,3,1,3"), nullptr, nullptr);
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("1,3,1,3"), nullptr, nullptr);
   ASSERT_TRUE(Root().Paste());
   std::vector<TElement_LogicFrame *> frames = FramesOf();
   ASSERT_EQ(frames.size(), 4u);
