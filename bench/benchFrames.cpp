@@ -64,7 +64,7 @@ struct TFramesDocument {
   }
   ~TFramesDocument() { Schemes.Root().SetVisualParent(nullptr); }
   void LayOut() { Schemes.Root().SetVisualParent(Sheet.RootElement()); }
-  void Paint(const QRect &rect) { Sheet.Paint(nullptr, rect, 0); }
+  void Paint(const QRect &rect) { Sheet.Paint(nullptr, rect, {}); }
 
   TUndoRedo Undo;
   TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
