@@ -1,10 +1,13 @@
 #include "pfPlatform.h"
 
+#include "pfAutoStart.h"
 #include "pfClock.h"
 #include "pfFileDialogs.h"
+#include "pfHotKey.h"
 #include "pfShell.h"
 #include "pfSingleInstance.h"
 #include "pfSound.h"
+#include "pfTrayIcon.h"
 #include "pfUserInterface.h"
 
 TPlatformServices::TPlatformServices() {
@@ -14,9 +17,15 @@ TPlatformServices::TPlatformServices() {
   InstallFileDialogs(std::make_unique<TQtFileDialogs>());
   InstallSound(std::make_unique<TAlsaSound>());
   InstallClock(std::make_unique<TQtClock>());
+  InstallTrayIcon(std::make_unique<TQtTrayIcon>());
+  InstallGlobalHotKey(std::make_unique<TX11GlobalHotKey>());
+  InstallAutoStart(std::make_unique<TXdgAutoStart>());
 }
 
 TPlatformServices::~TPlatformServices() {
+  InstallAutoStart(nullptr);
+  InstallGlobalHotKey(nullptr);
+  InstallTrayIcon(nullptr);
   InstallClock(nullptr);
   InstallSound(nullptr);
   InstallFileDialogs(nullptr);
