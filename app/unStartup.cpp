@@ -18,7 +18,7 @@ int RunProgram(const QString &programFileName) {
   });
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, form.get(),
                    [&form](QSessionManager &) { form->RequestShutdown(); });
-  form->show();
+  form->ShowAtStart();
   const int code = QApplication::exec();
   // The window goes first (it lets go of the settings and the document), the data module after it.
   form.reset();
