@@ -4,11 +4,14 @@
 #include "pfClock.h"
 #include "pfFileDialogs.h"
 #include "pfHotKey.h"
+#include "pfPortalHotKey.h"
 #include "pfShell.h"
 #include "pfSingleInstance.h"
 #include "pfSound.h"
 #include "pfTrayIcon.h"
 #include "pfUserInterface.h"
+
+#include <QGuiApplication>
 
 TPlatformServices::TPlatformServices() {
   InstallUserInterface(std::make_unique<TQtUserInterface>());
@@ -18,7 +21,11 @@ TPlatformServices::TPlatformServices() {
   InstallSound(std::make_unique<TAlsaSound>());
   InstallClock(std::make_unique<TQtClock>());
   InstallTrayIcon(std::make_unique<TQtTrayIcon>());
-  InstallGlobalHotKey(std::make_unique<TX11GlobalHotKey>());
+  // X11 lets a program grab a key itself; elsewhere (Wayland) the desktop portal binds it.
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    InstallGlobalHotKey(std::make_unique<TX11GlobalHotKey>());
+  else
+    InstallGlobalHotKey(std::make_unique<TPortalGlobalHotKey>(QDBusConnection::sessionBus()));
   InstallAutoStart(std::make_unique<TXdgAutoStart>());
 }
 
