@@ -2,11 +2,13 @@
 
 #include "baAppCmpns.h"
 #include "cuDesktop.h"
+#include "cuKnot.h"
 #include "cuLocalization.h"
 #include "cuStrings.h"
 #include "cuUtils.h"
 #include "unGlobal.h"
 #include "unSettings.h"
+#include "diSheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +99,12 @@ void TMainForm::FormCreate() {
   if (FDocument) {
     FDocument->Open();
     FDocument->SetStateHandler([this] { UpdateSaveState(); });
+    // The focus and scroll position of the document's sheet, as the last save left them.
+    if (TKnot *place = FPlace->PlaceKnot()) {
+      TKnot *sheetData = place->GetKnot(QStringLiteral("SheetData"));
+      FDocument->Sheet().LoadSession(*sheetData);
+      FDocument->SetViewStateKnot(sheetData);
+    }
   }
 
   TGeneralSettings &general = FGlobal.Settings().General();
@@ -312,6 +320,7 @@ void TMainForm::ShowMainWindow() {
   show();
   raise();
   activateWindow();
+  KeepFrameOnScreen();
 }
 
 void TMainForm::ShowAtStart() {
@@ -320,6 +329,21 @@ void TMainForm::ShowAtStart() {
   if (!FFirstRun && FTrayIconShown)
     return;
   show();
+  KeepFrameOnScreen();
+}
+
+void TMainForm::KeepFrameOnScreen() {
+  // The window manager adds its frame once the window is mapped; a placement that fitted the window's own
+  // size may then leave the title bar beyond the screen. Checked again when the frame is known.
+  QTimer::singleShot(FrameSettleMs, this, [this] {
+    const QRect frame = frameGeometry();
+    const QRect placed = VisiblePlacement(frame, AvailableAreas(), ScreenSizes());
+    if (placed == frame || !isVisible())
+      return;
+    const QSize frameExtra = frame.size() - size();
+    move(placed.topLeft());
+    resize(placed.size() - frameExtra);
+  });
 }
 
 void TMainForm::HideMainWindow() {

@@ -90,6 +90,9 @@ private:
   void RemoveTrayIcon();
   void TrayAreaChanged();
   void RegisterShowHotKey(const QString &text);
+  // Moves and shrinks the window, frame included, onto a screen once the window manager framed it.
+  void KeepFrameOnScreen();
+  static constexpr int FrameSettleMs = 300;
   // The caption and the tray tip follow the document's save state.
   void UpdateSaveState();
   THideOptions HideOptions() const;

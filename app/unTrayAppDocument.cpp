@@ -213,6 +213,8 @@ void TTrayAppDocument::Save(const QString &fileName, const QString &backupFileNa
 void TTrayAppDocument::SaveNow() {
   const TDataFiles files = FFiles();
   Save(files.Data, files.Backup);
+  if (FViewStateKnot)
+    FSheet->SaveSession(*FViewStateKnot);
   SetState(false, false);
 }
 

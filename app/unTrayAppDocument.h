@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class TKnot;
 class TSheet;
 class TSheetSettings;
 class TTimer;
@@ -64,9 +65,13 @@ public:
   // Raises EException on failure, leaving the file as it was.
   void Save(const QString &fileName, const QString &backupFileName);
 
+  // The knot ("SheetData" of the window's session knot) into which every save to the data file writes the
+  // document sheet's view state; not owned, it lives in the session file's tree; null for none.
+  void SetViewStateKnot(TKnot *knot) { FViewStateKnot = knot; }
+
   bool ChangesPending() const override { return FChangesPending; }
-  // Save(data file, backup file) and ChangesPending := false; on failure ChangesPending stays and the
-  // error passes on.
+  // Save(data file, backup file), the sheet's view state into the view-state knot, and ChangesPending :=
+  // false; on failure ChangesPending stays, nothing else is done, and the error passes on.
   void SaveNow() override;
   void SaveCopy(const QString &fileName) override;
 
@@ -122,6 +127,7 @@ private:
   std::unique_ptr<TSheet> FSheet;
   std::unique_ptr<TTimer> FAutoSaveTimer;
   std::function<void()> FStateHandler;
+  TKnot *FViewStateKnot = nullptr;
   bool FChangesPending = false;
   bool FSaveFailing = false;
   bool FDamagedOriginal = false;

@@ -1,5 +1,8 @@
 #include "pfTrayIcon.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QGuiApplication>
 
 TQtTrayIcon::TQtTrayIcon() : FAreaAvailable(QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -44,6 +47,18 @@ void TQtTrayIcon::SetMenu(const QList<TTrayMenuItem> &items) {
 }
 
 void TQtTrayIcon::ShowMessage(const QString &title, const QString &text) {
+  // A desktop notification where the desktop runs a notification service; Qt's own balloon beside the
+  // icon otherwise.
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  const QString service = QStringLiteral("org.freedesktop.Notifications");
+  if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service)) {
+    QDBusMessage notify = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
+                                                         service, QStringLiteral("Notify"));
+    notify << title << uint(0) << QStringLiteral("dialog-information") << title << text << QStringList()
+           << QVariantMap() << 5000;
+    bus.asyncCall(notify);
+    return;
+  }
   FIcon.showMessage(title, text, QSystemTrayIcon::Information, 5000);
 }
 

@@ -1,6 +1,7 @@
 #include "unTrayAppDocument.h"
 
 #include "cuClasses.h"
+#include "cuKnot.h"
 #include "cuStrings.h"
 #include "cuUndoRedo.h"
 #include "diMessages.h"
@@ -312,7 +313,11 @@ TEST_F(Holder, ExportWritesTodaysFileAndTheNextRenamedSaveGoesToTheDataFile) {
 
 TEST_F(Holder, CtrlSSavesAlsoWithoutChangesAndDroppedFilesNeedAnElementThatTakesThem) {
   Open();
+  TNodePtr<TKnot> viewState = MakeNode<TKnot>(QStringLiteral("SheetData"));
+  FDocument->SetViewStateKnot(viewState.get());
   EXPECT_TRUE(FDocument->SaveByUser());
+  // Every save also keeps the sheet's view state for the session file.
+  EXPECT_EQ(viewState->ReadStr(QStringLiteral("FocusedElementType")), QStringLiteral("TPlainRoot"));
   EXPECT_EQ(Data(), QByteArray("\xEF\xBB\xBF<Quillnote FormatVersion=\"1.1\"/>\r\n"));
   EXPECT_FALSE(FDocument->DropFiles({}));
   // The document's text takes no file until images arrive.

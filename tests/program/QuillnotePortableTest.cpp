@@ -469,4 +469,34 @@ TEST_F(ProgramOnDesktop, StartsWithDifferentRuntimeFoldersAreOneInstance) {
   Terminate(*first);
 }
 
+TEST_F(ProgramOnDesktop, AStoredPlacementOnAScreenThatIsGoneLandsWholeOnTheScreen) {
+  StartDesktop(true);
+  // A later run (a session file exists) on a desktop that once had a larger monitor far to the right.
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=3000 Top=2000 Width=1280 Height=800 StayOnTop=1>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  auto program = Start(FProgram, Environment(FHome));
+  // It starts hidden in the notification area; the hotkey shows it.
+  QThread::msleep(3000);
+  QString window;
+  ASSERT_TRUE(Eventually([&] {
+    Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
+    window = WindowOf(*program);
+    return !window.isEmpty();
+  }, StartTimeout));
+  EXPECT_TRUE(Tool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}).contains(QLatin1String("_NET_WM_STATE_ABOVE")));
+  // The frame, title bar included, lies on the 1280 x 800 screen.
+  const auto inside = [&] {
+    const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"});
+    const auto value = [&](const char *label) {
+      const qsizetype at = info.indexOf(QLatin1String(label));
+      return at < 0 ? -100000 : info.mid(at + qsizetype(strlen(label))).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    const int x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
+    return x >= 0 && y >= 0 && x + value("Width:") <= 1280 && y + value("Height:") <= 800;
+  };
+  EXPECT_TRUE(Eventually(inside)) << Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"}).toStdString();
+  Terminate(*program);
+}
+
 }  // namespace
