@@ -423,8 +423,11 @@ TEST_F(ProgramOnDesktop, ADataFileThatCannotBeReadIsRefusedAndNothingIsWritten) 
     box = Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(program->processId()), "--name", "."});
     return !box.isEmpty();
   }, StartTimeout)) << program->readAllStandardError().toStdString();
-  Key(box.section(u'\n', 0, 0), QStringLiteral("Return"));
-  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  // Acknowledged (again, should a busy machine have let the first key go astray).
+  ASSERT_TRUE(Eventually([&] {
+    Key(box.section(u'\n', 0, 0), QStringLiteral("Return"));
+    return program->waitForFinished(1000);
+  }, StartTimeout));
   EXPECT_NE(program->exitCode(), 0);
   QStringList written = QDir(FFolder).entryList(QDir::Files | QDir::NoDotAndDotDot);
   EXPECT_EQ(written, QStringList{"QuillnotePortable"});
@@ -448,8 +451,11 @@ TEST_F(ProgramOnDesktop, WithoutANotificationAreaTheCloseButtonMinimizes) {
         box = w;
     return !box.isEmpty();
   }));
-  Key(box, QStringLiteral("Return"));
-  EXPECT_TRUE(Eventually([&] { return WmState(window).contains(QLatin1String("Iconic")); })) << WmState(window).toStdString();
+  EXPECT_TRUE(Eventually([&] {
+    if (!Tool(QStringLiteral("xwininfo"), {"-id", box}).contains(QLatin1String("IsUnMapped")))
+      Key(box, QStringLiteral("Return"));
+    return WmState(window).contains(QLatin1String("Iconic"));
+  }, StartTimeout)) << WmState(window).toStdString();
   EXPECT_EQ(program->state(), QProcess::Running);
   Terminate(*program);
 }
