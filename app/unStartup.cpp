@@ -41,7 +41,10 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int RunProgram(const QString &programFileName) {
-  QApplication::setWindowIcon(ProgramIcon());
+  // The entry point may have set the program's icon already (an installed icon theme's); the tray icon
+  // needs one in any case.
+  if (QApplication::windowIcon().isNull())
+    QApplication::setWindowIcon(ProgramIcon());
   const TFileLayout layout = DecideFileLayout(programFileName);
   auto global = std::make_unique<TGlobal>(layout);
   if (FindRunningInstance(layout))

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -334,6 +335,15 @@ protected:
     Tool(QStringLiteral("xdotool"), {"key", "Return"});
     ASSERT_TRUE(Eventually([&] { return Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Open$"}).isEmpty(); }));
   }
+  // The window with the window manager's frame, in root coordinates.
+  QRect FrameOf(const QString &window) {
+    const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"});
+    const auto value = [&](const char *label) {
+      const qsizetype at = info.indexOf(QLatin1String(label));
+      return at < 0 ? -100000 : info.mid(at + qsizetype(strlen(label))).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:")};
+  }
   QString WmState(const QString &window) { return Tool(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}); }
 
   std::unique_ptr<TDesktopSession> FSession;
@@ -345,11 +355,17 @@ TEST_F(ProgramOnDesktop, HidesByEscAndTheCloseButtonAndComesBackByHotKeyAndTrayC
   auto program = Start(FProgram, Environment(FHome));
   const QString window = WindowOf(*program);
   ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
-  // A first run fills the lower right quarter of the 1280 x 800 screen.
-  const QString geometry = Tool(QStringLiteral("xwininfo"), {"-id", window});
-  EXPECT_TRUE(geometry.contains(QLatin1String("Width: 640")) && geometry.contains(QLatin1String("Height: 400")))
-      << geometry.toStdString();
-  EXPECT_TRUE(geometry.contains(QLatin1String("Absolute upper-left X:  640"))) << geometry.toStdString();
+  // A first run fills the lower right quarter of the 1280 x 800 screen: the window is half the screen's
+  // size, and with the window manager's frame it ends at the screen's lower right corner.
+  QRect frame;
+  const bool placed = Eventually([&] {
+    frame = FrameOf(window);
+    return frame.right() == 1279 && frame.bottom() == 799;
+  });
+  EXPECT_TRUE(placed) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  const QString client = Tool(QStringLiteral("xwininfo"), {"-id", window});
+  EXPECT_TRUE(frame.left() >= 600 && frame.top() >= 350 && frame.left() <= 640 && frame.top() <= 400)
+      << client.toStdString();
 
   Key(window, QStringLiteral("Escape"));
   EXPECT_TRUE(Eventually([&] { return !IsViewable(window); })) << "Esc did not hide the window";
@@ -492,16 +508,8 @@ TEST_F(ProgramOnDesktop, AStoredPlacementOnAScreenThatIsGoneLandsWholeOnTheScree
   }, StartTimeout));
   EXPECT_TRUE(Tool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}).contains(QLatin1String("_NET_WM_STATE_ABOVE")));
   // The frame, title bar included, lies on the 1280 x 800 screen.
-  const auto inside = [&] {
-    const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"});
-    const auto value = [&](const char *label) {
-      const qsizetype at = info.indexOf(QLatin1String(label));
-      return at < 0 ? -100000 : info.mid(at + qsizetype(strlen(label))).section(u'\n', 0, 0).trimmed().toInt();
-    };
-    const int x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
-    return x >= 0 && y >= 0 && x + value("Width:") <= 1280 && y + value("Height:") <= 800;
-  };
-  EXPECT_TRUE(Eventually(inside)) << Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"}).toStdString();
+  EXPECT_TRUE(Eventually([&] { return QRect(0, 0, 1280, 800).contains(FrameOf(window)); }))
+      << Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"}).toStdString();
   Terminate(*program);
 }
 
