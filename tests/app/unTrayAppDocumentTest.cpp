@@ -187,8 +187,9 @@ TEST_F(Holder, TheBackupIsRefreshedWhenOlderThanFiveDaysAndDatedByTheCopy) {
     EXPECT_TRUE(Data().contains("imported"));
     // The backup holds the data file as it was before the save.
     EXPECT_EQ(ReadFileBytes(FFiles.Backup), c.Refreshed ? Other : QByteArray("old backup")) << c.BackupAgeDays;
-    if (c.Refreshed)
+    if (c.Refreshed) {
       EXPECT_LT(QFileInfo(FFiles.Backup).lastModified().secsTo(QDateTime::currentDateTime()), 60) << c.BackupAgeDays;
+    }
   }
   EXPECT_FALSE(TTrayAppDocument::BackupIsDue(QDateTime(QDate(2026, 12, 8), QTime(0, 0)),
                                              QDateTime(QDate(2026, 12, 13), QTime(23, 59))));
