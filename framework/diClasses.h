@@ -43,6 +43,7 @@ constexpr std::uint8_t esInserted = 0x04;      // loaded by a filer with foInser
 constexpr std::uint8_t esFilled = 0x08;        // cached IsFilled
 constexpr std::uint8_t esNotEmpty = 0x10;      // cached negation of IsEmpty
 constexpr std::uint8_t esCheckPending = 0x20;  // waits in the scheme's deferred-check list
+constexpr std::uint8_t esHadPart = 0x40;       // a part was placed inside it once (never cleared)
 
 // Filer modes.
 enum TFilerMode : std::uint8_t { fmDocument = 0, fmClipboard = 1, fmSnapshot = 2 };
@@ -184,6 +185,9 @@ public:
   TElement *PreviousElement() const { return static_cast<TElement *>(Previous()); }
   // Follows the owner chain while the element is a part: the first element that is not one.
   TElement *OwnerElementOfParts();
+  // False when no part was ever placed inside the element, so that a walk looking for parts among many
+  // free children (a long log, a text full of inline elements) can be left out.
+  bool MayHaveParts() const { return FState & esHadPart; }
 
   // UpdateFilled, UpdateEmpty, Check.
   void Validate();

@@ -775,9 +775,10 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
       start = r.Start;
     end = r.End;
   };
-  // The knots of parts are read by the framework's share of Load.
+  // The knots of parts are read by the framework's share of Load. The walk is left out for an element
+  // without parts: the log appends each message through here and keeps every message's sign as a child.
   QStringList partKnots;
-  for (TElement *part = FirstChildElement(); part; part = part->NextElement())
+  for (TElement *part = MayHaveParts() ? FirstChildElement() : nullptr; part; part = part->NextElement())
     if (part->IsPart() && !part->IsFiledInline(filer)) {
       QString name;
       part->GetKnotName(filer.Mode(), name);
