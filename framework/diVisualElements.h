@@ -414,14 +414,27 @@ protected:
   void UpdateSize();
 
 private:
-  // The greatest right and bottom edges of the visible children, kept up as they change.
+  // The greatest right (or bottom) edge of the visible children, at least 0, and how many of them reach
+  // it: a child that leaves the edge costs a scan of all children only when it was the last one there,
+  // so that children moving one after another (a text full of inline elements laid out) stay linear.
+  struct TEdge {
+    std::int32_t Max = 0;
+    int Count = 0;
+    void Add(std::int32_t edge);
+    void Remove(std::int32_t edge);
+    bool Stale() const { return Max > 0 && Count == 0; }
+  };
+  // Counts the edges of every visible child again.
   void RescanEdges();
+  void AddEdges(const QRect &bounds);
+  // Takes a child's edges out; a stale maximum is counted again.
+  void RemoveEdges(const QRect &bounds);
   void ApplySize();
   // The paint index: the children in visual order with the running maximum of their bottom edges, and
   // whether their tops never decrease. Rebuilt on the next paint after any child moved or changed.
   void BuildPaintIndex();
 
-  std::int32_t FMaxRight = 0, FMaxBottom = 0;
+  TEdge FRight, FBottom;
   bool FRealigning = false;
   bool FIndexValid = false;
   bool FOrderedByTop = false;
