@@ -721,6 +721,11 @@ TKnot *TVisualElement::SaveChild(TSchemeSaver &filer, TVisualElement *child, TKn
 
 TElement *TVisualElement::LoadChild(TSchemeLoader &filer, TKnot &knot, TElement *before,
                                     TAcceptedClasses &accepted) {
+  // A knot whose name cannot be written would make the saved text unreadable: it is left out.
+  if (!IsWritableKnotName(knot.Name(), false)) {
+    filer.LeaveOut(knot);
+    return nullptr;
+  }
   const TElementClass *elementClass = nullptr;
   // Past the nesting cap the knot is kept whole as text, so that no document can exhaust the stack.
   if (filer.FNesting < TSchemeLoader::MaxNesting) {
@@ -810,6 +815,7 @@ void TPanelElement::TEdge::Remove(std::int32_t edge) {
 }
 
 void TPanelElement::RescanEdges() {
+  ++FEdgeScans;
   FRight = {};
   FBottom = {};
   for (TVisualElement *c = FirstVisualChild(); c; c = c->NextVisualSibling())
@@ -1028,6 +1034,7 @@ void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {
   if (filer.Mode() == fmSnapshot && knot.Name() == QLatin1String("Unaccepted"))
     source = knot.FirstChild();
   if (source) {
+    filer.DropUnwritableNames(*source);
     QString text = source->GetText();
     // Every line the writer makes ends in CR LF; most unknown knots are a single line.
     if (text.endsWith(QStringLiteral("\r\n")))
@@ -1044,6 +1051,8 @@ void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {
 }
 
 QString TElement_Unaccepted::DisplayLine(const QString &line) {
+  if (line.size() <= 100 && !line.contains(QLatin1Char('\t')))
+    return line;
   QString shown = line;
   shown.replace(QLatin1Char('\t'), QString(8, QLatin1Char(' ')));
   if (shown.size() > 100)
@@ -1092,6 +1101,8 @@ void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, int flags) {
 void TElement_Unaccepted::Save(TSchemeSaver &filer, TKnot &knot) {
   TVisualElement::Save(filer, knot);
   TKnot *target = filer.Mode() == fmSnapshot ? knot.AddChild(QString()) : &knot;
-  if (!FLines.isEmpty())
+  if (FLines.size() == 1)
+    target->ParseString(FLines.front());
+  else if (!FLines.isEmpty())
     target->ParseString(FLines.join(QStringLiteral("\r\n")));
 }

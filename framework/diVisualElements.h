@@ -105,7 +105,8 @@ public:
   // its type name), or null when the child is not filed. LoadChild creates the element for `knot` inside
   // this container before `before`: the first accepted class whose type name equals the (mapped) knot
   // name, else GetUnacceptedClass; below the loader's nesting cap always the latter, which keeps the whole
-  // knot as text. An element whose load raises is freed and the error passes on.
+  // knot as text. An element whose load raises is freed and the error passes on. A knot whose name cannot
+  // be written (IsWritableKnotName) gets no element: it is reported as left out and null is answered.
   TKnot *SaveChild(TSchemeSaver &filer, TVisualElement *child, TKnot &knot);
   TElement *LoadChild(TSchemeLoader &filer, TKnot &knot, TElement *before, TAcceptedClasses &accepted);
 
@@ -409,6 +410,10 @@ public:
   void ChildVisibleChanged(TVisualElement *child) override;
   void VisibleChanged() override;
 
+  // How many times the edges were counted from every child: a child leaving an edge that others still
+  // reach costs no scan, so that laying out many children stays linear.
+  int EdgeScans() const { return FEdgeScans; }
+
 protected:
   // Recomputes the size from every visible child and applies it.
   void UpdateSize();
@@ -435,6 +440,7 @@ private:
   void BuildPaintIndex();
 
   TEdge FRight, FBottom;
+  int FEdgeScans = 0;
   bool FRealigning = false;
   bool FIndexValid = false;
   bool FOrderedByTop = false;

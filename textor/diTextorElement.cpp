@@ -802,6 +802,8 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
         continue;
       } else if (FTextorOptions & toInlineElements) {
         TElement *element = LoadChild(filer, *k, nullptr, accepted);
+        if (!element)
+          continue;
         auto *visual = dynamic_cast<TVisualElement *>(element);
         if (!visual) {
           element->Free();
