@@ -45,12 +45,12 @@ bool Measure(const char *label, const QByteArray &file, int elements, int paragr
   };
   times.Load = MedianSeconds(label, [&] { ours->Load(file); }, fresh);
   TPlainRoot &root = ours->Schemes.Root();
-  int inline_ = 0;
+  int inlineElements = 0;
   for (TElement *e = root.FirstChildElement(); e; e = e->NextElement())
-    ++inline_;
-  if (root.Textor().ParagraphCount() != paragraphs || inline_ != elements) {
+    ++inlineElements;
+  if (root.Textor().ParagraphCount() != paragraphs || inlineElements != elements) {
     std::fprintf(stderr, "unaccepted: %s: %d paragraphs and %d elements\n", label, root.Textor().ParagraphCount(),
-                 inline_);
+                 inlineElements);
     return false;
   }
   QByteArray saved;
@@ -67,35 +67,35 @@ bool Measure(const char *label, const QByteArray &file, int elements, int paragr
 }
 
 int RunUnaccepted(const QStringList &args) {
-  const int kElements = args.isEmpty() ? kDefaultElements : args[0].toInt();
-  if (kElements < 20 || kElements % 20) {
+  const int elements = args.isEmpty() ? kDefaultElements : args[0].toInt();
+  if (elements < 20 || elements % 20) {
     std::fprintf(stderr, "usage: quillnote-bench unaccepted [N], N a multiple of 20\n");
     return 2;
   }
   InstallUserInterface(std::make_unique<TNoUserInterface>());
   CommonElements();
   const QString unknown = QStringLiteral("U1"), attribute = QStringLiteral("x"), sign = QStringLiteral("Star");
-  for (const int paragraphs : {1, kElements / 10}) {
+  for (const int paragraphs : {1, elements / 10}) {
     const QString where = paragraphs == 1 ? QStringLiteral("one paragraph")
                                           : QStringLiteral("%1 paragraphs").arg(paragraphs);
     TTimes ours, signs;
-    if (!Measure("unaccepted", DataFile(unknown, attribute, kElements, paragraphs), kElements, paragraphs, ours) ||
-        !Measure("signs", DataFile(sign, QString(), kElements, paragraphs), kElements, paragraphs, signs))
+    if (!Measure("unaccepted", DataFile(unknown, attribute, elements, paragraphs), elements, paragraphs, ours) ||
+        !Measure("signs", DataFile(sign, QString(), elements, paragraphs), elements, paragraphs, signs))
       return 1;
     PrintRatio(QStringLiteral("unaccepted %1: load (parse, build, check, lay out) of %2 unknown elements vs as many "
                               "signs (goal 3)")
                    .arg(where)
-                   .arg(kElements),
+                   .arg(elements),
                ours.Load, signs.Load);
     PrintRatio(QStringLiteral("unaccepted %1: save vs as many signs (goal 3)").arg(where), ours.Save, signs.Save);
   }
   TTimes half, whole;
-  if (!Measure("half", DataFile(unknown, attribute, kElements / 2, 1), kElements / 2, 1, half) ||
-      !Measure("whole", DataFile(unknown, attribute, kElements, 1), kElements, 1, whole))
+  if (!Measure("half", DataFile(unknown, attribute, elements / 2, 1), elements / 2, 1, half) ||
+      !Measure("whole", DataFile(unknown, attribute, elements, 1), elements, 1, whole))
     return 1;
   PrintRatio(QStringLiteral("unaccepted one paragraph: load of %1 vs %2 unknown elements (linear: 2)")
-                 .arg(kElements)
-                 .arg(kElements / 2),
+                 .arg(elements)
+                 .arg(elements / 2),
              whole.Load, half.Load);
   return 0;
 }
