@@ -123,7 +123,10 @@ TTrayAppDocument::~TTrayAppDocument() {
 void TTrayAppDocument::Open() {
   TWaitCursor wait;
   TPlainDocumentSchemes schemes = OpenSchemes(FFiles().Data, FUndoRedo.get());
-  FDamagedOriginal = schemes.Damaged;
+  // A save cannot write back all of a damaged or foreign file, nor names that were left out: the original
+  // is kept aside before the first save over it.
+  FDamagedOriginal = schemes.Findings.testAnyFlags(TLoadFinding::Damaged | TLoadFinding::Foreign |
+                                                   TLoadFinding::NameLeftOut);
   FSchemes = std::move(schemes);
 
   FLogSheet = std::make_unique<TSheet>(FSheetSettings);

@@ -1,6 +1,7 @@
 // quillnote-bench load: a generated data file of about 100,000 paragraphs with signs, links and tabs,
 // loaded from memory into the document root on a sheet 800 pixels wide, against the same content given to
 // QTextDocument as HTML; our save with and without the device flushes; our resident memory after the load.
+#include "benchDocument.h"
 #include "benchSupport.h"
 
 #include "cuDesktop.h"
@@ -133,14 +134,6 @@ std::unique_ptr<QTextDocument> QtDocument(const QString &html) {
   return d;
 }
 
-// Saves put the wait cursor up; there is no window here.
-class TNoUserInterface : public TUserInterface {
-public:
-  int MessageBox(const QString &, const QString &, int) override { return 1; }
-  void SetWaitCursor(bool) override {}
-  void Beep() override {}
-};
-
 // The operating system's file system without the flushes to the device, for the save without fsync.
 class TNoSyncFileSystem : public TFileSystem {
 public:
@@ -163,24 +156,6 @@ double ResidentMegabytes() {
   statm >> pages >> resident;
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
-
-// Our document on a sheet 800 pixels wide without a height limit.
-struct TOurDocument {
-  TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
-  std::unique_ptr<TSheet> Sheet = std::make_unique<TSheet>(*Settings);
-  TPlainDocumentSchemes Schemes = OpenPlainDocument(QString());
-
-  TOurDocument() { Sheet->SetLimits(kWidth, 0); }
-  ~TOurDocument() { Schemes.Root().SetVisualParent(nullptr); }
-  // Parse, build (the loader's checks run at its end), and with `layOut` lay out.
-  void Load(const QByteArray &file, bool layOut = true) {
-    TNodePtr<TKnot> tree = MakeNode<TKnot>();
-    tree->LoadFromBytes(file);
-    Schemes.Document->LoadFromKnot(Schemes.Root(), fmDocument, *tree);
-    if (layOut)
-      Schemes.Root().SetVisualParent(Sheet->RootElement());
-  }
-};
 
 int RunLoad(const QStringList &) {
   InstallUserInterface(std::make_unique<TNoUserInterface>());
@@ -208,13 +183,13 @@ int RunLoad(const QStringList &) {
       "our parse and build", [&] { ours->Load(file, false); },
       [&] {
         ours.reset();
-        ours = std::make_unique<TOurDocument>();
+        ours = std::make_unique<TOurDocument>(kWidth);
       });
   const double ourLoad = MedianSeconds(
       "our load", [&] { ours->Load(file); },
       [&] {
         ours.reset();
-        ours = std::make_unique<TOurDocument>();
+        ours = std::make_unique<TOurDocument>(kWidth);
       });
   TPlainRoot &root = ours->Schemes.Root();
   if (root.Textor().ParagraphCount() != kParagraphs || ours->Schemes.LogRoot().Messages().Count() != 0) {

@@ -52,14 +52,9 @@ TPlainDocumentSchemes OpenPlainDocument(const QString &fileName, TUndoRedo *undo
   // Only a file that is not there starts an empty document. The test comes first, so that no other
   // failure (of the wait cursor, say) is ever taken for a missing file; a file that goes away while it
   // is read fails like an unreadable one, and is then not overwritten either.
-  schemes.Document->SetFileName(fileName);
-  if (QFileInfo::exists(fileName)) {
-    // The scheme's own LoadFromFile, with the parse state of the text kept for the caller.
-    TWaitCursor wait;
-    TNodePtr<TKnot> tree = MakeNode<TKnot>();
-    tree->LoadFromFile(fileName);
-    schemes.Damaged = tree->HasParseError();
-    schemes.Document->LoadFromKnot(*schemes.Document->Root(), fmDocument, *tree);
-  }
+  if (QFileInfo::exists(fileName))
+    schemes.Findings = schemes.Document->LoadFromFile(fileName);
+  else
+    schemes.Document->SetFileName(fileName);
   return schemes;
 }

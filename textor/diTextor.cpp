@@ -776,17 +776,26 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
       p->ParagraphAttributes().DrawDecoration(canvas, paintState, first.Height(), p->RowLeft(0), p->TextAttributes(),
                                               QRect(0, p->Top(), width, p->Bottom() - p->Top()));
       const bool endInRange = p != range.End.Paragraph;
+      // The range's ends and the rows are compared by character offset: walking the portions for each
+      // row would make a long paragraph (thousands of inline elements) quadratic to draw.
+      const std::int32_t total = p->TotalLength();
+      const auto offsetOf = [&](const TTextPosition &at) {
+        return at.Portion ? p->OffsetOf(at.Portion) + at.Offset : total;
+      };
+      const std::int32_t rangeStart = p == range.Start.Paragraph ? offsetOf(range.Start) : 0;
+      const std::int32_t rangeEnd = p == range.End.Paragraph ? offsetOf(range.End) : total;
       for (std::size_t r = 0; r < p->Rows().size(); ++r) {
         const TRow &row = p->Rows()[r];
         if (row.Bottom <= clip.top() || row.Top() > clip.bottom())
           continue;
         // The part of the range inside the row.
+        const std::int32_t rowEnd = r + 1 < p->Rows().size() ? p->Rows()[r + 1].StartOffset : total;
         TTextPosition from = row.Start, to = row.End;
-        if (p == range.Start.Paragraph && IsBefore(from, range.Start))
+        if (row.StartOffset < rangeStart)
           from = range.Start;
-        if (p == range.End.Paragraph && IsBefore(range.End, to))
+        if (rangeEnd < rowEnd)
           to = range.End;
-        if (IsBefore(to, from))
+        if (std::min(rowEnd, rangeEnd) < std::max(row.StartOffset, rangeStart))
           continue;
         const int left = p->RowLeft(r);
         const QRect rowRect(left, row.Top(), std::max(row.Width, 0) + kParagraphEndWidth, row.Height());

@@ -776,9 +776,10 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
       start = r.Start;
     end = r.End;
   };
-  // The knots of parts are read by the framework's share of Load.
+  // The knots of parts are read by the framework's share of Load. The walk is left out for an element
+  // without parts: the log appends each message through here and keeps every message's sign as a child.
   QStringList partKnots;
-  for (TElement *part = FirstChildElement(); part; part = part->NextElement())
+  for (TElement *part = MayHaveParts() ? FirstChildElement() : nullptr; part; part = part->NextElement())
     if (part->IsPart() && !part->IsFiledInline(filer)) {
       QString name;
       part->GetKnotName(filer.Mode(), name);
@@ -801,6 +802,8 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
       continue;
     } else if (HasTextorOption(TTextorOption::InlineElements)) {
       TElement *element = LoadChild(filer, *k, nullptr, accepted);
+      if (!element)
+        continue;  // a knot whose name cannot be written back was left out and reported
       auto *visual = dynamic_cast<TVisualElement *>(element);
       if (!visual) {
         element->Free();
