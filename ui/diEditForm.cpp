@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSplitter>
@@ -74,6 +75,7 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
   FLogSheetForm = new TSheetForm(FSplitter);
   FLogSheetForm->setObjectName(QStringLiteral("LogSheetForm"));
   FLogSheetForm->hide();
+  FLogSheetForm->installEventFilter(this);
   FSplitter->addWidget(FMainSheetForm);
   FSplitter->addWidget(FLogSheetForm);
   FSplitter->setStretchFactor(0, 1);
@@ -233,8 +235,8 @@ void TEditForm::ShowLog(bool show) {
 void TEditForm::LayoutLogButton() {
   if (!FLogShown)
     return;
-  const QWidget *handle = FSplitter->handle(1);
-  const int top = handle->mapTo(this, QPoint(0, 0)).y();
+  // The splitter's handle stands right above the log pane.
+  const int top = FLogSheetForm->mapTo(this, QPoint(0, 0)).y() - FSplitter->handleWidth();
   FLogButton->move((width() - kLogButtonSize.width()) / 2, top + (kSplitterHeight - kLogButtonSize.height()) / 2);
   FLogButton->raise();
 }
@@ -242,6 +244,13 @@ void TEditForm::LayoutLogButton() {
 void TEditForm::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   LayoutLogButton();
+}
+
+bool TEditForm::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == FLogSheetForm && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                   event->type() == QEvent::Show))
+    LayoutLogButton();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TEditForm::ClearLog() {

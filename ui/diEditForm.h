@@ -60,6 +60,8 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
+  // Follows the log pane's geometry: the splitter places it after the form's own resize.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void UpdateLog();

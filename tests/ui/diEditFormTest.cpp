@@ -114,7 +114,10 @@ TEST_F(EditFormTest, TheLogPaneOpensForADamagedDocumentAndTheButtonClosesIt) {
   // The button sits on the splitter, centred.
   const QRect button = Form->LogButton()->geometry();
   EXPECT_EQ(button.left(), (Form->width() - button.width()) / 2);
-  EXPECT_LT(button.top(), Form->LogSheetForm()->mapTo(Form.get(), QPoint(0, 0)).y());
+  // 18 pixels high over the 8-pixel splitter that ends where the log pane begins: 5 above and below it.
+  const int logTop = Form->LogSheetForm()->mapTo(Form.get(), QPoint(0, 0)).y();
+  EXPECT_EQ(button.top(), logTop - 8 - 5);
+  EXPECT_EQ(button.height(), 18);
   static_cast<QAbstractButton *>(Form->LogButton())->click();
   EXPECT_FALSE(Form->LogShown());
   EXPECT_FALSE(Form->LogSheetForm()->isVisible());
