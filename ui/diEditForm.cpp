@@ -114,6 +114,9 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
     action->setShortcuts(spec.Keys);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
+    // Before any of the form's actions runs, an element that repaints on activation hears of it (the
+    // action may take its window's focus away).
+    connect(action, &QAction::triggered, this, &TEditForm::BeforeAction);
     if (spec.Run)
       connect(action, &QAction::triggered, this, spec.Run);
     FActions.push_back(action);
@@ -140,6 +143,12 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
 TEditForm::~TEditForm() {
   Connect(nullptr, nullptr, nullptr, nullptr);
   Localization().Unsubscribe(NotifyMethod<&TEditForm::LanguageNotified>, this);
+}
+
+void TEditForm::BeforeAction() {
+  if (TSheet *sheet = FMainSheetForm->Sheet())
+    if (TVisualElement *focused = sheet->Focused(); focused && (focused->VisualState() & vsRepaintOnActivation))
+      focused->ActivationChanged();
 }
 
 QWidget *TEditForm::LogButton() const { return FLogButton; }

@@ -64,6 +64,7 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  void BeforeAction();
   void UpdateLog();
   void ShowLog(bool show);
   void LayoutLogButton();

@@ -154,7 +154,10 @@ void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
   FInput.SetSheet(scheme, sheet);
   Subscribe(true);
   if (sheet) {
-    sheet->SetLimits(ClientSize().width(), ClientSize().height());
+    // A hidden surface has no size of its own yet; the first resize of the shown one gives the limits, so
+    // that a long document is not laid out for a size it never shows.
+    if (isVisible())
+      sheet->SetLimits(ClientSize().width(), ClientSize().height());
     SetExtent(QSize(sheet->ContentWidth(), sheet->ContentHeight()));
     ScrollTo(sheet->ScreenPos());
     const QSignalBlocker blocker(FNonPrinting);
