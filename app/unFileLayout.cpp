@@ -14,6 +14,11 @@ QString XdgHome(const char *variable, const char *fallback) {
   return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QDir::homePath() + QLatin1String(fallback);
 }
 
+// The FHS makes /usr shareable, read-only data: a program installed there (by a package, into /usr/bin or
+// /usr/local/bin) keeps its files in the user's folders even when its folder would take them, as it does
+// for root. No probe is written there.
+bool InsideUsr(const QString &folder) { return folder.startsWith(QLatin1String("/usr/")); }
+
 bool FolderTakesNewFiles(const QString &folder) {
   QTemporaryFile probe(folder + QLatin1String(".quillnote-probe-XXXXXX"));
   return probe.open();  // removed again when the probe goes
@@ -58,7 +63,7 @@ TFileLayout DecideFileLayout(const QString &programFileName) {
   const QFileInfo program(programFileName);
   layout.ProgramFolder = program.absolutePath() + QLatin1Char('/');
   layout.BaseName = BaseName(programFileName);
-  layout.Portable = FolderTakesNewFiles(layout.ProgramFolder);
+  layout.Portable = !InsideUsr(layout.ProgramFolder) && FolderTakesNewFiles(layout.ProgramFolder);
   const QString configFolder = layout.Portable ? layout.ProgramFolder : ConfigHome() + QLatin1String("/quillnote/");
   const QString dataFolder = layout.Portable ? layout.ProgramFolder : DataHome() + QLatin1String("/quillnote/");
   layout.SettingsFileName = configFolder + layout.BaseName + QLatin1String(".settings");

@@ -26,7 +26,8 @@ struct TFileLayout {
 };
 
 // The layout for the executable `programFileName`: portable when a file can be created in its folder
-// (tried by creating and removing an exclusive temporary file), XDG otherwise.
+// (tried by creating and removing an exclusive temporary file), XDG otherwise, and always XDG for a
+// program under /usr (a system-wide install, also when root runs it).
 TFileLayout DecideFileLayout(const QString &programFileName);
 
 // $XDG_CONFIG_HOME and $XDG_DATA_HOME, or their defaults when unset or not absolute; no trailing "/".

@@ -33,7 +33,17 @@ static void PrintUsage(QTextStream &to) {
     to << "  " << name << ' ' << command.Usage << "\n      " << command.Help << '\n';
 }
 
+// Standard error carries the command's own messages only: the toolkit's debug output, notes and warnings
+// (such as the one about a missing runtime folder under cron or as root) would be taken by a script for
+// the command's. Critical and fatal messages still go out, the fatal ones ending the process.
+static QtMessageHandler toolkitHandler = nullptr;
+static void ToolkitMessages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    toolkitHandler(type, context, message);
+}
+
 int main(int argc, char **argv) {
+  toolkitHandler = qInstallMessageHandler(ToolkitMessages);  // Qt's own handler (it answers that, not null)
   // Runs without a display unless the user chose a platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");

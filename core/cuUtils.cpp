@@ -282,12 +282,26 @@ int FindEditors(const QString &extension, QStringList &names, QStringList &comma
 // ---------------------------------------------------------------------------------------------------------
 // Messages, the wait cursor and the beep
 
+namespace {
+
+// Japanese and Chinese end a sentence with the ideographic full stop, and their own question and
+// exclamation marks end one as well; a text in those scripts would otherwise get a Latin period after
+// its last character.
+bool IsEastAsianCharacter(char16_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0x3000 && c <= 0x303F);
+}
+
+}  // namespace
+
 int ShowMessageBox(const QString &text, const QString &caption, int flags) {
   QString shown = text;
   if (!shown.isEmpty()) {
     const char16_t last = shown.back().unicode();
-    if (last != u'.' && last != u'?' && last >= u'"')
-      shown += QLatin1Char('.');
+    const bool ended = last == u'.' || last == u'?' || last < u'"' || last == u'\u3002' || last == u'\uFF1F' ||
+                       last == u'\uFF01' || last == u'\u2026';
+    if (!ended)
+      shown += IsEastAsianCharacter(last) ? QChar(u'\u3002') : QChar(u'.');
   }
   return UserInterface().MessageBox(shown, caption.isEmpty() ? LoadString(sidAppTitle) : caption, flags);
 }

@@ -551,7 +551,16 @@ void TSheetTheme::DrawSlices(const TSheetThemeElementData &e, const TBitmap32 &s
 
 // ---------------------------------------------------------------------------------------------------------
 
-QString TSheetTheme::ThemesFolder() { return ProgramFolder() + QStringLiteral("Themes/"); }
+QString TSheetTheme::ThemesFolder() { return ThemesFolder(ProgramFolder()); }
+
+QString TSheetTheme::ThemesFolder(const QString &programFolder) {
+  const QString beside = programFolder + QStringLiteral("Themes/");
+  const QString shared = QDir::cleanPath(programFolder + QStringLiteral("../share/quillnote/Themes")) + QLatin1Char('/');
+  for (const QString &folder : {beside, shared})
+    if (QFileInfo(folder).isDir())
+      return folder;
+  return beside;
+}
 
 QStringList TSheetTheme::ThemeNames(const QString &themesFolder) {
   QStringList names;

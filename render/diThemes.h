@@ -154,8 +154,12 @@ public:
   // border of 0 and neither border leaves the target.
   static std::pair<int, int> SplitBorders(int size, int first, int second);
 
-  // The "Themes" folder next to the program, with a trailing separator.
+  // The folder of the theme files, with a trailing separator: the "Themes" folder next to the program
+  // when there is one, else that of a system-wide install (<prefix>/share/quillnote/Themes for a program
+  // in <prefix>/bin), else the one next to the program again (which does not exist).
   static QString ThemesFolder();
+  // The same for a program in `programFolder` (with a trailing separator).
+  static QString ThemesFolder(const QString &programFolder);
   // "Default", then the names without extension of the files "*.txt" (any case) in the folder, sorted
   // without regard to case.
   static QStringList ThemeNames(const QString &themesFolder = ThemesFolder());

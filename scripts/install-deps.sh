@@ -19,6 +19,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   # headless display and window checks
   xvfb xauth xdotool x11-utils
+  # the Debian package: making it (CPack computes dependencies with dpkg-shlibdeps, which needs file) and
+  # checking it (desktop entry, AppStream metadata, manual pages, lintian)
+  dpkg-dev file desktop-file-utils appstream man-db lintian
   # fonts the themes and the tests rely on
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-noto-color-emoji fontconfig
 )

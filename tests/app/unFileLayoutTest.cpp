@@ -75,6 +75,22 @@ TEST(FileLayout, XdgWhenTheProgramFolderTakesNoFile) {
   EXPECT_EQ(DataHome(), QDir::homePath() + QLatin1String("/.local/share"));
 }
 
+TEST(FileLayout, XdgForAProgramInstalledUnderUsrEvenForRoot) {
+  QTemporaryDir home;
+  TEnvironment environment;
+  environment.Set("XDG_CONFIG_HOME", (home.path() + QLatin1String("/config")).toUtf8());
+  environment.Set("XDG_DATA_HOME", (home.path() + QLatin1String("/data")).toUtf8());
+  // The tests may run as root, to whom /usr/bin takes new files; the layout is XDG all the same.
+  for (const char *program : {"/usr/bin/quillnote", "/usr/local/bin/quillnote"}) {
+    const TFileLayout layout = DecideFileLayout(QString::fromLatin1(program));
+    EXPECT_FALSE(layout.Portable) << program;
+    EXPECT_EQ(layout.BaseName, QLatin1String("quillnote"));
+    EXPECT_EQ(layout.SettingsFileName, home.path() + QLatin1String("/config/quillnote/quillnote.settings"));
+    EXPECT_EQ(layout.DefaultDataFileName, home.path() + QLatin1String("/data/quillnote/quillnote.qnt"));
+  }
+  EXPECT_TRUE(QDir(QStringLiteral("/usr/bin")).entryList({QStringLiteral(".quillnote-probe-*")}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
 TEST(FileLayout, RelativeDataFileNamesLiveInTheDataFolder) {
   TFileLayout layout;
   layout.DefaultDataFileName = QStringLiteral("/home/u/.local/share/quillnote/QuillnotePortable.qnt");

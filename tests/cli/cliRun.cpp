@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
-TRun RunCli(const QStringList &args) {
+TRun RunCli(const QStringList &args, const std::function<void(QProcessEnvironment &)> &adjust) {
   // A runtime folder of its own keeps Qt from warning about a missing one on standard error.
   static QTemporaryDir runtime;
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  if (adjust)
+    adjust(environment);
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(QN_CLI_PATH), args);
   EXPECT_TRUE(process.waitForFinished(60000));

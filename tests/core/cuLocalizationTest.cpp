@@ -1,9 +1,9 @@
 #include "cuLocalization.h"
 
+#include "shippedTables.h"
 #include "testSupport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -12,16 +12,6 @@
 #include <set>
 
 namespace {
-
-// The shipped table of a language code, read straight from the resources.
-TStringTable ShippedTable(const QString &code, QStringList *errors) {
-  Localization();  // registers the resources
-  QFile f(QStringLiteral(":/lang/%1.txt").arg(code));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << code.toStdString();
-  return ParseStringTable(f.readAll(), errors);
-}
-
-const QStringList AllCodes = {"DEU", "ENU", "ESP", "FRA", "ITA", "JPN", "NLD", "PLK", "PTB", "RUS", "CHS"};
 
 // Leaves the process-wide instance as the other tests expect it.
 class LocalizationTest : public ::testing::Test {
@@ -83,12 +73,12 @@ TEST(StringTables, EveryLanguageReadsCleanlyAndNamesItself) {
   const TStringTable english = ShippedTable(QStringLiteral("ENU"), nullptr);
   QStringList files = QDir(QStringLiteral(":/lang")).entryList(QDir::Files);
   QStringList expected;
-  for (const QString &code : AllCodes)
+  for (const QString &code : AllLanguageCodes)
     expected.append(code + QStringLiteral(".txt"));
   files.sort();
   expected.sort();
   EXPECT_EQ(files, expected);
-  for (const QString &code : AllCodes) {
+  for (const QString &code : AllLanguageCodes) {
     QStringList errors;
     const TStringTable table = ShippedTable(code, &errors);
     EXPECT_TRUE(errors.isEmpty()) << code.toStdString() << ": " << errors.join(u'\n').toStdString();
@@ -224,7 +214,7 @@ TEST(Localization, LanguageCodesAndAvailableLanguages) {
   EXPECT_EQ(TLocalization::LanguageCodeToId(u"deu"_qs), std::nullopt);
   EXPECT_EQ(TLocalization::LanguageCodeToId(QString()), std::nullopt);
   EXPECT_EQ(TLocalization::LanguageCodeToId(u"UKR"_qs), std::nullopt);
-  EXPECT_EQ(Localization().AvailableLanguages(), AllCodes);
+  EXPECT_EQ(Localization().AvailableLanguages(), AllLanguageCodes);
 }
 
 TEST(Localization, DefaultLanguageFollowsThePrimaryLanguageOfTheLocale) {

@@ -103,6 +103,14 @@ TEST(ShowMessageBox, AppendsAPeriodUnlessTheTextEndsInOne) {
       {u"Line\n", u"Line\n"},
       {u"Quoted \"name\"", u"Quoted \"name\"."},
       {u"", u""},
+      // Japanese and Chinese take their own full stop, and their own marks end a sentence.
+      {u"印刷できません", u"印刷できません。"},
+      {u"没有打印机", u"没有打印机。"},
+      {u"完了。", u"完了。"},
+      {u"保存しますか？", u"保存しますか？"},
+      {u"完成！", u"完成！"},
+      {u"「名前」", u"「名前」。"},
+      {u"Wait…", u"Wait…"},
   };
   for (const Case &c : cases)
     ShowMessageBox(QString::fromUtf16(c.Text), QStringLiteral("Caption"));

@@ -189,6 +189,21 @@ TEST_F(ProgramOnX, OneInstancePerProgramFile) {
   Terminate(*next);
 }
 
+TEST_F(ProgramOnX, TheWindowsClassIsTheDesktopEntrysIdAndItHasAnIcon) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+    GTEST_SKIP() << "xprop is not installed";
+  const QString program = ProgramCopy(QStringLiteral("class"));
+  auto process = Start(program, Environment(Folder(QStringLiteral("classhome"))));
+  const QString window = WindowOf(*process);
+  ASSERT_FALSE(window.isEmpty()) << process->readAllStandardError().toStdString();
+  // Instance name, then class: the class is what a desktop entry's StartupWMClass matches.
+  EXPECT_EQ(Tool(QStringLiteral("xprop"), {"-id", window, "-notype", "WM_CLASS"}),
+            QStringLiteral("WM_CLASS = \"QuillnotePortable\", \"%1\"").arg(QStringLiteral(QN_APP_ID)));
+  EXPECT_TRUE(Tool(QStringLiteral("xprop"), {"-id", window, "-notype", "_NET_WM_ICON"})
+                  .startsWith(QLatin1String("_NET_WM_ICON = ")));
+  Terminate(*process);
+}
+
 TEST_F(ProgramOnX, AProgramFolderThatTakesNoFileUsesTheXdgLayout) {
   const QString program = ProgramCopy(QStringLiteral("readonly"));
   const QString folder = QFileInfo(program).absolutePath();

@@ -412,6 +412,37 @@ TEST(SheetTheme, ThemeListStartsWithDefaultAndSortsWithoutRegardToCase) {
   EXPECT_EQ(TSheetTheme::ThemeNames(dir.filePath("absent")), QStringList({"Default"}));
 }
 
+TEST(SheetTheme, ThemesFolderBesideTheProgramComesBeforeTheSystemWideOne) {
+  // A prefix with bin/ and share/quillnote/Themes, as a package installs it; which folders exist differs.
+  struct TCase {
+    bool Beside, Shared;
+    const char *Expected;
+  };
+  const TCase cases[] = {{true, true, "bin/Themes/"},
+                         {false, true, "share/quillnote/Themes/"},
+                         {true, false, "bin/Themes/"},
+                         {false, false, "bin/Themes/"}};
+  for (const TCase &c : cases) {
+    QTemporaryDir prefix;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    if (c.Beside)
+      QDir(prefix.path()).mkpath(QStringLiteral("bin/Themes"));
+    if (c.Shared)
+      QDir(prefix.path()).mkpath(QStringLiteral("share/quillnote/Themes"));
+    EXPECT_EQ(TSheetTheme::ThemesFolder(prefix.filePath(QStringLiteral("bin/"))),
+              prefix.filePath(QString::fromLatin1(c.Expected)))
+        << c.Beside << c.Shared;
+  }
+  // A file of that name is no folder.
+  QTemporaryDir prefix;
+  QDir(prefix.path()).mkpath(QStringLiteral("share/quillnote"));
+  QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+  WriteFileBytes(prefix.filePath(QStringLiteral("bin/Themes")), "x");
+  QDir(prefix.path()).mkpath(QStringLiteral("share/quillnote/Themes"));
+  EXPECT_EQ(TSheetTheme::ThemesFolder(prefix.filePath(QStringLiteral("bin/"))),
+            prefix.filePath(QStringLiteral("share/quillnote/Themes/")));
+}
+
 TEST(SheetTheme, DamagedInfoTextKeepsWhatWasRead) {
   TSheetTheme theme;
   Load(theme, "<ThemeInfo><Element Cut=3,3,8,8/><Line Cut=1,1,2,2");
