@@ -102,9 +102,9 @@ struct TOurDocument {
   ~TOurDocument() { Schemes.Root().SetVisualParent(nullptr); }
 };
 
-// With the argument "ours" only our steps run (for profiling).
+// With the argument "ours" only our steps run, with "open" only the opening (for profiling).
 int RunScroll(const QStringList &args) {
-  const bool oursOnly = args.contains(QStringLiteral("ours"));
+  const bool oursOnly = args.contains(QStringLiteral("ours")), openOnly = args.contains(QStringLiteral("open"));
   InstallUserInterface(std::make_unique<TNoUserInterface>());
   const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
   const QByteArray file = DataFile(paragraphs);
@@ -147,6 +147,10 @@ int RunScroll(const QStringList &args) {
       },
       [&] { form.reset(); });
   form.reset();
+  if (openOnly) {
+    PrintRatio(QStringLiteral("scroll open the edit form on the loaded document vs the 150 ms limit"), open, 0.150);
+    return 0;
+  }
 
   TSheetForm surface;
   surface.resize(kWindow);

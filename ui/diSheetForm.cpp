@@ -303,6 +303,9 @@ void TSheetForm::SetExtent(const QSize &extent) {
 }
 
 void TSheetForm::UpdateScrollBars() {
+  // A hidden surface has no client size of its own yet; showing it computes the bars.
+  if (!isVisible())
+    return;
   const QSize client = ClientSize();
   QScrollBar *v = verticalScrollBar(), *h = horizontalScrollBar();
   h->setRange(0, std::max(0, FExtent.width() - client.width()));
@@ -334,11 +337,21 @@ void TSheetForm::scrollContentsBy(int dx, int dy) {
   RestartBlink();
 }
 
+// The bars first: showing or hiding the horizontal one resizes the client area again (and comes back here),
+// and the sheet, which lays a long document out anew for every new size, gets only the size that stays.
 void TSheetForm::resizeEvent(QResizeEvent *event) {
   QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
   if (TSheet *sheet = Sheet())
     sheet->SetLimits(ClientSize().width(), ClientSize().height());
+}
+
+void TSheetForm::showEvent(QShowEvent *event) {
+  QAbstractScrollArea::showEvent(event);
   UpdateScrollBars();
+  // The position the sheet keeps (from the session, say) could not be taken while the bars had no range.
+  if (TSheet *sheet = Sheet())
+    ScrollTo(sheet->ScreenPos());
 }
 
 void TSheetForm::paintEvent(QPaintEvent *event) {

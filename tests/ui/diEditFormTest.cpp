@@ -25,11 +25,13 @@ namespace {
 
 class EditFormTest : public ::testing::Test {
 protected:
-  // Shows the edit form at 800 x 600 over the document stored as `file`.
-  void Open(const QByteArray &file) {
+  // Shows the edit form at 800 x 600 over the document stored as `file`, the sheet scrolled to `screenPos`
+  // (as a session restores it) before the form shows it.
+  void Open(const QByteArray &file, const QPoint &screenPos = {}) {
     const QString path = FDir.filePath(QStringLiteral("doc.qnt"));
     WriteFileBytes(path, file);
     Doc = std::make_unique<TShownDocument>(path, *Settings);
+    Doc->Sheet->SetScreenPos(screenPos.x(), screenPos.y());
     Form = std::make_unique<TEditForm>();
     Form->resize(800, 600);
     Form->Connect(Doc->Scheme(), Doc->Sheet.get(), Doc->LogSheet.get(), Doc->LogScheme());
@@ -91,6 +93,15 @@ TEST_F(EditFormTest, ALongDocumentScrollsByPageAndWheelAndTheSheetFollows) {
   // The sheet asks for a place beyond the end: the surface stops at the end.
   Doc->Sheet->SetScreenPos(0, 1000000);
   EXPECT_EQ(Main().ScrollPosition().y(), bar->maximum());
+}
+
+TEST_F(EditFormTest, TheSheetsScrollPositionIsTakenWhenTheFormShows) {
+  // The hidden surface has no size yet: the shown one gives the sheet its size once, and the position the
+  // sheet keeps is taken then.
+  Open(LinesDocument(400, QStringLiteral("line")), QPoint(0, 500));
+  EXPECT_EQ(Main().ScrollPosition(), QPoint(0, 500));
+  EXPECT_EQ(Doc->Sheet->LimitWidth(), Main().ClientSize().width());
+  EXPECT_EQ(Doc->Sheet->LimitHeight(), Main().ClientSize().height());
 }
 
 TEST_F(EditFormTest, TheSurfacePaintsTheDocumentText) {
