@@ -16,7 +16,8 @@ namespace {
 
 TGlobal *Instance = nullptr;
 
-// The other units' settings nodes and their owners in this tree, in the order they are attached.
+// The other units' settings nodes and their owners in this tree, in the order they are attached. Once
+// attached the tree owns them and frees them with itself (TGlobalSettings).
 struct TAttachment {
   TProperty *Node;
   TProperty *Owner;
@@ -81,9 +82,6 @@ TGlobal::TGlobal(TFileLayout layout) : FLayout(std::move(layout)) {
 TGlobal::~TGlobal() {
   Instance = nullptr;
   FSettings->General().Language().Unsubscribe(NotifyMethod<&TGlobal::LanguageNotified>, this);
-  const std::vector<TAttachment> attached = Attachments(*FSettings);
-  for (auto it = attached.rbegin(); it != attached.rend(); ++it)
-    it->Node->SetOwner(nullptr);
 }
 
 void TGlobal::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {

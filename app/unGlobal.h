@@ -20,7 +20,8 @@ public:
   // and marked for saving), empty file names replaced by their defaults, the folders of the data and
   // backup files created, and the language applied and followed from then on.
   explicit TGlobal(TFileLayout layout);
-  // Stops following the language, detaches the other units' nodes in the reverse order and frees the tree.
+  // Stops following the language and frees the tree, the other units' nodes with it (their accessors then
+  // make new unattached ones).
   ~TGlobal();
   TGlobal(const TGlobal &) = delete;
   TGlobal &operator=(const TGlobal &) = delete;

@@ -152,7 +152,7 @@ void RunContent(const QString &name, int paragraphs) {
   int sink = 0;
   const double hitOurs = MedianSeconds("textor hit", [&] {
     for (const QPoint &p : points)
-      sink += ours->PositionAtPoint(p, true, true)->Position.Offset;
+      sink += ours->PositionAtPoint(p, {.Clamp = true, .Nearest = true})->Position.Offset;
   });
   const double hitQt = MedianSeconds("qt hit", [&] {
     for (const QPoint &p : points)

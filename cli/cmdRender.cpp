@@ -98,7 +98,7 @@ int RunRender(TCliContext &context) {
     // In bands, so that the sheet's paint buffer stays small however tall the picture is.
     QPainter painter(&image);
     for (int top = 0; top < height; top += kBandHeight)
-      sheet.Paint(&painter, QRect(0, top, width, std::min(kBandHeight, height - top)), pfNoCaret);
+      sheet.Paint(&painter, QRect(0, top, width, std::min(kBandHeight, height - top)), TPaintFlag::NoCaret);
   }
   QByteArray png;
   QBuffer buffer(&png);

@@ -23,6 +23,59 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------------
+// Scope guards for paired calls. Every begin/end pair of the system (updates, layout locks, nesting
+// counters, child-selection reports) is closed through one of these, so that the end call also runs when
+// an exception leaves the scope.
+
+// Calls `Begin` on the object now and `End` when the scope closes. An exception thrown by `End` passes on,
+// unless the scope is being left by another exception: then it is dropped, and the first one passes on.
+template <class T, void (T::*Begin)(), void (T::*End)()> class TPairScope {
+public:
+  explicit TPairScope(T &object) : FObject(object), FExceptions(std::uncaught_exceptions()) { (FObject.*Begin)(); }
+  ~TPairScope() noexcept(false) {
+    if (std::uncaught_exceptions() == FExceptions) {
+      (FObject.*End)();
+      return;
+    }
+    try {
+      (FObject.*End)();
+    } catch (...) {
+    }
+  }
+  TPairScope(const TPairScope &) = delete;
+  TPairScope &operator=(const TPairScope &) = delete;
+
+private:
+  T &FObject;
+  int FExceptions;
+};
+
+// Raises a nesting counter for the lifetime of the scope.
+template <class N> class TNestingScope {
+public:
+  explicit TNestingScope(N &counter) : FCounter(counter) { ++FCounter; }
+  ~TNestingScope() { --FCounter; }
+  TNestingScope(const TNestingScope &) = delete;
+  TNestingScope &operator=(const TNestingScope &) = delete;
+
+private:
+  N &FCounter;
+};
+
+// Gives a variable a value for the lifetime of the scope and restores the one it had before.
+template <class T> class TValueScope {
+public:
+  TValueScope(T &variable, T value) : FVariable(variable), FOld(variable) { FVariable = value; }
+  ~TValueScope() { FVariable = FOld; }
+  TValueScope(const TValueScope &) = delete;
+  TValueScope &operator=(const TValueScope &) = delete;
+
+private:
+  T &FVariable;
+  T FOld;
+};
+
+// ---------------------------------------------------------------------------------------------------------
 // Intrusive lists. Every member carries its own link fields; `Links` reads and writes them:
 //   static T *Next(const T *m);               static void SetNext(T *m, T *next);
 //   static T *Previous(const T *m);           static void SetPrevious(T *m, T *previous);   (doubly linked)

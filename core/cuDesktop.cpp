@@ -82,3 +82,4 @@ bool PlaySoundData(const QByteArray &wave) {
 }
 TFileDialogs &FileDialogs() { return Required(CurrentFileDialogs(), "file dialog service"); }
 TClock &Clock() { return Required(CurrentClock(), "clock"); }
+TClock *InstalledClock() { return CurrentClock().get(); }

@@ -196,3 +196,6 @@ TSingleInstance &SingleInstance();
 TSound &Sound();
 TFileDialogs &FileDialogs();
 TClock &Clock();
+// The installed clock, or null when none is: headless tools (the command-line renderer, fuzz targets,
+// benchmarks) run no event loop and install none, so their timers could never fire anyway.
+TClock *InstalledClock();

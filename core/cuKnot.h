@@ -99,7 +99,8 @@ private:
   bool FAccessed = false;
 };
 
-// The few window facts that placement needs; `ui` binds it to a widget, tests to a fake.
+// The few window facts that placement needs; `app` binds it to its main window (TMainForm::TGeometry),
+// tests to a fake.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 class TFormGeometry {
 public:

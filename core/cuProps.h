@@ -72,6 +72,52 @@ private:
   std::int32_t FLockCount = 0;
 };
 
+// The process-wide node of one settings unit, behind its accessor (SheetFormSettings() and the like). The
+// node has one owner at a time: the tree it hangs in (the application's settings tree attaches it with
+// SetOwner and frees it with itself), or, while it hangs in none, this slot, until process end. Get's
+// pointer is a view: it is cleared when the node is freed, and the next Get makes a new node with its
+// default values.
+template <class T> class TGlobalSettings {
+public:
+  static T &Get() {
+    if (!FCurrent) {
+      auto *node = new TSlotNode();
+      FDetached.reset(node);
+      FCurrent = node;
+    }
+    return *FCurrent;
+  }
+
+private:
+  class TSlotNode final : public T {
+  public:
+    TSlotNode() : T(nullptr) {}
+
+  protected:
+    void Freeing() override {
+      FFreeing = true;
+      FCurrent = nullptr;
+      T::Freeing();
+    }
+    // Attached: the tree owns the node; detached again (not while freed): the slot does.
+    void OwnerChanged() override {
+      T::OwnerChanged();
+      if (FFreeing)
+        return;
+      if (this->Owner())
+        (void)FDetached.release();
+      else
+        FDetached.reset(this);
+    }
+
+  private:
+    bool FFreeing = false;
+  };
+
+  static inline T *FCurrent = nullptr;
+  static inline TNodePtr<T> FDetached;
+};
+
 // A leaf with one value stored as the parameter "Value" of its own knot.
 class TOneValueProperty : public TProperty {
 public:

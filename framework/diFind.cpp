@@ -34,7 +34,11 @@ bool IsInScope(const TVisualElement *element, const TVisualElement *scope) {
 
 bool TVisualElement::FindFocusTarget(TFindMode, const TFindData &findData, TVisualElement *&fromChild,
                                      TVisualElement *&next, bool forward) {
-  next = FindNextFocusable(true, forward, fromChild, findData.SkipDisabled, findData.VisibleOnly);
+  next = FindNextFocusable({.Horizontal = true,
+                            .Forward = forward,
+                            .SkipDisabled = findData.SkipDisabled,
+                            .VisibleOnly = findData.VisibleOnly},
+                           fromChild);
   if (next && !IsInScope(next, findData.Scope)) {
     next = nullptr;
     fromChild = nullptr;
@@ -95,14 +99,15 @@ bool TSheet::Find(TFindMode mode, const TFindData &findData, bool forward) {
     }
     if (!next)
       break;
-    next->SetFocus(true, forward, QString(), fromChild, nullptr);
+    next->SetFocus({.Horizontal = true, .Forward = forward}, QString(), fromChild, nullptr);
     current = next;
   }
   reveal.Finish();
   return found;
 }
 
-void TSheet::Replace(const TFindData &findData, const QString &replaceText, bool replaceAll, bool forward) {
+void TSheet::Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options) {
+  const bool forward = options.Forward;
   if (FReadOnly) {
     ::Beep();
     return;
@@ -125,7 +130,7 @@ void TSheet::Replace(const TFindData &findData, const QString &replaceText, bool
       notFound = true;
     } else {
       replaceSelection();
-      if (replaceAll) {
+      if (options.All) {
         while (Find(fmAfterReplace, findData, forward))
           replaceSelection();
       } else if (!Find(fmAfterReplace, findData, forward)) {
@@ -136,7 +141,7 @@ void TSheet::Replace(const TFindData &findData, const QString &replaceText, bool
   }
   if (notFound)
     findData.NotFound();
-  else if (replaceAll && count > 0)
+  else if (options.All && count > 0)
     ShowMessageBox(FormatString(sidReplacementsMade, {QString::number(count)}), QString(),
                    mbOk | mbIconInformation);
 }

@@ -9,7 +9,4 @@ TNamingSettings::TNamingSettings(TProperty *owner)
       FFillUnderscore(new TBooleanProperty(this, QStringLiteral("FillUnderscore"), false)),
       FFillDigits(new TIntegerProperty(this, QStringLiteral("FillDigits"), 1, 1, 12)) {}
 
-TNamingSettings &NamingSettings() {
-  static const TNodePtr<TNamingSettings> instance(new TNamingSettings(nullptr));
-  return *instance;
-}
+TNamingSettings &NamingSettings() { return TGlobalSettings<TNamingSettings>::Get(); }

@@ -24,6 +24,6 @@ private:
   TIntegerProperty *FFillDigits;
 };
 
-// The process-wide instance, created unattached on first use and freed at process end; the application's
-// settings tree holds it under "Sheet" while it exists and must detach it before freeing itself.
+// The process-wide instance (TGlobalSettings): owned by the settings tree while it is attached there,
+// else made unattached on first use.
 TNamingSettings &NamingSettings();

@@ -227,8 +227,8 @@ bool GetGroupPaletteItems(const TVisualElementList &selected, TPaletteItemList &
 
 bool GetPaletteFor(TVisualElement &element, const TVisualElementList &selected, TPaletteItemList &list) {
   list.clear();
-  const bool groupMode =
-      (element.VisualOptions() & voSelectsChildren) && !selected.empty() && GetGroupPaletteItems(selected, list);
+  const bool groupMode = (element.VisualOptions() & TVisualOption::SelectsChildren) && !selected.empty() &&
+                         GetGroupPaletteItems(selected, list);
   if (groupMode) {
     element.AdjustGroupPaletteItems(list);
   } else {
@@ -249,7 +249,7 @@ TVisualElementList SelectedVisualChildren(const TVisualElement &element) {
 
 bool GetPaletteFor(TVisualElement &element, TPaletteItemList &list) {
   const TVisualElementList selected =
-      element.VisualOptions() & voSelectsChildren ? SelectedVisualChildren(element) : TVisualElementList();
+      element.VisualOptions() & TVisualOption::SelectsChildren ? SelectedVisualChildren(element) : TVisualElementList();
   return GetPaletteFor(element, selected, list);
 }
 

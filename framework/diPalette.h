@@ -154,7 +154,7 @@ public:
   virtual void GetSubCommands(TVisualElement &element, QStringList &captions, QStringList &values) = 0;
 };
 
-// The Disabled item of the "State" group, offered by every element with voCanDisable and checked while the
+// The Disabled item of the "State" group, offered by every element with TVisualOption::CanDisable and checked while the
 // element is disabled by itself.
 class TDisablePaletteItem : public TSchemePaletteItem {
 public:
@@ -234,9 +234,9 @@ void GetOfferedItems(TVisualElement &element, TPaletteItemList &list);
 bool GetGroupPaletteItems(const TVisualElementList &selected, TPaletteItemList &list);
 
 // The items the palette window shows for the focused `element`, whose selected children (in visual order)
-// are `selected` when it has voSelectsChildren. In group mode (answered) they are the commands common to the
-// selection, adjusted by the element's AdjustGroupPaletteItems; otherwise the element's own offered items
-// without the piGroupOnly ones.
+// are `selected` when it has TVisualOption::SelectsChildren. In group mode (answered) they are the commands common to
+// the selection, adjusted by the element's AdjustGroupPaletteItems; otherwise the element's own offered items without
+// the piGroupOnly ones.
 bool GetPaletteFor(TVisualElement &element, const TVisualElementList &selected, TPaletteItemList &list);
 
 // The visual children of `element` that are selected by their own state, in visual order.

@@ -17,22 +17,19 @@
 TSheet::TSheet(TSheetSettings &settings)
     : FSettings(settings), FCanvas(std::make_unique<TSheetCanvas>(settings)),
       FLeftButtonDown([] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); }) {
-  FActivationTimer.setSingleShot(true);
-  QObject::connect(&FActivationTimer, &QTimer::timeout, [this] { ActivationTimerFired(); });
-  QObject::connect(&FScrollTimer, &QTimer::timeout, [this] { ScrollTimerFired(); });
   FRoot.reset(CreateElement<TSheetElement>(nullptr, nullptr));
   FRoot->SetSheetDeep(this);
   {
     TSheetUpdate update(this);
-    FRoot->Realign(true, true, true, true);
+    FRoot->Realign({.SheetChanged = true, .SettingsChanged = true, .HeightChanged = true, .WidthChanged = true});
   }
   FSettings.Subscribe(NotifyMethod<&TSheet::SettingsChanged>, this);
 }
 
 TSheet::~TSheet() {
   FSettings.Unsubscribe(NotifyMethod<&TSheet::SettingsChanged>, this);
-  FActivationTimer.stop();
-  FScrollTimer.stop();
+  FActivationTimer.reset();
+  FScrollTimer.reset();
   // Freed while RootElement still answers it: elements that leave the sheet on the way ask for it.
   FRoot->Free();
   (void)FRoot.release();
@@ -41,91 +38,121 @@ TSheet::~TSheet() {
 // ---------------------------------------------------------------------------------------------------------
 // Updates and requests from elements
 
-void TSheet::Request(std::uint16_t pending, int code, TNotifyArg a) {
+// ---------------------------------------------------------------------------------------------------------
+// Notifications
+
+TSheetNotice TSheetNotice::Read(int code, TNotifyArg a) {
+  TSheetNotice notice{.Code = TSheetNotification(code)};
+  if (code == shnRepaint && a)
+    notice.Area = *reinterpret_cast<const QRect *>(a);
+  else if (code == shnBringIntoView)
+    notice.ByScrollTimer = a == 1;
+  return notice;
+}
+
+TNotifyArg TSheetNotice::Argument() const {
+  if (Code == shnRepaint)
+    return Area ? reinterpret_cast<TNotifyArg>(&*Area) : 0;
+  if (Code == shnBringIntoView)
+    return ByScrollTimer ? 1 : 0;
+  return 0;
+}
+
+void TSheet::Send(const TSheetNotice &notice) { Notify(notice.Code, notice.Argument()); }
+
+void TSheet::Request(TPendingAction pending, const TSheetNotice &notice) {
   if (Updating())
     FPending |= pending;
   else
-    Notify(code, a);
+    Send(notice);
 }
+
+void TSheet::StartTimer(std::unique_ptr<TTimer> &timer, TTimerMode mode, void (TSheet::*fired)()) {
+  if (!timer) {
+    TClock *clock = InstalledClock();
+    if (!clock)
+      return;  // no event loop runs without a clock: the timer could never fire
+    timer = clock->CreateTimer(mode, [this, fired] { (this->*fired)(); });
+  }
+  timer->Start(TimerDelay);
+}
+
+bool TSheet::ScrollTimerActive() const { return FScrollTimer && FScrollTimer->IsActive(); }
 
 void TSheet::EndUpdate() {
   if (FUpdateCount == 0 || --FUpdateCount > 0)
     return;
-  if (FPending & (spWidthLimit | spHeightLimit)) {
-    const bool heightChanged = FPending & spHeightLimit, widthChanged = FPending & spWidthLimit;
-    FPending &= std::uint16_t(~(spWidthLimit | spHeightLimit));
-    ++FUpdateCount;
-    try {
-      FRoot->Realign(false, false, heightChanged, widthChanged);
-    } catch (...) {
-      --FUpdateCount;
-      throw;
-    }
-    --FUpdateCount;
+  if (FPending & (TPendingAction::WidthLimit | TPendingAction::HeightLimit)) {
+    const bool heightChanged = FPending.testFlag(TPendingAction::HeightLimit);
+    const bool widthChanged = FPending.testFlag(TPendingAction::WidthLimit);
+    FPending &= ~(TPendingAction::WidthLimit | TPendingAction::HeightLimit);
+    const TNestingScope nesting(FUpdateCount);
+    FRoot->Realign({.HeightChanged = heightChanged, .WidthChanged = widthChanged});
   }
   // Each flag is cleared before its notification, so that what a subscriber does in turn acts at once.
-  auto take = [this](std::uint16_t flag, std::uint16_t alsoClear = 0) {
-    if (!(FPending & flag))
+  auto take = [this](TPendingAction flag, TPendingActions alsoClear = {}) {
+    if (!FPending.testFlag(flag))
       return false;
-    FPending &= std::uint16_t(~(flag | alsoClear));
+    FPending &= ~(alsoClear | flag);
     return true;
   };
-  if (take(spSize))
-    Notify(shnSizeChanged);
-  if (take(spFocus, spSelection | spPalette | spEditability))
-    Notify(shnFocusChanged);
-  if (take(spCaret))
+  if (take(TPendingAction::Size))
+    Send({.Code = shnSizeChanged});
+  if (take(TPendingAction::Focus, TPendingAction::Selection | TPendingAction::Palette | TPendingAction::Editability))
+    Send({.Code = shnFocusChanged});
+  if (take(TPendingAction::Caret))
     UpdateCaret();
-  if (take(spBringIntoView))
-    Notify(shnBringIntoView);
-  if (take(spSelection, spEditability))
-    Notify(shnSelectionChanged);
-  if (take(spEditability))
-    Notify(shnEditabilityChanged);
-  if (take(spPalette))
-    Notify(shnPaletteChanged);
-  if ((FPending & spRepaint) && !Updating()) {
-    FPending &= std::uint16_t(~spRepaint);
-    Notify(shnRepaint, 0);
+  if (take(TPendingAction::BringIntoView))
+    Send({.Code = shnBringIntoView});
+  if (take(TPendingAction::Selection, TPendingAction::Editability))
+    Send({.Code = shnSelectionChanged});
+  if (take(TPendingAction::Editability))
+    Send({.Code = shnEditabilityChanged});
+  if (take(TPendingAction::Palette))
+    Send({.Code = shnPaletteChanged});
+  if ((FPending & TPendingAction::Repaint) && !Updating()) {
+    FPending &= ~TPendingActions(TPendingAction::Repaint);
+    Send({.Code = shnRepaint});
   }
 }
 
 void TSheet::InvalidateRect(const QRect &rect) {
   if (Updating())
-    FPending |= spRepaint;
+    FPending |= TPendingAction::Repaint;
   else
-    Notify(shnRepaint, TNotifyArg(&rect));
+    Send({.Code = shnRepaint, .Area = rect});
 }
 
-void TSheet::InvalidateAll() { Request(spRepaint, shnRepaint, 0); }
+void TSheet::InvalidateAll() { Request(TPendingAction::Repaint, {.Code = shnRepaint}); }
 
-void TSheet::SizeChanged() { Request(spSize, shnSizeChanged); }
+void TSheet::SizeChanged() { Request(TPendingAction::Size, {.Code = shnSizeChanged}); }
 
-void TSheet::BringIntoView() { Request(spBringIntoView, shnBringIntoView); }
+void TSheet::BringIntoView() { Request(TPendingAction::BringIntoView, {.Code = shnBringIntoView}); }
 
 void TSheet::SelectionChanged(TVisualElement *element) {
   if (!element)
     return;
   TVisualElement *parent = element->VisualParent();
-  const bool reported = element == FFocused || (element->IsSelected() && parent &&
-                                                (parent->VisualOptions() & voSelectsChildren) && parent == FFocused);
+  const bool reported =
+      element == FFocused || (element->IsSelected() && parent &&
+                              (parent->VisualOptions() & TVisualOption::SelectsChildren) && parent == FFocused);
   if (reported)
-    Request(spSelection, shnSelectionChanged);
+    Request(TPendingAction::Selection, {.Code = shnSelectionChanged});
 }
 
 void TSheet::EditabilityChanged(TVisualElement *element) {
   if (element && element == FFocused)
-    Request(spEditability, shnEditabilityChanged);
+    Request(TPendingAction::Editability, {.Code = shnEditabilityChanged});
 }
 
 void TSheet::PaletteStateChanged(TVisualElement *element) {
   if (element && element == FFocused)
-    Request(spPalette, shnPaletteChanged);
+    Request(TPendingAction::Palette, {.Code = shnPaletteChanged});
 }
 
 void TSheet::UpdateCaret() {
   if (Updating()) {
-    FPending |= spCaret;
+    FPending |= TPendingAction::Caret;
     return;
   }
   int kind = ckNone;
@@ -140,7 +167,7 @@ void TSheet::UpdateCaret() {
     return;
   FCaretKind = kind;
   FCaretRect = rect;
-  Notify(shnCaretChanged);
+  Send({.Code = shnCaretChanged});
 }
 
 void TSheet::UpdateCursor() {
@@ -149,7 +176,7 @@ void TSheet::UpdateCursor() {
   if (cursor == FCursorId)
     return;
   FCursorId = cursor;
-  Notify(shnCursorChanged);
+  Send({.Code = shnCursorChanged});
 }
 
 namespace {
@@ -193,16 +220,12 @@ void TSheet::SetFocus(TVisualElement *element) {
     return;
   TSheetUpdate update(this);
   if (element && FRevealOnFocus) {
-    element->SetBeingFocused(true);
-    if (element->VisualOptions() & voAutoHide)
-      element->UpdateVisible();
-    try {
+    {
+      const TVisualElement::TBeingFocusedScope beingFocused(*element);
+      if (element->HasVisualOption(TVisualOption::AutoHide))
+        element->UpdateVisible();
       element->Reveal();
-    } catch (...) {
-      element->SetBeingFocused(false);
-      throw;
     }
-    element->SetBeingFocused(false);
     if (!element->IsVisible())
       element = nullptr;
   }
@@ -224,8 +247,8 @@ void TSheet::SetFocus(TVisualElement *element) {
     ClearMarks();
   UpdateCaret();
   if (FFocused)
-    FScrollTimer.start(TimerDelay);
-  FPending |= spFocus;
+    StartTimer(FScrollTimer, TTimerMode::Repeating, &TSheet::ScrollTimerFired);
+  FPending |= TPendingAction::Focus;
 }
 
 void TSheet::SetHot(TVisualElement *element) {
@@ -237,7 +260,7 @@ void TSheet::SetHot(TVisualElement *element) {
     old->MouseLeave();
   if (element)
     element->MouseEnter();
-  Notify(shnHotChanged);
+  Send({.Code = shnHotChanged});
   UpdateCursor();
 }
 
@@ -273,18 +296,19 @@ void TSheet::ClearMarks() {
 
 void TSheet::DelayActivation(TVisualElement *element) {
   if (FDelayedActivation) {
-    FActivationTimer.start(TimerDelay);
+    StartTimer(FActivationTimer, TTimerMode::SingleShot, &TSheet::ActivationTimerFired);
     return;
   }
   if (!element || element->Sheet() != this)
     return;
   FDelayedActivation = element;
-  FActivationTimer.start(TimerDelay);
+  StartTimer(FActivationTimer, TTimerMode::SingleShot, &TSheet::ActivationTimerFired);
 }
 
 void TSheet::CancelDelayedActivation() {
   FDelayedActivation = nullptr;
-  FActivationTimer.stop();
+  if (FActivationTimer)
+    FActivationTimer->Stop();
 }
 
 void TSheet::ActivationTimerFired() {
@@ -298,8 +322,8 @@ void TSheet::ScrollTimerFired() {
   // While the left button is held (a press that may turn into a drag) the view is not moved.
   if (FLeftButtonDown && FLeftButtonDown())
     return;
-  FScrollTimer.stop();
-  Notify(shnBringIntoView, 1);
+  FScrollTimer->Stop();
+  Send({.Code = shnBringIntoView, .ByScrollTimer = true});
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -309,7 +333,7 @@ void TSheet::SetReadOnly(bool readOnly) {
   if (readOnly == FReadOnly)
     return;
   FReadOnly = readOnly;
-  Notify(shnReadOnlyChanged);
+  Send({.Code = shnReadOnlyChanged});
 }
 
 void TSheet::SetActive(bool active) {
@@ -317,19 +341,19 @@ void TSheet::SetActive(bool active) {
     return;
   FActive = active;
   if (FFocused) {
-    if (FFocused->VisualState() & vsRepaintOnActivation)
+    if (FFocused->VisualState() & TVisualState::RepaintOnActivation)
       FFocused->ActivationChanged();
     if (FFocused->CaretNeedsActivation())
       FFocused->Invalidate();
   }
-  Notify(shnActiveChanged);
+  Send({.Code = shnActiveChanged});
 }
 
 void TSheet::SetScreenPos(int x, int y) {
   if (QPoint(x, y) == FScreenPos)
     return;
   FScreenPos = QPoint(x, y);
-  Notify(shnScreenPosChanged);
+  Send({.Code = shnScreenPosChanged});
 }
 
 void TSheet::SetLimits(std::int32_t width, std::int32_t height) {
@@ -339,11 +363,12 @@ void TSheet::SetLimits(std::int32_t width, std::int32_t height) {
   FLimitWidth = width;
   FLimitHeight = height;
   if (Updating()) {
-    FPending |= (widthChanged ? spWidthLimit : 0) | (heightChanged ? spHeightLimit : 0);
+    FPending.setFlag(TPendingAction::WidthLimit, FPending.testFlag(TPendingAction::WidthLimit) || widthChanged);
+    FPending.setFlag(TPendingAction::HeightLimit, FPending.testFlag(TPendingAction::HeightLimit) || heightChanged);
     return;
   }
   TSheetUpdate update(this);
-  FRoot->Realign(false, false, heightChanged, widthChanged);
+  FRoot->Realign({.HeightChanged = heightChanged, .WidthChanged = widthChanged});
 }
 
 std::int32_t TSheet::ContentWidth() const { return FRoot->Left() + FRoot->Width(); }
@@ -356,7 +381,7 @@ void TSheet::SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotify
   FCanvas->ReloadFonts();
   {
     TSheetUpdate update(this);
-    FRoot->Realign(false, true, false, false);
+    FRoot->Realign({.SettingsChanged = true});
   }
   InvalidateAll();
 }
@@ -364,12 +389,8 @@ void TSheet::SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotify
 // ---------------------------------------------------------------------------------------------------------
 // Input
 
-TVisualElement *TSheet::HitTest(const QPoint &point, bool includeSelected, bool ignoreTransparent) {
-  int flags = TVisualElement::htSelf | TVisualElement::htChildren | TVisualElement::htDeep;
-  if (includeSelected)
-    flags |= TVisualElement::htSelected;
-  if (!ignoreTransparent)
-    flags |= TVisualElement::htTransparent;
+TVisualElement *TSheet::HitTest(const QPoint &point, THitTestFlags extra) {
+  const THitTestFlags flags = extra | THitTestFlag::Self | THitTestFlag::Children | THitTestFlag::Deep;
   return FRoot->HitTestDeep(FRoot->FromParent(point), flags);
 }
 
@@ -392,8 +413,9 @@ void TSheet::KeyDown(int &key, Qt::KeyboardModifiers shift) {
   if (!FFocused)
     return;
   TVisualElement *fromChild = nullptr;
-  if (TVisualElement *next = FFocused->FindNextFocusable(horizontal, forward, fromChild, false, true))
-    next->SetFocus(horizontal, forward, QString(), fromChild, nullptr);
+  const TFocusSearch search{.Horizontal = horizontal, .Forward = forward, .VisibleOnly = true};
+  if (TVisualElement *next = FFocused->FindNextFocusable(search, fromChild))
+    next->SetFocus(search.Direction(), QString(), fromChild, nullptr);
 }
 
 void TSheet::KeyPress(char16_t &ch) {
@@ -416,7 +438,7 @@ void TSheet::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::Keyboard
   if (FPressed) {
     target = FFocused;
   } else {
-    target = HitTest(point, true, true);
+    target = HitTest(point, THitTestFlag::Selected);
     SetHot(target);
   }
   if (target)
@@ -427,7 +449,7 @@ void TSheet::MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) {
   FMousePoint = point;
   TVisualElement *target = FPressed;
   if (!target) {
-    target = HitTest(point, true, true);
+    target = HitTest(point, THitTestFlag::Selected);
     SetHot(target);
   }
   if (target)
@@ -444,42 +466,33 @@ void TSheet::MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardMo
 // ---------------------------------------------------------------------------------------------------------
 // Painting
 
-void TSheet::Paint(QPainter *deviceContext, const QRect &rect, int flags) {
+void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags) {
   if (rect.isEmpty())
     return;
   if (!FActive)
-    flags |= pfInactive;
-  FCanvas->BeginPaint(rect);
-  try {
+    flags |= TPaintFlag::Inactive;
+  {
+    TCustomSheetCanvas::TPaintScope paint(*FCanvas, rect);
     FRoot->PaintElement(*FCanvas, flags);
-    if (!(flags & pfNoCaret)) {
+    if (!(flags & TPaintFlag::NoCaret)) {
       if (FCaretKind == ckFrame)
         FCanvas->DrawCaretFrame(FCaretRect);
       else if (FCaretKind == ckDoubleFrame)
         FCanvas->DrawCaretDoubleFrame(FCaretRect);
     }
-  } catch (...) {
-    FCanvas->EndPaint(nullptr);
-    throw;
+    paint.Finish(deviceContext);
   }
-  FCanvas->EndPaint(deviceContext);
-  if (deviceContext && !(flags & pfNoOverlay))
+  if (deviceContext && !(flags & TPaintFlag::NoOverlay))
     PaintOverlay(*deviceContext);
 }
 
 void TSheet::PaintOverlay(QPainter &deviceContext) {
   if (!FFocused)
     return;
-  deviceContext.save();
+  const TPainterStateScope state(deviceContext);
   deviceContext.translate(FFocused->ToSheet(QPoint(0, 0)));
   deviceContext.setClipRect(FFocused->ClientRect(), Qt::IntersectClip);
-  try {
-    FFocused->PaintOverlay(deviceContext);
-  } catch (...) {
-    deviceContext.restore();
-    throw;
-  }
-  deviceContext.restore();
+  FFocused->PaintOverlay(deviceContext);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -509,9 +522,9 @@ void TSheet::LoadSession(TKnot &knot) {
     for (int i = 0; node && i < index; ++i)
       node = node->NextInTree();
     auto *element = dynamic_cast<TVisualElement *>(node);
-    if (element && element->Sheet() == this && (element->VisualOptions() & voFocusable) && element->IsVisible() &&
-        element->GetClass().ClassName() == type)
-      element->SetFocus(true, true, data, nullptr, nullptr);
+    if (element && element->Sheet() == this && (element->VisualOptions() & TVisualOption::Focusable) &&
+        element->IsVisible() && element->GetClass().ClassName() == type)
+      element->SetFocus({.Horizontal = true}, data, nullptr, nullptr);
   }
   SetScreenPos(knot.ReadInt(QStringLiteral("ScreenPosX"), 0), knot.ReadInt(QStringLiteral("ScreenPosY"), 0));
 }

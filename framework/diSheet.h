@@ -6,16 +6,17 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuDesktop.h"
 #include "diVisualElements.h"
 
 #include <QPoint>
 #include <QRect>
-#include <QTimer>
 
 #include <exception>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -23,8 +24,8 @@ class TKnot;
 class TSheetCanvas;
 class TSheetSettings;
 
-// Notification codes sent to the sheet's subscribers. The argument of shnRepaint is a const QRect * in sheet
-// coordinates, 0 for everything; that of shnBringIntoView is 1 when the scroll timer sends it.
+// Notification codes sent to the sheet's subscribers. The codes and their order are the framework's
+// contract; their arguments are read through TSheetNotice, never cast by hand.
 enum TSheetNotification {
   shnSizeChanged = 1,
   shnRepaint = 2,
@@ -41,17 +42,51 @@ enum TSheetNotification {
   shnScreenPosChanged = 27,
 };
 
+// One sheet notification with its typed argument. The sheet sends every notification through it and a
+// subscriber reads the (code, a) it receives with Read, so that no side casts the argument.
+struct TSheetNotice {
+  TSheetNotification Code = shnSizeChanged;
+  // shnRepaint: the area to repaint in sheet coordinates; none repaints everything.
+  std::optional<QRect> Area;
+  // shnBringIntoView: the scroll timer sent it (the pointer stayed still over the edge).
+  bool ByScrollTimer = false;
+
+  // The notice a subscriber received as (code, a). The area of shnRepaint lives only during the call.
+  static TSheetNotice Read(int code, TNotifyArg a);
+  // The argument a that carries this notice; it may point into the notice.
+  TNotifyArg Argument() const;
+};
+
 // Actions deferred while an update is open (TSheet::Pending).
-constexpr std::uint16_t spRepaint = 0x0001;
-constexpr std::uint16_t spCaret = 0x0002;
-constexpr std::uint16_t spSize = 0x0004;
-constexpr std::uint16_t spBringIntoView = 0x0008;
-constexpr std::uint16_t spSelection = 0x0010;
-constexpr std::uint16_t spFocus = 0x0020;
-constexpr std::uint16_t spPalette = 0x0040;
-constexpr std::uint16_t spEditability = 0x0080;
-constexpr std::uint16_t spWidthLimit = 0x0100;
-constexpr std::uint16_t spHeightLimit = 0x0200;
+enum class TPendingAction : std::uint16_t {
+  Repaint = 0x0001,
+  Caret = 0x0002,
+  Size = 0x0004,
+  BringIntoView = 0x0008,
+  Selection = 0x0010,
+  Focus = 0x0020,
+  Palette = 0x0040,
+  Editability = 0x0080,
+  WidthLimit = 0x0100,
+  HeightLimit = 0x0200,
+};
+Q_DECLARE_FLAGS(TPendingActions, TPendingAction)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TPendingActions)
+
+// How TSheet::Replace goes on after the first match: replace every further match, and the direction.
+struct TReplaceOptions {
+  bool All = false;
+  bool Forward = true;
+};
+
+// The desktop's interaction metrics the model works with: the longest pause between the clicks of a double
+// click, the caret's blink period and how far the pointer moves before a press becomes a drag. The window
+// layer sets them from the desktop (TSheet::SetStyle); headless use keeps these defaults.
+struct TInteractionStyle {
+  int DoubleClickMs = 400;
+  int CursorFlashMs = 1000;
+  int DragDistance = 10;
+};
 
 // Caret kinds (TVisualElement::GetCaret).
 enum TCaretKind { ckNone = 0, ckFrame = 1, ckDoubleFrame = 2, ckText = 3 };
@@ -63,7 +98,9 @@ public:
   // The delay of the scroll and delayed-activation timers, in milliseconds.
   static constexpr int TimerDelay = 300;
 
-  // Subscribes to `settings` (not owned; it must outlive the sheet) and makes the canvas and the root.
+  // Subscribes to `settings` (not owned; it must outlive the sheet) and makes the canvas and the root. The
+  // timers are made from the installed clock (cuDesktop.h) when they first start; without an installed
+  // clock (headless tools, which run no event loop) they do not run at all.
   explicit TSheet(TSheetSettings &settings);
   // Unsubscribes and frees the root (detach the document root first), the canvas and the timers.
   ~TSheet() override;
@@ -77,11 +114,11 @@ public:
   TVisualElement *DocumentRoot() const { return FRoot->FirstVisualChild(); }
 
   // Nestable. Between the outermost BeginUpdate and EndUpdate requests are recorded in Pending and carried
-  // out once at the end, in a fixed order.
+  // out once at the end, in a fixed order. Pair them through TSheetUpdate.
   void BeginUpdate() { ++FUpdateCount; }
   void EndUpdate();
   bool Updating() const { return FUpdateCount > 0; }
-  std::uint16_t Pending() const { return FPending; }
+  TPendingActions Pending() const { return FPending; }
 
   TVisualElement *Focused() const { return FFocused; }
   TVisualElement *Hot() const { return FHot; }
@@ -101,6 +138,8 @@ public:
   std::int32_t LimitWidth() const { return FLimitWidth; }
   std::int32_t LimitHeight() const { return FLimitHeight; }
   void SetLimits(std::int32_t width, std::int32_t height);
+  const TInteractionStyle &Style() const { return FStyle; }
+  void SetStyle(const TInteractionStyle &style) { FStyle = style; }
   bool RevealOnFocus() const { return FRevealOnFocus; }
   void SetRevealOnFocus(bool reveal) { FRevealOnFocus = reveal; }
 
@@ -126,14 +165,14 @@ public:
   void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick);
   void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift);
   void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift);
-  // The root's HitTestDeep with htSelf | htChildren | htDeep, plus htSelected when includeSelected and
-  // htTransparent unless ignoreTransparent.
-  TVisualElement *HitTest(const QPoint &point, bool includeSelected, bool ignoreTransparent);
+  // The root's HitTestDeep with Self | Children | Deep and the `extra` flags (Selected: selected elements
+  // may be hit; Transparent: mouse-transparent elements may be hit).
+  TVisualElement *HitTest(const QPoint &point, THitTestFlags extra);
 
   // Paints `rect` (sheet coordinates) through the canvas and copies it to `deviceContext` (null copies
-  // nothing) at the rect's place: the root element, the caret frame unless pfNoCaret, then the focused
-  // element's overlay unless pfNoOverlay. Adds pfInactive while the sheet is not active.
-  void Paint(QPainter *deviceContext, const QRect &rect, int flags);
+  // nothing) at the rect's place: the root element, the caret frame unless NoCaret, then the focused
+  // element's overlay unless NoOverlay. Adds Inactive while the sheet is not active.
+  void Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags);
   // The focused element's PaintOverlay with the origin at its place and the clip to its client area.
   void PaintOverlay(QPainter &deviceContext);
 
@@ -155,10 +194,10 @@ public:
   bool Find(TFindMode mode, const TFindData &findData, bool forward);
   // In a read-only sheet only beeps. Otherwise, in one scheme group (so one undo step) and one update:
   // Find(fmReplace) selects the nearest match, the selection included, whose element replaces it
-  // (ITextElement); with replaceAll every further match found by Find(fmAfterReplace) is replaced as
+  // (ITextElement); with options.All every further match found by Find(fmAfterReplace) is replaced as
   // well and the count is reported (string sidReplacementsMade), else that Find only selects the next
-  // match. NotFound when the first match is missing, or without replaceAll when no next match follows.
-  void Replace(const TFindData &findData, const QString &replaceText, bool replaceAll, bool forward);
+  // match. NotFound when the first match is missing, or without All when no next match follows.
+  void Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options);
 
   // Plays the framework's WAV resource of that name while the sounds setting is on; a request while
   // another sound plays is dropped, and a missing resource plays nothing.
@@ -167,7 +206,7 @@ public:
   // Asks whether the left mouse button is held down (the scroll timer waits while it is); the desktop's
   // button state by default.
   void SetLeftButtonQuery(std::function<bool()> query) { FLeftButtonDown = std::move(query); }
-  bool ScrollTimerActive() const { return FScrollTimer.isActive(); }
+  bool ScrollTimerActive() const;
 
   // Called by elements.
   void InvalidateRect(const QRect &rect);  // sheet coordinates
@@ -190,7 +229,11 @@ private:
   void ActivationTimerFired();
   void CancelDelayedActivation();
   // The update pending flag or the notification at once.
-  void Request(std::uint16_t pending, int code, TNotifyArg a = 0);
+  void Request(TPendingAction pending, const TSheetNotice &notice);
+  void Send(const TSheetNotice &notice);
+  // (Re)starts the timer with TimerDelay, making it from the installed clock on first use; without a
+  // clock nothing starts.
+  void StartTimer(std::unique_ptr<TTimer> &timer, TTimerMode mode, void (TSheet::*fired)());
 
   TSheetSettings &FSettings;
   std::unique_ptr<TSheetCanvas> FCanvas;
@@ -198,6 +241,7 @@ private:
   bool FReadOnly = false;
   bool FActive = false;
   bool FRevealOnFocus = true;
+  TInteractionStyle FStyle;
   int FCaretKind = ckNone;
   QRect FCaretRect;
   int FCursorId = 0;
@@ -207,13 +251,13 @@ private:
   QPoint FMousePoint;
   std::vector<TVisualElement *> FMarked;
   int FUpdateCount = 0;
-  std::uint16_t FPending = 0;
+  TPendingActions FPending;
   QPoint FScreenPos;
   std::int32_t FLimitWidth = NoLimit;
   std::int32_t FLimitHeight = NoLimit;
   TVisualElement *FDelayedActivation = nullptr;
-  QTimer FActivationTimer;
-  QTimer FScrollTimer;
+  std::unique_ptr<TTimer> FActivationTimer;
+  std::unique_ptr<TTimer> FScrollTimer;
   std::function<bool()> FLeftButtonDown;
 };
 

@@ -3,7 +3,4 @@
 TSoundSettings::TSoundSettings(TProperty *owner)
     : TProperty(owner, QStringLiteral("Sounds")), FEnabled(new TBooleanProperty(this, QStringLiteral("Enabled"), true)) {}
 
-TSoundSettings &SoundSettings() {
-  static const TNodePtr<TSoundSettings> instance(new TSoundSettings(nullptr));
-  return *instance;
-}
+TSoundSettings &SoundSettings() { return TGlobalSettings<TSoundSettings>::Get(); }

@@ -15,5 +15,6 @@ private:
   TBooleanProperty *FEnabled;
 };
 
-// The process-wide instance, created on first use and freed at process end.
+// The process-wide instance (TGlobalSettings): owned by the settings tree while it is attached there,
+// else made unattached on first use.
 TSoundSettings &SoundSettings();

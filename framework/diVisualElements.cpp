@@ -55,30 +55,26 @@ bool TVisualElement::SetBounds(std::int32_t left, std::int32_t top, std::int32_t
   return true;
 }
 
-void TVisualElement::SetStateBit(std::uint16_t bit, bool on) {
-  if (on)
-    FVisualState |= bit;
-  else
-    FVisualState &= std::uint16_t(~bit);
-}
+void TVisualElement::SetStateBit(TVisualState bit, bool on) { FVisualState.setFlag(bit, on); }
 
 void TVisualElement::SetDisabled(bool disabled) {
   if (disabled == IsDisabledOwn())
     return;
-  SetStateBit(vsDisabledOwn, disabled);
+  SetStateBit(TVisualState::DisabledOwn, disabled);
   DisabledChanged();
   if (!FSheet)
     return;
   // A selected child of a group-selecting container is edited through the container.
   TVisualElement *reported = this;
-  if (FVisualParent && (FVisualParent->FVisualOptions & voSelectsChildren) && IsSelected())
+  if (FVisualParent && (FVisualParent->FVisualOptions & TVisualOption::SelectsChildren) && IsSelected())
     reported = FVisualParent;
   FSheet->EditabilityChanged(reported);
   FSheet->PaletteStateChanged(reported);
 }
 
 bool TVisualElement::IsReadOnly() const {
-  return (FVisualOptions & voReadOnly) || (FSheet && FSheet->ReadOnly()) || (Scheme() && Scheme()->ReadOnly());
+  return (FVisualOptions & TVisualOption::ReadOnly) || (FSheet && FSheet->ReadOnly()) ||
+         (Scheme() && Scheme()->ReadOnly());
 }
 
 void TVisualElement::ChangeDisabled(bool disabled) {
@@ -90,7 +86,7 @@ void TVisualElement::ChangeDisabled(bool disabled) {
 void TVisualElement::SetSelected(bool selected) {
   if (selected == IsSelectedOwn())
     return;
-  SetStateBit(vsSelectedOwn, selected);
+  SetStateBit(TVisualState::SelectedOwn, selected);
   SelectedChanged();
   if (FVisualParent)
     FVisualParent->ChildSelectedChanged(this);
@@ -109,22 +105,22 @@ void TVisualElement::SetMarked(bool marked) {
 void TVisualElement::SetExternalEditing(bool editing) {
   if (editing == IsExternalEditing())
     return;
-  SetStateBit(vsExternalEditing, editing);
+  SetStateBit(TVisualState::ExternalEditing, editing);
   ExternalEditingChanged();
   Invalidate();
 }
 
-void TVisualElement::SetRepaintOnActivation(bool repaint) { SetStateBit(vsRepaintOnActivation, repaint); }
+void TVisualElement::SetRepaintOnActivation(bool repaint) { SetStateBit(TVisualState::RepaintOnActivation, repaint); }
 
-void TVisualElement::SetBeingFocused(bool beingFocused) { SetStateBit(vsBeingFocused, beingFocused); }
+void TVisualElement::SetBeingFocused(bool beingFocused) { SetStateBit(TVisualState::BeingFocused, beingFocused); }
 
-void TVisualElement::SetVisualOptions(std::uint16_t options) {
+void TVisualElement::SetVisualOptions(TVisualOptions options) {
   if (options == FVisualOptions)
     return;
-  const std::uint16_t old = FVisualOptions;
+  const TVisualOptions old = FVisualOptions;
   const bool wasReadOnly = IsReadOnly();
   FVisualOptions = options;
-  if ((old ^ options) & voAutoHide)
+  if ((old ^ options) & TVisualOption::AutoHide)
     UpdateVisible();
   if (FSheet && IsReadOnly() != wasReadOnly)
     FSheet->EditabilityChanged(this);
@@ -141,7 +137,7 @@ void TVisualElement::Press(bool pressed) {
 
 void TVisualElement::FocusIfNotFocused() {
   if (!IsFocused())
-    SetFocus(true, true, QString(), nullptr, nullptr);
+    SetFocus({.Horizontal = true}, QString(), nullptr, nullptr);
 }
 
 void TVisualElement::Reveal() {
@@ -213,9 +209,9 @@ void TVisualElement::AttachChild(TVisualElement *child, TSheet *sheet) {
   child->SetSheetDeep(sheet);
   if (sheet) {
     TSheetUpdate update(sheet);
-    child->Realign(true, true, true, true);
+    child->Realign({.SheetChanged = true, .SettingsChanged = true, .HeightChanged = true, .WidthChanged = true});
   } else {
-    child->Realign(true, false, false, false);
+    child->Realign({.SheetChanged = true});
   }
 }
 
@@ -255,7 +251,7 @@ void TVisualElement::RemoveVisualChild(TVisualElement *child) {
   AttachChild(child, nullptr);
   TVisualChildren::Remove(FFirstVisualChild, FLastVisualChild, child);
   --FVisualChildCount;
-  if (sheet && (FVisualOptions & voSelectsChildren) && child->IsSelected())
+  if (sheet && (FVisualOptions & TVisualOption::SelectsChildren) && child->IsSelected())
     sheet->SelectionChanged(this);
 }
 
@@ -313,20 +309,20 @@ void TVisualElement::InvalidateRect(const QRect &rect) {
     FSheet->InvalidateRect(inParent);
 }
 
-TVisualElement *TVisualElement::HitTestDeep(const QPoint &point, int flags) {
-  if ((!(flags & htSelected) && IsSelected()) || (!(flags & htTransparent) && (FVisualOptions & voMouseTransparent)) ||
-      !HitTest(point))
+TVisualElement *TVisualElement::HitTestDeep(const QPoint &point, THitTestFlags flags) {
+  if ((!(flags & THitTestFlag::Selected) && IsSelected()) ||
+      (!(flags & THitTestFlag::Transparent) && (FVisualOptions & TVisualOption::MouseTransparent)) || !HitTest(point))
     return nullptr;
-  if (flags & htChildren) {
-    int childFlags = flags | htSelf;
-    if (!(flags & htDeep))
-      childFlags &= ~htChildren;
+  if (flags & THitTestFlag::Children) {
+    THitTestFlags childFlags = flags | THitTestFlag::Self;
+    if (!(flags & THitTestFlag::Deep))
+      childFlags &= ~THitTestFlags(THitTestFlag::Children);
     for (TVisualElement *c = FLastVisualChild; c; c = c->FPreviousVisualSibling)
       if (c->IsVisible())
         if (TVisualElement *hit = c->HitTestDeep(c->FromParent(point), childFlags))
           return hit;
   }
-  return (flags & htSelf) ? this : nullptr;
+  return (flags & THitTestFlag::Self) ? this : nullptr;
 }
 
 bool TVisualElement::HitTest(const QPoint &point) {
@@ -344,7 +340,7 @@ bool TVisualElement::ComputeSelected() { return IsSelectedOwn() || (FVisualParen
 
 bool TVisualElement::ComputeVisible() {
   bool visible = !FVisualParent || (FVisualParent->IsVisible() && FVisualParent->IsChildShown(this));
-  if (visible && (FVisualOptions & voAutoHide))
+  if (visible && (FVisualOptions & TVisualOption::AutoHide))
     visible = (Options() & efChecked) && (IsFilledState() || IsBeingFocused() || IsFocused());
   return visible;
 }
@@ -355,7 +351,7 @@ void TVisualElement::UpdateDisabled() {
   const bool disabled = ComputeDisabled();
   if (disabled == IsDisabled())
     return;
-  SetStateBit(vsDisabled, disabled);
+  SetStateBit(TVisualState::Disabled, disabled);
   EffectiveDisabledChanged();
   Invalidate();
 }
@@ -366,7 +362,7 @@ void TVisualElement::UpdateSelected() {
   const bool selected = ComputeSelected();
   if (selected == IsSelected())
     return;
-  SetStateBit(vsSelected, selected);
+  SetStateBit(TVisualState::Selected, selected);
   EffectiveSelectedChanged();
 }
 
@@ -379,7 +375,7 @@ void TVisualElement::UpdateVisible() {
   // The area is repainted on both sides of the change: a hidden element invalidates nothing.
   if (!visible)
     Invalidate();
-  SetStateBit(vsVisible, visible);
+  SetStateBit(TVisualState::Visible, visible);
   if (visible)
     Invalidate();
   VisibleChanged();
@@ -424,17 +420,17 @@ void TVisualElement::VisualParentChanged() {
 }
 
 void TVisualElement::ChildSelectedChanged(TVisualElement *child) {
-  if (FVisualState & vsChildSelectionUpdate)
-    FVisualState |= vsChildSelectionChanged;
-  else if ((FVisualOptions & voSelectsChildren) && FSheet)
+  if (FVisualState & TVisualState::ChildSelectionUpdate)
+    FVisualState |= TVisualState::ChildSelectionChanged;
+  else if ((FVisualOptions & TVisualOption::SelectsChildren) && FSheet)
     FSheet->SelectionChanged(this);
 }
 
-void TVisualElement::BeginChildSelection() { FVisualState |= vsChildSelectionUpdate; }
+void TVisualElement::BeginChildSelection() { FVisualState |= TVisualState::ChildSelectionUpdate; }
 
 void TVisualElement::EndChildSelection() {
-  const bool changed = FVisualState & vsChildSelectionChanged;
-  FVisualState &= std::uint16_t(~(vsChildSelectionUpdate | vsChildSelectionChanged));
+  const bool changed = FVisualState & TVisualState::ChildSelectionChanged;
+  FVisualState &= ~(TVisualState::ChildSelectionUpdate | TVisualState::ChildSelectionChanged);
   if (changed)
     ChildSelectedChanged(nullptr);
 }
@@ -442,7 +438,7 @@ void TVisualElement::EndChildSelection() {
 void TVisualElement::FilledChanged() {
   TElement::FilledChanged();
   UpdateMessagesSign();
-  if (FVisualOptions & voAutoHide)
+  if (FVisualOptions & TVisualOption::AutoHide)
     UpdateVisible();
 }
 
@@ -455,12 +451,12 @@ void TVisualElement::MessagesChanged() {
 // Focus and navigation
 
 void TVisualElement::FocusChanged() {
-  if (FVisualOptions & voAutoHide)
+  if (FVisualOptions & TVisualOption::AutoHide)
     UpdateVisible();
 }
 
 void TVisualElement::FocusChanging() {
-  if (FVisualState & vsRepaintOnActivation)
+  if (FVisualState & TVisualState::RepaintOnActivation)
     ActivationChanged();
 }
 
@@ -473,10 +469,10 @@ void TVisualElement::GetMargins(QMargins &margins) {
   margins = FSheet ? FSheet->Canvas().SkinMargins(steField) : QMargins();
 }
 
-TVisualElement *TVisualElement::NextVisualChild(TVisualElement *current, bool horizontal, bool forward) {
+TVisualElement *TVisualElement::NextVisualChild(TVisualElement *current, TNavigation direction) {
   if (!current)
-    return forward ? FFirstVisualChild : FLastVisualChild;
-  return forward ? current->FNextVisualSibling : current->FPreviousVisualSibling;
+    return direction.Forward ? FFirstVisualChild : FLastVisualChild;
+  return direction.Forward ? current->FNextVisualSibling : current->FPreviousVisualSibling;
 }
 
 TVisualElement *TVisualElement::NavigationParent() {
@@ -487,7 +483,7 @@ TVisualElement *TVisualElement::NavigationParent() {
 
 void TVisualElement::Activate() {
   TVisualElement *target = nullptr;
-  if (!FindFocusable(true, true, target, false, true))
+  if (!FindFocusable({.Horizontal = true, .Forward = true, .VisibleOnly = true}, target))
     return;
   if (target == this)
     FocusIfNotFocused();
@@ -495,40 +491,39 @@ void TVisualElement::Activate() {
     target->Activate();
 }
 
-bool TVisualElement::FindFocusable(bool horizontal, bool forward, TVisualElement *&out, bool skipDisabled,
-                                   bool visibleOnly) {
-  if ((FVisualOptions & voFocusable) && (!visibleOnly || IsVisible()) && (!skipDisabled || !IsDisabled())) {
+bool TVisualElement::FindFocusable(const TFocusSearch &search, TVisualElement *&out) {
+  if (HasVisualOption(TVisualOption::Focusable) && (!search.VisibleOnly || IsVisible()) &&
+      (!search.SkipDisabled || !IsDisabled())) {
     out = this;
     return true;
   }
-  for (TVisualElement *c = NextVisualChild(nullptr, horizontal, forward); c; c = NextVisualChild(c, horizontal, forward))
-    if (c->FindFocusable(horizontal, forward, out, skipDisabled, visibleOnly))
+  for (TVisualElement *c = NextVisualChild(nullptr, search.Direction()); c; c = NextVisualChild(c, search.Direction()))
+    if (c->FindFocusable(search, out))
       return true;
   return false;
 }
 
-TVisualElement *TVisualElement::FindNextFocusable(bool horizontal, bool forward, TVisualElement *&fromChild,
-                                                  bool skipDisabled, bool visibleOnly) {
+TVisualElement *TVisualElement::FindNextFocusable(const TFocusSearch &search, TVisualElement *&fromChild) {
   fromChild = nullptr;
   for (TVisualElement *current = this;;) {
     TVisualElement *parent = current->NavigationParent();
     if (!parent)
       return nullptr;
-    if (parent->FVisualOptions & voFocusable) {
+    if (parent->FVisualOptions & TVisualOption::Focusable) {
       fromChild = current;
       return parent;
     }
-    for (TVisualElement *c = parent->NextVisualChild(current, horizontal, forward); c;
-         c = parent->NextVisualChild(c, horizontal, forward)) {
+    for (TVisualElement *c = parent->NextVisualChild(current, search.Direction()); c;
+         c = parent->NextVisualChild(c, search.Direction())) {
       TVisualElement *found = nullptr;
-      if (c->FindFocusable(horizontal, forward, found, skipDisabled, visibleOnly))
+      if (c->FindFocusable(search, found))
         return found;
     }
     current = parent;
   }
 }
 
-void TVisualElement::SetFocus(bool horizontal, bool forward, const QString &focusData, TVisualElement *fromChild,
+void TVisualElement::SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                               const QPoint *point) {
   if (FSheet)
     FSheet->SetFocus(this);
@@ -548,7 +543,7 @@ void TVisualElement::GetAvailableSize(TVisualElement *child, QSize &size) {
     size = QSize(INT_MAX, INT_MAX);
 }
 
-bool TVisualElement::CanPaste() { return (FVisualOptions & voCanPaste) && !IsReadOnly(); }
+bool TVisualElement::CanPaste() { return (FVisualOptions & TVisualOption::CanPaste) && !IsReadOnly(); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Input
@@ -559,9 +554,9 @@ void TVisualElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::
     DoubleClick();
     return;
   }
-  if (button == Qt::LeftButton && (FVisualOptions & voPressable)) {
-    if ((FVisualOptions & voFocusable) && !IsFocused())
-      SetFocus(true, true, QString(), nullptr, &point);
+  if (button == Qt::LeftButton && (FVisualOptions & TVisualOption::Pressable)) {
+    if ((FVisualOptions & TVisualOption::Focusable) && !IsFocused())
+      SetFocus({.Horizontal = true}, QString(), nullptr, &point);
     Press(true);
     return;
   }
@@ -580,7 +575,7 @@ void TVisualElement::MouseUp(const QPoint &point, Qt::MouseButton button, Qt::Ke
 // ---------------------------------------------------------------------------------------------------------
 // Painting and layout
 
-void TVisualElement::PaintElement(TCustomSheetCanvas &canvas, int flags) {
+void TVisualElement::PaintElement(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   canvas.Translate(FLeft, FTop);
   struct TUntranslate {
     TCustomSheetCanvas &Canvas;
@@ -593,15 +588,15 @@ void TVisualElement::PaintElement(TCustomSheetCanvas &canvas, int flags) {
     PaintDisabled(canvas);
   if (IsExternalEditing())
     PaintExternalEditing(canvas);
-  if (IsMarked() && !(flags & pfPrinting))
+  if (IsMarked() && !(flags & TPaintFlag::Printing))
     PaintMark(canvas);
 }
 
-void TVisualElement::PaintChild(TCustomSheetCanvas &canvas, int flags, TVisualElement *child) {
+void TVisualElement::PaintChild(TCustomSheetCanvas &canvas, TPaintFlags flags, TVisualElement *child) {
   child->PaintElement(canvas, flags);
 }
 
-void TVisualElement::PaintChildren(TCustomSheetCanvas &canvas, int flags) {
+void TVisualElement::PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   for (TVisualElement *c = FFirstVisualChild; c; c = c->FNextVisualSibling)
     if (c->IsVisible() && canvas.IsVisible(c->BoundsRect()))
       PaintChild(canvas, flags, c);
@@ -623,11 +618,11 @@ void TVisualElement::PositionChanged() {
     FSheet->UpdateCaret();
 }
 
-void TVisualElement::Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) {
-  const bool all = sheetChanged || settingsChanged;
+void TVisualElement::Realign(const TRealignOptions &options) {
+  const bool all = options.SheetChanged || options.SettingsChanged;
   for (TVisualElement *c = FFirstVisualChild; c; c = c->FNextVisualSibling)
     if (all || c->IsVisible())
-      c->Realign(sheetChanged, settingsChanged, heightChanged, widthChanged);
+      c->Realign(options);
   if (all && (Options() & efChecked) && Messages())
     Check();
   UpdateMessagesSign();
@@ -666,7 +661,7 @@ void TVisualElement::PlaceMessagesSign() {
 }
 
 bool TVisualElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
-  if (&item != FrameworkPalette().Disable || !(FVisualOptions & voCanDisable))
+  if (&item != FrameworkPalette().Disable || !(FVisualOptions & TVisualOption::CanDisable))
     return false;
   if (state != IsDisabledOwn())
     ChangeDisabled(state);
@@ -674,7 +669,7 @@ bool TVisualElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteIt
 }
 
 void TVisualElement::GetPaletteItems(TPaletteItemList &list) {
-  if (FVisualOptions & voCanDisable)
+  if (FVisualOptions & TVisualOption::CanDisable)
     AddPaletteItem(list, FrameworkPalette().Disable);
   TElementClassList classes;
   CollectAcceptedClasses(classes);
@@ -735,23 +730,21 @@ TElement *TVisualElement::LoadChild(TSchemeLoader &filer, TKnot &knot, TElement 
     elementClass = &GetUnacceptedClass();
   knot.SetAccessed(true);  // loading an element from it reads it
   TElement *element = CreateElement(*elementClass, Scheme(), this, before);
-  ++filer.FNesting;
+  const TNestingScope nesting(filer.FNesting);
   try {
     element->Load(filer, knot);
   } catch (...) {
-    --filer.FNesting;
-    element->Free();
+    element->Free();  // a half-loaded element does not stay in the tree
     throw;
   }
-  --filer.FNesting;
   return element;
 }
 
 void TVisualElement::Load(TSchemeLoader &filer, TKnot &knot) {
   TElement::Load(filer, knot);
-  if (FVisualOptions & voCanDisable)
+  if (FVisualOptions & TVisualOption::CanDisable)
     SetDisabled(knot.ReadBool(QStringLiteral("Disabled"), false));
-  if ((FVisualOptions & voFloating) && !filer.HasOption(foNoPositions))
+  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(foNoPositions))
     SetBounds(knot.ReadInt(QStringLiteral("Left"), 0, 0, 0), knot.ReadInt(QStringLiteral("Top"), 0, 0, 0), FDescent,
               FHeight, FWidth);
 }
@@ -760,7 +753,7 @@ void TVisualElement::Save(TSchemeSaver &filer, TKnot &knot) {
   TElement::Save(filer, knot);
   if (IsDisabledOwn())
     knot.WriteBool(QStringLiteral("Disabled"), true);
-  if ((FVisualOptions & voFloating) && !filer.HasOption(foNoPositions)) {
+  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(foNoPositions)) {
     knot.WriteInt(QStringLiteral("Left"), FLeft);
     knot.WriteInt(QStringLiteral("Top"), FTop);
   }
@@ -769,17 +762,13 @@ void TVisualElement::Save(TSchemeSaver &filer, TKnot &knot) {
 // ---------------------------------------------------------------------------------------------------------
 // TPanelElement
 
-void TPanelElement::Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) {
+void TPanelElement::Realign(const TRealignOptions &options) {
   // The children's size changes during their realign are not followed one by one: the size is computed
   // once at the end.
-  FRealigning = true;
-  try {
-    TVisualElement::Realign(sheetChanged, settingsChanged, heightChanged, widthChanged);
-  } catch (...) {
-    FRealigning = false;
-    throw;
+  {
+    const TValueScope realigning(FRealigning, true);
+    TVisualElement::Realign(options);
   }
-  FRealigning = false;
   UpdateSize();
 }
 
@@ -899,7 +888,7 @@ void TPanelElement::BuildPaintIndex() {
   FIndexValid = true;
 }
 
-void TPanelElement::PaintChildren(TCustomSheetCanvas &canvas, int flags) {
+void TPanelElement::PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   if (!FIndexValid)
     BuildPaintIndex();
   if (!FOrderedByTop) {
@@ -930,14 +919,14 @@ void TSheetElement::GetAvailableSize(TVisualElement *child, QSize &size) {
     size = QSize(INT_MAX, INT_MAX);
 }
 
-void TSheetElement::Paint(TCustomSheetCanvas &canvas, int flags) { canvas.DrawSkin(steSheet, ClientRect()); }
+void TSheetElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) { canvas.DrawSkin(steSheet, ClientRect()); }
 
 // ---------------------------------------------------------------------------------------------------------
 // TMessagesSignElement
 
 TMessagesSignElement::TMessagesSignElement() {
   InitOptions(efTransient);
-  InitVisualOptions(voMouseTransparent);
+  InitVisualOptions(TVisualOption::MouseTransparent);
 }
 
 void TMessagesSignElement::Freeing() {
@@ -948,10 +937,9 @@ void TMessagesSignElement::Freeing() {
   TVisualElement::Freeing();
 }
 
-void TMessagesSignElement::Realign(bool sheetChanged, bool settingsChanged, bool heightChanged,
-                                   bool widthChanged) {
-  TVisualElement::Realign(sheetChanged, settingsChanged, heightChanged, widthChanged);
-  if (!(sheetChanged || settingsChanged) || !Sheet())
+void TMessagesSignElement::Realign(const TRealignOptions &options) {
+  TVisualElement::Realign(options);
+  if (!(options.SheetChanged || options.SettingsChanged) || !Sheet())
     return;
   const QSize size = Sheet()->Canvas().SkinSize(steErrorSign);
   SetBounds(Left(), Top(), Descent(), size.height(), size.width());
@@ -959,7 +947,7 @@ void TMessagesSignElement::Realign(bool sheetChanged, bool settingsChanged, bool
     FElement->PlaceMessagesSign();
 }
 
-void TMessagesSignElement::Paint(TCustomSheetCanvas &canvas, int flags) {
+void TMessagesSignElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   const bool error = FElement && FElement->Messages() && FElement->Messages()->HasKind(1 << mkError);
   canvas.DrawSkinImage(error ? steErrorSign : steNeedValueSign, QPoint(0, 0));
 }
@@ -1010,9 +998,9 @@ QString TElement_Unaccepted::DisplayLine(const QString &line) {
   return shown;
 }
 
-void TElement_Unaccepted::Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) {
-  TVisualElement::Realign(sheetChanged, settingsChanged, heightChanged, widthChanged);
-  if (sheetChanged || settingsChanged)
+void TElement_Unaccepted::Realign(const TRealignOptions &options) {
+  TVisualElement::Realign(options);
+  if (options.SheetChanged || options.SettingsChanged)
     UpdateSize();
 }
 
@@ -1036,7 +1024,7 @@ void TElement_Unaccepted::UpdateSize() {
             width + padding.left() + padding.right());
 }
 
-void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, int flags) {
+void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   canvas.DrawSkin(steUnaccepted, ClientRect());
   const int lineHeight = canvas.FixedLineHeight();
   const QMargins padding = canvas.SkinPadding(steUnaccepted);

@@ -8,6 +8,7 @@
 
 #include "diClasses.h"
 #include "diFind.h"
+#include "diPaintFlags.h"
 
 #include <QMargins>
 #include <QPoint>
@@ -24,35 +25,78 @@ class TSchemePaletteItem;
 struct TPaletteItemState;
 
 // Visual options (TVisualElement::VisualOptions), fixed by each kind's constructor.
-constexpr std::uint16_t voCanDisable = 0x0001;  // the Disabled command applies and "Disabled" is filed
-constexpr std::uint16_t voPressable = 0x0002;
-constexpr std::uint16_t voFocusable = 0x0004;
-constexpr std::uint16_t voCanPaste = 0x0008;
-constexpr std::uint16_t voCanSelectAll = 0x0010;
-constexpr std::uint16_t voFloating = 0x0020;  // "Left"/"Top" are filed
-constexpr std::uint16_t voMouseTransparent = 0x0040;
-constexpr std::uint16_t voReadOnly = 0x0080;
-constexpr std::uint16_t voSelectsChildren = 0x0800;
-constexpr std::uint16_t voAutoHide = 0x2000;
-
-constexpr std::uint16_t voLogSign = 0x1000;  // left out of a text's clipboard copy
+enum class TVisualOption : std::uint16_t {
+  CanDisable = 0x0001,  // the Disabled command applies and "Disabled" is filed
+  Pressable = 0x0002,
+  Focusable = 0x0004,
+  CanPaste = 0x0008,
+  CanSelectAll = 0x0010,
+  Floating = 0x0020,  // "Left"/"Top" are filed
+  MouseTransparent = 0x0040,
+  ReadOnly = 0x0080,
+  HasDropDown = 0x0100,        // the element opens a list (drop-down elements)
+  NoDropDownOnFocus = 0x0200,  // the list is not opened by "DropDownOnFocusNew"
+  SelectsChildren = 0x0800,
+  LogSign = 0x1000,  // left out of a text's clipboard copy
+  AutoHide = 0x2000,
+};
+Q_DECLARE_FLAGS(TVisualOptions, TVisualOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TVisualOptions)
 
 // Visual states (TVisualElement::VisualState).
-constexpr std::uint16_t vsVisible = 0x0001;  // effective
-constexpr std::uint16_t vsDisabledOwn = 0x0002;
-constexpr std::uint16_t vsDisabled = 0x0004;  // effective: own, or the visual parent's effective
-constexpr std::uint16_t vsSelectedOwn = 0x0008;
-constexpr std::uint16_t vsSelected = 0x0010;  // effective
-constexpr std::uint16_t vsChildSelectionUpdate = 0x0020;
-constexpr std::uint16_t vsChildSelectionChanged = 0x0040;
-constexpr std::uint16_t vsExternalEditing = 0x0080;
-constexpr std::uint16_t vsBeingFocused = 0x0100;  // set by the sheet while it focuses the element
-constexpr std::uint16_t vsRepaintOnActivation = 0x0200;
+enum class TVisualState : std::uint16_t {
+  Visible = 0x0001,  // effective
+  DisabledOwn = 0x0002,
+  Disabled = 0x0004,  // effective: own, or the visual parent's effective
+  SelectedOwn = 0x0008,
+  Selected = 0x0010,  // effective
+  ChildSelectionUpdate = 0x0020,
+  ChildSelectionChanged = 0x0040,
+  ExternalEditing = 0x0080,
+  BeingFocused = 0x0100,  // set by the sheet while it focuses the element
+  RepaintOnActivation = 0x0200,
+};
+Q_DECLARE_FLAGS(TVisualStates, TVisualState)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TVisualStates)
 
-// Paint flags: the window is not active, printing, selections not drawn, no caret, printing (with 0x04),
-// no focused-element overlay.
-constexpr int pfInactive = 0x01, pfPrinting = 0x04, pfNoSelections = 0x08, pfNoCaret = 0x10, pfPrinter = 0x20,
-              pfNoOverlay = 0x40;
+// Hit-test flags (TVisualElement::HitTestDeep): the element itself may be returned, look into children,
+// children also look into theirs, effectively selected elements may be hit, mouse-transparent elements
+// may be hit.
+enum class THitTestFlag : std::uint32_t {
+  Self = 0x01,
+  Children = 0x02,
+  Deep = 0x04,
+  Selected = 0x08,
+  Transparent = 0x10,
+};
+Q_DECLARE_FLAGS(THitTestFlags, THitTestFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(THitTestFlags)
+
+// What changed before a Realign (TVisualElement::Realign): the element was attached to or detached from a
+// sheet, the sheet's settings changed, the available height or width changed. All false: a plain
+// re-layout of what the element holds.
+struct TRealignOptions {
+  bool SheetChanged = false;
+  bool SettingsChanged = false;
+  bool HeightChanged = false;
+  bool WidthChanged = false;
+};
+
+// A direction of keyboard navigation: along a row (Horizontal) or a column, forward or backward.
+struct TNavigation {
+  bool Horizontal = false;
+  bool Forward = true;
+};
+
+// How a search for a focusable element walks (FindFocusable, FindNextFocusable): the direction, whether
+// disabled elements are passed over and whether hidden ones are.
+struct TFocusSearch {
+  bool Horizontal = false;
+  bool Forward = true;
+  bool SkipDisabled = false;
+  bool VisibleOnly = false;
+  TNavigation Direction() const { return {.Horizontal = Horizontal, .Forward = Forward}; }
+};
 
 class QObject;
 class QPainter;
@@ -87,16 +131,17 @@ public:
   bool SetBounds(std::int32_t left, std::int32_t top, std::int32_t descent, std::int32_t height,
                  std::int32_t width);
 
-  std::uint16_t VisualState() const { return FVisualState; }
-  std::uint16_t VisualOptions() const { return FVisualOptions; }
-  // Stores the options; recomputes visibility when voAutoHide changed and tells the sheet when IsReadOnly
+  TVisualStates VisualState() const { return FVisualState; }
+  TVisualOptions VisualOptions() const { return FVisualOptions; }
+  bool HasVisualOption(TVisualOption option) const { return FVisualOptions.testFlag(option); }
+  // Stores the options; recomputes visibility when AutoHide changed and tells the sheet when IsReadOnly
   // changed.
-  void SetVisualOptions(std::uint16_t options);
-  bool IsDisabledOwn() const { return FVisualState & vsDisabledOwn; }
+  void SetVisualOptions(TVisualOptions options);
+  bool IsDisabledOwn() const { return HasState(TVisualState::DisabledOwn); }
   // Sets the element's own disabled state directly (no operation) and recomputes the effective state of
   // the element and its visual descendants.
   void SetDisabled(bool disabled);
-  // voReadOnly, or the sheet is read-only, or the scheme is read-only.
+  // TVisualOption::ReadOnly, or the sheet is read-only, or the scheme is read-only.
   bool IsReadOnly() const;
   // Not validated while effectively disabled.
   bool CanCheck() override { return !IsDisabled(); }
@@ -119,10 +164,10 @@ public:
 
   // Palette hooks (diPalette). ExecutePaletteItem runs `item` for `target` (this element, or one that
   // hands its commands to this one) with the new checked state and answers whether it was handled; the
-  // base handles the Disabled item when the element has voCanDisable, changing its own disabled state by
+  // base handles the Disabled item when the element has TVisualOption::CanDisable, changing its own disabled state by
   // an undoable operation when the state differs. GetPaletteItems adds the items the element offers: the
   // base adds the Disabled
-  // item with voCanDisable, then the element items of the accepted classes. GetPaletteItemState answers
+  // item with TVisualOption::CanDisable, then the element items of the accepted classes. GetPaletteItemState answers
   // whether an item is enabled and checked on this element: the base checks the Disabled item while the
   // element is disabled by itself. AdjustGroupPaletteItems receives the commands common to a group
   // selection of the element's children; the base keeps them. TunePaletteItem adjusts how an item is shown
@@ -133,8 +178,8 @@ public:
   virtual void AdjustGroupPaletteItems(TPaletteItemList &list) {}
   virtual void TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune);
 
-  // The framework's share, then "Disabled" (with voCanDisable) and "Left"/"Top" (with voFloating, unless
-  // the filer has foNoPositions).
+  // The framework's share, then "Disabled" (with TVisualOption::CanDisable) and "Left"/"Top" (with
+  // TVisualOption::Floating, unless the filer has foNoPositions).
   void Load(TSchemeLoader &filer, TKnot &knot) override;
   void Save(TSchemeSaver &filer, TKnot &knot) override;
 
@@ -171,24 +216,22 @@ public:
   void Invalidate();
   void InvalidateRect(const QRect &rect);
 
-  // Hit-test flags: the element itself may be returned, look into children, children also look into
-  // theirs, effectively selected elements may be hit, mouse-transparent elements may be hit.
-  static constexpr int htSelf = 0x01, htChildren = 0x02, htDeep = 0x04, htSelected = 0x08, htTransparent = 0x10;
   // The deepest element at `point` (own coordinates) that the flags allow, topmost children first; null
   // when there is none.
-  TVisualElement *HitTestDeep(const QPoint &point, int flags);
+  TVisualElement *HitTestDeep(const QPoint &point, THitTestFlags flags);
 
   // Answers about the element's sheet: focused, pressed, hovered.
   bool IsFocused() const;
   bool IsPressed() const;
   bool IsHot() const;
-  bool IsVisible() const { return FVisualState & vsVisible; }
-  bool IsDisabled() const { return FVisualState & vsDisabled; }
-  bool IsSelectedOwn() const { return FVisualState & vsSelectedOwn; }
-  bool IsSelected() const { return FVisualState & vsSelected; }
+  bool IsVisible() const { return HasState(TVisualState::Visible); }
+  bool IsDisabled() const { return HasState(TVisualState::Disabled); }
+  bool IsSelectedOwn() const { return HasState(TVisualState::SelectedOwn); }
+  bool IsSelected() const { return HasState(TVisualState::Selected); }
   bool IsMarked() const { return State() & esMarked; }
-  bool IsExternalEditing() const { return FVisualState & vsExternalEditing; }
-  bool IsBeingFocused() const { return FVisualState & vsBeingFocused; }
+  bool IsExternalEditing() const { return HasState(TVisualState::ExternalEditing); }
+  bool IsBeingFocused() const { return HasState(TVisualState::BeingFocused); }
+  bool HasState(TVisualState state) const { return FVisualState.testFlag(state); }
 
   // Creates and executes the undoable operation that sets the own disabled state.
   void ChangeDisabled(bool disabled);
@@ -198,6 +241,17 @@ public:
   void SetExternalEditing(bool editing);
   void SetRepaintOnActivation(bool repaint);
   void SetBeingFocused(bool beingFocused);
+  // SetBeingFocused(true) for the lifetime of the scope, false at its end.
+  class TBeingFocusedScope {
+  public:
+    explicit TBeingFocusedScope(TVisualElement &element) : FElement(element) { FElement.SetBeingFocused(true); }
+    ~TBeingFocusedScope() { FElement.SetBeingFocused(false); }
+    TBeingFocusedScope(const TBeingFocusedScope &) = delete;
+    TBeingFocusedScope &operator=(const TBeingFocusedScope &) = delete;
+
+  private:
+    TVisualElement &FElement;
+  };
   // True makes this element the sheet's pressed one; false releases it when it is.
   void Press(bool pressed);
   void FocusIfNotFocused();
@@ -209,13 +263,16 @@ public:
   void UpdateSelected();
   void UpdateVisible();
   // While a child-selection update is open, children's selection changes are collected into one report.
+  // Pair them through TChildSelectionScope.
   void BeginChildSelection();
   void EndChildSelection();
+  using TChildSelectionScope =
+      TPairScope<TVisualElement, &TVisualElement::BeginChildSelection, &TVisualElement::EndChildSelection>;
 
   // The full paint of the element in its visual parent's coordinates: its own drawing, its children, and
   // the overlays of its states (one disabled overlay for a whole disabled subtree, external editing, the
   // mark unless printing).
-  void PaintElement(TCustomSheetCanvas &canvas, int flags);
+  void PaintElement(TCustomSheetCanvas &canvas, TPaintFlags flags);
   // Creates, moves or frees the messages sign as the element's problems, visibility and place require.
   void UpdateMessagesSign();
   // The sign that shows the element's problems, or null; owned by the sheet's root element.
@@ -257,7 +314,7 @@ public:
   virtual void GetPadding(QMargins &padding) { padding = {}; }
   virtual void GetPaintRect(QRect &rect) { rect = ClientRect(); }
   // The next child in navigation order after `current` (the first or last with none).
-  virtual TVisualElement *NextVisualChild(TVisualElement *current, bool horizontal, bool forward);
+  virtual TVisualElement *NextVisualChild(TVisualElement *current, TNavigation direction);
   // The visual parent, but none for the sheet's root element.
   virtual TVisualElement *NavigationParent();
   // Link and unlink a visual child, attaching it to this element's sheet or detaching it.
@@ -269,11 +326,11 @@ public:
   virtual void VisibleChanged();
   // Makes a hidden child visible (a collapsed container expands).
   virtual void ShowChild(TVisualElement *child) {}
-  virtual void PaintChild(TCustomSheetCanvas &canvas, int flags, TVisualElement *child);
+  virtual void PaintChild(TCustomSheetCanvas &canvas, TPaintFlags flags, TVisualElement *child);
   // Every visible child whose bounds meet the canvas clip.
-  virtual void PaintChildren(TCustomSheetCanvas &canvas, int flags);
+  virtual void PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags);
   // The kind's own drawing, in own coordinates.
-  virtual void Paint(TCustomSheetCanvas &canvas, int flags) {}
+  virtual void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {}
   virtual void PaintDisabled(TCustomSheetCanvas &canvas);
   virtual void PaintExternalEditing(TCustomSheetCanvas &canvas);
   virtual void PaintMark(TCustomSheetCanvas &canvas);
@@ -286,7 +343,7 @@ public:
   virtual void SelectedChanged() { UpdateSelected(); }
   // Layout: children first (all of them when attached, detached or the settings changed, else the visible
   // ones), then the element's own check and its messages sign. Kinds compute their size after calling it.
-  virtual void Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged);
+  virtual void Realign(const TRealignOptions &options);
   // The sheet forgets the subtree (focus, hover, press, marks, delayed activation); signs are freed.
   virtual void DetachFromSheet();
   virtual void PropagateDisabled();
@@ -309,21 +366,20 @@ public:
   virtual bool DropFiles(const QStringList &fileNames) { return false; }
   // Focuses the first focusable element inside.
   virtual void Activate();
-  virtual bool FindFocusable(bool horizontal, bool forward, TVisualElement *&out, bool skipDisabled,
-                             bool visibleOnly);
+  // The first element, this one or inside it in the search's direction, that can take the focus.
+  virtual bool FindFocusable(const TFocusSearch &search, TVisualElement *&out);
   virtual void GetHint(QString &text);
   // The room `child` may take; the sheet's root answers the sheet's limits.
   virtual void GetAvailableSize(TVisualElement *child, QSize &size);
   // The next element to focus from this one; `fromChild` receives the element of the starting chain whose
   // navigation parent is the result (null when the result is no ancestor).
-  virtual TVisualElement *FindNextFocusable(bool horizontal, bool forward, TVisualElement *&fromChild,
-                                            bool skipDisabled, bool visibleOnly);
+  virtual TVisualElement *FindNextFocusable(const TFocusSearch &search, TVisualElement *&fromChild);
   // One step of a search walk (diFind.h, TSheet::Find): answers true when the element holds the next
   // match in the direction, has selected it and taken the focus. Otherwise `next` names the element to
   // visit next (none ends the walk) and `fromChild` the child of `next` the walk leaves, as
-  // FindNextFocusable gives them. The base holds no text: `next` is FindNextFocusable(true, forward,
-  // fromChild, SkipDisabled, VisibleOnly of the find data), replaced by none when it lies outside the
-  // find data's Scope.
+  // FindNextFocusable gives them. The base holds no text: `next` is FindNextFocusable({.Horizontal = true,
+  // .Forward = forward, .SkipDisabled and .VisibleOnly of the find data}, fromChild), replaced by none when it lies
+  // outside the find data's Scope.
   virtual bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
                                TVisualElement *&next, bool forward);
   // Keyboard input from the sheet; setting the key (character) to 0 consumes it.
@@ -346,7 +402,7 @@ public:
   virtual void SelectAll() {}
   // The sheet focuses this element. Kinds place their caret from the focus data, the point (a press,
   // own coordinates), the child the focus leaves or, with none of these, the direction.
-  virtual void SetFocus(bool horizontal, bool forward, const QString &focusData, TVisualElement *fromChild,
+  virtual void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                         const QPoint *point);
   // Places the element in `parent`'s visual children before `before` (at the end when null); a null
   // parent takes it out of its visual parent.
@@ -357,9 +413,10 @@ public:
 
 protected:
   // For constructors: the visual options, stored without the reactions of SetVisualOptions.
-  void InitVisualOptions(std::uint16_t options) { FVisualOptions = options; }
-  // Takes the element out of its visual parent, detaches its visual children (last first; they are not
-  // freed) and frees its messages sign, then leaves the scheme.
+  void InitVisualOptions(TVisualOptions options) { FVisualOptions = options; }
+  // Leaves the scheme first (the element is marked destroying, so nothing below recomputes states or
+  // invalidates the dying subtree), then takes the element out of its visual parent, detaches its visual
+  // children (last first; they are not freed) and frees its messages sign.
   void Freeing() override;
 
 private:
@@ -369,7 +426,7 @@ private:
   void SetSheetDeep(TSheet *sheet);
   // Attaches a child that was just linked in (or detaches one just unlinked) when its sheet differs.
   void AttachChild(TVisualElement *child, TSheet *sheet);
-  void SetStateBit(std::uint16_t bit, bool on);
+  void SetStateBit(TVisualState bit, bool on);
   void PlaceMessagesSign();
 
   TSheet *FSheet = nullptr;
@@ -385,8 +442,8 @@ private:
   std::int32_t FWidth = 0;
   std::int32_t FHeight = 0;
   std::int32_t FDescent = 3;
-  std::uint16_t FVisualState = vsVisible;
-  std::uint16_t FVisualOptions = 0;
+  TVisualStates FVisualState = TVisualState::Visible;
+  TVisualOptions FVisualOptions;
 };
 
 // A container whose size follows its visible children: the greatest right and bottom edges plus the right
@@ -398,10 +455,10 @@ class TPanelElement : public TVisualElement {
 public:
   TPanelElement() = default;
 
-  void Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) override;
+  void Realign(const TRealignOptions &options) override;
   // Own available size less the padding.
   void GetAvailableSize(TVisualElement *child, QSize &size) override;
-  void PaintChildren(TCustomSheetCanvas &canvas, int flags) override;
+  void PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   void InsertVisualChild(TVisualElement *child, TVisualElement *before) override;
   void RemoveVisualChild(TVisualElement *child) override;
   void MoveVisualChild(TVisualElement *child, TVisualElement *before) override;
@@ -438,7 +495,7 @@ public:
 
   // The sheet's limits.
   void GetAvailableSize(TVisualElement *child, QSize &size) override;
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
 };
 
 // The small floating sign that shows an element's problems: a part of the sheet's root element, placed
@@ -452,9 +509,9 @@ public:
   // The element whose messages it shows; not owned.
   TVisualElement *Element() const { return FElement; }
   // Its size is the cut of the skin steErrorSign.
-  void Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) override;
+  void Realign(const TRealignOptions &options) override;
   // steErrorSign for an element with an error, steNeedValueSign otherwise.
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   // "• " and each message's text, one per line.
   void GetHint(QString &text) override;
 
@@ -486,8 +543,8 @@ public:
   static QString DisplayLine(const QString &line);
   // Its display: the skin steUnaccepted over the bounds, the lines in the fixed font inside the skin's
   // padding; sized to them.
-  void Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) override;
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Realign(const TRealignOptions &options) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
 
 private:
   void UpdateSize();

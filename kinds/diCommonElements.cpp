@@ -12,12 +12,14 @@
 QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomSmallImageElement, TVisualElement)
 
 TCustomSmallImageElement::TCustomSmallImageElement() {
-  InitVisualOptions(VisualOptions() | voCanDisable);
+  InitVisualOptions(VisualOptions() | TVisualOption::CanDisable);
   const TSchemeImages &images = SchemeSmallImages();
   SetBounds(Left(), Top(), Descent(), images.CellHeight(), images.CellWidth());
 }
 
-void TCustomSmallImageElement::Paint(TCustomSheetCanvas &canvas, int) { canvas.DrawSmallImage(0, 0, ImageIndex()); }
+void TCustomSmallImageElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags) {
+  canvas.DrawSmallImage(0, 0, ImageIndex());
+}
 
 int TCustomSmallImageElement::GetCursor(const QPoint &point) {
   if (TVisualElement *parent = VisualParent())
@@ -35,7 +37,9 @@ void TCustomSmallImageElement::Freeing() {
 
 QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomSignElement, TCustomSmallImageElement)
 
-TCustomSignElement::TCustomSignElement() { InitVisualOptions(VisualOptions() & ~voCanDisable); }
+TCustomSignElement::TCustomSignElement() {
+  InitVisualOptions(VisualOptions() & ~TVisualOptions(TVisualOption::CanDisable));
+}
 
 QN_DEFINE_ELEMENT_CLASS(TElement_Information, TCustomSignElement)
 QN_DEFINE_ELEMENT_CLASS(TElement_Question, TCustomSignElement)

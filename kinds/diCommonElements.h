@@ -14,14 +14,14 @@
 class TCustomSmallImageElement : public TVisualElement, public TInlineElementLink {
   QN_ELEMENT_CLASS(TCustomSmallImageElement)
 public:
-  // Adds voCanDisable; the size becomes one cell of the 16-pixel list, position and descent are kept.
+  // Adds TVisualOption::CanDisable; the size becomes one cell of the 16-pixel list, position and descent are kept.
   TCustomSmallImageElement();
 
   // The cell of the 16-pixel list the element shows.
   virtual int ImageIndex() = 0;
 
   // Draws the cell at (0, 0).
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   // Over an element inside another one, the cursor of the parent at that point (the text beam of the
   // surrounding text); without a visual parent the default.
   int GetCursor(const QPoint &point) override;

@@ -31,7 +31,4 @@ QString DefaultBitmapEditor() {
   return QString();
 }
 
-TDataElementSettings &DataElementSettings() {
-  static const TNodePtr<TDataElementSettings> instance(new TDataElementSettings(nullptr));
-  return *instance;
-}
+TDataElementSettings &DataElementSettings() { return TGlobalSettings<TDataElementSettings>::Get(); }

@@ -12,9 +12,10 @@
 QN_DEFINE_ELEMENT_CLASS(TPlainRoot, TTextorElement)
 
 TPlainRoot::TPlainRoot() {
-  SetTextorOptions(TextorOptions() | toInlineElements | toHyperlinks | toFixedFont | toIncreaseWorkspaceHeight |
-                   toParentWidth | toParentHeight);
-  SetContentSet(csAll);
+  SetTextorOptions(TextorOptions() | TTextorOption::InlineElements | TTextorOption::Hyperlinks |
+                   TTextorOption::FixedFont | TTextorOption::IncreaseWorkspaceHeight | TTextorOption::ParentWidth |
+                   TTextorOption::ParentHeight);
+  SetContentSet(TContentFlag::All);
 }
 
 void TPlainRoot::GetAcceptedClasses(TElementClassList &list) {

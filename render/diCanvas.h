@@ -26,6 +26,7 @@
 
 #include <QHash>
 #include <QMargins>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -35,6 +36,18 @@
 
 class QPainter;
 class TSheetSettings;
+
+// QPainter::save for the lifetime of the scope, restore at its end.
+class TPainterStateScope {
+public:
+  explicit TPainterStateScope(QPainter &painter) : FPainter(painter) { FPainter.save(); }
+  ~TPainterStateScope() { FPainter.restore(); }
+  TPainterStateScope(const TPainterStateScope &) = delete;
+  TPainterStateScope &operator=(const TPainterStateScope &) = delete;
+
+private:
+  QPainter &FPainter;
+};
 
 class TCustomSheetCanvas {
 public:
@@ -54,6 +67,26 @@ public:
   // at Origin in the target's coordinates, opaque, and ends the paint.
   void BeginPaint(const QRect &rect);
   void EndPaint(QPainter *target);
+  // BeginPaint for the lifetime of the scope. Finish copies the buffer to the target and ends the paint;
+  // a scope left without Finish (by an exception) ends it copying nothing.
+  class TPaintScope {
+  public:
+    TPaintScope(TCustomSheetCanvas &canvas, const QRect &rect) : FCanvas(canvas) { FCanvas.BeginPaint(rect); }
+    ~TPaintScope() {
+      if (!FFinished)
+        FCanvas.EndPaint(nullptr);
+    }
+    void Finish(QPainter *target) {
+      FFinished = true;
+      FCanvas.EndPaint(target);
+    }
+    TPaintScope(const TPaintScope &) = delete;
+    TPaintScope &operator=(const TPaintScope &) = delete;
+
+  private:
+    TCustomSheetCanvas &FCanvas;
+    bool FFinished = false;
+  };
   bool Painting() const { return FBuffer != nullptr; }
   // The buffer, between BeginPaint and EndPaint; nullptr otherwise.
   TBitmap32 *Buffer() const { return FBuffer; }
@@ -63,6 +96,20 @@ public:
 
   // Moves element coordinates by (dx, dy): drawing at (0, 0) afterwards lands where (dx, dy) was.
   void Translate(int dx, int dy);
+  // Translate(dx, dy) for the lifetime of the scope and back at its end.
+  class TTranslateScope {
+  public:
+    TTranslateScope(TCustomSheetCanvas &canvas, int dx, int dy) : FCanvas(canvas), FDx(dx), FDy(dy) {
+      FCanvas.Translate(dx, dy);
+    }
+    ~TTranslateScope() { FCanvas.Translate(-FDx, -FDy); }
+    TTranslateScope(const TTranslateScope &) = delete;
+    TTranslateScope &operator=(const TTranslateScope &) = delete;
+
+  private:
+    TCustomSheetCanvas &FCanvas;
+    int FDx, FDy;
+  };
   QPoint ToBuffer(const QPoint &point) const { return point + FOffset - FOrigin; }
   QRect ToBuffer(const QRect &rect) const { return rect.translated(FOffset - FOrigin); }
   // The rectangle (element coordinates) meets the buffer; false when not painting.

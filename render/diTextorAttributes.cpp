@@ -169,7 +169,7 @@ void TParagraphAttributes::SetAlignment(int alignment) {
   FAlignment = std::uint8_t(alignment);
 }
 
-void TParagraphAttributes::DrawDecoration(TCustomSheetCanvas &, int, int, int, const TTextAttributes &,
+void TParagraphAttributes::DrawDecoration(TCustomSheetCanvas &, TPaintFlags, int, int, const TTextAttributes &,
                                           const QRect &) const {}
 
 // ---------------------------------------------------------------------------------------------------------
@@ -256,21 +256,23 @@ int TRichTextAttributes::TextWidth(QStringView text, qsizetype index, qsizetype 
   return Font().TextWidth(text, index, count);
 }
 
-void TRichTextAttributes::FillBackground(TCustomSheetCanvas &canvas, int, int, const QRect &rect) const {
+void TRichTextAttributes::FillBackground(TCustomSheetCanvas &canvas, TPaintFlags, TTextDrawFlags,
+                                         const QRect &rect) const {
   if (FBackgroundColor != clNone)
     canvas.FillRect(rect, FBackgroundColor);
 }
 
-void TRichTextAttributes::DrawBlank(TCustomSheetCanvas &canvas, int paintState, int flags, int width,
-                                   const QRect &rowRect, int x) const {
+void TRichTextAttributes::DrawBlank(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, int width,
+                                    const QRect &rowRect, int x) const {
   const QRect rect(x, rowRect.top(), width, rowRect.height());
   FillBackground(canvas, paintState, flags, rect);
-  if (flags & tdfSelected)
-    canvas.DrawSelection(rect, !(flags & tdfSecondSelectColor));
+  if (flags & TTextDrawFlag::Selected)
+    canvas.DrawSelection(rect, !(flags & TTextDrawFlag::SecondSelectColor));
 }
 
-int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, int paintState, int flags, QStringView text,
-                                  qsizetype index, qsizetype count, int x, int baseline, const QRect &rowRect) const {
+int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags,
+                                  QStringView text, qsizetype index, qsizetype count, int x, int baseline,
+                                  const QRect &rowRect) const {
   if (count <= 0)
     return 0;
   const TLogicalFont &font = Font();
@@ -279,8 +281,8 @@ int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, int paintState, in
   FillBackground(canvas, paintState, flags, rect);
   font.DrawText(canvas.DeviceContext(), x, baseline, text, index, count,
                 canvas.Theme().TextColor(FColor, LinkKind() == lkHyperlink));
-  if (flags & tdfSelected)
-    canvas.DrawSelection(rect, !(flags & tdfSecondSelectColor));
+  if (flags & TTextDrawFlag::Selected)
+    canvas.DrawSelection(rect, !(flags & TTextDrawFlag::SecondSelectColor));
   return width;
 }
 
@@ -346,7 +348,7 @@ int TRichParagraphAttributes::LeftIndent(const TTextAttributes &text) const {
   return FLeftIndent + (FBullet ? text.TabWidth() : 0);
 }
 
-void TRichParagraphAttributes::DrawDecoration(TCustomSheetCanvas &canvas, int paintState, int firstRowHeight,
+void TRichParagraphAttributes::DrawDecoration(TCustomSheetCanvas &canvas, TPaintFlags paintState, int firstRowHeight,
                                               int firstRowLeft, const TTextAttributes &text,
                                               const QRect &paragraphRect) const {
   if (FBackgroundColor != clNone) {
@@ -359,7 +361,7 @@ void TRichParagraphAttributes::DrawDecoration(TCustomSheetCanvas &canvas, int pa
     const int x = firstRowLeft - text.TabWidth() / 2;
     const int top = paragraphRect.top();
     const QRect row(x, top, text.TextWidth(bullet), firstRowHeight);
-    text.DrawText(canvas, paintState, 0, bullet, 0, 1, x, top + firstRowHeight - text.Descent(), row);
+    text.DrawText(canvas, paintState, {}, bullet, 0, 1, x, top + firstRowHeight - text.Descent(), row);
   }
 }
 

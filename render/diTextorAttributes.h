@@ -15,6 +15,7 @@
 
 #include "cuColors.h"
 #include "cuDeviceContextManager.h"
+#include "diPaintFlags.h"
 
 #include <QRect>
 #include <QString>
@@ -24,13 +25,6 @@
 #include <memory>
 
 class TCustomSheetCanvas;
-
-// Flags of text drawing.
-enum : int {
-  tdfSelected = 0x01,           // the run is selected: blended with a selection colour after drawing
-  tdfSecondSelectColor = 0x02,  // with tdfSelected: the theme's second (inactive) selection colour
-  tdfNonPrinting = 0x04,        // show non-printing characters (drawn by the text layout, not here)
-};
 
 class TAttributes {
 public:
@@ -138,16 +132,17 @@ public:
   virtual int Descent() const = 0;
   int Height() const { return Ascent() + Descent(); }
   // Fills `rect` (element coordinates of the canvas) with the background, if there is one.
-  virtual void FillBackground(TCustomSheetCanvas &canvas, int paintState, int flags, const QRect &rect) const = 0;
+  virtual void FillBackground(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags,
+                              const QRect &rect) const = 0;
   // The background of a blank `width` pixels wide from x over the height of the row, blended with the
   // selection colour when selected (tab areas).
-  virtual void DrawBlank(TCustomSheetCanvas &canvas, int paintState, int flags, int width, const QRect &rowRect,
-                         int x) const = 0;
+  virtual void DrawBlank(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, int width,
+                         const QRect &rowRect, int x) const = 0;
   // Draws code units [index, index + count) of `text` with the pen at (x, baseline): background over
-  // the row's height, the text, then the selection blend when flags has tdfSelected. Returns the width
+  // the row's height, the text, then the selection blend when flags has Selected. Returns the width
   // drawn, which equals TextWidth of the same units.
-  virtual int DrawText(TCustomSheetCanvas &canvas, int paintState, int flags, QStringView text, qsizetype index,
-                       qsizetype count, int x, int baseline, const QRect &rowRect) const = 0;
+  virtual int DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, QStringView text,
+                       qsizetype index, qsizetype count, int x, int baseline, const QRect &rowRect) const = 0;
   virtual int TabWidth() const = 0;
   // The width of code units [index, index + count) of `text`; 0 for count <= 0. The units around the
   // range are read only to tell a split surrogate pair (see the font service), so widths of adjacent
@@ -177,7 +172,7 @@ public:
   // Draws what the paragraph shows besides its text (background, bullet). `firstRowHeight` and
   // `firstRowLeft` are those of its first row, `text` the paragraph's text attributes, `paragraphRect`
   // (0, paragraph top, layout width, paragraph bottom). Nothing here.
-  virtual void DrawDecoration(TCustomSheetCanvas &canvas, int paintState, int firstRowHeight, int firstRowLeft,
+  virtual void DrawDecoration(TCustomSheetCanvas &canvas, TPaintFlags paintState, int firstRowHeight, int firstRowLeft,
                               const TTextAttributes &text, const QRect &paragraphRect) const;
   virtual int FirstIndent() const { return 0; }
   virtual int LeftIndent(const TTextAttributes &text) const { return 0; }
@@ -222,11 +217,12 @@ public:
 
   int Ascent() const override { return Font().Ascent(); }
   int Descent() const override { return Font().Descent(); }
-  void FillBackground(TCustomSheetCanvas &canvas, int paintState, int flags, const QRect &rect) const override;
-  void DrawBlank(TCustomSheetCanvas &canvas, int paintState, int flags, int width, const QRect &rowRect,
-                 int x) const override;
-  int DrawText(TCustomSheetCanvas &canvas, int paintState, int flags, QStringView text, qsizetype index,
-               qsizetype count, int x, int baseline, const QRect &rowRect) const override;
+  void FillBackground(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags,
+                      const QRect &rect) const override;
+  void DrawBlank(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, int width,
+                 const QRect &rowRect, int x) const override;
+  int DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, QStringView text,
+               qsizetype index, qsizetype count, int x, int baseline, const QRect &rowRect) const override;
   // Eight average character widths.
   int TabWidth() const override { return Font().AveCharWidth() * 8; }
   int TextWidth(QStringView text, qsizetype index, qsizetype count) const override;
@@ -268,7 +264,7 @@ public:
 
   // The background over the paragraph narrowed by the indents; the bullet U+2022 left of the first
   // row, half a tab width before its left offset, on the first row's baseline.
-  void DrawDecoration(TCustomSheetCanvas &canvas, int paintState, int firstRowHeight, int firstRowLeft,
+  void DrawDecoration(TCustomSheetCanvas &canvas, TPaintFlags paintState, int firstRowHeight, int firstRowLeft,
                       const TTextAttributes &text, const QRect &paragraphRect) const override;
   int FirstIndent() const override { return FFirstIndent; }
   // The left indent, plus a tab width of `text` for the bullet.

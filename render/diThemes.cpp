@@ -275,12 +275,17 @@ const TBitmap32 &TSheetTheme::Image() const { return FImage.IsEmpty() ? FNoImage
 void TSheetTheme::LoadFromFile(const QString &infoFileName) {
   const QFileInfo info(infoFileName);
   const QString imageFileName = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png");
-  LoadFromData(ReadWholeFile(infoFileName), ReadWholeFile(imageFileName));
+  // One read after the other: the order of a call's arguments is unspecified, and the first missing file
+  // is the one reported.
+  const QByteArray infoBytes = ReadWholeFile(infoFileName);
+  const QByteArray imageBytes = ReadWholeFile(imageFileName);
+  LoadFromData(infoBytes, imageBytes);
 }
 
 void TSheetTheme::LoadFromResource(const QString &name) {
-  LoadFromData(ReadWholeFile(RenderResourcePath(name + QStringLiteral("Info"))),
-               ReadWholeFile(RenderResourcePath(name + QStringLiteral("Image"))));
+  const QByteArray info = ReadWholeFile(RenderResourcePath(name + QStringLiteral("Info")));
+  const QByteArray image = ReadWholeFile(RenderResourcePath(name + QStringLiteral("Image")));
+  LoadFromData(info, image);
 }
 
 void TSheetTheme::LoadFromData(const QByteArray &info, const QByteArray &image) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test headless. Two builds: a clang build with address,
-# undefined-behaviour and leak sanitizers serves the tests and the fuzz targets; a Release build serves the
-# benchmarks (built, not run). Prints the time of each stage.
+# undefined-behaviour and leak sanitizers serves the tests and the fuzz targets; a Release build with the
+# compiler and build type of scripts/run.sh (the default compiler, GCC, no sanitizers) runs the tests once
+# more, so that what users run is what is tested, and serves the benchmarks (built, not run). Prints the
+# time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,8 +36,11 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 stage "fuzzing: every target together, at most 3 minutes"
 bash scripts/fuzz.sh build/asan 170
 
-stage "configure and build: Release (build/release, benchmarks)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TESTS=OFF >/dev/null
+stage "configure and build: Release (build/release: the shipped compiler and build type, tests, benchmarks)"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TESTS=ON >/dev/null
 cmake --build build/release -j "$jobs"
+
+stage "tests: Release"
+ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 600
 
 stage "done"

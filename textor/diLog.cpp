@@ -41,7 +41,7 @@ constexpr TColor kVisitedLinkColor = TSheetTheme::VisitedLinkStandIn;
 QN_DEFINE_ELEMENT_CLASS(TElement_Sign, TVisualElement)
 
 TElement_Sign::TElement_Sign() {
-  InitVisualOptions(VisualOptions() | voLogSign);
+  InitVisualOptions(VisualOptions() | TVisualOption::LogSign);
   const TSchemeImages &images = SchemeLogImages();
   SetBounds(Left(), Top(), 0, images.CellHeight(), images.CellWidth());
 }
@@ -68,7 +68,7 @@ int LogSignCell(int kind) {
   }
 }
 
-void TElement_Sign::Paint(TCustomSheetCanvas &canvas, int) {
+void TElement_Sign::Paint(TCustomSheetCanvas &canvas, TPaintFlags) {
   const int cell = LogSignCell(FKind);
   TBitmap32 *buffer = canvas.Buffer();
   if (cell < 0 || !buffer)
@@ -98,10 +98,10 @@ void TElement_Sign::Freeing() {
 QN_DEFINE_ELEMENT_CLASS(TLogRoot, TTextorElement)
 
 TLogRoot::TLogRoot() {
-  SetTextorOptions(TextorOptions() | toInlineElements | toNoNonPrinting | toUnlimitedWidth | toParentWidth |
-                   toParentHeight);
+  SetTextorOptions(TextorOptions() | TTextorOption::InlineElements | TTextorOption::NoNonPrinting |
+                   TTextorOption::UnlimitedWidth | TTextorOption::ParentWidth | TTextorOption::ParentHeight);
   // Everything but tabs: a message text's TAB stays a character of its line.
-  SetContentSet(csAll & ~csTabs);
+  SetContentSet(TContentSet(TContentFlag::All) & ~TContentSet(TContentFlag::Tabs));
   FMessages.OnAccept = [](TElementMessages &, TElementMessage &message, bool &accept) {
     TLogSettings &settings = LogSettings();
     switch (message.Kind) {
@@ -213,9 +213,8 @@ void TLogRoot::AppendMessage(TElementMessage &message) {
 
 void TLogRoot::ClearText() {
   TSheetUpdate update(Sheet());
-  Textor().BeginUpdate();
+  const TTextor::TUpdateLock textorUpdate(Textor());
   Textor().Clear();
-  Textor().EndUpdate();
 }
 
 void TLogRoot::FireChanged() {

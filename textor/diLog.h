@@ -23,7 +23,7 @@ public:
   int Kind() const { return FKind; }
   void SetKind(int kind);
 
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   void Load(TSchemeLoader &filer, TKnot &knot) override;
   void Save(TSchemeSaver &filer, TKnot &knot) override;
 

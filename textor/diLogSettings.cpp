@@ -6,7 +6,4 @@ TLogSettings::TLogSettings(TProperty *owner)
       FWriteHints(new TBooleanProperty(this, QStringLiteral("WriteHints"), true)),
       FWriteWarnings(new TBooleanProperty(this, QStringLiteral("WriteWarnings"), true)) {}
 
-TLogSettings &LogSettings() {
-  static const TNodePtr<TLogSettings> instance(new TLogSettings(nullptr));
-  return *instance;
-}
+TLogSettings &LogSettings() { return TGlobalSettings<TLogSettings>::Get(); }

@@ -5,9 +5,6 @@
 #include "diCanvas.h"
 #include "diVisualElements.h"
 
-#include <QGuiApplication>
-#include <QStyleHints>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -47,12 +44,10 @@ void TPortion::Metrics(int &ascent, int &descent) const {
 
 // ---------------------------------------------------------------------------------------------------------
 
-void TTextPortion::Measure(int &x, std::int32_t index, std::int32_t count) const {
-  x += Attributes().TextWidth(FText, index, count);
-}
+void TTextPortion::Measure(int &x, TSpan span) const { x += Attributes().TextWidth(FText, span.Index, span.Count); }
 
-std::int32_t TTextPortion::HitTest(int &x, int target, const QPoint *, const QPoint *, bool nearest,
-                                   std::int32_t count, std::int32_t index) const {
+std::int32_t TTextPortion::HitTest(int &x, int target, const TPortionDrag &, bool nearest, TSpan span) const {
+  const std::int32_t index = span.Index, count = span.Count;
   const TTextAttributes &a = Attributes();
   auto width = [&](std::int32_t n) { return n <= 0 ? 0 : a.TextWidth(FText, index, n); };
   const int w = width(count);
@@ -83,10 +78,10 @@ std::int32_t TTextPortion::HitTest(int &x, int target, const QPoint *, const QPo
   return index + d;
 }
 
-std::int32_t TTextPortion::CopyChars(std::int32_t index, std::int32_t count, QChar *destination) const {
+std::int32_t TTextPortion::CopyChars(TSpan span, QChar *destination) const {
   if (destination)
-    std::copy_n(FText.constData() + index, count, destination);
-  return count;
+    std::copy_n(FText.constData() + span.Index, span.Count, destination);
+  return span.Count;
 }
 
 std::int32_t TTextPortion::Insert(std::int32_t index, const TPortionContent &content) {
@@ -100,8 +95,8 @@ std::int32_t TTextPortion::Insert(std::int32_t index, const TPortionContent &con
   return std::int32_t(content.Text.size());
 }
 
-void TTextPortion::DeleteRange(std::int32_t index, std::int32_t count) {
-  FText.remove(index, count);
+void TTextPortion::DeleteRange(TSpan span) {
+  FText.remove(span.Index, span.Count);
   FLength = std::int32_t(FText.size());
 }
 
@@ -119,29 +114,28 @@ void TTextPortion::SplitOff(TPortion &tail, std::int32_t index) {
 
 int TTabStopsPortion::TabWidth() const { return std::max(1, Attributes().TabWidth()); }
 
-void TTabStopsPortion::Measure(int &x, std::int32_t, std::int32_t count) const {
-  if (count <= 0)
+void TTabStopsPortion::Measure(int &x, TSpan span) const {
+  if (span.Count <= 0)
     return;
   const int tab = TabWidth();
-  x = tab * (x / tab + count);
+  x = tab * (x / tab + span.Count);
 }
 
-std::int32_t TTabStopsPortion::HitTest(int &x, int target, const QPoint *, const QPoint *, bool nearest,
-                                       std::int32_t count, std::int32_t index) const {
+std::int32_t TTabStopsPortion::HitTest(int &x, int target, const TPortionDrag &, bool nearest, TSpan span) const {
   const int tab = TabWidth();
-  for (std::int32_t k = 0; k < count; ++k) {
+  for (std::int32_t k = 0; k < span.Count; ++k) {
     const int s = tab * (x / tab + 1);
     if (target < s)
-      return index + k + ((nearest && s - (s - x) / 2 < target) ? 1 : 0);
+      return span.Index + k + ((nearest && s - (s - x) / 2 < target) ? 1 : 0);
     x = s;
   }
   return -1;
 }
 
-std::int32_t TTabStopsPortion::CopyChars(std::int32_t, std::int32_t count, QChar *destination) const {
+std::int32_t TTabStopsPortion::CopyChars(TSpan span, QChar *destination) const {
   if (destination)
-    std::fill_n(destination, count, QChar(9));
-  return count;
+    std::fill_n(destination, span.Count, QChar(9));
+  return span.Count;
 }
 
 std::int32_t TTabStopsPortion::Insert(std::int32_t, const TPortionContent &content) {
@@ -184,13 +178,12 @@ int TElementPortion::CellWidth() const {
   return (FElement ? FElement->Width() : 0) + m.left() + m.right();
 }
 
-void TElementPortion::Measure(int &x, std::int32_t, std::int32_t count) const {
-  if (count > 0)
+void TElementPortion::Measure(int &x, TSpan span) const {
+  if (span.Count > 0)
     x += CellWidth();
 }
 
-std::int32_t TElementPortion::HitTest(int &x, int target, const QPoint *down, const QPoint *current, bool nearest,
-                                      std::int32_t, std::int32_t) const {
+std::int32_t TElementPortion::HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan) const {
   const int c = CellWidth();
   if (target >= x + c) {
     x += c;
@@ -199,13 +192,13 @@ std::int32_t TElementPortion::HitTest(int &x, int target, const QPoint *down, co
   if (!nearest)
     return 0;
   int d = c / 2;
-  if (down && current) {
+  if (drag.Down && drag.Current) {
     // The desktop's drag threshold, the same in both directions.
-    const int threshold = QGuiApplication::styleHints()->startDragDistance();
-    const bool still = std::abs(current->x() - down->x()) <= threshold &&
-                       std::abs(current->y() - down->y()) <= threshold;
+    const int threshold = drag.Distance;
+    const bool still = std::abs(drag.Current->x() - drag.Down->x()) <= threshold &&
+                       std::abs(drag.Current->y() - drag.Down->y()) <= threshold;
     if (!still)
-      d = current->x() < down->x() ? std::max(d, c - kElementDragInside) : std::min(d, kElementDragInside);
+      d = drag.Current->x() < drag.Down->x() ? std::max(d, c - kElementDragInside) : std::min(d, kElementDragInside);
   }
   return x + d < target ? 1 : 0;
 }
@@ -362,11 +355,10 @@ void TParagraph::FreePortion(TPortion *portion) {
 void TParagraph::Clear() {
   if (!FFirstPortion)
     return;
-  FTextor->BeginUpdate();
+  const TTextor::TUpdateLock update(*FTextor);
   TPortionList::RemoveAndFreeAll(FFirstPortion, FLastPortion, [](TPortion *p) { delete p; });
   KeepOffset(nullptr, 0);
   InvalidateLayout();
-  FTextor->EndUpdate();
 }
 
 void TParagraph::AdoptPortion(TPortion *portion, TPortion *before) {
@@ -402,14 +394,14 @@ void TParagraph::SetPortionAttributes(TPortion *portion, TTextAttributes *attrib
     InvalidateLayoutAt(TracksChanges() ? OffsetOf(portion) : 0, portion->Length(), portion->Length());
 }
 
-void TParagraph::DeleteChars(TPortion *portion, std::int32_t index, std::int32_t count) {
-  if (count <= 0)
+void TParagraph::DeleteChars(TPortion *portion, TSpan span) {
+  if (span.Count <= 0)
     return;
   const bool track = TracksChanges();
   const std::int32_t at = track ? OffsetOf(portion) : 0;
-  portion->DeleteRange(index, count);
+  portion->DeleteRange(span);
   KeepOffset(track ? portion : nullptr, at);
-  InvalidateLayoutAt(at + index, count, 0);
+  InvalidateLayoutAt(at + span.Index, span.Count, 0);
 }
 
 std::int32_t TParagraph::InsertInto(TPortion *portion, std::int32_t index, const TPortionContent &content) {
@@ -543,7 +535,7 @@ bool TParagraph::Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion,
       candidateDescent = descent;
     }
     int nx = x;
-    p->Measure(nx, i, 1);
+    p->Measure(nx, {.Index = i, .Count = 1});
     if (wrapping && nx > limit && rowHasPositions) {
       if (!hasCandidate) {
         candidatePortion = p;
@@ -601,7 +593,7 @@ void TParagraph::PlaceElements(std::size_t from, std::size_t to, const QRect &pa
       const std::int32_t start = q == row.Start.Portion ? row.Start.Offset : 0;
       if (q->Kind() == TPortionKind::Element)
         static_cast<TElementPortion *>(q)->PlaceInRow(left + rx, row.Baseline(), padding);
-      q->Measure(rx, start, q->Length() - start);
+      q->Measure(rx, {.Index = start, .Count = q->Length() - start});
     }
   }
 }
@@ -727,19 +719,20 @@ void TParagraph::Shift(int delta) {
 
 namespace {
 // Draws `mark` centred over the cell of width `cellWidth` at x, unselected.
-void DrawMark(TCustomSheetCanvas &canvas, int paintState, const TTextAttributes &a, QChar mark, int x, int cellWidth,
-              int baseline, const QRect &rowRect) {
+void DrawMark(TCustomSheetCanvas &canvas, TPaintFlags paintState, const TTextAttributes &a, QChar mark, int x,
+              int cellWidth, int baseline, const QRect &rowRect) {
   const QString text(mark);
-  a.DrawText(canvas, paintState, 0, text, 0, 1, x + (cellWidth - a.TextWidth(text)) / 2, baseline, rowRect);
+  a.DrawText(canvas, paintState, {}, text, 0, 1, x + (cellWidth - a.TextWidth(text)) / 2, baseline, rowRect);
 }
 } // namespace
 
-void TTextPortion::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, std::int32_t count,
-                        std::int32_t index, int baseline, int &x, const QRect &rowRect, int) const {
+void TTextPortion::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, TSpan span,
+                        int baseline, int &x, const QRect &rowRect, int) const {
+  const std::int32_t index = span.Index, count = span.Count;
   const TTextAttributes &a = Attributes();
   const int start = x;
   x += a.DrawText(canvas, paintState, flags, FText, index, count, x, baseline, rowRect);
-  if (!(flags & tdfNonPrinting))
+  if (!(flags & TTextDrawFlag::NonPrinting))
     return;
   const int spaceWidth = a.TextWidth(u" ");
   int at = start;
@@ -751,16 +744,16 @@ void TTextPortion::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, s
   }
 }
 
-void TTabStopsPortion::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, std::int32_t count,
-                            std::int32_t, int baseline, int &x, const QRect &rowRect, int rowLeft) const {
+void TTabStopsPortion::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, TSpan span,
+                            int baseline, int &x, const QRect &rowRect, int rowLeft) const {
   const TTextAttributes &a = Attributes();
   const int tab = TabWidth();
-  for (std::int32_t k = 0; k < count; ++k) {
+  for (std::int32_t k = 0; k < span.Count; ++k) {
     const int next = rowLeft + tab * ((x - rowLeft) / tab + 1);
     a.DrawBlank(canvas, paintState, flags, next - x, rowRect, x);
-    if (flags & tdfNonPrinting) {
+    if (flags & TTextDrawFlag::NonPrinting) {
       const QString mark(QChar(0xAC));
-      a.DrawText(canvas, paintState, 0, mark, 0, 1, x, baseline, rowRect);
+      a.DrawText(canvas, paintState, {}, mark, 0, 1, x, baseline, rowRect);
     }
     x = next;
   }
@@ -768,24 +761,19 @@ void TTabStopsPortion::Draw(TCustomSheetCanvas &canvas, int paintState, int flag
 
 // The cell (the element with the inline margins, the row's height) gets the attributes' background, the
 // element paints itself where the layout placed it, and a selection is blended over both.
-void TElementPortion::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, std::int32_t count,
-                           std::int32_t, int, int &x, const QRect &rowRect, int) const {
-  if (count <= 0)
+void TElementPortion::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, TSpan span, int,
+                           int &x, const QRect &rowRect, int) const {
+  if (span.Count <= 0)
     return;
   const QRect cell(x, rowRect.top(), CellWidth(), rowRect.height());
   Attributes().FillBackground(canvas, paintState, flags, cell);
   if (FElement && FElement->IsVisible()) {
     // The element's bounds are in the owner's coordinates, which are the textor's shifted by the padding.
     const QRect padding = Paragraph()->Textor().Padding();
-    canvas.Translate(-padding.left(), -padding.top());
-    struct TUntranslate {
-      TCustomSheetCanvas &Canvas;
-      QPoint By;
-      ~TUntranslate() { Canvas.Translate(By.x(), By.y()); }
-    } untranslate{canvas, padding.topLeft()};
+    const TCustomSheetCanvas::TTranslateScope translate(canvas, -padding.left(), -padding.top());
     FElement->PaintElement(canvas, paintState);
   }
-  if (flags & tdfSelected)
-    canvas.DrawSelection(cell, !(flags & tdfSecondSelectColor));
+  if (flags & TTextDrawFlag::Selected)
+    canvas.DrawSelection(cell, !(flags & TTextDrawFlag::SecondSelectColor));
   x = cell.right() + 1;
 }

@@ -59,6 +59,14 @@ struct TTextCoordinateRange {
   bool operator==(const TTextCoordinateRange &) const = default;
 };
 
+// A drag in progress while hit-testing: the mouse-down and current points (both null without one) and the
+// desktop's drag threshold in pixels.
+struct TPortionDrag {
+  const QPoint *Down = nullptr;
+  const QPoint *Current = nullptr;
+  int Distance = 10;  // as TInteractionStyle::DragDistance
+};
+
 // What an insertion brings into a portion of matching class: code units, tab stops or one element.
 struct TPortionContent {
   QStringView Text;
@@ -100,34 +108,32 @@ public:
   // The own attributes, else the paragraph's effective text attributes.
   const TTextAttributes &Attributes() const;
 
-  // Advances x over `count` positions from `index`; x is relative to the row's left offset.
-  virtual void Measure(int &x, std::int32_t index, std::int32_t count) const = 0;
+  // Advances x over the positions of `span`; x is relative to the row's left offset.
+  virtual void Measure(int &x, TSpan span) const = 0;
   // True when `attributes` is the portion's own attribute instance (identity, null included).
   virtual bool SameAttributes(const TTextAttributes *attributes) const { return attributes == FAttributes.Get(); }
   // The code unit at index: TAB for a tab stop, -1 for an element.
   virtual int CharAt(std::int32_t index) const = 0;
-  // The position index (from `index`) whose cell contains `target`, or with `nearest` the nearer cell
-  // boundary; -1 when the target lies at or beyond the end of the `count` positions, x then advanced over
-  // them. `down` and `current` are the mouse-down and current points of a drag in progress, else null.
-  virtual std::int32_t HitTest(int &x, int target, const QPoint *down, const QPoint *current, bool nearest,
-                               std::int32_t count, std::int32_t index) const = 0;
-  // Writes the plain text of `count` positions from `index` to `destination` (when not null); returns the
-  // number of code units.
-  virtual std::int32_t CopyChars(std::int32_t index, std::int32_t count, QChar *destination) const = 0;
+  // The position index (from span.Index) whose cell contains `target`, or with `nearest` the nearer cell
+  // boundary; -1 when the target lies at or beyond the end of the span, x then advanced over it. `drag`
+  // describes a drag in progress.
+  virtual std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan span) const = 0;
+  // Writes the plain text of the span's positions to `destination` (when not null); returns the number
+  // of code units.
+  virtual std::int32_t CopyChars(TSpan span, QChar *destination) const = 0;
   // Ascent and descent this portion needs in a row.
   virtual void Metrics(int &ascent, int &descent) const;
   // Inserts content of this portion's class at index; returns the number of positions inserted.
   virtual std::int32_t Insert(std::int32_t index, const TPortionContent &content) = 0;
-  // Draws `count` positions from `index` at x (textor coordinates, advanced over them) on `baseline`;
-  // `rowLeft` is the row's left offset, from which tab stops count. Flags: tdfSelected,
-  // tdfSecondSelectColor, tdfNonPrinting.
-  virtual void Draw(TCustomSheetCanvas &canvas, int paintState, int flags, std::int32_t count, std::int32_t index,
-                    int baseline, int &x, const QRect &rowRect, int rowLeft) const = 0;
+  // Draws the span's positions at x (textor coordinates, advanced over them) on `baseline`; `rowLeft` is
+  // the row's left offset, from which tab stops count.
+  virtual void Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, TSpan span, int baseline,
+                    int &x, const QRect &rowRect, int rowLeft) const = 0;
 
 protected:
   TPortion(TParagraph &paragraph, TPortion *before, TTextAttributes *attributes);
-  // Removes `count` positions from index (the caller invalidates the layout).
-  virtual void DeleteRange(std::int32_t index, std::int32_t count) = 0;
+  // Removes the span's positions (the caller invalidates the layout).
+  virtual void DeleteRange(TSpan span) = 0;
   // A new empty portion of the same class and attributes right after this one.
   virtual TPortion *CreateAfter() = 0;
   // Moves positions [index, Length) to the empty `tail` of the same class.
@@ -149,17 +155,17 @@ public:
       : TPortion(paragraph, before, attributes) {}
   TPortionKind Kind() const override { return TPortionKind::Text; }
   const QString &Text() const { return FText; }
-  void Measure(int &x, std::int32_t index, std::int32_t count) const override;
+  void Measure(int &x, TSpan span) const override;
   int CharAt(std::int32_t index) const override { return FText.at(index).unicode(); }
-  std::int32_t HitTest(int &x, int target, const QPoint *down, const QPoint *current, bool nearest,
-                       std::int32_t count, std::int32_t index) const override;
-  std::int32_t CopyChars(std::int32_t index, std::int32_t count, QChar *destination) const override;
+  std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan span) const override;
+  std::int32_t CopyChars(TSpan span, QChar *destination) const override;
   std::int32_t Insert(std::int32_t index, const TPortionContent &content) override;
 
-  void Draw(TCustomSheetCanvas &canvas, int paintState, int flags, std::int32_t count, std::int32_t index,
-            int baseline, int &x, const QRect &rowRect, int rowLeft) const override;
+  void Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, TSpan span, int baseline, int &x,
+            const QRect &rowRect, int rowLeft) const override;
+
 protected:
-  void DeleteRange(std::int32_t index, std::int32_t count) override;
+  void DeleteRange(TSpan span) override;
   TPortion *CreateAfter() override;
   void SplitOff(TPortion &tail, std::int32_t index) override;
 
@@ -174,17 +180,17 @@ public:
   TPortionKind Kind() const override { return TPortionKind::TabStops; }
   // The effective attributes' tab width, at least 1 pixel (a font whose average width is 0 has none).
   int TabWidth() const;
-  void Measure(int &x, std::int32_t index, std::int32_t count) const override;
+  void Measure(int &x, TSpan span) const override;
   int CharAt(std::int32_t) const override { return 9; }
-  std::int32_t HitTest(int &x, int target, const QPoint *down, const QPoint *current, bool nearest,
-                       std::int32_t count, std::int32_t index) const override;
-  std::int32_t CopyChars(std::int32_t index, std::int32_t count, QChar *destination) const override;
+  std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan span) const override;
+  std::int32_t CopyChars(TSpan span, QChar *destination) const override;
   std::int32_t Insert(std::int32_t index, const TPortionContent &content) override;
 
-  void Draw(TCustomSheetCanvas &canvas, int paintState, int flags, std::int32_t count, std::int32_t index,
-            int baseline, int &x, const QRect &rowRect, int rowLeft) const override;
+  void Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, TSpan span, int baseline, int &x,
+            const QRect &rowRect, int rowLeft) const override;
+
 protected:
-  void DeleteRange(std::int32_t index, std::int32_t count) override { FLength -= count; }
+  void DeleteRange(TSpan span) override { FLength -= span.Count; }
   TPortion *CreateAfter() override;
   void SplitOff(TPortion &tail, std::int32_t index) override;
 };
@@ -203,11 +209,10 @@ public:
   // Width of the element plus the textor's left and right inline margins.
   int CellWidth() const;
   bool SameAttributes(const TTextAttributes *) const override { return false; }
-  void Measure(int &x, std::int32_t index, std::int32_t count) const override;
+  void Measure(int &x, TSpan span) const override;
   int CharAt(std::int32_t) const override { return -1; }
-  std::int32_t HitTest(int &x, int target, const QPoint *down, const QPoint *current, bool nearest,
-                       std::int32_t count, std::int32_t index) const override;
-  std::int32_t CopyChars(std::int32_t, std::int32_t, QChar *) const override { return 0; }
+  std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan span) const override;
+  std::int32_t CopyChars(TSpan, QChar *) const override { return 0; }
   void Metrics(int &ascent, int &descent) const override;
   // Takes content.Element as its element and links it back; answers 1.
   std::int32_t Insert(std::int32_t index, const TPortionContent &content) override;
@@ -215,10 +220,11 @@ public:
   void PlaceInRow(int x, int baseline, const QRect &padding);
   void MoveBy(int dx, int dy);
 
-  void Draw(TCustomSheetCanvas &canvas, int paintState, int flags, std::int32_t count, std::int32_t index,
-            int baseline, int &x, const QRect &rowRect, int rowLeft) const override;
+  void Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, TSpan span, int baseline, int &x,
+            const QRect &rowRect, int rowLeft) const override;
+
 protected:
-  void DeleteRange(std::int32_t, std::int32_t) override {}
+  void DeleteRange(TSpan) override {}
   TPortion *CreateAfter() override;
   void SplitOff(TPortion &, std::int32_t) override {}
 
@@ -313,8 +319,8 @@ public:
   TPortion *Split(TPortion *portion, std::int32_t index);
   // Assigns the portion's slot; invalidates the layout when it changed.
   void SetPortionAttributes(TPortion *portion, TTextAttributes *attributes);
-  // count <= 0 does nothing.
-  void DeleteChars(TPortion *portion, std::int32_t index, std::int32_t count);
+  // span.Count <= 0 does nothing.
+  void DeleteChars(TPortion *portion, TSpan span);
   // Inserts content into `portion` at index and invalidates the layout; answers the positions inserted.
   std::int32_t InsertInto(TPortion *portion, std::int32_t index, const TPortionContent &content);
 

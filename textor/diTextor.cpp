@@ -2,6 +2,7 @@
 
 #include "cuClasses.h"
 #include "diCanvas.h"
+#include "diSheet.h"
 
 #include <QChar>
 
@@ -14,15 +15,6 @@ struct TParagraphLinks {
   static void SetPrevious(TParagraph *p, TParagraph *v) { p->FPrevious = v; }
 };
 using TParagraphList = TBidirectionalList<TParagraph, TParagraphLinks>;
-
-namespace {
-// Updates batched for the lifetime of the scope.
-struct TUpdateScope {
-  TTextor &Textor;
-  explicit TUpdateScope(TTextor &textor) : Textor(textor) { Textor.BeginUpdate(); }
-  ~TUpdateScope() { Textor.EndUpdate(); }
-};
-} // namespace
 
 TTextor::TTextor(bool layoutLocked) {
   if (layoutLocked)
@@ -64,6 +56,11 @@ void TTextor::FreeParagraph(TParagraph *paragraph) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Locks
+
+const TInteractionStyle &TTextor::Style() const {
+  static const TInteractionStyle defaults;
+  return defaults;
+}
 
 void TTextor::EndLayoutLock() {
   if (--FLayoutLockCount == 0 && FLayoutPending) {
@@ -111,14 +108,14 @@ void TTextor::ContentChanged() {
 // Content
 
 void TTextor::Clear() {
-  TUpdateScope update(*this);
+  const TUpdateLock update(*this);
   while (FLastParagraph != FFirstParagraph)
     FreeParagraph(FLastParagraph);
   FFirstParagraph->Clear();
 }
 
 void TTextor::SetText(const QString &text) {
-  TUpdateScope update(*this);
+  const TUpdateLock update(*this);
   Clear();
   InsertText(TextEnd(), text, nullptr);
 }
@@ -127,7 +124,7 @@ QString TTextor::Text() const { return RangeText(WholeRange()); }
 
 TTextRange TTextor::InsertContent(const TTextPosition &position, TPortionKind kind, const TPortionContent &content,
                                   TTextAttributes *attributes) {
-  TUpdateScope update(*this);
+  const TUpdateLock update(*this);
   TParagraph *paragraph = position.Paragraph;
   TPortion *p = position.Portion;
   TTextRange result{position, position};
@@ -157,7 +154,7 @@ TTextRange TTextor::InsertContent(const TTextPosition &position, TPortionKind ki
 TTextRange TTextor::InsertText(const TTextPosition &position, QStringView text, TTextAttributes *attributes) {
   if (text.isEmpty())
     return {position, position};
-  TUpdateScope update(*this);
+  const TUpdateLock update(*this);
   const bool breaks = ParagraphBreaksAllowed(), tabs = TabsAllowed();
   if (!breaks && !tabs)
     return InsertContent(position, TPortionKind::Text, {text, 0, nullptr}, attributes);
@@ -206,7 +203,7 @@ TTextRange TTextor::InsertElement(const TTextPosition &position, TVisualElement 
 }
 
 TTextRange TTextor::SplitParagraph(const TTextPosition &position, TTextAttributes *attributes) {
-  TUpdateScope update(*this);
+  const TUpdateLock update(*this);
   TParagraph *p = position.Paragraph;
   TParagraph *n = CreateParagraph(p->Next());
   bool moved = false;
@@ -227,7 +224,7 @@ TTextRange TTextor::SplitParagraph(const TTextPosition &position, TTextAttribute
 }
 
 TTextPosition TTextor::DeleteRange(const TTextRange &range) {
-  TUpdateScope update(*this);
+  const TUpdateLock update(*this);
   TParagraph *p1 = range.Start.Paragraph, *p2 = range.End.Paragraph;
   TTextPosition result = range.Start;
   ForEachInRange(range, false, [&](TParagraph *paragraph, TPortion *portion, std::int32_t offset,
@@ -242,7 +239,7 @@ TTextPosition TTextor::DeleteRange(const TTextRange &range) {
         result = {result.Paragraph, portion->Next(), 0};
       paragraph->FreePortion(portion);
     } else {
-      paragraph->DeleteChars(portion, offset, count);
+      paragraph->DeleteChars(portion, {.Index = offset, .Count = count});
       if (result.Portion == portion)
         result.Normalize();
     }
@@ -258,7 +255,7 @@ TTextPosition TTextor::DeleteRange(const TTextRange &range) {
 }
 
 TTextRange TTextor::ApplyAttributes(const TTextRange &range, bool includeEnd, TTextAttributes *attributes) {
-  TUpdateScope update(*this);
+  const TUpdateLock update(*this);
   TTextRange result = range;
   ForEachInRange(range, includeEnd, [&](TParagraph *paragraph, TPortion *portion, std::int32_t offset,
                                         std::int32_t count, bool &) {
@@ -282,7 +279,8 @@ TTextRange TTextor::ApplyAttributes(const TTextRange &range, bool includeEnd, TT
   return result;
 }
 
-TTextRange TTextor::TextStretch(const TTextPosition &position, bool forward, bool crossParagraphs) const {
+TTextRange TTextor::TextStretch(const TTextPosition &position, TStretchOptions options) const {
+  const bool forward = options.Forward, crossParagraphs = options.CrossParagraphs;
   auto isElement = [](TPortion *p) { return p && p->Kind() == TPortionKind::Element; };
   TTextRange r{position, position};
   if (forward) {
@@ -323,10 +321,10 @@ TTextRange TTextor::TextStretch(const TTextPosition &position, bool forward, boo
 }
 
 void TTextor::ReinterpretText() {
-  TUpdateScope update(*this);
+  const TUpdateLock update(*this);
   TTextPosition at = TextStart();
   for (;;) {
-    TTextRange stretch = TextStretch(at, true, true);
+    TTextRange stretch = TextStretch(at, {.CrossParagraphs = true});
     if (!stretch.IsEmpty()) {
       const QString text = RangeText(stretch);
       at = DeleteRange(stretch);
@@ -364,13 +362,13 @@ bool TTextor::ForEachInRange(const TTextRange &range, bool includeLastEnd, const
 QString TTextor::RangeText(const TTextRange &range) const {
   qsizetype size = 0;
   ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, std::int32_t offset, std::int32_t count, bool &) {
-    size += portion ? portion->CopyChars(offset, count, nullptr) : 2;
+    size += portion ? portion->CopyChars({.Index = offset, .Count = count}, nullptr) : 2;
   });
   QString text(size, Qt::Uninitialized);
   QChar *out = text.data();
   ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, std::int32_t offset, std::int32_t count, bool &) {
     if (portion) {
-      out += portion->CopyChars(offset, count, out);
+      out += portion->CopyChars({.Index = offset, .Count = count}, out);
     } else {
       *out++ = u'\r';
       *out++ = u'\n';
@@ -603,13 +601,12 @@ TTextPosition TTextor::WordEndAfter(const TTextPosition &position) const {
 // Layout and geometry
 
 void TTextor::InvalidateAllLayouts() {
-  BeginLayoutLock();
+  const TLayoutLock lock(*this);
   for (TParagraph *p = FFirstParagraph; p; p = p->Next()) {
     p->FLayoutValid = false;
     p->FChangeKnown = false;
     RequestLayout(false);
   }
-  EndLayoutLock();
 }
 
 // Paragraphs whose layout or position is invalid are laid out; the valid ones after them are shifted by
@@ -651,7 +648,7 @@ int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) cons
   ForEachInRange({row.Start, position}, false,
                  [&](TParagraph *, TPortion *portion, std::int32_t offset, std::int32_t count, bool &) {
                    if (portion)
-                     portion->Measure(x, offset, count);
+                     portion->Measure(x, {.Index = offset, .Count = count});
                  });
   return x;
 }
@@ -702,12 +699,13 @@ TTextor::THit TTextor::PositionAtX(const TRowRef &ref, int x, bool nearest, cons
   if (x >= row.Width)
     return {row.End, false};
   THit hit{row.End, false};
+  const TPortionDrag drag{.Down = down, .Current = current, .Distance = Style().DragDistance};
   int at = 0;
   ForEachInRange({row.Start, row.End}, false,
                  [&](TParagraph *paragraph, TPortion *portion, std::int32_t offset, std::int32_t count, bool &stop) {
                    if (!portion)
                      return;
-                   const std::int32_t i = portion->HitTest(at, x, down, current, nearest, count, offset);
+                   const std::int32_t i = portion->HitTest(at, x, drag, nearest, {.Index = offset, .Count = count});
                    if (i < 0)
                      return;
                    hit.Position = {paragraph, portion, i};
@@ -718,12 +716,12 @@ TTextor::THit TTextor::PositionAtX(const TRowRef &ref, int x, bool nearest, cons
   return hit;
 }
 
-std::optional<TTextor::THit> TTextor::PositionAtPoint(const QPoint &point, bool clamp, bool nearest,
-                                                      const QPoint *down, const QPoint *current) const {
-  std::optional<TRowRef> row = RowAtY(point.y(), clamp);
+std::optional<TTextor::THit> TTextor::PositionAtPoint(const QPoint &point, TPointHit how, const QPoint *down,
+                                                      const QPoint *current) const {
+  std::optional<TRowRef> row = RowAtY(point.y(), how.Clamp);
   if (!row)
     return std::nullopt;
-  return PositionAtX(*row, point.x(), nearest, down, current);
+  return PositionAtX(*row, point.x(), how.Nearest, down, current);
 }
 
 QRect TTextor::CaretRect(const TRowRef &ref, const TTextPosition &position, int caretWidth) const {
@@ -738,7 +736,7 @@ QRect TTextor::CaretRect(const TRowRef &ref, const TTextPosition &position, int 
 // The width of the box a paragraph end occupies after the last character.
 constexpr int kParagraphEndWidth = 5;
 
-void TTextor::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, const TTextRange &range,
+void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, const TTextRange &range,
                    bool showParagraphEnd) const {
   if (range.IsEmpty())
     return;
@@ -766,7 +764,7 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, const 
   const auto before = [this](const TTextPosition &a, const TTextPosition &b) {
     return a.Paragraph != b.Paragraph || IsBefore(a, b);
   };
-  if (!(flags & tdfNonPrinting) && !((flags & tdfSelected) && showParagraphEnd)) {
+  if (!(flags & TTextDrawFlag::NonPrinting) && !((flags & TTextDrawFlag::Selected) && showParagraphEnd)) {
     const TTextPosition &from = before(range.Start, *firstShown) ? *firstShown : range.Start;
     const TTextPosition &to = before(lastShown, range.End) ? lastShown : range.End;
     if (!before(from, to))
@@ -808,16 +806,17 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, int paintState, int flags, const 
                        [&](TParagraph *, TPortion *portion, std::int32_t offset, std::int32_t count, bool &stop) {
                          if (!portion)
                            return;
-                         portion->Draw(canvas, paintState, flags, count, offset, row.Baseline(), x, rowRect, left);
+                         portion->Draw(canvas, paintState, flags, {.Index = offset, .Count = count}, row.Baseline(), x,
+                                       rowRect, left);
                          stop = x > clip.right();
                        });
         if (r + 1 == p->Rows().size() && endInRange) {
           const QRect box(left + row.Width, row.Top(), kParagraphEndWidth, row.Height());
-          if (showParagraphEnd && (flags & tdfSelected))
-            canvas.DrawSelection(box, !(paintState & 0x01));
-          if ((flags & tdfNonPrinting) && p->Next()) {
+          if (showParagraphEnd && (flags & TTextDrawFlag::Selected))
+            canvas.DrawSelection(box, !(paintState & TPaintFlag::Inactive));
+          if ((flags & TTextDrawFlag::NonPrinting) && p->Next()) {
             const QString mark(QChar(0xB6));
-            p->TextAttributes().DrawText(canvas, paintState, 0, mark, 0, 1, box.left(), row.Baseline(), rowRect);
+            p->TextAttributes().DrawText(canvas, paintState, {}, mark, 0, 1, box.left(), row.Baseline(), rowRect);
           }
         }
       }

@@ -6,11 +6,27 @@
 // notified once.
 #pragma once
 
+#include "cuClasses.h"
 #include "diRichTextor.h"
 
 #include <QRect>
 
 class TFindData;
+struct TInteractionStyle;
+
+// How a point is turned into a position (TTextor::PositionAtPoint): outside the text the first or last row
+// is taken (Clamp), and the nearer cell boundary is answered instead of the hit cell (Nearest).
+struct TPointHit {
+  bool Clamp = false;
+  bool Nearest = false;
+};
+
+// Which text stretch TTextor::TextStretch answers: the one after the position (Forward) or before it, and
+// whether it runs on across paragraph breaks.
+struct TStretchOptions {
+  bool Forward = true;
+  bool CrossParagraphs = false;
+};
 
 // What TTextor::FindInStretches found: the match, or else the element inside the text to visit next (an
 // inline element, or an element inside one, that can take the focus), or neither when the search reached
@@ -48,11 +64,16 @@ public:
   // The owner element's padding around the text (base: none).
   virtual QRect Padding() const { return {}; }
 
-  // Locks.
+  // Locks. Pair them through TLayoutLock and TUpdateLock.
   void BeginLayoutLock() { ++FLayoutLockCount; }
   void EndLayoutLock();
   void BeginUpdate();
   void EndUpdate();
+  using TLayoutLock = TPairScope<TTextor, &TTextor::BeginLayoutLock, &TTextor::EndLayoutLock>;
+  using TUpdateLock = TPairScope<TTextor, &TTextor::BeginUpdate, &TTextor::EndUpdate>;
+  // The desktop's interaction metrics (drag distance for hit tests while dragging); the defaults of
+  // TInteractionStyle unless a textor on a sheet answers the sheet's.
+  virtual const TInteractionStyle &Style() const;
   void RequestLayout(bool contentChanged);
   // Every paragraph whose layout becomes invalid calls this.
   void ContentChanged();
@@ -83,15 +104,15 @@ public:
   THit PositionAtX(const TRowRef &row, int x, bool nearest, const QPoint *down = nullptr,
                    const QPoint *current = nullptr) const;
   // RowAtY and PositionAtX; without a row (only possible without clamping) none.
-  std::optional<THit> PositionAtPoint(const QPoint &point, bool clamp, bool nearest, const QPoint *down = nullptr,
+  std::optional<THit> PositionAtPoint(const QPoint &point, TPointHit how, const QPoint *down = nullptr,
                                       const QPoint *current = nullptr) const;
   QRect CaretRect(const TRowRef &row, const TTextPosition &position, int caretWidth) const;
 
   // Draws the part of `range` on the rows that meet the canvas's clip rectangle (textor coordinates):
   // the paragraph decorations, the chunks at their measured positions, and for a paragraph end inside
-  // the range a 5-pixel box after its last character (selected with tdfSelected and showParagraphEnd,
-  // U+00B6 in it with tdfNonPrinting when a paragraph follows).
-  void Draw(TCustomSheetCanvas &canvas, int paintState, int flags, const TTextRange &range,
+  // the range a 5-pixel box after its last character (selected with Selected and showParagraphEnd,
+  // U+00B6 in it with NonPrinting when a paragraph follows).
+  void Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, const TTextRange &range,
             bool showParagraphEnd) const;
 
   // Content.
@@ -110,7 +131,7 @@ public:
   TTextRange SplitParagraph(const TTextPosition &position, TTextAttributes *attributes);
   TTextPosition DeleteRange(const TTextRange &range);
   TTextRange ApplyAttributes(const TTextRange &range, bool includeEnd, TTextAttributes *attributes);
-  TTextRange TextStretch(const TTextPosition &position, bool forward, bool crossParagraphs) const;
+  TTextRange TextStretch(const TTextPosition &position, TStretchOptions options) const;
   // Re-reads all text under the current tab and paragraph-break rules; run attributes are dropped.
   void ReinterpretText();
 

@@ -66,6 +66,12 @@ QRect TSchemeTextor::InlineMargins() const {
   return EdgesRect(1, vertical, 1, vertical);
 }
 
+const TInteractionStyle &TSchemeTextor::Style() const {
+  if (FOwner && FOwner->Sheet())
+    return FOwner->Sheet()->Style();
+  return TTextor::Style();
+}
+
 int TSchemeTextor::LayoutWidth() const {
   if (!FOwner)
     return 0;
@@ -77,14 +83,16 @@ int TSchemeTextor::LayoutWidth() const {
 }
 
 bool TSchemeTextor::SameWord(int a, int b) const {
-  if (!FOwner || !FOwner->HasTextorOption(toIdentifierWords))
+  if (!FOwner || !FOwner->HasTextorOption(TTextorOption::IdentifierWords))
     return TTextor::SameWord(a, b);
   return a >= 0 && b >= 0 && IsWordCharacter(a) == IsWordCharacter(b);
 }
 
-bool TSchemeTextor::ParagraphBreaksAllowed() const { return FOwner && (FOwner->ContentSet() & csParagraphBreaks); }
+bool TSchemeTextor::ParagraphBreaksAllowed() const {
+  return FOwner && (FOwner->ContentSet() & TContentFlag::ParagraphBreaks);
+}
 
-bool TSchemeTextor::TabsAllowed() const { return FOwner && (FOwner->ContentSet() & csTabs); }
+bool TSchemeTextor::TabsAllowed() const { return FOwner && (FOwner->ContentSet() & TContentFlag::Tabs); }
 
 QRect TSchemeTextor::Padding() const {
   if (!FOwner)
@@ -95,7 +103,7 @@ QRect TSchemeTextor::Padding() const {
 }
 
 void TSchemeTextor::Changed() {
-  if (FOwner && !(FOwner->FStateFlags & tsSuppressChanges) && !FOwner->IsDestroying())
+  if (FOwner && !(FOwner->FStateFlags & TTextorState::SuppressChanges) && !FOwner->IsDestroying())
     FOwner->ContentChanged();
 }
 
@@ -130,7 +138,8 @@ void TCustomDropDownElement::KeyPress(char16_t &ch) {
 
 TTextorElement::TTextorElement() : FTextor(std::make_unique<TSchemeTextor>(this)) {
   InitOptions(Options() | efChecked);
-  InitVisualOptions(VisualOptions() | voPressable | voFocusable | voCanPaste | voCanSelectAll | voSelectsChildren);
+  InitVisualOptions(VisualOptions() | TVisualOption::Pressable | TVisualOption::Focusable | TVisualOption::CanPaste |
+                    TVisualOption::CanSelectAll | TVisualOption::SelectsChildren);
 }
 
 TTextorElement::~TTextorElement() = default;
@@ -170,15 +179,22 @@ void TTextorElement::OwnerChainChanged() {
   if (!Delegates())
     return;
   if (TTextorElement *target = DelegateTextor()) {
-    FTextorOptions = (FTextorOptions & ~toDelegatedMask) | (target->FTextorOptions & toDelegatedMask);
+    FTextorOptions = (FTextorOptions & ~kDelegatedTextorOptions) | (target->FTextorOptions & kDelegatedTextorOptions);
     FContentSet = target->FContentSet;
   } else {
-    FContentSet = csAll;
+    FContentSet = TContentFlag::All;
   }
 }
 
 bool TTextorElement::IsDelegatedNotification(int code) {
   return code == 100 || code == 101 || code == 200 || code == 250;
+}
+
+std::optional<std::int32_t> TContentHeightNotice::Ask(TElement &element) {
+  std::int32_t height = 0;
+  if (!element.Dispatch(tenContentHeight, reinterpret_cast<TNotifyArg>(&height)))
+    return std::nullopt;
+  return height;
 }
 
 bool TTextorElement::Notification(int code, TNotifyArg a, TNotifyArg b) {
@@ -188,7 +204,7 @@ bool TTextorElement::Notification(int code, TNotifyArg a, TNotifyArg b) {
   if (TCustomDropDownElement::Notification(code, a, b))
     return true;
   if (code == tenContentHeight && a) {
-    *reinterpret_cast<std::int32_t *>(a) = FContentHeight;
+    TContentHeightNotice::Answer(a, FContentHeight);
     return true;
   }
   return false;
@@ -218,7 +234,7 @@ void TTextorElement::GetAcceptedClasses(TElementClassList &list) {
     }
     return;
   }
-  if (!(FTextorOptions & toInlineElements))
+  if (!(FTextorOptions & TTextorOption::InlineElements))
     return;
   TClassesGroups &groups = TClassesGroups::Instance();
   groups.AddGroupClasses(cgBlockElements, list);
@@ -272,11 +288,11 @@ void TTextorElement::TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune)
 // Geometry
 
 bool TTextorElement::GetSkin(TSheetThemeElement &skin) {
-  if (FTextorOptions & toContainerSkin) {
+  if (FTextorOptions & TTextorOption::ContainerSkin) {
     skin = steContainer;
     return true;
   }
-  if (FTextorOptions & toFieldSkin) {
+  if (FTextorOptions & TTextorOption::FieldSkin) {
     skin = steField;
     return true;
   }
@@ -318,38 +334,38 @@ void TTextorElement::GetSizeLimits(std::int32_t &minWidth, std::int32_t &maxWidt
     parent->GetAvailableSize(this, available);
   TSheetThemeElement skin;
   const std::int32_t defaultMin = (Sheet() && GetSkin(skin)) ? Sheet()->Canvas().SkinZoneWidth(skin) : 10;
-  const std::uint32_t o = FTextorOptions;
-  if (o & toMinWidth30)
+  const TTextorOptions o = FTextorOptions;
+  if (o & TTextorOption::MinWidth30)
     minWidth = 30;
-  else if (o & toMinWidth240)
+  else if (o & TTextorOption::MinWidth240)
     minWidth = 240;
-  else if (o & toMinWidth480)
+  else if (o & TTextorOption::MinWidth480)
     minWidth = 480;
-  else if (o & toParentWidth)
+  else if (o & TTextorOption::ParentWidth)
     minWidth = std::max<std::int32_t>(available.width(), defaultMin);
   else
     minWidth = defaultMin;
-  if (o & toMaxWidth240)
+  if (o & TTextorOption::MaxWidth240)
     maxWidth = 240;
-  else if (o & toMaxWidth480)
+  else if (o & TTextorOption::MaxWidth480)
     maxWidth = 480;
-  else if (o & toMaxWidth720)
+  else if (o & TTextorOption::MaxWidth720)
     maxWidth = 720;
-  else if (o & toMaxWidth960)
+  else if (o & TTextorOption::MaxWidth960)
     maxWidth = 960;
-  else if (o & toUnlimitedWidth)
+  else if (o & TTextorOption::UnlimitedWidth)
     maxWidth = kUnlimitedWidth;
   else
     maxWidth = std::max<std::int32_t>(available.width(), defaultMin);
   maxWidth = std::min(maxWidth, kUnlimitedWidth);
   minWidth = std::min(minWidth, kUnlimitedWidth);
-  if (o & toMinHeight60)
+  if (o & TTextorOption::MinHeight60)
     minHeight = 60;
-  else if (o & toMinHeight120)
+  else if (o & TTextorOption::MinHeight120)
     minHeight = 120;
-  else if (o & toMinHeight240)
+  else if (o & TTextorOption::MinHeight240)
     minHeight = 240;
-  else if (o & toParentHeight)
+  else if (o & TTextorOption::ParentHeight)
     minHeight = std::clamp<std::int32_t>(available.height(), 0, kUnlimitedWidth);
   else
     minHeight = 0;
@@ -359,11 +375,11 @@ TTextAttributes *TTextorElement::DefaultTextAttributes() {
   if (!Sheet())
     return nullptr;
   TSheetSettings &settings = Sheet()->Settings();
-  if (FTextorOptions & toFixedFont)
+  if (FTextorOptions & TTextorOption::FixedFont)
     return &settings.FixedAttributes();
-  if (FTextorOptions & toCommentFont)
+  if (FTextorOptions & TTextorOption::CommentFont)
     return &settings.CommentAttributes();
-  if (FTextorOptions & toArtFont)
+  if (FTextorOptions & TTextorOption::ArtFont)
     return &settings.ArtAttributes();
   return &settings.ValueAttributes();
 }
@@ -381,10 +397,11 @@ void TTextorElement::UpdateSize() {
   const int lastRowHeight = last->Rows().empty() ? 0 : last->Rows().back().Height();
   const int lastRowDescent = last->Rows().empty() ? 0 : last->Rows().back().Descent;
   int contentWidth = FTextor->ContentWidth();
-  if ((FTextorOptions & toEmptyMinWidth || IsRequired()) && FTextor->IsEmpty())
+  if ((FTextorOptions & TTextorOption::EmptyMinWidth || IsRequired()) && FTextor->IsEmpty())
     contentWidth = std::max(contentWidth, firstRowHeight * 2 / 3);
   int contentHeight = FTextor->TextHeight();
-  if ((FTextorOptions & toIncreaseWorkspaceHeight) && Sheet()->Settings().IncreaseWorkspaceHeight().Value()) {
+  if ((FTextorOptions & TTextorOption::IncreaseWorkspaceHeight) &&
+      Sheet()->Settings().IncreaseWorkspaceHeight().Value()) {
     QSize available(INT_MAX, INT_MAX);
     if (TVisualElement *parent = VisualParent())
       parent->GetAvailableSize(this, available);
@@ -398,46 +415,41 @@ void TTextorElement::UpdateSize() {
   const std::int32_t cached = firstRowHeight + vertical;
   if (cached != FContentHeight) {
     FContentHeight = cached;
-    Notify(tenContentHeightChanged, cached);
+    Notify(tenContentHeightChanged, TContentHeightNotice::Changed(cached));
   }
 }
 
 void TTextorElement::AfterLayout() {
-  FStateFlags |= tsInAfterLayout;
+  const TValueScope inAfterLayout(FStateFlags, FStateFlags | TTextorState::InAfterLayout);
   if (!FTextor->CoordinatesToRange(FSelection))
     FSelection = {};
   UpdateSize();
   if (IsFocused())
     Sheet()->UpdateCaret();
-  FStateFlags &= std::uint8_t(~tsInAfterLayout);
 }
 
-void TTextorElement::Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) {
-  FTextor->BeginLayoutLock();
-  try {
-    TCustomDropDownElement::Realign(sheetChanged, settingsChanged, heightChanged, widthChanged);
-  } catch (...) {
-    FTextor->EndLayoutLock();
-    throw;
-  }
-  if (Sheet()) {
-    if (sheetChanged || settingsChanged) {
-      FTextor->InvalidateAllLayouts();
-    } else if (widthChanged) {
-      bool fromParent = false;
-      for (TTextorElement *e = this; e && !fromParent; e = e->DelegateTextor())
-        fromParent = e->FTextorOptions & toParentWidth;
-      std::int32_t minWidth = 0, maxWidth = 0, minHeight = 0;
-      GetSizeLimits(minWidth, maxWidth, minHeight);
-      if (fromParent && maxWidth < kUnlimitedWidth)
+void TTextorElement::Realign(const TRealignOptions &options) {
+  {
+    const TTextor::TLayoutLock lock(*FTextor);
+    TCustomDropDownElement::Realign(options);
+    if (Sheet()) {
+      if (options.SheetChanged || options.SettingsChanged) {
         FTextor->InvalidateAllLayouts();
+      } else if (options.WidthChanged) {
+        bool fromParent = false;
+        for (TTextorElement *e = this; e && !fromParent; e = e->DelegateTextor())
+          fromParent = e->HasTextorOption(TTextorOption::ParentWidth);
+        std::int32_t minWidth = 0, maxWidth = 0, minHeight = 0;
+        GetSizeLimits(minWidth, maxWidth, minHeight);
+        if (fromParent && maxWidth < kUnlimitedWidth)
+          FTextor->InvalidateAllLayouts();
+      }
     }
   }
-  FTextor->EndLayoutLock();
-  if (sheetChanged && Sheet() && FCreationLock) {
+  if (options.SheetChanged && Sheet() && FCreationLock) {
     FCreationLock = false;
     FTextor->EndLayoutLock();
-  } else if (sheetChanged && !Sheet() && !FCreationLock) {
+  } else if (options.SheetChanged && !Sheet() && !FCreationLock) {
     FCreationLock = true;
     FTextor->BeginLayoutLock();
   }
@@ -451,22 +463,14 @@ void TTextorElement::ChildBoundsChanged(TVisualElement *child, const QRect &oldR
   // A new size of an inline element is no change of the content: its row is laid out again, quietly.
   if (auto *link = dynamic_cast<TInlineElementLink *>(child))
     if (TElementPortion *portion = link->Portion()) {
-      const std::uint8_t flags = FStateFlags;
-      FStateFlags |= tsSuppressChanges;
+      const TValueScope suppress(FStateFlags, FStateFlags | TTextorState::SuppressChanges);
       portion->Paragraph()->InvalidateLayout();
-      FStateFlags = flags;
     }
 }
 
 void TTextorElement::InsertVisualChild(TVisualElement *child, TVisualElement *before) {
-  FTextor->BeginLayoutLock();
-  try {
-    TCustomDropDownElement::InsertVisualChild(child, before);
-  } catch (...) {
-    FTextor->EndLayoutLock();
-    throw;
-  }
-  FTextor->EndLayoutLock();
+  const TTextor::TLayoutLock lock(*FTextor);
+  TCustomDropDownElement::InsertVisualChild(child, before);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -478,21 +482,17 @@ void TTextorElement::PaintBackground(TCustomSheetCanvas &canvas) {
     canvas.DrawSkin(skin, ClientRect());
 }
 
-void TTextorElement::Paint(TCustomSheetCanvas &canvas, int flags) {
+void TTextorElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   if (LayoutLocked())
     return;
   PaintBackground(canvas);
   QMargins padding;
   GetPadding(padding);
-  int drawFlags = 0;
-  if (Sheet() && Sheet()->Settings().NonPrintingCharacters().Value() && !(FTextorOptions & toNoNonPrinting))
-    drawFlags |= tdfNonPrinting;
-  canvas.Translate(padding.left(), padding.top());
-  struct TUntranslate {
-    TCustomSheetCanvas &Canvas;
-    QMargins By;
-    ~TUntranslate() { Canvas.Translate(-By.left(), -By.top()); }
-  } untranslate{canvas, padding};
+  TTextDrawFlags drawFlags;
+  if (Sheet() && Sheet()->Settings().NonPrintingCharacters().Value() &&
+      !(FTextorOptions & TTextorOption::NoNonPrinting))
+    drawFlags |= TTextDrawFlag::NonPrinting;
+  const TCustomSheetCanvas::TTranslateScope translate(canvas, padding.left(), padding.top());
   FTextor->Draw(canvas, flags, drawFlags, FTextor->WholeRange(), false);
 }
 
@@ -524,12 +524,12 @@ void TTextorElement::ParagraphLayout(TParagraph &paragraph) {
     target->ParagraphLayout(paragraph);
     return;
   }
-  if (!(FTextorOptions & toHyperlinks) || !Sheet() || paragraph.IsEmpty())
+  if (!(FTextorOptions & TTextorOption::Hyperlinks) || !Sheet() || paragraph.IsEmpty())
     return;
   TTextor &textor = *FTextor;
   TTextPosition at = paragraph.Start();
   for (;;) {
-    const TTextRange stretch = textor.TextStretch(at, true, false);
+    const TTextRange stretch = textor.TextStretch(at, {});
     // The stretch ends before an inline element or at the paragraph end; the next one starts after it.
     const std::int32_t endOffset = stretch.End.AtParagraphEnd() ? -1 : OffsetInParagraph(stretch.End);
     if (!stretch.IsEmpty()) {
@@ -553,7 +553,7 @@ void TTextorElement::LinkActivated(TPortion *portion) {
     target->LinkActivated(portion);
     return;
   }
-  if (!(FTextorOptions & toHyperlinks) || !portion)
+  if (!(FTextorOptions & TTextorOption::Hyperlinks) || !portion)
     return;
   const TTextAttributes &attributes = portion->Attributes();
   if (attributes.LinkKind() == lkHyperlink)
@@ -576,8 +576,8 @@ void TTextorElement::AppendRangeText(const TTextRange &range, QString &builder) 
       return;
     }
     const qsizetype old = builder.size();
-    builder.resize(old + portion->CopyChars(offset, count, nullptr));
-    portion->CopyChars(offset, count, builder.data() + old);
+    builder.resize(old + portion->CopyChars({.Index = offset, .Count = count}, nullptr));
+    portion->CopyChars({.Index = offset, .Count = count}, builder.data() + old);
   });
 }
 
@@ -607,7 +607,7 @@ void TTextorElement::GetFocusData(QString &text) {
                            FSelection.EndOffset);
 }
 
-void TTextorElement::SetFocus(bool horizontal, bool forward, const QString &focusData, TVisualElement *fromChild,
+void TTextorElement::SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                               const QPoint *point) {
   TTextor &textor = *FTextor;
   const auto caretAt = [&](const TTextPosition &p) {
@@ -629,15 +629,15 @@ void TTextorElement::SetFocus(bool horizontal, bool forward, const QString &focu
     QMargins padding;
     GetPadding(padding);
     if (std::optional<TTextor::THit> hit =
-            textor.PositionAtPoint(*point - QPoint(padding.left(), padding.top()), true, true))
+            textor.PositionAtPoint(*point - QPoint(padding.left(), padding.top()), {.Clamp = true, .Nearest = true}))
       caretAt(hit->Position);
   } else if (auto *link = dynamic_cast<TInlineElementLink *>(fromChild); link && link->Portion()) {
     TTextPosition p{link->Portion()->Paragraph(), link->Portion(), 0};
-    caretAt(forward ? textor.NextPosition(p) : p);
+    caretAt(direction.Forward ? textor.NextPosition(p) : p);
   } else {
-    caretAt(forward ? textor.TextStart() : textor.TextEnd());
+    caretAt(direction.Forward ? textor.TextStart() : textor.TextEnd());
   }
-  TCustomDropDownElement::SetFocus(horizontal, forward, focusData, fromChild, point);
+  TCustomDropDownElement::SetFocus(direction, focusData, fromChild, point);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -647,8 +647,9 @@ int TTextorElement::GetCursor(const QPoint &) {
   if (HasDropDown())
     return crTextorFieldDropDownBeam;
   if (!FTextor->ParagraphBreaksAllowed())
-    return (FTextorOptions & toInlineElements) ? crTextorFieldElementsBeam : crTextorFieldBeam;
-  return (FContentSet & (csTextMask | csTabs)) ? crTextorContainerTextBeam : crTextorContainerBeam;
+    return (FTextorOptions & TTextorOption::InlineElements) ? crTextorFieldElementsBeam : crTextorFieldBeam;
+  return (FContentSet & (TContentFlag::TextMask | TContentFlag::Tabs)) ? crTextorContainerTextBeam
+                                                                       : crTextorContainerBeam;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -733,7 +734,7 @@ void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRa
                             if (portion->Kind() == TPortionKind::Element) {
                               flush();
                               TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
-                              if (element && !(clipboard && (element->VisualOptions() & voLogSign)))
+                              if (element && !(clipboard && (element->VisualOptions() & TVisualOption::LogSign)))
                                 SaveChild(filer, element, knot);
                               return;
                             }
@@ -749,8 +750,8 @@ void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRa
                               data = runData;
                             }
                             const qsizetype old = text.size();
-                            text.resize(old + portion->CopyChars(offset, count, nullptr));
-                            portion->CopyChars(offset, count, text.data() + old);
+                            text.resize(old + portion->CopyChars({.Index = offset, .Count = count}, nullptr));
+                            portion->CopyChars({.Index = offset, .Count = count}, text.data() + old);
                           });
   flush();
 }
@@ -767,7 +768,7 @@ void TTextorElement::SaveContentKnot(TKnot &knot, TFilerMode mode, std::uint8_t 
 TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const TTextPosition &at) {
   TTextor &textor = *FTextor;
   TSheetUpdate sheetUpdate(Sheet());
-  textor.BeginUpdate();
+  const TTextor::TUpdateLock textorUpdate(textor);
   std::optional<TTextPosition> start;
   TTextPosition end = at;
   const auto note = [&](const TTextRange &r) {
@@ -784,46 +785,40 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
       partKnots.append(name);
     }
   TAcceptedClasses accepted;
-  try {
-    for (TKnot *k = knot.FirstKnot(); k; k = k->NextKnot()) {
-      const QString &name = k->Name();
-      if (name == kBr) {
-        k->SetAccessed(true);
-        note(textor.SplitParagraph(end, nullptr));
-      } else if (name == kChars) {
-        k->SetAccessed(true);
-        TTextAttributes *attributes = AttributesFromKnot(*k);
-        const QString value = k->ReadStr(kValue);
-        k->HasParam(kData);  // not interpreted, but read
-        if (!value.isEmpty())
-          note(textor.InsertText(end, value, attributes));
-      } else if (partKnots.contains(name)) {
+  for (TKnot *k = knot.FirstKnot(); k; k = k->NextKnot()) {
+    const QString &name = k->Name();
+    if (name == kBr) {
+      k->SetAccessed(true);
+      note(textor.SplitParagraph(end, nullptr));
+    } else if (name == kChars) {
+      k->SetAccessed(true);
+      TTextAttributes *attributes = AttributesFromKnot(*k);
+      const QString value = k->ReadStr(kValue);
+      k->HasParam(kData);  // not interpreted, but read
+      if (!value.isEmpty())
+        note(textor.InsertText(end, value, attributes));
+    } else if (partKnots.contains(name)) {
+      continue;
+    } else if (HasTextorOption(TTextorOption::InlineElements)) {
+      TElement *element = LoadChild(filer, *k, nullptr, accepted);
+      auto *visual = dynamic_cast<TVisualElement *>(element);
+      if (!visual) {
+        element->Free();
         continue;
-      } else if (FTextorOptions & toInlineElements) {
-        TElement *element = LoadChild(filer, *k, nullptr, accepted);
-        auto *visual = dynamic_cast<TVisualElement *>(element);
-        if (!visual) {
-          element->Free();
-          continue;
-        }
-        visual->SetVisualParent(this);
-        note(textor.InsertElement(end, visual, nullptr));
-      } else {
-        k->SetAccessed(false);
       }
+      visual->SetVisualParent(this);
+      note(textor.InsertElement(end, visual, nullptr));
+    } else {
+      k->SetAccessed(false);
     }
-  } catch (...) {
-    textor.EndUpdate();
-    throw;
   }
-  textor.EndUpdate();
   return {start.value_or(end), end};
 }
 
 void TTextorElement::Load(TSchemeLoader &filer, TKnot &knot) {
   TCustomDropDownElement::Load(filer, knot);
   FSelection = {};
-  if (!(FTextorOptions & toInlineElements)) {
+  if (!(FTextorOptions & TTextorOption::InlineElements)) {
     QString name = kValue;
     if (IsFiledInline(filer))
       GetKnotName(filer.Mode(), name);
@@ -837,20 +832,14 @@ void TTextorElement::Load(TSchemeLoader &filer, TKnot &knot) {
       floating->SetAddedOptions(floating->AddedOptions() | koPositionalChildren);
       source = floating;
     }
-  FTextor->BeginUpdate();
-  try {
-    FTextor->Clear();
-    LoadContent(filer, *source, FTextor->TextEnd());
-  } catch (...) {
-    FTextor->EndUpdate();
-    throw;
-  }
-  FTextor->EndUpdate();
+  const TTextor::TUpdateLock update(*FTextor);
+  FTextor->Clear();
+  LoadContent(filer, *source, FTextor->TextEnd());
 }
 
 void TTextorElement::Save(TSchemeSaver &filer, TKnot &knot) {
   TCustomDropDownElement::Save(filer, knot);
-  if (!(FTextorOptions & toInlineElements)) {
+  if (!(FTextorOptions & TTextorOption::InlineElements)) {
     if (FTextor->IsEmpty())
       return;
     QString name = kValue;

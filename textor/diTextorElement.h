@@ -7,11 +7,11 @@
 // and call PortionElementFreeing from their Freeing before the base Freeing, so that an element freed by
 // the tree takes its portion with it; unknown knots in text load as InlineText::TElement_Unaccepted, which does.
 //
-// Content format (option toInlineElements): the element knot gets koPositionalChildren and holds, in text
+// Content format (option TTextorOption::InlineElements): the element knot gets koPositionalChildren and holds, in text
 // order, "Chars" knots (parameter "Value" with TAB for tab stops, "Data" when the run's attributes carry
 // a data string), "Br" between two paragraphs (written on the line of the knot before it) and the inline
 // elements under their type names. Snapshots of an element whose first child element is a part keep the
-// content in a child knot "Floating". Without toInlineElements the plain text is the parameter "Value".
+// content in a child knot "Floating". Without TTextorOption::InlineElements the plain text is the parameter "Value".
 #pragma once
 
 #include "diTextor.h"
@@ -22,57 +22,66 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TSchemeLoader;
 class TSchemeSaver;
 class TTextorElement;
 
-// Visual options of drop-down elements.
-constexpr std::uint16_t voHasDropDown = 0x0100;        // the element opens a list
-constexpr std::uint16_t voNoDropDownOnFocus = 0x0200;  // not opened by "DropDownOnFocusNew"
-
 // Textor element options (TTextorElement::TextorOptions).
-constexpr std::uint32_t toInlineElements = 0x00000001;   // inline elements; content stored as content knots
-constexpr std::uint32_t toRichFormat = 0x00000002;
-constexpr std::uint32_t toHyperlinks = 0x00000004;       // links detected on layout and opened on activation
-constexpr std::uint32_t toValueSound = 0x00000008;
-constexpr std::uint32_t toNoNonPrinting = 0x00000010;    // never show non-printing characters
-constexpr std::uint32_t toIdentifierWords = 0x00000020;
-constexpr std::uint32_t toOwnParagraph = 0x00000040;
-constexpr std::uint32_t toDelegate = 0x00000080;         // options and behaviour from the delegation target
-constexpr std::uint32_t toEmptyMinWidth = 0x00000400;    // empty: two thirds of the first row height wide
-constexpr std::uint32_t toFieldSkin = 0x00000800;        // padding, margins and background of steField
-constexpr std::uint32_t toContainerSkin = 0x00001000;    // padding, margins and background of steContainer
-constexpr std::uint32_t toFixedFont = 0x00002000;        // default text attributes of stfFixed
-constexpr std::uint32_t toArtFont = 0x00004000;          // of stfArt
-constexpr std::uint32_t toCommentFont = 0x00008000;      // of stfComment
-constexpr std::uint32_t toIncreaseWorkspaceHeight = 0x00010000;
-constexpr std::uint32_t toMaxWidth240 = 0x00020000;
-constexpr std::uint32_t toMaxWidth480 = 0x00040000;
-constexpr std::uint32_t toMaxWidth720 = 0x00080000;
-constexpr std::uint32_t toMaxWidth960 = 0x00100000;
-constexpr std::uint32_t toUnlimitedWidth = 0x00200000;
-constexpr std::uint32_t toMinWidth30 = 0x00400000;
-constexpr std::uint32_t toMinWidth240 = 0x00800000;
-constexpr std::uint32_t toMinWidth480 = 0x01000000;
-constexpr std::uint32_t toParentWidth = 0x02000000;      // minimum width: what the parent makes available
-constexpr std::uint32_t toMinHeight60 = 0x04000000;
-constexpr std::uint32_t toMinHeight120 = 0x08000000;
-constexpr std::uint32_t toMinHeight240 = 0x10000000;
-constexpr std::uint32_t toParentHeight = 0x20000000;     // minimum height: what the parent makes available
+enum class TTextorOption : std::uint32_t {
+  InlineElements = 0x00000001,  // inline elements; content stored as content knots
+  RichFormat = 0x00000002,
+  Hyperlinks = 0x00000004,  // links detected on layout and opened on activation
+  ValueSound = 0x00000008,
+  NoNonPrinting = 0x00000010,  // never show non-printing characters
+  IdentifierWords = 0x00000020,
+  OwnParagraph = 0x00000040,
+  Delegate = 0x00000080,       // options and behaviour from the delegation target
+  EmptyMinWidth = 0x00000400,  // empty: two thirds of the first row height wide
+  FieldSkin = 0x00000800,      // padding, margins and background of steField
+  ContainerSkin = 0x00001000,  // padding, margins and background of steContainer
+  FixedFont = 0x00002000,      // default text attributes of stfFixed
+  ArtFont = 0x00004000,        // of stfArt
+  CommentFont = 0x00008000,    // of stfComment
+  IncreaseWorkspaceHeight = 0x00010000,
+  MaxWidth240 = 0x00020000,
+  MaxWidth480 = 0x00040000,
+  MaxWidth720 = 0x00080000,
+  MaxWidth960 = 0x00100000,
+  UnlimitedWidth = 0x00200000,
+  MinWidth30 = 0x00400000,
+  MinWidth240 = 0x00800000,
+  MinWidth480 = 0x01000000,
+  ParentWidth = 0x02000000,  // minimum width: what the parent makes available
+  MinHeight60 = 0x04000000,
+  MinHeight120 = 0x08000000,
+  MinHeight240 = 0x10000000,
+  ParentHeight = 0x20000000,  // minimum height: what the parent makes available
+};
+Q_DECLARE_FLAGS(TTextorOptions, TTextorOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TTextorOptions)
 // The option bits a delegating element takes from its target.
-constexpr std::uint32_t toDelegatedMask = 0x003EE067;
+constexpr TTextorOptions kDelegatedTextorOptions = TTextorOptions::fromInt(0x003EE067);
 
-// Content set bits.
-constexpr std::uint32_t csTabs = 0x10;
-constexpr std::uint32_t csParagraphBreaks = 0x20;
-constexpr std::uint32_t csTextMask = 0x4F;  // none of these: no text at all
-constexpr std::uint32_t csAll = 127;
+// The content set (TTextorElement::ContentSet): what the text may hold. Only these bits are named.
+enum class TContentFlag : std::uint32_t {
+  Tabs = 0x10,
+  ParagraphBreaks = 0x20,
+  TextMask = 0x4F,  // none of these: no text at all
+  All = 127,
+};
+Q_DECLARE_FLAGS(TContentSet, TContentFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TContentSet)
 
 // State flags (TTextorElement::StateFlags).
-constexpr std::uint8_t tsSuppressChanges = 0x01;
-constexpr std::uint8_t tsRestoringSelection = 0x02;
-constexpr std::uint8_t tsInAfterLayout = 0x04;
+enum class TTextorState : std::uint8_t {
+  SuppressChanges = 0x01,
+  RestoringSelection = 0x02,
+  InAfterLayout = 0x04,
+};
+Q_DECLARE_FLAGS(TTextorStates, TTextorState)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TTextorStates)
 
 // Cursor ids of text (TVisualElement::GetCursor). The window layer registers the cursor images under these
 // ids, each from the cursor resource of the constant's name.
@@ -86,11 +95,23 @@ constexpr int crTextorDragMove = 16;
 constexpr int crTextorDragCopy = 17;
 
 // Notification codes: asked of any textor element (argument a: std::int32_t * receiving the cached content
-// height), and sent to its subscribers when that height changed (argument a: the new height).
+// height), and sent to its subscribers when that height changed (argument a: the new height). Sent and read
+// only through TContentHeightNotice.
 constexpr int tenContentHeight = 10;
 constexpr int tenContentHeightChanged = 11;
 
-// The maximum width of an element with toUnlimitedWidth.
+// The typed arguments of the textor element notifications.
+struct TContentHeightNotice {
+  // Asks `element` (by Dispatch) for its cached content height; none when it does not answer.
+  static std::optional<std::int32_t> Ask(TElement &element);
+  // The receiver's side of tenContentHeight: stores the height where the asker wants it.
+  static void Answer(TNotifyArg a, std::int32_t height) { *reinterpret_cast<std::int32_t *>(a) = height; }
+  // tenContentHeightChanged: the argument that carries the new height, and the height it carries.
+  static TNotifyArg Changed(std::int32_t height) { return TNotifyArg(height); }
+  static std::int32_t ChangedHeight(TNotifyArg a) { return std::int32_t(a); }
+};
+
+// The maximum width of an element with TTextorOption::UnlimitedWidth.
 constexpr std::int32_t kUnlimitedWidth = 0x3FFFFFFF;
 
 // The length limits of a detected link, and whether `token` (a run without TAB, space, '"', '<', '>') is
@@ -130,7 +151,7 @@ public:
   TTextorElement *Owner() const { return FOwner; }
   void ClearOwner() { FOwner = nullptr; }
 
-  // With the owner's toIdentifierWords, a boundary lies exactly where word characters and other characters
+  // With the owner's TTextorOption::IdentifierWords, a boundary lies exactly where word characters and other characters
   // meet (spaces get no special treatment, so a word does not take the spaces after it); else the
   // textor's rule.
   bool SameWord(int a, int b) const override;
@@ -144,6 +165,8 @@ public:
   bool ParagraphBreaksAllowed() const override;
   bool TabsAllowed() const override;
   QRect Padding() const override;
+  // The sheet's interaction style while the owner is on a sheet.
+  const TInteractionStyle &Style() const override;
 
 protected:
   // The element's ContentChanged unless it suppresses change notifications.
@@ -165,7 +188,7 @@ class TCustomDropDownElement : public TVisualElement {
 public:
   // Whether the element took the chosen item (base: false).
   virtual bool SelectDropDownItem(TNode *item) { return false; }
-  bool HasDropDown() const { return VisualOptions() & voHasDropDown; }
+  bool HasDropDown() const { return HasVisualOption(TVisualOption::HasDropDown); }
   // The item to show as current in a list under `root` (base: none).
   virtual TNode *CurrentDropDownItem(TNode *root) { return nullptr; }
 
@@ -185,18 +208,18 @@ public:
   ~TTextorElement() override;
 
   TSchemeTextor &Textor() const { return *FTextor; }
-  std::uint32_t TextorOptions() const { return FTextorOptions; }
-  bool HasTextorOption(std::uint32_t option) const { return FTextorOptions & option; }
+  TTextorOptions TextorOptions() const { return FTextorOptions; }
+  bool HasTextorOption(TTextorOption option) const { return FTextorOptions.testFlag(option); }
   // For kinds' constructors and tests; a delegating element overwrites the delegated bits whenever its
   // owner chain changes.
-  void SetTextorOptions(std::uint32_t options) { FTextorOptions = options; }
-  std::uint32_t ContentSet() const { return FContentSet; }
-  void SetContentSet(std::uint32_t contentSet) { FContentSet = contentSet; }
-  bool AllowsText() const { return FContentSet & csTextMask; }
+  void SetTextorOptions(TTextorOptions options) { FTextorOptions = options; }
+  TContentSet ContentSet() const { return FContentSet; }
+  void SetContentSet(TContentSet contentSet) { FContentSet = contentSet; }
+  bool AllowsText() const { return FContentSet & TContentFlag::TextMask; }
   // The value that counts as empty for a plain textor; null when absent.
   const QString &DefaultText() const { return FDefaultText; }
   void SetDefaultText(const QString &text) { FDefaultText = text; }
-  std::uint8_t StateFlags() const { return FStateFlags; }
+  TTextorStates StateFlags() const { return FStateFlags; }
   // First row height plus top and bottom padding, as of the last size update.
   std::int32_t ContentHeight() const { return FContentHeight; }
 
@@ -232,7 +255,7 @@ public:
   virtual TElement *DelegationTarget();
   virtual bool GetSkin(TSheetThemeElement &skin);
   virtual void GetSizeLimits(std::int32_t &minWidth, std::int32_t &maxWidth, std::int32_t &minHeight);
-  // A link of the text was activated: with toHyperlinks its target is opened (OpenLink of cuUtils); a
+  // A link of the text was activated: with TTextorOption::Hyperlinks its target is opened (OpenLink of cuUtils); a
   // delegating element passes it to its target.
   virtual void LinkActivated(TPortion *portion);
   virtual bool IsDelegatedNotification(int code);
@@ -247,7 +270,7 @@ public:
   TTextorElement *DelegateTextor();
   // The delegation target when this element delegates and it is a visual element, else null.
   TVisualElement *DelegateVisual();
-  bool Delegates() const { return FTextorOptions & toDelegate; }
+  bool Delegates() const { return FTextorOptions.testFlag(TTextorOption::Delegate); }
 
   // Overrides.
   bool IsFilled() override { return !FTextor->IsEmpty(); }
@@ -264,9 +287,9 @@ public:
   void GetPadding(QMargins &padding) override;
   void InsertVisualChild(TVisualElement *child, TVisualElement *before) override;
   // Nothing: inline elements are painted by their portions.
-  void PaintChildren(TCustomSheetCanvas &canvas, int flags) override {}
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
-  void Realign(bool sheetChanged, bool settingsChanged, bool heightChanged, bool widthChanged) override;
+  void PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags) override {}
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
+  void Realign(const TRealignOptions &options) override;
   void GetAvailableSize(TVisualElement *child, QSize &size) override;
   void Activate() override;
   void SelectAll() override;
@@ -285,7 +308,7 @@ public:
   // with paragraph breaks the container beam, its text variant when text is allowed.
   int GetCursor(const QPoint &point) override;
   void GetFocusData(QString &text) override;
-  void SetFocus(bool horizontal, bool forward, const QString &focusData, TVisualElement *fromChild,
+  void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override;
 
 protected:
@@ -300,9 +323,9 @@ private:
 
   std::unique_ptr<TSchemeTextor> FTextor;
   QString FDefaultText;
-  std::uint32_t FContentSet = csAll;
-  std::uint32_t FTextorOptions = 0;
-  std::uint8_t FStateFlags = 0;
+  TContentSet FContentSet = TContentFlag::All;
+  TTextorOptions FTextorOptions;
+  TTextorStates FStateFlags;
   bool FCreationLock = true;  // the textor's creation lock is held
   std::int32_t FContentHeight = 0;
   TTextCoordinateRange FSelection;

@@ -40,11 +40,15 @@ TTextFindResult TTextor::FindInStretches(const TTextPosition &start, bool forwar
     if (TElementPortion *portion = ElementNext(at, forward)) {
       TVisualElement *target = nullptr;
       if (TVisualElement *element = portion->Element())
-        if (element->FindFocusable(true, forward, target, findData.SkipDisabled, findData.VisibleOnly))
+        if (element->FindFocusable({.Horizontal = true,
+                                    .Forward = forward,
+                                    .SkipDisabled = findData.SkipDisabled,
+                                    .VisibleOnly = findData.VisibleOnly},
+                                   target))
           return {std::nullopt, target};
       at = forward ? TTextPosition{at.Paragraph, portion->Next(), 0} : TTextPosition{at.Paragraph, portion, 0};
     } else {
-      const TTextRange stretch = TextStretch(at, forward, false);
+      const TTextRange stretch = TextStretch(at, {.Forward = forward});
       if (!stretch.IsEmpty()) {
         const QString text = RangeText(stretch);
         const qsizetype candidates = findLength > 0 ? text.size() - findLength + 1 : 0;

@@ -147,7 +147,8 @@ TEditForm::~TEditForm() {
 
 void TEditForm::BeforeAction() {
   if (TSheet *sheet = FMainSheetForm->Sheet())
-    if (TVisualElement *focused = sheet->Focused(); focused && (focused->VisualState() & vsRepaintOnActivation))
+    if (TVisualElement *focused = sheet->Focused();
+        focused && focused->VisualState().testFlag(TVisualState::RepaintOnActivation))
       focused->ActivationChanged();
 }
 
@@ -366,7 +367,7 @@ void TEditForm::RunReplace(bool all) {
   if (!sheet || FReplaceDialog->FindText().isEmpty())
     return;
   const TFindData data = FindRequest(*sheet, *FReplaceDialog);
-  sheet->Replace(data, FReplaceDialog->ReplaceText(), all, FReplaceDialog->Forward());
+  sheet->Replace(data, FReplaceDialog->ReplaceText(), {.All = all, .Forward = FReplaceDialog->Forward()});
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -6,7 +6,4 @@ TPaletteFormSettings::TPaletteFormSettings(TProperty *owner)
       FShowCaptions(new TBooleanProperty(this, QStringLiteral("ShowCaptions"), true)),
       FShowHints(new TBooleanProperty(this, QStringLiteral("ShowHints"), true)) {}
 
-TPaletteFormSettings &PaletteFormSettings() {
-  static const TNodePtr<TPaletteFormSettings> instance(new TPaletteFormSettings(nullptr));
-  return *instance;
-}
+TPaletteFormSettings &PaletteFormSettings() { return TGlobalSettings<TPaletteFormSettings>::Get(); }

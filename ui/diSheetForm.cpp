@@ -113,8 +113,6 @@ TSheetForm::TSheetForm(QWidget *parent) : QAbstractScrollArea(parent), FBlink(ne
 
   Localization().Subscribe(NotifyMethod<&TSheetForm::LanguageNotified>, this);
   SheetFormSettings().Subscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
-  FInput.Style.DoubleClickMs = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-  FInput.Style.DragDistance = QGuiApplication::styleHints()->startDragDistance();
   SetExtent(QSize(0, 0));
   UpdateActions();
 }
@@ -154,6 +152,11 @@ void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
   FInput.SetSheet(scheme, sheet);
   Subscribe(true);
   if (sheet) {
+    // The desktop's metrics, for the click series here and the elements' own timing.
+    const QStyleHints &hints = *QGuiApplication::styleHints();
+    sheet->SetStyle({.DoubleClickMs = hints.mouseDoubleClickInterval(),
+                     .CursorFlashMs = hints.cursorFlashTime(),
+                     .DragDistance = hints.startDragDistance()});
     // A hidden surface has no size of its own yet; the first resize of the shown one gives the limits, so
     // that a long document is not laid out for a size it never shows.
     if (isVisible())
@@ -181,14 +184,15 @@ void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
 
 void TSheetForm::SheetNotified(TItfObject *, int code, TNotifyArg a, TNotifyArg) {
   TSheet *sheet = Sheet();
-  switch (code) {
+  const TSheetNotice notice = TSheetNotice::Read(code, a);
+  switch (notice.Code) {
   case shnSizeChanged:
     SetExtent(QSize(sheet->ContentWidth(), sheet->ContentHeight()));
     viewport()->update();
     break;
   case shnRepaint:
-    if (const auto *rect = reinterpret_cast<const QRect *>(a))
-      viewport()->update(rect->translated(-ScrollPosition()));
+    if (notice.Area)
+      viewport()->update(notice.Area->translated(-ScrollPosition()));
     else
       viewport()->update();
     break;
@@ -205,7 +209,8 @@ void TSheetForm::SheetNotified(TItfObject *, int code, TNotifyArg a, TNotifyArg)
     break;
   case shnBringIntoView:
     if (sheet->CaretKind() != ckNone) {
-      const QPoint to = ScrollCaretIntoView(ScrollPosition(), ClientSize(), sheet->CaretRect(), a != 0);
+      const QPoint to =
+          ScrollCaretIntoView(ScrollPosition(), ClientSize(), sheet->CaretRect(), notice.ByScrollTimer);
       ScrollTo(to);
     }
     break;
@@ -364,7 +369,7 @@ void TSheetForm::paintEvent(QPaintEvent *event) {
   const QPoint position = ScrollPosition();
   painter.translate(-position);
   for (const QRect &rect : event->region())
-    sheet->Paint(&painter, rect.translated(position), 0);
+    sheet->Paint(&painter, rect.translated(position), {});
   if (CaretVisible()) {
     const TColor color = sheet->Settings().GetTheme().Fonts(stfValue).Color;
     painter.fillRect(FCaretRect, QColorFromPlatform(color));
@@ -395,7 +400,7 @@ void TSheetForm::InvalidateCaret() {
 
 void TSheetForm::RestartBlink() {
   FCaretPhase = true;
-  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  const int flash = Sheet() ? Sheet()->Style().CursorFlashMs : 0;
   if (hasFocus() && !FCaretRect.isEmpty() && flash > 0)
     FBlink->start(flash / 2);
   else

@@ -4,7 +4,4 @@ TSheetFormSettings::TSheetFormSettings(TProperty *owner)
     : TProperty(owner, QStringLiteral("SheetForm")),
       FShowHints(new TBooleanProperty(this, QStringLiteral("ShowHints"), true)) {}
 
-TSheetFormSettings &SheetFormSettings() {
-  static const TNodePtr<TSheetFormSettings> instance(new TSheetFormSettings(nullptr));
-  return *instance;
-}
+TSheetFormSettings &SheetFormSettings() { return TGlobalSettings<TSheetFormSettings>::Get(); }

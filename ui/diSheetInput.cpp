@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 TClickFlags TClickSeries::Press(Qt::MouseButton button, const QPoint &screenPos, qint64 timeMs,
-                                const TInputStyle &style) {
+                                const TInteractionStyle &style) {
   if (button != Qt::LeftButton) {
     FCount = 0;
     FLastTime.reset();
@@ -143,9 +143,10 @@ bool TSheetInput::RunShortcut(int key, Qt::KeyboardModifiers modifiers) {
 
 TClickFlags TSheetInput::MouseDown(const QPoint &point, const QPoint &screenPoint, Qt::MouseButton button,
                                    Qt::KeyboardModifiers modifiers, qint64 timeMs) {
-  const TClickFlags flags = FClicks.Press(button, screenPoint, timeMs, Style);
-  if (FSheet)
-    FSheet->MouseDown(point, button, modifiers, flags.testFlag(TClickFlag::Double));
+  if (!FSheet)
+    return {};
+  const TClickFlags flags = FClicks.Press(button, screenPoint, timeMs, FSheet->Style());
+  FSheet->MouseDown(point, button, modifiers, flags.testFlag(TClickFlag::Double));
   return flags;
 }
 
@@ -168,7 +169,7 @@ void TSheetInput::MouseLeave() {
 std::optional<QString> TSheetInput::HintAt(const QPoint &point, bool hintsOn) {
   if (!FSheet || FSheet->Pressed() || !hintsOn)
     return std::nullopt;
-  TVisualElement *element = FSheet->HitTest(point, true, true);
+  TVisualElement *element = FSheet->HitTest(point, THitTestFlag::Selected);
   if (element == FHinted)
     return std::nullopt;
   FHinted = element;
@@ -206,7 +207,7 @@ bool TSheetInput::CommandEnabled(TEditCommand command) const {
   case TEditCommand::Delete:
     return focused && focused->CanDelete();
   case TEditCommand::SelectAll:
-    return focused && (focused->VisualOptions() & voCanSelectAll);
+    return focused && focused->VisualOptions().testFlag(TVisualOption::CanSelectAll);
   }
   return false;
 }

@@ -17,12 +17,7 @@
 class TScheme;
 class TSheet;
 class TVisualElement;
-
-// Values the desktop's style gives the window layer (QStyleHints), passed in so that tests choose them.
-struct TInputStyle {
-  int DoubleClickMs = 400;  // at least this long between two presses ends a series
-  int DragDistance = 4;     // moving further than this in x or in y between two presses ends a series
-};
+struct TInteractionStyle;
 
 enum class TClickFlag : quint8 { Double = 0x01, Triple = 0x02, Quadruple = 0x04 };
 Q_DECLARE_FLAGS(TClickFlags, TClickFlag)
@@ -33,8 +28,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TClickFlags)
 class TClickSeries {
 public:
   // A press at `screenPos` (desktop coordinates) at `timeMs` (the clock's reading); answers the flag of
-  // its count: Double for 2, Triple for 3, Quadruple for 4, none otherwise.
-  TClickFlags Press(Qt::MouseButton button, const QPoint &screenPos, qint64 timeMs, const TInputStyle &style);
+  // its count: Double for 2, Triple for 3, Quadruple for 4, none otherwise. A series ends when at least
+  // the style's double-click time passed, or the pointer moved further than its drag distance in x or y.
+  TClickFlags Press(Qt::MouseButton button, const QPoint &screenPos, qint64 timeMs, const TInteractionStyle &style);
   int Count() const { return FCount; }
 
 private:
@@ -70,7 +66,6 @@ public:
   TScheme *Scheme() const { return FScheme; }
 
   TSheetKeyListeners Listeners;
-  TInputStyle Style;
 
   // The keyboard route of a key press; answers true when something used the key (the beep for an unused
   // navigation key counts as the end of the route, so it answers true too). A key that was not used
@@ -80,8 +75,8 @@ public:
   void KeyPress(char16_t ch);
   void KeyUp(int key, Qt::KeyboardModifiers modifiers);
 
-  // Mouse input, points in content coordinates; a press also needs its desktop position for the series.
-  // Answers the flags the press carried to the sheet.
+  // Mouse input, points in content coordinates; a press also needs its desktop position for the series,
+  // which follows the sheet's interaction style. Answers the flags the press carried to the sheet.
   TClickFlags MouseDown(const QPoint &point, const QPoint &screenPoint, Qt::MouseButton button,
                         Qt::KeyboardModifiers modifiers, qint64 timeMs);
   void MouseMove(const QPoint &point, Qt::KeyboardModifiers modifiers);

@@ -63,6 +63,39 @@ TEST_F(Global, FirstRunTakesTheDefaultsAndMarksTheSettingsForSaving) {
     EXPECT_EQ(node->Owner(), nullptr) << node->Name().toStdString();
 }
 
+TEST_F(Global, AFailureAfterTheNodesAreAttachedFreesThemOnce) {
+  WriteFileBytes(Path("QuillnotePortable.settings"),
+                 "<QuillnotePortable>\r\n\t<SheetForm>\r\n\t\t<ShowHints Value=0/>\r\n\t</SheetForm>\r\n"
+                 "</QuillnotePortable>\r\n");
+  // A subscriber that refuses the loaded values makes the construction fail after the attachment.
+  struct TRefuse {
+    static void Changed(void *, TItfObject *, int code, TNotifyArg, TNotifyArg) {
+      if (code == TProperty::ncChanged)
+        throw EException(QStringLiteral("refused"));
+    }
+  };
+  TSheetFormSettings *attached = &SheetFormSettings();
+  attached->Subscribe(&TRefuse::Changed, nullptr);
+  EXPECT_THROW(TGlobal global(Layout()), EException);
+  EXPECT_THROW(::Global(), EException);
+  // The tree freed the nodes it held, once (the sanitizers watch); the accessors make new, unattached
+  // ones with their defaults.
+  TSheetFormSettings &fresh = SheetFormSettings();
+  EXPECT_EQ(fresh.Owner(), nullptr);
+  EXPECT_EQ(fresh.HandlerCount(), 0);
+  EXPECT_TRUE(fresh.ShowHints().Value());
+  for (TProperty *node : std::initializer_list<TProperty *>{
+           &DataElementSettings(), &NamingSettings(), &SheetFormSettings(), &PaletteFormSettings(), &LogSettings()})
+    EXPECT_EQ(node->Owner(), nullptr) << node->Name().toStdString();
+  // And a later construction attaches and frees them again.
+  {
+    TGlobal global(Layout());
+    EXPECT_EQ(SheetFormSettings().Owner(), &global.Settings());
+    EXPECT_FALSE(SheetFormSettings().ShowHints().Value());
+  }
+  EXPECT_EQ(SheetFormSettings().Owner(), nullptr);
+}
+
 TEST_F(Global, StoredSettingsAreReadAndTheLanguageFollowed) {
   WriteFileBytes(Path("QuillnotePortable.settings"),
                  "<QuillnotePortable>\r\n\t<General>\r\n\t\t<Language Value=DEU/>\r\n\t\t<DataFileName Value=\"\"/>\r\n"

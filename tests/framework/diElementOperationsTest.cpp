@@ -17,7 +17,7 @@ protected:
     Scheme.SetUndoRedo(&Engine);
     Doc()->SetVisualParent(Sheet.RootElement());
     Panel = AddTestPanel(&Scheme, Doc(), 0, 0, 40, 40);
-    Panel->SetVisualOptions(voCanDisable | voFocusable);
+    Panel->SetVisualOptions(TVisualOption::CanDisable | TVisualOption::Focusable);
     Child = AddTestPanel(&Scheme, Panel, 5, 5, 10, 10);
   }
   ~ElementOperationsTest() override { Doc()->SetVisualParent(nullptr); }
@@ -60,7 +60,7 @@ TEST_F(ElementOperationsTest, TheOperationFindsItsElementByIdentity) {
   Engine.Undo();  // nothing to find: a no-op
   Engine.Redo();
   auto *restored = AddTestPanel(&Scheme, Doc(), 0, 0, 40, 40);
-  restored->SetVisualOptions(voCanDisable);
+  restored->SetVisualOptions(TVisualOption::CanDisable);
   restored->SetID(id);
   restored->SetDisabled(true);
   Engine.Undo();
@@ -71,7 +71,7 @@ TEST_F(ElementOperationsTest, TheOperationFindsItsElementByIdentity) {
 
 TEST_F(ElementOperationsTest, AnOperationOnTheFocusedElementRefocusesIt) {
   auto *other = AddTestPanel(&Scheme, Doc(), 50, 0, 10, 10);
-  other->SetVisualOptions(voFocusable);
+  other->SetVisualOptions(TVisualOption::Focusable);
   Panel->FocusIfNotFocused();
   Panel->ChangeDisabled(true);
   other->FocusIfNotFocused();
@@ -94,7 +94,7 @@ TEST_F(ElementOperationsTest, SchemeGroupsMakeOneStep) {
     TSchemeGroup outer(&Scheme, QStringLiteral("Both"));
     TSchemeGroup inner(&Scheme, QString());
     Panel->ChangeDisabled(true);
-    Child->SetVisualOptions(voCanDisable);
+    Child->SetVisualOptions(TVisualOption::CanDisable);
     Child->ChangeDisabled(true);
   }
   ASSERT_EQ(Engine.UndoCount(), 1);

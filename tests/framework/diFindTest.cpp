@@ -21,7 +21,7 @@ QStringList GFocusLog;
 class TElement_TestText : public TVisualElement, public ITextElement {
   QN_ELEMENT_CLASS(TElement_TestText)
 public:
-  TElement_TestText() { InitVisualOptions(voFocusable); }
+  TElement_TestText() { InitVisualOptions(TVisualOption::Focusable); }
   QString Name;
   QString Text;
   bool Selected = false;
@@ -36,10 +36,10 @@ public:
     }
     return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, forward);
   }
-  void SetFocus(bool horizontal, bool forward, const QString &focusData, TVisualElement *fromChild,
+  void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override {
     GFocusLog << Name;
-    TVisualElement::SetFocus(horizontal, forward, focusData, fromChild, point);
+    TVisualElement::SetFocus(direction, focusData, fromChild, point);
   }
   void FocusChanged() override {
     if (!IsFocused())
@@ -167,7 +167,7 @@ TEST_F(FindTest, DocumentWithoutTextElementsWalksToTheEndAndReportsNotFound) {
   std::vector<TElement_TestPanel *> panels;
   for (int i = 0; i < 4; ++i) {
     panels.push_back(AddTestPanel(&Scheme, Doc(), 0, i * 20, 40, 20));
-    panels.back()->SetVisualOptions(voFocusable);
+    panels.back()->SetVisualOptions(TVisualOption::Focusable);
   }
   Sheet->SetFocus(panels[0]);
   Data.FindText = QStringLiteral("x");
@@ -338,7 +338,7 @@ TEST_F(FindTest, ReplaceAllReportsTheCountAndUndoesInOneStep) {
   Sheet->SetFocus(a);
   Data.FindText = QStringLiteral("cat");
 
-  Sheet->Replace(Data, QStringLiteral("cat"), true, true);  // the replacement itself matches again
+  Sheet->Replace(Data, QStringLiteral("cat"), {.All = true});  // the replacement itself matches again
   ASSERT_EQ(Desktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(Desktop.Ui.Boxes[0].Text, QStringLiteral("The program has made 3\u00A0replacements."));
   EXPECT_EQ(Desktop.Ui.Boxes[0].Flags & mbIconMask, mbIconInformation);
@@ -347,7 +347,7 @@ TEST_F(FindTest, ReplaceAllReportsTheCountAndUndoesInOneStep) {
   Desktop.Ui.Boxes.clear();
   Sheet->SetFocus(a);
   a->Selected = false;
-  Sheet->Replace(Data, QStringLiteral("mouse"), true, true);
+  Sheet->Replace(Data, QStringLiteral("mouse"), {.All = true});
   EXPECT_EQ(Desktop.Ui.Boxes[0].Text, QStringLiteral("The program has made 3\u00A0replacements."));
   QStringList texts;
   for (TVisualElement *e = Doc()->FirstVisualChild(); e; e = e->NextVisualSibling())
@@ -368,18 +368,18 @@ TEST_F(FindTest, ReplaceOnceSelectsTheNextMatchOrReportsNotFound) {
   Sheet->SetFocus(a);
   Data.FindText = QStringLiteral("x");
 
-  Sheet->Replace(Data, QStringLiteral("z"), false, true);
+  Sheet->Replace(Data, QStringLiteral("z"), {});
   EXPECT_EQ(a->Text, "z");
   EXPECT_EQ(FocusedName(), "c");  // selected, not yet replaced
   EXPECT_TRUE(Desktop.Ui.Boxes.isEmpty());
 
-  Sheet->Replace(Data, QStringLiteral("z"), false, true);
+  Sheet->Replace(Data, QStringLiteral("z"), {});
   EXPECT_EQ(static_cast<TElement_TestText *>(Doc()->LastVisualChild())->Text, "z");
   ASSERT_EQ(Desktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(Desktop.Ui.Boxes[0].Text, QStringLiteral("Could not find \"x\"."));
 
   Desktop.Ui.Boxes.clear();
-  Sheet->Replace(Data, QStringLiteral("z"), true, true);  // nothing left: not found, no count
+  Sheet->Replace(Data, QStringLiteral("z"), {.All = true});  // nothing left: not found, no count
   ASSERT_EQ(Desktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(Desktop.Ui.Boxes[0].Text, QStringLiteral("Could not find \"x\"."));
 }
@@ -389,7 +389,7 @@ TEST_F(FindTest, ReplaceInReadOnlySheetOnlyBeeps) {
   Sheet->SetFocus(a);
   Sheet->SetReadOnly(true);
   Data.FindText = QStringLiteral("x");
-  Sheet->Replace(Data, QStringLiteral("z"), true, true);
+  Sheet->Replace(Data, QStringLiteral("z"), {.All = true});
   EXPECT_EQ(Desktop.Ui.Beeps, 1);
   EXPECT_EQ(a->Text, "x");
   EXPECT_FALSE(a->Selected);

@@ -156,7 +156,7 @@ QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TElement_PaletteKind, TVisualElement)
 class TElement_PaletteRoot : public TElement_PaletteKind {
   QN_ELEMENT_CLASS(TElement_PaletteRoot)
 public:
-  TElement_PaletteRoot() { InitVisualOptions(voSelectsChildren); }
+  TElement_PaletteRoot() { InitVisualOptions(TVisualOption::SelectsChildren); }
   std::function<void(TPaletteItemList &)> OnAdjust;
   void GetAcceptedClasses(TElementClassList &list) override;
   void AdjustGroupPaletteItems(TPaletteItemList &list) override {
@@ -174,7 +174,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_PaletteCaption, TElement_PaletteKind)
 class TElement_PaletteComment : public TElement_PaletteKind {
   QN_ELEMENT_CLASS(TElement_PaletteComment)
 public:
-  TElement_PaletteComment() { InitVisualOptions(voCanDisable); }
+  TElement_PaletteComment() { InitVisualOptions(TVisualOption::CanDisable); }
   static bool AcceptsOwner(const TElement &owner) { return !owner.GetClass().InheritsFrom(Class()); }
   TElement_PaletteCaption *Caption = nullptr;
   void Create() override { Caption = CreatePart<TElement_PaletteCaption>(this); }
@@ -190,7 +190,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_PaletteComment, TElement_PaletteKind)
 class TElement_PaletteStar : public TElement_PaletteKind {
   QN_ELEMENT_CLASS(TElement_PaletteStar)
 public:
-  TElement_PaletteStar() { InitVisualOptions(voCanDisable); }
+  TElement_PaletteStar() { InitVisualOptions(TVisualOption::CanDisable); }
   void GetPaletteItems(TPaletteItemList &list) override;
 };
 QN_DEFINE_ELEMENT_CLASS(TElement_PaletteStar, TElement_PaletteKind)
@@ -458,7 +458,7 @@ TEST_F(PaletteOffers, EnabledAndCheckedStates) {
   EXPECT_EQ(state(*label, T.Plain), P(true, false));
   Scheme->SetReadOnly(false);
   EXPECT_EQ(state(*label, T.Caption), P(true, false));
-  label->SetVisualOptions(voReadOnly);
+  label->SetVisualOptions(TVisualOption::ReadOnly);
   EXPECT_EQ(state(*label, T.Caption), P(false, false));
   EXPECT_EQ(state(*label, T.Plain), P(true, false));
 }
@@ -504,7 +504,7 @@ TEST_F(PaletteOffers, Execution) {
   // element, an always-disabled one runs nowhere.
   GExecuted.clear();
   star2->Refused.clear();
-  star2->SetVisualOptions(star2->VisualOptions() | voReadOnly);
+  star2->SetVisualOptions(star2->VisualOptions() | TVisualOption::ReadOnly);
   ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Caption, true);
   ASSERT_EQ(GExecuted.size(), 2u);
   EXPECT_EQ(GExecuted[0].Element, star1);
@@ -515,7 +515,7 @@ TEST_F(PaletteOffers, Execution) {
   GExecuted.clear();
   ExecutePaletteItemOnGroup({star1, star3}, *T.Always, true);
   EXPECT_TRUE(GExecuted.empty());
-  star2->SetVisualOptions(star2->VisualOptions() & ~voReadOnly);
+  star2->SetVisualOptions(star2->VisualOptions() & ~TVisualOptions(TVisualOption::ReadOnly));
   star2->Refused = {T.Description, T.SubExecutable};
 
   QStringList captions, values;

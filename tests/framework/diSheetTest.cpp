@@ -10,7 +10,6 @@
 #include "testSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -40,10 +39,7 @@ protected:
 
   static void Record(void *target, TItfObject *, int code, TNotifyArg a, TNotifyArg) {
     auto *self = static_cast<SheetTest *>(target);
-    QRect rect;
-    if (code == shnRepaint && a)
-      rect = *reinterpret_cast<const QRect *>(a);
-    self->Notes.push_back({code, rect, a});
+    self->Notes.push_back({code, TSheetNotice::Read(code, a).Area.value_or(QRect()), a});
   }
   int Count(int code) const {
     return int(std::count_if(Notes.begin(), Notes.end(), [code](const TNote &n) { return n.Code == code; }));
@@ -51,12 +47,12 @@ protected:
 
   TElement_TestPanel *Doc() { return static_cast<TElement_TestPanel *>(Scheme.Root()); }
   TElement_TestPanel *Add(TVisualElement *owner, int left, int top, int width, int height, TColor fill = clNone,
-                          std::uint16_t options = 0) {
+                          TVisualOptions options = {}) {
     TElement_TestPanel *p = AddTestPanel(&Scheme, owner, left, top, width, height, fill);
     p->SetVisualOptions(options);
     return p;
   }
-  QImage Picture(const QRect &rect, int flags = 0) {
+  QImage Picture(const QRect &rect, TPaintFlags flags = {}) {
     QImage image(rect.size(), QImage::Format_ARGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
@@ -163,25 +159,25 @@ TEST_F(SheetTest, HitTestsFindTheDeepestVisibleElement) {
   outer->Padding = QMargins(0, 0, 42, 22);
   TElement_TestPanel *inner = Add(outer, 5, 5, 10, 10);
   TElement_TestPanel *above = Add(outer, 8, 8, 10, 10);  // later children are on top
-  EXPECT_EQ(Sheet->HitTest(QPoint(16, 16), true, true), inner);
-  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), true, true), above);
-  EXPECT_EQ(Sheet->HitTest(QPoint(60, 45), true, true), outer);
-  EXPECT_EQ(Sheet->HitTest(QPoint(200, 200), true, true), nullptr);
+  EXPECT_EQ(Sheet->HitTest(QPoint(16, 16), THitTestFlag::Selected), inner);
+  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), THitTestFlag::Selected), above);
+  EXPECT_EQ(Sheet->HitTest(QPoint(60, 45), THitTestFlag::Selected), outer);
+  EXPECT_EQ(Sheet->HitTest(QPoint(200, 200), THitTestFlag::Selected), nullptr);
   EXPECT_EQ(outer->BoundsRect(), QRect(10, 10, 60, 40));
   above->SetSelected(true);
-  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), false, true), inner);
-  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), true, true), above);
+  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), {}), inner);
+  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), THitTestFlag::Selected), above);
   above->SetSelected(false);
-  above->SetVisualOptions(voMouseTransparent);
-  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), true, true), inner);
-  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), true, false), above);
+  above->SetVisualOptions(TVisualOption::MouseTransparent);
+  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), THitTestFlag::Selected), inner);
+  EXPECT_EQ(Sheet->HitTest(QPoint(20, 20), THitTestFlag::Selected | THitTestFlag::Transparent), above);
 }
 
 TEST_F(SheetTest, ArrowKeysMoveTheFocus) {
-  TElement_TestPanel *a = Add(Doc(), 0, 0, 10, 10, clNone, voFocusable);
-  TElement_TestPanel *b = Add(Doc(), 20, 0, 10, 10, clNone, voFocusable);
+  TElement_TestPanel *a = Add(Doc(), 0, 0, 10, 10, clNone, TVisualOption::Focusable);
+  TElement_TestPanel *b = Add(Doc(), 20, 0, 10, 10, clNone, TVisualOption::Focusable);
   TElement_TestPanel *box = Add(Doc(), 40, 0, 30, 30);
-  TElement_TestPanel *c = Add(box, 5, 5, 10, 10, clNone, voFocusable);
+  TElement_TestPanel *c = Add(box, 5, 5, 10, 10, clNone, TVisualOption::Focusable);
   a->FocusIfNotFocused();
   EXPECT_EQ(Sheet->Focused(), a);
   EXPECT_EQ(Count(shnFocusChanged), 1);
@@ -203,17 +199,17 @@ TEST_F(SheetTest, ArrowKeysMoveTheFocus) {
   EXPECT_EQ(a->Input.back(), QStringLiteral("down %1").arg(int(Qt::Key_Right)));
 
   // A focusable container is the next target from inside it, and learns which child the focus leaves.
-  box->SetVisualOptions(voFocusable);
+  box->SetVisualOptions(TVisualOption::Focusable);
   TVisualElement *fromChild = nullptr;
-  EXPECT_EQ(c->FindNextFocusable(false, false, fromChild, false, true), box);
+  EXPECT_EQ(c->FindNextFocusable({.Horizontal = false, .Forward = false, .VisibleOnly = true}, fromChild), box);
   EXPECT_EQ(fromChild, c);
-  EXPECT_EQ(b->FindNextFocusable(true, true, fromChild, false, true), box);
+  EXPECT_EQ(b->FindNextFocusable({.Horizontal = true, .Forward = true, .VisibleOnly = true}, fromChild), box);
   EXPECT_EQ(fromChild, nullptr);
 }
 
 TEST_F(SheetTest, KeysAndMouseReachTheirElements) {
-  TElement_TestPanel *button = Add(Doc(), 10, 10, 20, 20, clNone, voFocusable | voPressable);
-  TElement_TestPanel *other = Add(Doc(), 40, 10, 20, 20, clNone, voFocusable);
+  TElement_TestPanel *button = Add(Doc(), 10, 10, 20, 20, clNone, TVisualOption::Focusable | TVisualOption::Pressable);
+  TElement_TestPanel *other = Add(Doc(), 40, 10, 20, 20, clNone, TVisualOption::Focusable);
   Sheet->MouseDown(QPoint(15, 15), Qt::LeftButton, Qt::NoModifier, false);
   EXPECT_EQ(Sheet->Focused(), button);
   EXPECT_EQ(Sheet->Pressed(), button);
@@ -255,11 +251,11 @@ TEST_F(SheetTest, KeysAndMouseReachTheirElements) {
 }
 
 TEST_F(SheetTest, HidingOrDetachingTheFocusedElementTakesTheFocus) {
-  TElement_TestPanel *a = Add(Doc(), 0, 0, 10, 10, clNone, voFocusable);
+  TElement_TestPanel *a = Add(Doc(), 0, 0, 10, 10, clNone, TVisualOption::Focusable);
   a->FocusIfNotFocused();
   Sheet->SetHot(a);
   // Auto-hiding, and neither checked nor filled: it hides at once.
-  a->SetVisualOptions(voFocusable | voAutoHide);
+  a->SetVisualOptions(TVisualOption::Focusable | TVisualOption::AutoHide);
   EXPECT_FALSE(a->IsVisible());
   EXPECT_EQ(Sheet->Focused(), nullptr);
   EXPECT_EQ(Sheet->Hot(), nullptr);
@@ -267,7 +263,7 @@ TEST_F(SheetTest, HidingOrDetachingTheFocusedElementTakesTheFocus) {
   Sheet->SetFocus(a);
   EXPECT_EQ(Sheet->Focused(), nullptr);
 
-  TElement_TestPanel *b = Add(Doc(), 0, 20, 10, 10, clNone, voFocusable);
+  TElement_TestPanel *b = Add(Doc(), 0, 20, 10, 10, clNone, TVisualOption::Focusable);
   b->FocusIfNotFocused();
   Sheet->SetMarked(b, true);
   b->SetVisualParent(nullptr);
@@ -278,7 +274,8 @@ TEST_F(SheetTest, HidingOrDetachingTheFocusedElementTakesTheFocus) {
 }
 
 TEST_F(SheetTest, AFocusChangeInsideAnUpdateSendsOneNotification) {
-  TElement_TestPanel *group = Add(Doc(), 0, 0, 50, 50, clNone, voFocusable | voSelectsChildren);
+  TElement_TestPanel *group =
+      Add(Doc(), 0, 0, 50, 50, clNone, TVisualOption::Focusable | TVisualOption::SelectsChildren);
   TElement_TestPanel *child = Add(group, 0, 0, 10, 10);
   Notes.clear();
   Sheet->BeginUpdate();
@@ -302,7 +299,8 @@ TEST_F(SheetTest, AFocusChangeInsideAnUpdateSendsOneNotification) {
 TEST_F(SheetTest, LimitsSetInsideAnUpdateRealignAtItsEnd) {
   Sheet->BeginUpdate();
   Sheet->SetLimits(800, 600);
-  EXPECT_EQ(Sheet->Pending() & (spWidthLimit | spHeightLimit), spWidthLimit | spHeightLimit);
+  EXPECT_EQ(Sheet->Pending() & (TPendingAction::WidthLimit | TPendingAction::HeightLimit),
+            TPendingAction::WidthLimit | TPendingAction::HeightLimit);
   Sheet->EndUpdate();
   EXPECT_EQ(Sheet->Pending(), 0);
   QSize available;
@@ -314,9 +312,9 @@ TEST_F(SheetTest, LimitsSetInsideAnUpdateRealignAtItsEnd) {
 }
 
 TEST_F(SheetTest, SessionRestoresTheFocusByIndexAndClassName) {
-  Add(Doc(), 0, 0, 10, 10, clNone, voFocusable);
+  Add(Doc(), 0, 0, 10, 10, clNone, TVisualOption::Focusable);
   TElement_TestPanel *box = Add(Doc(), 0, 20, 30, 30);
-  TElement_TestPanel *target = Add(box, 5, 5, 10, 10, clNone, voFocusable);
+  TElement_TestPanel *target = Add(box, 5, 5, 10, 10, clNone, TVisualOption::Focusable);
   target->FocusData = QStringLiteral("caret 3");
   target->FocusIfNotFocused();
   Sheet->SetScreenPos(7, 90);
@@ -366,24 +364,43 @@ TEST_F(SheetTest, SoundsAreDroppedWhileOnePlays) {
 }
 
 TEST_F(SheetTest, TheScrollTimerWaitsForTheLeftButton) {
+  TFakeDesktop desktop;  // its clock moves only when the test advances it
   bool held = true;
   Sheet->SetLeftButtonQuery([&held] { return held; });
-  Add(Doc(), 0, 0, 10, 10, clNone, voFocusable)->FocusIfNotFocused();
+  Add(Doc(), 0, 0, 10, 10, clNone, TVisualOption::Focusable)->FocusIfNotFocused();
   EXPECT_TRUE(Sheet->ScrollTimerActive());
-  auto wait = [](int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  };
   Notes.clear();
-  wait(2 * TSheet::TimerDelay);
+  desktop.Clock.Advance(2 * TSheet::TimerDelay);  // fires twice while the button is held
   EXPECT_EQ(Count(shnBringIntoView), 0);
+  EXPECT_TRUE(Sheet->ScrollTimerActive());
   held = false;
-  wait(TSheet::TimerDelay + 150);
+  desktop.Clock.Advance(TSheet::TimerDelay - 1);
+  EXPECT_EQ(Count(shnBringIntoView), 0);
+  desktop.Clock.Advance(1);
   ASSERT_EQ(Count(shnBringIntoView), 1);
   EXPECT_EQ(Notes.back().Arg, 1);
   EXPECT_FALSE(Sheet->ScrollTimerActive());
+}
+
+TEST_F(SheetTest, DelayedActivationWaitsForItsTimerAndEndsWhenTheFocusMovesAway) {
+  TFakeDesktop desktop;  // its clock moves only when the test advances it
+  TElement_TestPanel *box = Add(Doc(), 0, 0, 30, 30);
+  TElement_TestPanel *inner = Add(box, 5, 5, 10, 10, clNone, TVisualOption::Focusable);
+  TElement_TestPanel *other = Add(Doc(), 40, 0, 10, 10, clNone, TVisualOption::Focusable);
+  Sheet->DelayActivation(box);
+  EXPECT_EQ(Sheet->DelayedActivation(), box);
+  desktop.Clock.Advance(TSheet::TimerDelay - 1);
+  EXPECT_EQ(Sheet->Focused(), nullptr);
+  desktop.Clock.Advance(1);
+  EXPECT_EQ(Sheet->Focused(), inner);  // activating the box focuses the first focusable element inside
+  EXPECT_EQ(Sheet->DelayedActivation(), nullptr);
+
+  // Focusing an element outside the pending one cancels it.
+  Sheet->DelayActivation(box);
+  other->FocusIfNotFocused();
+  EXPECT_EQ(Sheet->DelayedActivation(), nullptr);
+  desktop.Clock.Advance(2 * TSheet::TimerDelay);
+  EXPECT_EQ(Sheet->Focused(), other);
 }
 
 TEST_F(SheetTest, MessagesSignFollowsTheProblems) {
@@ -404,8 +421,8 @@ TEST_F(SheetTest, MessagesSignFollowsTheProblems) {
   EXPECT_EQ(hint, QStringLiteral("\u2022 A bad note"));
   // Mouse transparent: a click passes through it.
   const QPoint onSign = sign->ToSheet(QPoint(1, size.height() - 1));
-  EXPECT_NE(Sheet->HitTest(onSign, true, true), sign);
-  EXPECT_EQ(Sheet->HitTest(onSign, true, false), sign);
+  EXPECT_NE(Sheet->HitTest(onSign, THitTestFlag::Selected), sign);
+  EXPECT_EQ(Sheet->HitTest(onSign, THitTestFlag::Selected | THitTestFlag::Transparent), sign);
   // The sign moves with its element, and goes when the problem does.
   note->SetBounds(20, 40, note->Descent(), 10, 30);
   EXPECT_EQ(sign->Top(), 40 - size.height() / 2 - 1);

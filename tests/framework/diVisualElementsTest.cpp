@@ -32,7 +32,7 @@ TEST(PanelElement, SizeFollowsTheVisibleChildren) {
   EXPECT_EQ(panel->Width(), 26);
   EXPECT_EQ(panel->Height(), 13);
   // With every child hidden the size stays.
-  b->SetVisualOptions(voAutoHide);
+  b->SetVisualOptions(TVisualOption::AutoHide);
   EXPECT_FALSE(b->IsVisible());
   EXPECT_EQ(panel->Width(), 26);
   EXPECT_EQ(panel->Height(), 13);

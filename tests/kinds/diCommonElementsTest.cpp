@@ -23,7 +23,7 @@ namespace {
 class TElement_SignHost : public TElement_TestRoot {
   QN_ELEMENT_CLASS(TElement_SignHost)
 public:
-  TElement_SignHost() { InitVisualOptions(voSelectsChildren); }
+  TElement_SignHost() { InitVisualOptions(TVisualOption::SelectsChildren); }
   void GetAcceptedClasses(TElementClassList &list) override {
     TClassesGroups::Instance().AddGroupClasses(CommonElements().SignsGroup, list);
   }
@@ -258,7 +258,7 @@ TEST_F(Signs, PaintedAsTheirStripCellAtTheirPlace) {
     TCustomSignElement *sign = AddSign(*s.Class);
     sign->SetBounds(5, 3, sign->Descent(), sign->Height(), sign->Width());
     canvas.BeginPaint(QRect(0, 0, 24, 20));
-    sign->PaintElement(canvas, 0);
+    sign->PaintElement(canvas, {});
 
     TBitmap32 expected;
     expected.SetSize(24, 20);

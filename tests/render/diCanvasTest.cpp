@@ -340,7 +340,7 @@ TEST_F(SheetCanvas, RichTextAttributesDrawWhereTheyMeasure) {
   Canvas.BeginPaint(QRect(0, 0, 200, 40));
   TBitmap32 &b = *Canvas.Buffer();
   // Only "HH" (units 1 and 2) at x = 20.
-  const int width = blue->DrawText(Canvas, 0, 0, text, 1, 2, 20, baseline, row);
+  const int width = blue->DrawText(Canvas, {}, {}, text, 1, 2, 20, baseline, row);
   EXPECT_EQ(width, blue->TextWidth(text, 1, 2));
   TInk ink = InkOf(b, Window);
   ASSERT_FALSE(ink.Empty());
@@ -348,11 +348,11 @@ TEST_F(SheetCanvas, RichTextAttributesDrawWhereTheyMeasure) {
   EXPECT_GE(ink.Left, 20);
   EXPECT_LE(ink.Right, 20 + width - 1);
   EXPECT_FALSE(InkOf(b, Window, [](TColor32 c) { return BlueOf(c) > RedOf(c) + 40; }).Empty());
-  EXPECT_EQ(blue->DrawText(Canvas, 0, 0, text, 1, 0, 20, baseline, row), 0);
+  EXPECT_EQ(blue->DrawText(Canvas, {}, {}, text, 1, 0, 20, baseline, row), 0);
 
   // The background covers the row's height over the drawn width.
   Canvas.FillRect(QRect(0, 0, 200, 40), clWindow);
-  onGreen->DrawText(Canvas, 0, 0, text, 0, 4, 30, baseline, row);
+  onGreen->DrawText(Canvas, {}, {}, text, 0, 4, 30, baseline, row);
   const TColor32 Green = 0xFF00FF00;
   ink = InkOf(b, Window, [&](TColor32 c) { return c == Green; });
   EXPECT_EQ(ink.Left, 30);
@@ -363,12 +363,12 @@ TEST_F(SheetCanvas, RichTextAttributesDrawWhereTheyMeasure) {
   // Selected: blended with the first selection colour, or with the second under flag 2.
   const TSheetTheme &theme = Canvas.Theme();
   Canvas.FillRect(QRect(0, 0, 200, 40), clWindow);
-  blue->DrawText(Canvas, 0, tdfSelected, QStringLiteral("  "), 0, 2, 0, baseline, row);
+  blue->DrawText(Canvas, {}, TTextDrawFlag::Selected, QStringLiteral("  "), 0, 2, 0, baseline, row);
   EXPECT_EQ(b.Pixel(1, row.top()), BlendColor32(theme.SelectColor, Window));
-  blue->DrawBlank(Canvas, 0, tdfSelected | tdfSecondSelectColor, 10, row, 50);
+  blue->DrawBlank(Canvas, {}, TTextDrawFlag::Selected | TTextDrawFlag::SecondSelectColor, 10, row, 50);
   EXPECT_EQ(b.Pixel(50, row.top()), BlendColor32(theme.SelectInactiveColor, Window));
   EXPECT_EQ(b.Pixel(60, row.top()), Window);
-  onGreen->DrawBlank(Canvas, 0, 0, 10, row, 80);
+  onGreen->DrawBlank(Canvas, {}, {}, 10, row, 80);
   EXPECT_EQ(b.Pixel(80, row.bottom()), Green);
 
   // A bullet stands half a tab width left of the first row, on its baseline; the background is
@@ -381,7 +381,7 @@ TEST_F(SheetCanvas, RichTextAttributesDrawWhereTheyMeasure) {
   paragraph.SetBackgroundColor(clLime);
   const QRect paragraphRect(0, 5, 200, 30);
   const int left = paragraph.LeftIndent(*blue);
-  paragraph.DrawDecoration(Canvas, 0, blue->Height(), left, *blue, paragraphRect);
+  paragraph.DrawDecoration(Canvas, {}, blue->Height(), left, *blue, paragraphRect);
   ink = InkOf(b, Window, [&](TColor32 c) { return c == Green; });
   EXPECT_EQ(ink.Left, 4);
   EXPECT_EQ(ink.Right, 200 - 6 - 1);

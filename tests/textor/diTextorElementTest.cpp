@@ -180,7 +180,7 @@ TEST(TextorElementContent, AppendingToARunChangesTheValueOfItsKnotInPlace) {
 TEST(TextorElementContent, LogSignsAreLeftOutOfTheClipboardOnly) {
   TTextDocument doc;
   doc.Load(Lines({"<Quillnote>", "\t<Star/>", "\t<Chars Value=\"x\"/>", "</Quillnote>"}));
-  static_cast<TVisualElement *>(doc.Root().FirstChildElement())->SetVisualOptions(voLogSign);
+  static_cast<TVisualElement *>(doc.Root().FirstChildElement())->SetVisualOptions(TVisualOption::LogSign);
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
   doc.Root().SaveContentKnot(*knot, fmClipboard, foClipboardCopy, nullptr);
   EXPECT_EQ(knot->GetText(), Lines({"<LoomContent FormatVersion=\"1.1\">", "\t<Chars Value=\"x\"/>", "</LoomContent>"}));
@@ -269,7 +269,7 @@ TEST(TextorElementContent, AnUnknownInlineElementSurvivesASnapshot) {
 class TElement_TestPartedText : public TTextorElement {
   QN_ELEMENT_CLASS(TElement_TestPartedText)
 public:
-  TElement_TestPartedText() { SetTextorOptions(toInlineElements); }
+  TElement_TestPartedText() { SetTextorOptions(TTextorOption::InlineElements); }
   void Create() override { CreatePart<TVisualElement>(this); }
   void GetPartKnotName(TElement *, TFilerMode, QString &name) override { name = QStringLiteral("Part"); }
   void GetAcceptedClasses(TElementClassList &list) override {
@@ -326,7 +326,8 @@ class TElement_TestLogText : public TTextorElement {
   QN_ELEMENT_CLASS(TElement_TestLogText)
 public:
   TElement_TestLogText() {
-    SetTextorOptions(toInlineElements | toNoNonPrinting | toUnlimitedWidth | toParentWidth | toParentHeight);
+    SetTextorOptions(TTextorOption::InlineElements | TTextorOption::NoNonPrinting | TTextorOption::UnlimitedWidth |
+                     TTextorOption::ParentWidth | TTextorOption::ParentHeight);
     SetContentSet(111);
   }
   void GetAcceptedClasses(TElementClassList &list) override {
@@ -445,7 +446,7 @@ TEST(TextorElementLinks, ActivatingALinkOpensItsTargetThroughTheElement) {
   EXPECT_EQ(Desktop.Shell.Calls.size(), 1);
   EXPECT_EQ(Desktop.Ui.Beeps, 1);
   // Without the link option nothing is opened.
-  doc.Root().SetTextorOptions(doc.Root().TextorOptions() & ~toHyperlinks);
+  doc.Root().SetTextorOptions(doc.Root().TextorOptions() & ~TTextorOptions(TTextorOption::Hyperlinks));
   doc.Root().LinkActivated(http);
   EXPECT_EQ(Desktop.Shell.Calls.size(), 1);
 }
@@ -479,9 +480,9 @@ TEST(TextorElement, OnASheetItTakesTheSheetWidthAndGrowsWithItsText) {
   EXPECT_EQ(oneRow, doc.Text().TextHeight() + padding.top() + padding.bottom());
   EXPECT_GT(doc.Text().TextHeight(), 0);
   EXPECT_EQ(root.ContentHeight(), oneRow);
-  std::int32_t asked = 0;
-  EXPECT_TRUE(root.Dispatch(tenContentHeight, reinterpret_cast<TNotifyArg>(&asked)));
-  EXPECT_EQ(asked, oneRow);
+  const std::optional<std::int32_t> asked = TContentHeightNotice::Ask(root);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(*asked, oneRow);
   // A long paragraph wraps at the layout width.
   QString words;
   for (int i = 0; i < 200; ++i)
@@ -525,11 +526,12 @@ TEST(TextorElement, SizeLimitsFollowTheOptions) {
   };
   const TCase cases[] = {
       {0, 10, TSheetDocument::Width, 0},
-      {toMinWidth30 | toMaxWidth480 | toMinHeight60, 30, 480, 60},
-      {toMinWidth240 | toMaxWidth720 | toMinHeight120, 240, 720, 120},
-      {toMinWidth480 | toMaxWidth960 | toMinHeight240, 480, 960, 240},
-      {toParentWidth | toUnlimitedWidth | toParentHeight, TSheetDocument::Width, kUnlimitedWidth, 0},
-      {toMaxWidth240, 10, 240, 0},
+      {TTextorOption::MinWidth30 | TTextorOption::MaxWidth480 | TTextorOption::MinHeight60, 30, 480, 60},
+      {TTextorOption::MinWidth240 | TTextorOption::MaxWidth720 | TTextorOption::MinHeight120, 240, 720, 120},
+      {TTextorOption::MinWidth480 | TTextorOption::MaxWidth960 | TTextorOption::MinHeight240, 480, 960, 240},
+      {TTextorOption::ParentWidth | TTextorOption::UnlimitedWidth | TTextorOption::ParentHeight, TSheetDocument::Width,
+       kUnlimitedWidth, 0},
+      {TTextorOption::MaxWidth240, 10, 240, 0},
   };
   for (const TCase &c : cases) {
     doc.Root().SetTextorOptions(c.Options);
@@ -545,7 +547,7 @@ TEST(TextorElement, SizeLimitsFollowTheOptions) {
 class TDelegatingText : public TTextorElement {
   QN_ELEMENT_CLASS(TDelegatingText)
 public:
-  TDelegatingText() { SetTextorOptions(toDelegate | toMinWidth30); }
+  TDelegatingText() { SetTextorOptions(TTextorOption::Delegate | TTextorOption::MinWidth30); }
 };
 QN_DEFINE_ELEMENT_CLASS(TDelegatingText, TTextorElement)
 
@@ -563,15 +565,15 @@ TEST(TextorElement, ADelegatingPartTakesOptionsContentSetAndClassesFromTheOwnerO
   auto *frame = CreateElement<TElement_TestFrame>(doc.Scheme.get(), &doc.Root());
   TDelegatingText &content = *frame->Content;
   EXPECT_EQ(content.DelegationTarget(), &doc.Root());
-  EXPECT_EQ(content.TextorOptions(),
-            toDelegate | toMinWidth30 | (TElement_TestTextRoot::RootOptions & toDelegatedMask));
+  EXPECT_EQ(content.TextorOptions(), TTextorOption::Delegate | TTextorOption::MinWidth30 |
+                                         (TElement_TestTextRoot::RootOptions & kDelegatedTextorOptions));
   EXPECT_EQ(content.ContentSet(), 0x3Fu);
   TElementClassList classes;
   content.GetAcceptedClasses(classes);
   EXPECT_NE(std::find(classes.begin(), classes.end(), &TElement_Star::Class()), classes.end());
   // Outside a textor the content set is everything.
   TNodePtr<TElement_TestFrame> loose{CreateElement<TElement_TestFrame>(doc.Scheme.get(), nullptr)};
-  EXPECT_EQ(loose->Content->ContentSet(), csAll);
+  EXPECT_EQ(loose->Content->ContentSet(), TContentFlag::All);
   EXPECT_EQ(loose->Content->DelegationTarget(), nullptr);
 }
 
@@ -600,7 +602,7 @@ TEST(TextorElement, ADelegatingPartOffersAndRunsItsTargetsCommandsBeforeItsOwn) 
   TElementPaletteItem *star = StarItem();
   TDisablePaletteItem *disable = FrameworkPalette().Disable;
   TTextDocument doc;
-  doc.Root().SetVisualOptions(doc.Root().VisualOptions() | voCanDisable);
+  doc.Root().SetVisualOptions(doc.Root().VisualOptions() | TVisualOption::CanDisable);
   auto *frame = CreateElement<TElement_TestFrame>(doc.Scheme.get(), &doc.Root());
   TDelegatingText &content = *frame->Content;
 
@@ -672,19 +674,19 @@ TEST(TextorElement, AnInlineElementThatGrowsMakesItsRowTaller) {
 TEST(TextorElement, FocusDataReadsAndSetsTheSelection) {
   TSheetDocument doc;
   doc.Text().SetText(QStringLiteral("ab\r\ncd"));
-  doc.Root().SetFocus(true, true, QStringLiteral("0,1,1,2"), nullptr, nullptr);
+  doc.Root().SetFocus({.Horizontal = true}, QStringLiteral("0,1,1,2"), nullptr, nullptr);
   QString data;
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,1,1,2"));
   EXPECT_EQ(doc.Sheet->Focused(), &doc.Root());
   // A range that does not convert leaves the selection; malformed numbers count as 0.
-  doc.Root().SetFocus(true, true, QStringLiteral("0,1,7,2"), nullptr, nullptr);
+  doc.Root().SetFocus({.Horizontal = true}, QStringLiteral("0,1,7,2"), nullptr, nullptr);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,1,1,2"));
-  doc.Root().SetFocus(true, true, QStringLiteral("x,1"), nullptr, nullptr);
+  doc.Root().SetFocus({.Horizontal = true}, QStringLiteral("x,1"), nullptr, nullptr);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,1,0,0"));
-  doc.Root().SetFocus(true, false, QString(), nullptr, nullptr);
+  doc.Root().SetFocus({.Horizontal = true, .Forward = false}, QString(), nullptr, nullptr);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("1,2,1,2"));
   doc.Root().Activate();
@@ -699,7 +701,7 @@ TEST(TextorElement, FocusDataReadsAndSetsTheSelection) {
   // A point places the caret at the text there: right of everything in the second row.
   const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
   const QPoint point(TSheetDocument::Width - 2, padding.top() + doc.Text().TextHeight() - 1);
-  doc.Root().SetFocus(true, true, QString(), nullptr, &point);
+  doc.Root().SetFocus({.Horizontal = true}, QString(), nullptr, &point);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("1,2,1,2"));
 }
@@ -710,13 +712,13 @@ TEST(TextorElement, TheCursorIsTheTextBeamOfItsKindOfContent) {
     std::uint16_t visualOptions;
     int cursor;
   } cases[] = {
-      {csAll, 0, 0, crTextorContainerTextBeam},
-      {csAll, TElement_TestTextRoot::RootOptions, 0, crTextorContainerTextBeam},
-      {csTabs | csParagraphBreaks, 0, 0, crTextorContainerTextBeam},
-      {csParagraphBreaks, 0, 0, crTextorContainerBeam},
-      {csTextMask, 0, 0, crTextorFieldBeam},
-      {csTextMask, toInlineElements, 0, crTextorFieldElementsBeam},
-      {csAll, toInlineElements, voHasDropDown, crTextorFieldDropDownBeam},
+      {TContentFlag::All, 0, 0, crTextorContainerTextBeam},
+      {TContentFlag::All, TElement_TestTextRoot::RootOptions, 0, crTextorContainerTextBeam},
+      {TContentFlag::Tabs | TContentFlag::ParagraphBreaks, 0, 0, crTextorContainerTextBeam},
+      {TContentFlag::ParagraphBreaks, 0, 0, crTextorContainerBeam},
+      {TContentFlag::TextMask, 0, 0, crTextorFieldBeam},
+      {TContentFlag::TextMask, TTextorOption::InlineElements, 0, crTextorFieldElementsBeam},
+      {TContentFlag::All, TTextorOption::InlineElements, TVisualOption::HasDropDown, crTextorFieldDropDownBeam},
   };
   for (const Case &c : cases) {
     TTextDocument doc;
@@ -740,7 +742,7 @@ TEST(TextorElement, IdentifierWordsSplitWhereWordAndOtherCharactersMeet) {
                {'a', -1, false, false},  {-1, -1, false, false},    {0x3B1, '1', true, true}};
   TTextDocument doc;
   for (bool identifier : {false, true}) {
-    doc.Root().SetTextorOptions(identifier ? toIdentifierWords : 0);
+    doc.Root().SetTextorOptions(identifier ? TTextorOption::IdentifierWords : 0);
     for (const Rule &r : rules)
       EXPECT_EQ(doc.Text().SameWord(r.a, r.b), identifier ? r.identifier : r.plain)
           << r.a << " " << r.b << (identifier ? " identifier" : " plain");
@@ -775,7 +777,7 @@ TEST(TextorElement, PaintsItsTextAndItsInlineElements) {
   QImage image(QSize(TSheetDocument::Width, doc.Root().Height()), QImage::Format_ARGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  doc.Sheet->Paint(&painter, QRect(QPoint(0, 0), image.size()), pfNoCaret);
+  doc.Sheet->Paint(&painter, QRect(QPoint(0, 0), image.size()), TPaintFlag::NoCaret);
   painter.end();
   const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
   // Some dark text pixels lie left of the star.
@@ -813,7 +815,7 @@ struct TFindDocument : TSheetDocument {
     return data;
   }
   void Select(const char *focusData) {
-    Root().SetFocus(true, true, QString::fromUtf8(focusData), nullptr, nullptr);
+    Root().SetFocus({.Horizontal = true}, QString::fromUtf8(focusData), nullptr, nullptr);
   }
 };
 
@@ -917,7 +919,7 @@ TEST(TextorElementFind, AFocusableInlineElementIsVisitedOnTheWay) {
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,0,0,3"));
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,6,0,9"));
   EXPECT_EQ(doc.Find("two", fmFind, false), QStringLiteral("0,0,0,3"));
-  star->SetVisualOptions(voFocusable);
+  star->SetVisualOptions(TVisualOption::Focusable);
   doc.Select("0,1,0,1");
   TVisualElement *fromChild = star;
   TVisualElement *next = nullptr;

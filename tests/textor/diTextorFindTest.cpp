@@ -29,7 +29,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_TestFindInline, TVisualElement)
 class TElement_TestFindChild : public TVisualElement {
   QN_ELEMENT_CLASS(TElement_TestFindChild)
 public:
-  TElement_TestFindChild() { InitVisualOptions(voFocusable); }
+  TElement_TestFindChild() { InitVisualOptions(TVisualOption::Focusable); }
   QString Name;
 };
 QN_DEFINE_ELEMENT_CLASS(TElement_TestFindChild, TVisualElement)
@@ -73,7 +73,7 @@ struct TFindFixture {
         e->Name = c + QString::number(i);
         e->SetBounds(0, 0, 3, 10, 20);
         if (c == u'*' || c == u'!')
-          e->SetVisualOptions(voFocusable);
+          e->SetVisualOptions(TVisualOption::Focusable);
         if (c == u'!')
           e->SetDisabled(true);
         if (c == u'%') {
@@ -225,7 +225,7 @@ namespace {
 class TElement_TestTextHost : public TVisualElement, public TInlineElementLink {
   QN_ELEMENT_CLASS(TElement_TestTextHost)
 public:
-  TElement_TestTextHost() { InitVisualOptions(voFocusable); }
+  TElement_TestTextHost() { InitVisualOptions(TVisualOption::Focusable); }
   TFindTextor T;
   TTextRange Selection;
 
@@ -238,7 +238,7 @@ public:
   }
   QString SelectedText() const { return T.RangeText(Selection); }
 
-  void SetFocus(bool horizontal, bool forward, const QString &focusData, TVisualElement *fromChild,
+  void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override {
     TTextPosition caret = forward ? T.TextStart() : T.TextEnd();
     if (auto *child = dynamic_cast<TElement_TestTextHost *>(fromChild); child && child->Portion()) {
@@ -247,7 +247,7 @@ public:
                       : TTextPosition{portion->Paragraph(), portion, 0};
     }
     Selection = {caret, caret};
-    TVisualElement::SetFocus(horizontal, forward, focusData, fromChild, point);
+    TVisualElement::SetFocus(direction, focusData, fromChild, point);
   }
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild, TVisualElement *&next,
                        bool forward) override {
@@ -306,7 +306,7 @@ TEST(TextorFindTest, WalkGoesIntoInlineElementsAndBackOut) {
         .arg(c.EndIndex)
         .arg(c.EndOffset);
   };
-  outer->SetFocus(true, true, QString(), nullptr, nullptr);  // the caret at the text start
+  outer->SetFocus({.Horizontal = true}, QString(), nullptr, nullptr);  // the caret at the text start
   struct Step {
     bool forward, found;
     QString at;

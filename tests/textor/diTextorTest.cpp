@@ -292,7 +292,9 @@ TEST_F(TextorTest, TextStretchStopsAtElementsAndParagraphs) {
       {{2, 1}, false, true, {1, 2, 2, 1}}, {{2, 1}, false, false, {2, 0, 2, 1}},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(T.RangeToCoordinates(T.TextStretch(At(T, c.at.Index, c.at.Offset), c.forward, c.cross)), c.range)
+    EXPECT_EQ(T.RangeToCoordinates(
+                  T.TextStretch(At(T, c.at.Index, c.at.Offset), {.Forward = c.forward, .CrossParagraphs = c.cross})),
+              c.range)
         << c.at.Index << "," << c.at.Offset << " " << c.forward << c.cross;
 }
 
@@ -354,7 +356,7 @@ TEST_F(TextorTest, PortionMeasureAndHitTest) {
   int edges[4];
   for (int i = 0; i <= 3; ++i) {
     edges[i] = 0;
-    text->Measure(edges[i], 0, i);
+    text->Measure(edges[i], {.Index = 0, .Count = i});
   }
   // Every target inside cell i hits i; with nearest, the nearer boundary (the middle counts left).
   for (int target = 0; target < edges[3]; ++target) {
@@ -362,24 +364,25 @@ TEST_F(TextorTest, PortionMeasureAndHitTest) {
     while (target >= edges[cell + 1])
       ++cell;
     int x = 0;
-    EXPECT_EQ(text->HitTest(x, target, nullptr, nullptr, false, 3, 0), cell) << target;
+    EXPECT_EQ(text->HitTest(x, target, {}, false, {.Index = 0, .Count = 3}), cell) << target;
     const int middle = edges[cell] + (edges[cell + 1] - edges[cell]) / 2;
     x = 0;
-    EXPECT_EQ(text->HitTest(x, target, nullptr, nullptr, true, 3, 0), target > middle ? cell + 1 : cell) << target;
+    EXPECT_EQ(text->HitTest(x, target, {}, true, {.Index = 0, .Count = 3}), target > middle ? cell + 1 : cell)
+        << target;
   }
   int x = 0;
-  EXPECT_EQ(text->HitTest(x, edges[3], nullptr, nullptr, false, 3, 0), -1);
+  EXPECT_EQ(text->HitTest(x, edges[3], {}, false, {.Index = 0, .Count = 3}), -1);
   EXPECT_EQ(x, edges[3]);
   // Tabs move to multiples of the tab width counted from the row's start.
   const int tab = font->TabWidth();
   ASSERT_GT(tab, 0);
   x = 3;
-  tabs->Measure(x, 0, 2);
+  tabs->Measure(x, {.Index = 0, .Count = 2});
   EXPECT_EQ(x, 2 * tab);
   x = 3;
-  EXPECT_EQ(tabs->HitTest(x, tab + 1, nullptr, nullptr, false, 2, 0), 1);
+  EXPECT_EQ(tabs->HitTest(x, tab + 1, {}, false, {.Index = 0, .Count = 2}), 1);
   x = 3;
-  EXPECT_EQ(tabs->HitTest(x, 2 * tab, nullptr, nullptr, false, 2, 0), -1);
+  EXPECT_EQ(tabs->HitTest(x, 2 * tab, {}, false, {.Index = 0, .Count = 2}), -1);
   EXPECT_EQ(x, 2 * tab);
 }
 
@@ -393,10 +396,10 @@ TEST_F(TextorTest, ZeroTabWidthDoesNotDivideByZero) {
   T.InsertTabs(T.TextEnd(), 3, zero);
   TPortion *tabs = T.FirstParagraph()->FirstPortion();
   int x = 5;
-  tabs->Measure(x, 0, 3);
+  tabs->Measure(x, {.Index = 0, .Count = 3});
   EXPECT_EQ(x, 8);
   x = 0;
-  EXPECT_EQ(tabs->HitTest(x, 2, nullptr, nullptr, false, 3, 0), 2);
+  EXPECT_EQ(tabs->HitTest(x, 2, {}, false, {.Index = 0, .Count = 3}), 2);
 }
 
 TEST_F(TextorTest, ElementHitTestDragRule) {
@@ -418,10 +421,13 @@ TEST_F(TextorTest, ElementHitTestDragRule) {
   for (const Case &k : cases) {
     int x = 0;
     const QPoint current(k.down ? (k.down == &here ? 101 : k.target) : 0, 0);
-    EXPECT_EQ(p->HitTest(x, k.target, k.down, k.down ? &current : nullptr, true, 1, 0), k.result) << k.target;
+    EXPECT_EQ(p->HitTest(x, k.target, {.Down = k.down, .Current = k.down ? &current : nullptr}, true,
+                         {.Index = 0, .Count = 1}),
+              k.result)
+        << k.target;
   }
   int x = 0;
-  EXPECT_EQ(p->HitTest(x, c, nullptr, nullptr, true, 1, 0), -1);
+  EXPECT_EQ(p->HitTest(x, c, {}, true, {.Index = 0, .Count = 1}), -1);
   EXPECT_EQ(x, c);
 }
 
@@ -573,18 +579,18 @@ TEST_F(TextorTest, HitTestsAndCaret) {
   ASSERT_EQ(Rows(T), "ab |cd / xy");
   const TRow &r0 = p->Rows()[0], &r1 = p->Rows()[1];
   // Right of the wrapped row's end: the next row's start, outside.
-  std::optional<TTextor::THit> hit = T.PositionAtPoint({T.Width + 50, r0.Top() + 1}, true, true);
+  std::optional<TTextor::THit> hit = T.PositionAtPoint({T.Width + 50, r0.Top() + 1}, {.Clamp = true, .Nearest = true});
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->Position, r1.Start);
   EXPECT_FALSE(hit->Inside);
-  hit = T.PositionAtPoint({Width("c") + 1, r1.Top()}, true, false);
+  hit = T.PositionAtPoint({Width("c") + 1, r1.Top()}, {.Clamp = true});
   EXPECT_EQ(T.PositionToCoordinates(hit->Position), (TTextCoordinates{0, 4}));
   EXPECT_TRUE(hit->Inside);
-  hit = T.PositionAtPoint({-5, r0.Top()}, true, true);
+  hit = T.PositionAtPoint({-5, r0.Top()}, {.Clamp = true, .Nearest = true});
   EXPECT_EQ(hit->Position, r0.Start);
   EXPECT_FALSE(hit->Inside);
-  EXPECT_FALSE(T.PositionAtPoint({0, T.TextHeight()}, false, true));
-  EXPECT_FALSE(T.PositionAtPoint({0, -1}, false, true));
+  EXPECT_FALSE(T.PositionAtPoint({0, T.TextHeight()}, {.Nearest = true}));
+  EXPECT_FALSE(T.PositionAtPoint({0, -1}, {.Nearest = true}));
   EXPECT_EQ(T.RowAtY(T.TextHeight() + 9, true)->Paragraph, p->Next());
   EXPECT_EQ(T.RowAtY(r1.Top(), false)->Index, 1u);
   EXPECT_EQ(T.RowAtY(r1.Top() - 1, false)->Index, 0u);
@@ -793,12 +799,12 @@ TEST_F(TextorTest, DrawingFollowsMeasuredPositions) {
   const int tabEnd = static_cast<TTabStopsPortion *>(p->LastPortion())->TabWidth();
   ASSERT_EQ(row.Width, tabEnd);
   struct Case {
-    int flags;
+    TTextDrawFlags flags;
     bool dot, tabMark, pilcrow;
-  } cases[] = {{0, false, false, false}, {tdfNonPrinting, true, true, true}};
+  } cases[] = {{{}, false, false, false}, {TTextDrawFlag::NonPrinting, true, true, true}};
   for (const Case &c : cases) {
     canvas.BeginPaint(QRect(0, 0, 200, T.TextHeight()));
-    T.Draw(canvas, 0, c.flags, T.WholeRange(), false);
+    T.Draw(canvas, {}, c.flags, T.WholeRange(), false);
     const TBitmap32 &b = *canvas.Buffer();
     // The letters where they were measured, nothing between them but the mark of the space.
     EXPECT_TRUE(Inked(b, 0, spaceLeft, row.Top(), row.Bottom));
@@ -865,13 +871,14 @@ TEST_F(TextorTest, InlineElementDrawsItselfInItsCell) {
   const TColor32 window = Color32FromPlatform(clWindow), red = Color32FromPlatform(kRed),
                  greenPixel = Color32FromPlatform(kGreen);
   struct Case {
-    int flags;
+    TTextDrawFlags flags;
     bool selected;
-  } cases[] = {{0, false}, {tdfSelected, true}, {tdfSelected | tdfSecondSelectColor, true}};
+  } cases[] = {
+      {{}, false}, {TTextDrawFlag::Selected, true}, {TTextDrawFlag::Selected | TTextDrawFlag::SecondSelectColor, true}};
   for (const Case &c : cases) {
     const int paints = panel->Paints;
     canvas.BeginPaint(QRect(0, 0, 200, t.TextHeight() + 10));
-    t.Draw(canvas, 0, c.flags, t.WholeRange(), false);
+    t.Draw(canvas, {}, c.flags, t.WholeRange(), false);
     const TBitmap32 &b = *canvas.Buffer();
     EXPECT_EQ(panel->Paints, paints + 1);
     // The element's own drawing, every pixel of it and nothing of it outside its bounds.
@@ -911,19 +918,19 @@ TEST_F(TextorTest, EmptyPartOfRangeDrawsOnlyForMarksOrParagraphEnds) {
   const TTextRange firstRow{r0.Start, r0.End}, bothRows{r0.Start, r1.End};
   struct Case {
     TTextRange range;
-    int flags;
+    TTextDrawFlags flags;
     bool showParagraphEnd, drawn;
   } cases[] = {
-      {firstRow, 0, false, false},
-      {firstRow, tdfSelected, false, false},
-      {firstRow, tdfSelected, true, true},
-      {firstRow, tdfNonPrinting, false, true},
-      {bothRows, 0, false, true},
+      {firstRow, {}, false, false},
+      {firstRow, TTextDrawFlag::Selected, false, false},
+      {firstRow, TTextDrawFlag::Selected, true, true},
+      {firstRow, TTextDrawFlag::NonPrinting, false, true},
+      {bothRows, {}, false, true},
   };
   for (const Case &c : cases) {
     // Only the second row is painted.
     canvas.BeginPaint(QRect(0, r1.Top(), 200, r1.Height()));
-    t.Draw(canvas, 0, c.flags, c.range, c.showParagraphEnd);
+    t.Draw(canvas, {}, c.flags, c.range, c.showParagraphEnd);
     const TBitmap32 &b = *canvas.Buffer();
     EXPECT_EQ(b.Pixel(0, 0) == Color32FromPlatform(kBlue), c.drawn) << c.flags << " " << c.showParagraphEnd;
     EXPECT_EQ(Inked(b, 0, 200, 0, r1.Height()), c.drawn) << c.flags << " " << c.showParagraphEnd;

@@ -23,7 +23,7 @@ struct TPress {
 
 void PlaySeries(const std::vector<TPress> &presses) {
   TClickSeries series;
-  const TInputStyle style{.DoubleClickMs = 500, .DragDistance = 4};
+  const TInteractionStyle style{.DoubleClickMs = 500, .DragDistance = 4};
   for (size_t i = 0; i < presses.size(); ++i) {
     const TPress &p = presses[i];
     EXPECT_EQ(series.Press(p.Button, p.At, p.Time, style), p.Expected) << "press " << i;
@@ -132,7 +132,7 @@ protected:
     Scheme.SetUndoRedo(&UndoRedo);
     Doc()->SetVisualParent(Sheet->RootElement());
     Panel = AddTestPanel(&Scheme, Doc(), 0, 0, 50, 20);
-    Panel->SetVisualOptions(voFocusable);
+    Panel->SetVisualOptions(TVisualOption::Focusable);
     Input.SetSheet(&Scheme, Sheet.get());
   }
   ~SheetInputTest() override { Doc()->SetVisualParent(nullptr); }

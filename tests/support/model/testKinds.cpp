@@ -10,7 +10,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_Box, TElement_TestRoot)
 QN_DEFINE_ELEMENT_CLASS(TElement_Note, TVisualElement)
 QN_DEFINE_ELEMENT_CLASS(TElement_TestPanel, TPanelElement)
 
-void TElement_TestPanel::Paint(TCustomSheetCanvas &canvas, int flags) {
+void TElement_TestPanel::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   ++Paints;
   if (Fill != clNone)
     canvas.FillRect(ClientRect(), Fill);
@@ -27,10 +27,10 @@ void TElement_TestPanel::KeyDown(int &key, Qt::KeyboardModifiers shift) {
 
 void TElement_TestPanel::KeyPress(char16_t &ch) { Input.append(QStringLiteral("press %1").arg(int(ch))); }
 
-void TElement_TestPanel::SetFocus(bool horizontal, bool forward, const QString &focusData, TVisualElement *fromChild,
+void TElement_TestPanel::SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                                   const QPoint *point) {
   ReceivedFocusData = focusData;
-  TPanelElement::SetFocus(horizontal, forward, focusData, fromChild, point);
+  TPanelElement::SetFocus(direction, focusData, fromChild, point);
 }
 
 TElement_TestPanel *AddTestPanel(TScheme *scheme, TVisualElement *owner, int left, int top, int width, int height,
@@ -194,7 +194,7 @@ void TElement_TestCache::Save(TSchemeSaver &filer, TKnot &knot) {
 
 TElement_Box::TElement_Box() {
   InitOptions(efChecked);
-  InitVisualOptions(voCanDisable);
+  InitVisualOptions(TVisualOption::CanDisable);
 }
 
 void TElement_Box::Create() {
@@ -233,7 +233,7 @@ void TElement_Box::Save(TSchemeSaver &filer, TKnot &knot) {
 
 TElement_Note::TElement_Note() {
   InitOptions(efChecked);
-  InitVisualOptions(voCanDisable | voFloating);
+  InitVisualOptions(TVisualOption::CanDisable | TVisualOption::Floating);
 }
 
 void TElement_Note::CheckValue() {

@@ -114,13 +114,13 @@ public:
   QString Hint;  // answered by GetHint
 
   void GetPadding(QMargins &padding) override { padding = Padding; }
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   void Click() override { ++Clicks; }
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
   void KeyPress(char16_t &ch) override;
   void GetFocusData(QString &text) override { text = FocusData; }
   void GetHint(QString &text) override { text = Hint; }
-  void SetFocus(bool horizontal, bool forward, const QString &focusData, TVisualElement *fromChild,
+  void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override;
 };
 

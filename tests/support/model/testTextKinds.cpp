@@ -16,7 +16,7 @@ TElement_Star::TElement_Star() {
 
 TElement_Star::~TElement_Star() { --Alive; }
 
-void TElement_Star::Paint(TCustomSheetCanvas &canvas, int flags) {
+void TElement_Star::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   ++Paints;
   if (Fill != clNone)
     canvas.DrawRect(ClientRect(), 0, Fill, Fill);
@@ -33,7 +33,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_TestTextRoot, TTextorElement)
 
 TElement_TestTextRoot::TElement_TestTextRoot() {
   SetTextorOptions(RootOptions);
-  SetContentSet(csAll);
+  SetContentSet(TContentFlag::All);
 }
 
 void TElement_TestTextRoot::GetAcceptedClasses(TElementClassList &list) {

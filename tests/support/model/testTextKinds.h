@@ -21,7 +21,7 @@ public:
   static int Alive;
   ~TElement_Star() override;
   void GetText(QString &builder) override { builder += Label; }
-  void Paint(TCustomSheetCanvas &canvas, int flags) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
 
 protected:
   void Freeing() override;
@@ -35,7 +35,9 @@ protected:
 class TElement_TestTextRoot : public TTextorElement {
   QN_ELEMENT_CLASS(TElement_TestTextRoot)
 public:
-  static constexpr std::uint32_t RootOptions = 0x22012005;
+  static constexpr TTextorOptions RootOptions = TTextorOption::InlineElements | TTextorOption::Hyperlinks |
+                                                TTextorOption::FixedFont | TTextorOption::IncreaseWorkspaceHeight |
+                                                TTextorOption::ParentWidth | TTextorOption::ParentHeight;
   TElement_TestTextRoot();
   void GetAcceptedClasses(TElementClassList &list) override;
   void GetPadding(QMargins &padding) override;
