@@ -30,6 +30,19 @@ std::unique_ptr<TClock> &CurrentClock() {
   return current;
 }
 
+std::unique_ptr<TTrayIcon> &CurrentTrayIcon() {
+  static std::unique_ptr<TTrayIcon> current;
+  return current;
+}
+std::unique_ptr<TGlobalHotKey> &CurrentGlobalHotKey() {
+  static std::unique_ptr<TGlobalHotKey> current;
+  return current;
+}
+std::unique_ptr<TAutoStart> &CurrentAutoStart() {
+  static std::unique_ptr<TAutoStart> current;
+  return current;
+}
+
 template <class T> T &Required(const std::unique_ptr<T> &current, const char *what) {
   if (!current)
     throw EException(QStringLiteral("No %1 is installed").arg(QLatin1String(what)));
@@ -68,6 +81,21 @@ std::unique_ptr<TClock> InstallClock(std::unique_ptr<TClock> clock) {
   return clock;
 }
 
+std::unique_ptr<TTrayIcon> InstallTrayIcon(std::unique_ptr<TTrayIcon> trayIcon) {
+  CurrentTrayIcon().swap(trayIcon);
+  return trayIcon;
+}
+
+std::unique_ptr<TGlobalHotKey> InstallGlobalHotKey(std::unique_ptr<TGlobalHotKey> hotKey) {
+  CurrentGlobalHotKey().swap(hotKey);
+  return hotKey;
+}
+
+std::unique_ptr<TAutoStart> InstallAutoStart(std::unique_ptr<TAutoStart> autoStart) {
+  CurrentAutoStart().swap(autoStart);
+  return autoStart;
+}
+
 TUserInterface &UserInterface() { return Required(CurrentUserInterface(), "user interface"); }
 TShell &Shell() { return Required(CurrentShell(), "desktop shell"); }
 TSingleInstance &SingleInstance() { return Required(CurrentSingleInstance(), "single-instance service"); }
@@ -83,3 +111,6 @@ bool PlaySoundData(const QByteArray &wave) {
 TFileDialogs &FileDialogs() { return Required(CurrentFileDialogs(), "file dialog service"); }
 TClock &Clock() { return Required(CurrentClock(), "clock"); }
 TClock *InstalledClock() { return CurrentClock().get(); }
+TTrayIcon &TrayIcon() { return Required(CurrentTrayIcon(), "tray icon"); }
+TGlobalHotKey &GlobalHotKey() { return Required(CurrentGlobalHotKey(), "global hotkey service"); }
+TAutoStart &SessionAutoStart() { return Required(CurrentAutoStart(), "autostart service"); }

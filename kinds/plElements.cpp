@@ -3,6 +3,8 @@
 #include "diCommonElements.h"
 #include "diCanvas.h"
 #include "diSheet.h"
+#include "cuKnot.h"
+#include "cuUtils.h"
 
 #include <QFileInfo>
 
@@ -50,9 +52,14 @@ TPlainDocumentSchemes OpenPlainDocument(const QString &fileName, TUndoRedo *undo
   // Only a file that is not there starts an empty document. The test comes first, so that no other
   // failure (of the wait cursor, say) is ever taken for a missing file; a file that goes away while it
   // is read fails like an unreadable one, and is then not overwritten either.
-  if (QFileInfo::exists(fileName))
-    schemes.Document->LoadFromFile(fileName);
-  else
-    schemes.Document->SetFileName(fileName);
+  schemes.Document->SetFileName(fileName);
+  if (QFileInfo::exists(fileName)) {
+    // The scheme's own LoadFromFile, with the parse state of the text kept for the caller.
+    TWaitCursor wait;
+    TNodePtr<TKnot> tree = MakeNode<TKnot>();
+    tree->LoadFromFile(fileName);
+    schemes.Damaged = tree->HasParseError();
+    schemes.Document->LoadFromKnot(*schemes.Document->Root(), fmDocument, *tree);
+  }
   return schemes;
 }

@@ -38,6 +38,9 @@ struct TPlainDocumentSchemes {
   std::unique_ptr<TScheme> Log;
   // Root TPlainRoot named "Quillnote"; its message sink is the log root's list.
   std::unique_ptr<TScheme> Document;
+  // The file's text was damaged (it loaded as far as it could): its original deserves keeping before the
+  // document is written over it.
+  bool Damaged = false;
 
   TLogRoot &LogRoot() const;
   TPlainRoot &Root() const;

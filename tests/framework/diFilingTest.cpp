@@ -333,15 +333,22 @@ TEST(SaveToFile, AFailureLeavesTheOldFileByteIdenticalAndTheNameRestored) {
   }
 }
 
-TEST(SaveToFile, ADataFileWithoutWritePermissionIsStillReplaced) {
+TEST(SaveToFile, ADataFileWithoutWritePermissionIsNotReplaced) {
+  // The user took the write permission away: the save fails with its reason and the file stays as it was
+  // (the folder's permission alone would let a rename replace it).
   TFakeDesktop desktop;
   QTemporaryDir dir;
   const QString target = dir.filePath(QStringLiteral("data.qnt"));
   WriteFileBytes(target, "old");
   QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   TDocument doc;
-  doc.Scheme->SaveToFile(target, true);
-  EXPECT_EQ(ReadFileBytes(target), "\xEF\xBB\xBF" + doc.Save().toUtf8());
+  try {
+    doc.Scheme->SaveToFile(target, true);
+    ADD_FAILURE() << "a read-only data file was replaced";
+  } catch (const EException &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(target));
+  }
+  EXPECT_EQ(ReadFileBytes(target), "old");
   EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("data.qnt")});
 }
 

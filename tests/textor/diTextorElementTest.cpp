@@ -328,7 +328,7 @@ public:
   TElement_TestLogText() {
     SetTextorOptions(TTextorOption::InlineElements | TTextorOption::NoNonPrinting | TTextorOption::UnlimitedWidth |
                      TTextorOption::ParentWidth | TTextorOption::ParentHeight);
-    SetContentSet(111);
+    SetContentSet(TContentSet::fromInt(111));
   }
   void GetAcceptedClasses(TElementClassList &list) override {
     AddAcceptedClass(list, &TElement_Star::Class());
@@ -521,11 +521,11 @@ TEST(TextorElement, IncreasedWorkspaceHeightAddsTheRoomBelowTheLastRow) {
 TEST(TextorElement, SizeLimitsFollowTheOptions) {
   TSheetDocument doc;
   struct TCase {
-    std::uint32_t Options;
+    TTextorOptions Options;
     std::int32_t MinWidth, MaxWidth, MinHeight;
   };
   const TCase cases[] = {
-      {0, 10, TSheetDocument::Width, 0},
+      {{}, 10, TSheetDocument::Width, 0},
       {TTextorOption::MinWidth30 | TTextorOption::MaxWidth480 | TTextorOption::MinHeight60, 30, 480, 60},
       {TTextorOption::MinWidth240 | TTextorOption::MaxWidth720 | TTextorOption::MinHeight120, 240, 720, 120},
       {TTextorOption::MinWidth480 | TTextorOption::MaxWidth960 | TTextorOption::MinHeight240, 480, 960, 240},
@@ -537,7 +537,7 @@ TEST(TextorElement, SizeLimitsFollowTheOptions) {
     doc.Root().SetTextorOptions(c.Options);
     std::int32_t minWidth = -1, maxWidth = -1, minHeight = -1;
     doc.Root().GetSizeLimits(minWidth, maxWidth, minHeight);
-    EXPECT_EQ(minWidth, c.MinWidth) << c.Options;
+    EXPECT_EQ(minWidth, c.MinWidth) << c.Options.toInt();
     EXPECT_EQ(maxWidth, c.MaxWidth) << c.Options;
     EXPECT_EQ(minHeight, c.MinHeight) << c.Options;
   }
@@ -561,7 +561,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_TestFrame, TVisualElement)
 
 TEST(TextorElement, ADelegatingPartTakesOptionsContentSetAndClassesFromTheOwnerOfItsContainer) {
   TTextDocument doc;
-  doc.Root().SetContentSet(0x3F);
+  doc.Root().SetContentSet(TContentSet::fromInt(0x3F));
   auto *frame = CreateElement<TElement_TestFrame>(doc.Scheme.get(), &doc.Root());
   TDelegatingText &content = *frame->Content;
   EXPECT_EQ(content.DelegationTarget(), &doc.Root());
@@ -708,16 +708,17 @@ TEST(TextorElement, FocusDataReadsAndSetsTheSelection) {
 
 TEST(TextorElement, TheCursorIsTheTextBeamOfItsKindOfContent) {
   struct Case {
-    std::uint32_t contentSet, options;
-    std::uint16_t visualOptions;
+    TContentSet contentSet;
+    TTextorOptions options;
+    TVisualOptions visualOptions;
     int cursor;
   } cases[] = {
-      {TContentFlag::All, 0, 0, crTextorContainerTextBeam},
-      {TContentFlag::All, TElement_TestTextRoot::RootOptions, 0, crTextorContainerTextBeam},
-      {TContentFlag::Tabs | TContentFlag::ParagraphBreaks, 0, 0, crTextorContainerTextBeam},
-      {TContentFlag::ParagraphBreaks, 0, 0, crTextorContainerBeam},
-      {TContentFlag::TextMask, 0, 0, crTextorFieldBeam},
-      {TContentFlag::TextMask, TTextorOption::InlineElements, 0, crTextorFieldElementsBeam},
+      {TContentFlag::All, {}, {}, crTextorContainerTextBeam},
+      {TContentFlag::All, TElement_TestTextRoot::RootOptions, {}, crTextorContainerTextBeam},
+      {TContentFlag::Tabs | TContentFlag::ParagraphBreaks, {}, {}, crTextorContainerTextBeam},
+      {TContentFlag::ParagraphBreaks, {}, {}, crTextorContainerBeam},
+      {TContentFlag::TextMask, {}, {}, crTextorFieldBeam},
+      {TContentFlag::TextMask, TTextorOption::InlineElements, {}, crTextorFieldElementsBeam},
       {TContentFlag::All, TTextorOption::InlineElements, TVisualOption::HasDropDown, crTextorFieldDropDownBeam},
   };
   for (const Case &c : cases) {
@@ -725,7 +726,7 @@ TEST(TextorElement, TheCursorIsTheTextBeamOfItsKindOfContent) {
     doc.Root().SetContentSet(c.contentSet);
     doc.Root().SetTextorOptions(c.options);
     doc.Root().SetVisualOptions(doc.Root().VisualOptions() | c.visualOptions);
-    EXPECT_EQ(doc.Root().GetCursor(QPoint(3, 3)), c.cursor) << c.contentSet << " " << c.options;
+    EXPECT_EQ(doc.Root().GetCursor(QPoint(3, 3)), c.cursor) << c.contentSet.toInt() << " " << c.options.toInt();
   }
   // The ids the window layer registers the cursor images under.
   EXPECT_EQ(crTextorFieldBeam, 10);
@@ -742,7 +743,7 @@ TEST(TextorElement, IdentifierWordsSplitWhereWordAndOtherCharactersMeet) {
                {'a', -1, false, false},  {-1, -1, false, false},    {0x3B1, '1', true, true}};
   TTextDocument doc;
   for (bool identifier : {false, true}) {
-    doc.Root().SetTextorOptions(identifier ? TTextorOption::IdentifierWords : 0);
+    doc.Root().SetTextorOptions(identifier ? TTextorOptions(TTextorOption::IdentifierWords) : TTextorOptions());
     for (const Rule &r : rules)
       EXPECT_EQ(doc.Text().SameWord(r.a, r.b), identifier ? r.identifier : r.plain)
           << r.a << " " << r.b << (identifier ? " identifier" : " plain");
@@ -751,7 +752,7 @@ TEST(TextorElement, IdentifierWordsSplitWhereWordAndOtherCharactersMeet) {
   doc.Text().SetText(QStringLiteral("ab  cd"));
   const TTextPosition start = doc.Text().TextStart();
   EXPECT_EQ(doc.Text().PositionToCoordinates(doc.Text().WordEndAfter(start)).Offset, 2);
-  doc.Root().SetTextorOptions(0);
+  doc.Root().SetTextorOptions({});
   EXPECT_EQ(doc.Text().PositionToCoordinates(doc.Text().WordEndAfter(start)).Offset, 4);
 }
 
@@ -885,7 +886,7 @@ TEST(TextorElementFind, NoMatchReportsCouldNotFind) {
   doc.Data.NotFound();  // as the Find command does on failure
   EXPECT_TRUE(doc.Sheet->RevealOnFocus());
   // Replace reports it itself.
-  doc.Sheet->Replace(doc.Data, QStringLiteral("four"), false, true);
+  doc.Sheet->Replace(doc.Data, QStringLiteral("four"), {});
   ASSERT_EQ(doc.Desktop.Ui.Boxes.size(), 2);
   for (const TShownBox &box : doc.Desktop.Ui.Boxes) {
     EXPECT_EQ(box.Text, QStringLiteral("Could not find \"three\"."));
