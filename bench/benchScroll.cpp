@@ -102,6 +102,19 @@ struct TOurDocument {
   ~TOurDocument() { Schemes.Root().SetVisualParent(nullptr); }
 };
 
+// The steps in a shown sheet form over our document.
+TStepTimes OurSteps(TOurDocument &ours) {
+  TSheetForm surface;
+  surface.resize(kWindow);
+  surface.show();
+  QApplication::processEvents();
+  surface.SetSheet(ours.Schemes.Document.get(), ours.Sheet.get());
+  QApplication::processEvents();
+  TStepTimes times = ScrollSteps(surface);
+  surface.SetSheet(nullptr, nullptr);
+  return times;
+}
+
 // With the argument "ours" only our steps run, with "open" only the opening (for profiling).
 int RunScroll(const QStringList &args) {
   const bool oursOnly = args.contains(QStringLiteral("ours")), openOnly = args.contains(QStringLiteral("open"));
@@ -122,14 +135,7 @@ int RunScroll(const QStringList &args) {
   TOurDocument ours(file, client);
 
   if (oursOnly) {
-    TSheetForm surface;
-    surface.resize(kWindow);
-    surface.show();
-    QApplication::processEvents();
-    surface.SetSheet(ours.Schemes.Document.get(), ours.Sheet.get());
-    QApplication::processEvents();
-    const TStepTimes our = ScrollSteps(surface);
-    surface.SetSheet(nullptr, nullptr);
+    const TStepTimes our = OurSteps(ours);
     PrintFigure(QStringLiteral("scroll median step ours"), Quantile(Joined(our), 0.5) * 1e3, QStringLiteral("ms"));
     return 0;
   }
@@ -152,14 +158,7 @@ int RunScroll(const QStringList &args) {
     return 0;
   }
 
-  TSheetForm surface;
-  surface.resize(kWindow);
-  surface.show();
-  QApplication::processEvents();
-  surface.SetSheet(ours.Schemes.Document.get(), ours.Sheet.get());
-  QApplication::processEvents();
-  const TStepTimes our = ScrollSteps(surface);
-  surface.SetSheet(nullptr, nullptr);
+  const TStepTimes our = OurSteps(ours);
 
   QTextEdit edit;
   AddSignImages(*edit.document());
