@@ -742,7 +742,10 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
     return;
   const QRect clip = canvas.ClipRect();
   // The part of the range on the rows the clip meets: when empty, nothing is drawn (not even the
-  // decorations) unless non-printing marks or a selected paragraph-end box may show.
+  // decorations) unless non-printing marks or a selected paragraph-end box may show. The walk runs in
+  // document order from the range's start and ends below the clip, so range.Start <= firstShown <=
+  // lastShown <= range.End; positions in different paragraphs among these compare by that order, without
+  // the walk through the paragraphs IsBefore would take (a long document is drawn a strip at a time).
   std::optional<TTextPosition> firstShown;
   TTextPosition lastShown;
   for (TParagraph *p = range.Start.Paragraph; p && p->Top() <= clip.bottom(); p = p->Next()) {
@@ -758,19 +761,25 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
   }
   if (!firstShown)
     return;
+  const auto before = [this](const TTextPosition &a, const TTextPosition &b) {
+    return a.Paragraph != b.Paragraph || IsBefore(a, b);
+  };
   if (!(flags & TTextDrawFlag::NonPrinting) && !((flags & TTextDrawFlag::Selected) && showParagraphEnd)) {
-    const TTextPosition &from = IsBefore(range.Start, *firstShown) ? *firstShown : range.Start;
-    const TTextPosition &to = IsBefore(lastShown, range.End) ? lastShown : range.End;
-    if (!IsBefore(from, to))
+    const TTextPosition &from = before(range.Start, *firstShown) ? *firstShown : range.Start;
+    const TTextPosition &to = before(lastShown, range.End) ? lastShown : range.End;
+    if (!before(from, to))
       return;
   }
   const int width = LayoutWidth();
-  for (TParagraph *p = range.Start.Paragraph; p; p = p->Next()) {
-    if (p->Rows().empty() || p->Top() >= clip.bottom() + 1) {
+  for (TParagraph *p = firstShown->Paragraph; p; p = p->Next()) {
+    if (p->Rows().empty()) {
       if (p == range.End.Paragraph)
         break;
       continue;
     }
+    // Paragraphs lie top to bottom: the first one below the clip ends the drawing.
+    if (p->Top() >= clip.bottom() + 1)
+      break;
     if (p->Bottom() > clip.top()) {
       const TRow &first = p->Rows().front();
       p->ParagraphAttributes().DrawDecoration(canvas, paintState, first.Height(), p->RowLeft(0), p->TextAttributes(),

@@ -2,6 +2,7 @@
 // and checks what a user sees and what lands on disk: one instance per program file, the second start
 // bringing the first window back and writing nothing, and the files written at the end.
 #include "testSupport.h"
+#include "testXServer.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,37 +27,6 @@
 namespace {
 
 constexpr int StartTimeout = 20000;  // the sanitizer build starts slowly
-
-// An X server on a display it chose itself, for the lifetime of the object.
-class TXServer {
-public:
-  TXServer() {
-    FProcess.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-    FProcess.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x800x24"});
-    FProcess.setProcessChannelMode(QProcess::SeparateChannels);
-    FProcess.start();
-    if (!FProcess.waitForStarted(5000))
-      return;
-    QElapsedTimer timer;
-    timer.start();
-    while (!FProcess.canReadLine() && timer.elapsed() < 10000)
-      FProcess.waitForReadyRead(200);
-    const QByteArray line = FProcess.readLine().trimmed();
-    if (!line.isEmpty())
-      FDisplay = QStringLiteral(":") + QString::fromLatin1(line);
-  }
-  ~TXServer() {
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(3000))
-      FProcess.kill();
-    FProcess.waitForFinished(1000);
-  }
-  const QString &Display() const { return FDisplay; }
-
-private:
-  QProcess FProcess;
-  QString FDisplay;
-};
 
 // Everything in a folder with size and modification time, to tell whether anything was written there.
 QStringList Snapshot(const QString &folder) {
@@ -128,13 +98,7 @@ protected:
 
   // Output of an X tool on this display.
   QString Tool(const QString &tool, const QStringList &arguments, int timeout = 5000) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), FServer->Display());
-    process.setProcessEnvironment(environment);
-    process.start(tool, arguments);
-    process.waitForFinished(timeout);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return FServer->Tool(tool, arguments, timeout);
   }
 
   // The visible window captioned "Quillnote" of that process, waiting for it; empty when none came.
@@ -159,14 +123,7 @@ protected:
 
   // Waits up to `ms` for `condition`.
   static bool Eventually(const std::function<bool()> &condition, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-      if (timer.elapsed() > ms)
-        return false;
-      QThread::msleep(50);
-    }
-    return true;
+    return TXServer::Eventually(condition, ms);
   }
 
   // SIGTERM, then the orderly end: exit code 0.
