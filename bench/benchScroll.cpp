@@ -3,6 +3,7 @@
 // the invalidated part painted into the window's backing store by Qt's own paint cycle, against a QTextEdit
 // holding the same HTML doing the same steps. Also the opening of the edit form on the loaded document:
 // the sheet form created and attached, the first paint done.
+#include "benchDocument.h"
 #include "benchGenerated.h"
 #include "benchSupport.h"
 
@@ -30,14 +31,6 @@ namespace {
 constexpr int kSteps = 200;
 constexpr int kRuns = 5;
 const QSize kWindow(1280, 800);
-
-// Saves put the wait cursor up; there is no desktop here.
-class TNoUserInterface : public TUserInterface {
-public:
-  int MessageBox(const QString &, const QString &, int) override { return 1; }
-  void SetWaitCursor(bool) override {}
-  void Beep() override {}
-};
 
 // One step and the paint it causes, in seconds: Qt paints the invalidated region when it handles the
 // update request the step posted.
@@ -86,22 +79,6 @@ std::vector<double> Joined(const TStepTimes &t) {
   return all;
 }
 
-// Our document on its sheet, laid out for a client area of `client`.
-struct TOurDocument {
-  TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
-  std::unique_ptr<TSheet> Sheet = std::make_unique<TSheet>(*Settings);
-  TPlainDocumentSchemes Schemes = OpenPlainDocument(QString());
-
-  TOurDocument(const QByteArray &file, const QSize &client) {
-    Sheet->SetLimits(client.width(), client.height());
-    TNodePtr<TKnot> tree = MakeNode<TKnot>();
-    tree->LoadFromBytes(file);
-    Schemes.Document->LoadFromKnot(Schemes.Root(), fmDocument, *tree);
-    Schemes.Root().SetVisualParent(Sheet->RootElement());
-  }
-  ~TOurDocument() { Schemes.Root().SetVisualParent(nullptr); }
-};
-
 // The steps in a shown sheet form over our document.
 TStepTimes OurSteps(TOurDocument &ours) {
   TSheetForm surface;
@@ -132,7 +109,10 @@ int RunScroll(const QStringList &args) {
     QApplication::processEvents();
     client = probe.MainSheetForm()->ClientSize();
   }
-  TOurDocument ours(file, client);
+  // Laid out for the client area, so that the sheet's height limit is the form's.
+  TOurDocument ours(client.width());
+  ours.Sheet->SetLimits(client.width(), client.height());
+  ours.Load(file);
 
   if (oursOnly) {
     const TStepTimes our = OurSteps(ours);
