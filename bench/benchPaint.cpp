@@ -52,11 +52,11 @@ int RunPaint(const QStringList &) {
     return 1;
   }
   const QRect smallRect = MiddlePanel(small), largeRect = MiddlePanel(large);
-  const double smallTime = MedianSeconds("paint 40 x 20 of 1,000", [&] { small.Sheet.Paint(nullptr, smallRect, 0); });
+  const double smallTime = MedianSeconds("paint 40 x 20 of 1,000", [&] { small.Sheet.Paint(nullptr, smallRect, {}); });
   const double largeTime =
-      MedianSeconds("paint 40 x 20 of 100,000", [&] { large.Sheet.Paint(nullptr, largeRect, 0); });
+      MedianSeconds("paint 40 x 20 of 100,000", [&] { large.Sheet.Paint(nullptr, largeRect, {}); });
   const QRect window(0, large.Rows() / 2 * kPanelHeight, 1280, 800);
-  const double full = MedianSeconds("paint 1280 x 800 of 100,000", [&] { large.Sheet.Paint(nullptr, window, 0); });
+  const double full = MedianSeconds("paint 1280 x 800 of 100,000", [&] { large.Sheet.Paint(nullptr, window, {}); });
   PrintRatio(QStringLiteral("paint 40 x 20 rectangle, 100,000 panels vs 1,000 panels (goal <= 1.5)"), largeTime,
              smallTime);
   PrintFigure(QStringLiteral("paint full 1280 x 800 repaint of 100,000 panels (goal < 8 ms)"), full * 1000,

@@ -124,7 +124,7 @@ struct TOurs {
   TTextor &Text() const { return Schemes.Root().Textor(); }
   void Focus(int paragraph, int offset) {
     Sheet->SetFocus(&Schemes.Root());
-    Schemes.Root().SetFocus(true, true, QStringLiteral("%1,%2,%1,%2").arg(paragraph).arg(offset), nullptr, nullptr);
+    Schemes.Root().SetFocus({.Horizontal = true}, QStringLiteral("%1,%2,%1,%2").arg(paragraph).arg(offset), nullptr, nullptr);
     Repaint();
   }
   // The viewport around the caret: what a full repaint covers.
@@ -140,7 +140,7 @@ struct TOurs {
       return;
     QPainter painter(&Canvas);
     painter.translate(-rect.topLeft());
-    Sheet->Paint(&painter, rect, 0);
+    Sheet->Paint(&painter, rect, {});
   }
   void Key(int key) {
     int k = key;
