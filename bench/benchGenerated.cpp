@@ -2,6 +2,7 @@
 
 #include "cuKnot.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTextDocument>
@@ -91,4 +92,13 @@ void AddSignImages(QTextDocument &document) {
     sign.fill(QColor::fromHsv(i * 60, 200, 200));
     document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sign%1").arg(i)), sign);
   }
+}
+
+std::unique_ptr<QTextDocument> QtDocument(const QString &html) {
+  auto d = std::make_unique<QTextDocument>();
+  AddSignImages(*d);
+  d->setTextWidth(kBenchDocumentWidth);
+  d->setHtml(html);
+  d->documentLayout()->documentSize();
+  return d;
 }

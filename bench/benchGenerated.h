@@ -5,11 +5,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QTextDocument;
 
 constexpr int kGeneratedParagraphs = 100000;
+// The width both documents are laid out at, in pixels.
+constexpr int kBenchDocumentWidth = 800;
 
 // One generated paragraph: an optional sign at its start, then its text (words, maybe a link, maybe a tab).
 struct TGeneratedParagraph {
@@ -32,3 +35,5 @@ QByteArray DataFile(const std::vector<TGeneratedParagraph> &paragraphs);
 QString Html(const std::vector<TGeneratedParagraph> &paragraphs);
 // Registers the six sign images of the HTML with `document`.
 void AddSignImages(QTextDocument &document);
+// A QTextDocument holding Html's text with the sign images, laid out at kBenchDocumentWidth.
+std::unique_ptr<QTextDocument> QtDocument(const QString &html);

@@ -27,16 +27,7 @@
 namespace {
 
 constexpr int kParagraphs = kGeneratedParagraphs;
-constexpr int kWidth = 800;
-
-std::unique_ptr<QTextDocument> QtDocument(const QString &html) {
-  auto d = std::make_unique<QTextDocument>();
-  AddSignImages(*d);
-  d->setTextWidth(kWidth);
-  d->setHtml(html);
-  d->documentLayout()->documentSize();
-  return d;
-}
+constexpr int kWidth = kBenchDocumentWidth;
 
 // The operating system's file system without the flushes to the device, for the save without fsync.
 class TNoSyncFileSystem : public TFileSystem {

@@ -42,6 +42,10 @@ std::unique_ptr<TAutoStart> &CurrentAutoStart() {
   static std::unique_ptr<TAutoStart> current;
   return current;
 }
+std::unique_ptr<TClipboard> &CurrentClipboard() {
+  static std::unique_ptr<TClipboard> current;
+  return current;
+}
 
 template <class T> T &Required(const std::unique_ptr<T> &current, const char *what) {
   if (!current)
@@ -96,6 +100,11 @@ std::unique_ptr<TAutoStart> InstallAutoStart(std::unique_ptr<TAutoStart> autoSta
   return autoStart;
 }
 
+std::unique_ptr<TClipboard> InstallClipboard(std::unique_ptr<TClipboard> clipboard) {
+  CurrentClipboard().swap(clipboard);
+  return clipboard;
+}
+
 TUserInterface &UserInterface() { return Required(CurrentUserInterface(), "user interface"); }
 TShell &Shell() { return Required(CurrentShell(), "desktop shell"); }
 TSingleInstance &SingleInstance() { return Required(CurrentSingleInstance(), "single-instance service"); }
@@ -114,3 +123,4 @@ TClock *InstalledClock() { return CurrentClock().get(); }
 TTrayIcon &TrayIcon() { return Required(CurrentTrayIcon(), "tray icon"); }
 TGlobalHotKey &GlobalHotKey() { return Required(CurrentGlobalHotKey(), "global hotkey service"); }
 TAutoStart &SessionAutoStart() { return Required(CurrentAutoStart(), "autostart service"); }
+TClipboard &Clipboard() { return Required(CurrentClipboard(), "clipboard"); }

@@ -237,6 +237,32 @@ public:
   virtual void Remove(const QString &baseName) = 0;
 };
 
+// The clipboard. Copy and paste use the desktop's clipboard selection; a selection made in a text is also
+// offered as the primary selection, which a middle click pastes.
+
+class TClipboard {
+public:
+  virtual ~TClipboard() = default;
+  // The plain text on the clipboard; empty when it holds none.
+  virtual QString Text() const = 0;
+  // Puts `text` on the clipboard as its only content.
+  virtual void SetText(const QString &text) = 0;
+  // The clipboard's rich form: the XML text of a "LoomContent" knot that this program put there, offered
+  // under the program's own content type besides the plain text; empty when the clipboard holds none.
+  virtual QString RichContent() const = 0;
+  // Puts `richContent` (the knot's XML text) under the program's content type and `text` as its plain
+  // text, together as the clipboard's content.
+  virtual void SetRichContent(const QString &richContent, const QString &text) = 0;
+  // The plain text of the primary selection; empty when it holds none.
+  virtual QString SelectionText() const = 0;
+  // Offers `text` as the primary selection (nothing on a desktop without one).
+  virtual void SetSelectionText(const QString &text) = 0;
+  // The clipboard holds a picture.
+  virtual bool HasImage() const = 0;
+  // The clipboard's picture as the bytes of a PNG file; empty when it holds none.
+  virtual QByteArray ImageBytes() const = 0;
+};
+
 // ---------------------------------------------------------------------------------------------------------
 // Installation. Each Install function takes ownership, makes the object current and hands back the one
 // it replaces (null when there was none), so that a test can put the previous one back.
@@ -250,6 +276,7 @@ std::unique_ptr<TClock> InstallClock(std::unique_ptr<TClock> clock);
 std::unique_ptr<TTrayIcon> InstallTrayIcon(std::unique_ptr<TTrayIcon> trayIcon);
 std::unique_ptr<TGlobalHotKey> InstallGlobalHotKey(std::unique_ptr<TGlobalHotKey> hotKey);
 std::unique_ptr<TAutoStart> InstallAutoStart(std::unique_ptr<TAutoStart> autoStart);
+std::unique_ptr<TClipboard> InstallClipboard(std::unique_ptr<TClipboard> clipboard);
 
 TUserInterface &UserInterface();
 TShell &Shell();
@@ -263,3 +290,4 @@ TClock *InstalledClock();
 TTrayIcon &TrayIcon();
 TGlobalHotKey &GlobalHotKey();
 TAutoStart &SessionAutoStart();
+TClipboard &Clipboard();

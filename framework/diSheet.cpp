@@ -395,6 +395,7 @@ TVisualElement *TSheet::HitTest(const QPoint &point, THitTestFlags extra) {
 }
 
 void TSheet::KeyDown(int &key, Qt::KeyboardModifiers shift) {
+  FKeyModifiers = shift;
   if (key == Qt::Key_Escape && FPressed) {
     // Escape ends the pressed element's gesture and is used up by it.
     FPressed->CancelMode();
@@ -428,11 +429,28 @@ void TSheet::KeyPress(char16_t &ch) {
 }
 
 void TSheet::KeyUp(int &key, Qt::KeyboardModifiers shift) {
+  FKeyModifiers = shift;
   if (FFocused)
     FFocused->KeyUp(key, shift);
 }
 
+void TSheet::MousePress(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, int clicks) {
+  FPressClicks = std::max(1, clicks);
+  DeliverMouseDown(point, button, shift, clicks == 2);
+}
+
 void TSheet::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick) {
+  FPressClicks = doubleClick ? 2 : 1;
+  DeliverMouseDown(point, button, shift, doubleClick);
+}
+
+void TSheet::InputMethod(const QString &commit, const QString &preedit) {
+  if (FFocused)
+    FFocused->InputMethodText(commit, preedit);
+}
+
+void TSheet::DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                              bool doubleClick) {
   FMousePoint = point;
   TVisualElement *target;
   if (FPressed) {

@@ -163,6 +163,16 @@ public:
   void KeyPress(char16_t &ch);
   void KeyUp(int &key, Qt::KeyboardModifiers shift);
   void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick);
+  // A press with its place in a click series (1 single, 2 double, 3 triple, 4 quadruple; the window counts
+  // them): MouseDown with doubleClick for 2, while PressClicks answers `clicks`.
+  void MousePress(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, int clicks);
+  // The click count of the press being delivered: as MousePress gave it, else 2 for a double click and 1.
+  int PressClicks() const { return FPressClicks; }
+  // The keyboard modifiers of the last key pressed or released: those of the keystroke whose character
+  // KeyPress delivers.
+  Qt::KeyboardModifiers KeyModifiers() const { return FKeyModifiers; }
+  // Text of the desktop's input method for the focused element (InputMethodText).
+  void InputMethod(const QString &commit, const QString &preedit);
   void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift);
   void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift);
   // The root's HitTestDeep with Self | Children | Deep and the `extra` flags (Selected: selected elements
@@ -228,6 +238,7 @@ private:
   void ScrollTimerFired();
   void ActivationTimerFired();
   void CancelDelayedActivation();
+  void DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick);
   // The update pending flag or the notification at once.
   void Request(TPendingAction pending, const TSheetNotice &notice);
   void Send(const TSheetNotice &notice);
@@ -249,6 +260,8 @@ private:
   TVisualElement *FFocused = nullptr;
   TVisualElement *FHot = nullptr;
   QPoint FMousePoint;
+  int FPressClicks = 1;
+  Qt::KeyboardModifiers FKeyModifiers;
   std::vector<TVisualElement *> FMarked;
   int FUpdateCount = 0;
   TPendingActions FPending;

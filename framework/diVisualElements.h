@@ -387,6 +387,9 @@ public:
   virtual void KeyDown(int &key, Qt::KeyboardModifiers shift) {}
   virtual void KeyPress(char16_t &ch) {}
   virtual void KeyUp(int &key, Qt::KeyboardModifiers shift) {}
+  // Text from the desktop's input method: `commit` is typed text, `preedit` the composition in progress
+  // (empty when none), shown at the caret until committed.
+  virtual void InputMethodText(const QString &commit, const QString &preedit) {}
   virtual void Click() {}
   virtual void DoubleClick() {}
   // Mouse input from the sheet, points in own coordinates.

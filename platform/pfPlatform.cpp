@@ -1,6 +1,7 @@
 #include "pfPlatform.h"
 
 #include "pfAutoStart.h"
+#include "pfClipboard.h"
 #include "pfClock.h"
 #include "pfFileDialogs.h"
 #include "pfHotKey.h"
@@ -27,9 +28,11 @@ TPlatformServices::TPlatformServices() {
   else
     InstallGlobalHotKey(std::make_unique<TPortalGlobalHotKey>(QDBusConnection::sessionBus()));
   InstallAutoStart(std::make_unique<TXdgAutoStart>());
+  InstallClipboard(std::make_unique<TQtClipboard>());
 }
 
 TPlatformServices::~TPlatformServices() {
+  InstallClipboard(nullptr);
   InstallAutoStart(nullptr);
   InstallGlobalHotKey(nullptr);
   InstallTrayIcon(nullptr);

@@ -17,6 +17,8 @@ packages=(
   libasound2-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  # instruction counts of the benchmarks (callgrind)
+  valgrind
   # the Debian package: making it (CPack computes dependencies with dpkg-shlibdeps, which needs file) and
   # checking it (desktop entry, AppStream metadata, manual pages, lintian)
   dpkg-dev file desktop-file-utils appstream man-db lintian

@@ -256,6 +256,7 @@ void TParagraph::SetTextAttributes(TTextAttributes *attributes) {
 
 void TParagraph::InvalidateLayout() {
   FLayoutValid = false;
+  FTextor->NoteDirty(this);
   FChangeKnown = false;
   FTextor->ContentChanged();
 }
@@ -316,11 +317,13 @@ void TParagraph::InvalidateLayoutAt(std::int32_t at, std::int32_t removed, std::
     FChangeDelta += inserted - removed;
   }
   FLayoutValid = false;
+  FTextor->NoteDirty(this);
   FTextor->ContentChanged();
 }
 
 void TParagraph::InvalidatePosition() {
   FPositionValid = false;
+  FTextor->NoteDirty(this);
   FTextor->RequestLayout(false);
 }
 

@@ -359,6 +359,12 @@ private:
   void PlaceElements(std::size_t from, std::size_t to, const QRect &padding);
 
   TTextor *FTextor;
+  // The paragraph's index in its textor, true while the textor's paragraph list is (TTextor::Paragraphs).
+  mutable std::int32_t FIndex = 0;
+  // Listed among the textor's paragraphs to lay out (TTextor::NoteDirty).
+  bool FDirty = false;
+  // The right edge of the rows as of the last layout (TTextor::RightEdgeChanged).
+  int FRightEdge = 0;
   TAttributesRef<TParagraphAttributes> FParagraphAttributes;
   TAttributesRef<TTextAttributes> FTextAttributes;
   TParagraph *FNext = nullptr, *FPrevious = nullptr;

@@ -29,12 +29,20 @@ TTextor::~TTextor() {
   TParagraphList::RemoveAndFreeAll(FFirstParagraph, FLastParagraph, [](TParagraph *p) { delete p; });
 }
 
-int TTextor::ParagraphCount() const {
-  int n = 0;
-  for (TParagraph *p = FFirstParagraph; p; p = p->Next())
-    ++n;
-  return n;
+const std::vector<TParagraph *> &TTextor::Paragraphs() const {
+  if (!FParagraphIndexValid) {
+    FParagraphIndex.clear();
+    std::int32_t i = 0;
+    for (TParagraph *q = FFirstParagraph; q; q = q->Next()) {
+      q->FIndex = i++;
+      FParagraphIndex.push_back(q);
+    }
+    FParagraphIndexValid = true;
+  }
+  return FParagraphIndex;
 }
+
+int TTextor::ParagraphCount() const { return int(Paragraphs().size()); }
 
 TParagraph *TTextor::CreateParagraph(TParagraph *before) {
   auto *p = new TParagraph(*this, before);
@@ -45,6 +53,10 @@ TParagraph *TTextor::CreateParagraph(TParagraph *before) {
 }
 
 void TTextor::FreeParagraph(TParagraph *paragraph) {
+  if (paragraph->FDirty)
+    FDirty.erase(std::find(FDirty.begin(), FDirty.end(), paragraph));
+  if (paragraph->FRightEdge == FContentWidth)
+    FContentWidth = -1;
   TParagraph *next = paragraph->Next();
   TParagraphList::Remove(FFirstParagraph, FLastParagraph, paragraph);
   FParagraphIndexValid = false;
@@ -381,19 +393,13 @@ QString TTextor::RangeText(const TTextRange &range) const {
 // Coordinates
 
 int TTextor::ParagraphIndex(const TParagraph *paragraph) const {
-  int i = 0;
-  for (TParagraph *p = FFirstParagraph; p && p != paragraph; p = p->Next())
-    ++i;
-  return i;
+  Paragraphs();
+  return paragraph->FIndex;
 }
 
 TParagraph *TTextor::ParagraphAt(int index) const {
-  if (index < 0)
-    return nullptr;
-  TParagraph *p = FFirstParagraph;
-  while (p && index-- > 0)
-    p = p->Next();
-  return p;
+  const std::vector<TParagraph *> &paragraphs = Paragraphs();
+  return index >= 0 && index < int(paragraphs.size()) ? paragraphs[size_t(index)] : nullptr;
 }
 
 static std::int32_t OffsetInParagraph(const TTextPosition &position) {
@@ -409,9 +415,7 @@ TTextCoordinates TTextor::PositionToCoordinates(const TTextPosition &position) c
 
 TTextCoordinateRange TTextor::RangeToCoordinates(const TTextRange &range) const {
   const int startIndex = ParagraphIndex(range.Start.Paragraph);
-  int endIndex = startIndex;
-  for (TParagraph *p = range.Start.Paragraph; p && p != range.End.Paragraph; p = p->Next())
-    ++endIndex;
+  const int endIndex = ParagraphIndex(range.End.Paragraph);
   return {startIndex, OffsetInParagraph(range.Start), endIndex, OffsetInParagraph(range.End)};
 }
 
@@ -443,10 +447,8 @@ std::optional<TTextRange> TTextor::CoordinatesToRange(const TTextCoordinateRange
 
 bool TTextor::IsBefore(const TTextPosition &a, const TTextPosition &b) const {
   if (a.Paragraph != b.Paragraph) {
-    for (TParagraph *p = a.Paragraph->Next(); p; p = p->Next())
-      if (p == b.Paragraph)
-        return true;
-    return false;
+    Paragraphs();
+    return a.Paragraph->FIndex < b.Paragraph->FIndex;
   }
   if (a.Portion != b.Portion) {
     if (!a.Portion)
@@ -601,6 +603,8 @@ TTextPosition TTextor::WordEndAfter(const TTextPosition &position) const {
 // Layout and geometry
 
 void TTextor::InvalidateAllLayouts() {
+  ClearDirty();
+  FAllDirty = true;
   const TLayoutLock lock(*this);
   for (TParagraph *p = FFirstParagraph; p; p = p->Next()) {
     p->FLayoutValid = false;
@@ -611,33 +615,114 @@ void TTextor::InvalidateAllLayouts() {
 
 // Paragraphs whose layout or position is invalid are laid out; the valid ones after them are shifted by
 // the accumulated change of height.
+// A change touches few paragraphs; beyond this many listed, a layout walks the whole text instead.
+constexpr std::size_t kMaxDirtyParagraphs = 4096;
+
+void TTextor::NoteDirty(TParagraph *paragraph) {
+  if (FAllDirty || paragraph->FDirty)
+    return;
+  if (FDirty.size() >= kMaxDirtyParagraphs) {
+    ClearDirty();
+    FAllDirty = true;
+    return;
+  }
+  paragraph->FDirty = true;
+  FDirty.push_back(paragraph);
+}
+
+void TTextor::ClearDirty() {
+  for (TParagraph *p : FDirty)
+    p->FDirty = false;
+  FDirty.clear();
+}
+
+void TTextor::ForEachDirtyParagraph(const std::function<void(TParagraph &)> &f) const {
+  if (FAllDirty) {
+    for (TParagraph *p = FFirstParagraph; p; p = p->Next())
+      f(*p);
+    return;
+  }
+  const std::vector<TParagraph *> dirty = FDirty;  // `f` may list more
+  for (TParagraph *p : dirty)
+    f(*p);
+}
+
+void TTextor::LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum) {
+  if (!p->LayoutValid() || !p->PositionValid()) {
+    int old;
+    if (!p->Rows().empty()) {
+      old = p->Bottom();
+      sum = 0;
+    } else {
+      old = p->Previous() ? p->Previous()->Bottom() : 0;
+    }
+    p->EnsureLayout(width, padding);
+    RightEdgeChanged(p);
+    sum += p->Bottom() - old;
+  } else if (sum != 0) {
+    p->Shift(sum);
+  }
+}
+
 void TTextor::DoLayout(bool) {
   const int width = LayoutWidth();
   const QRect padding = Padding();
   int sum = 0;
-  for (TParagraph *p = FFirstParagraph; p; p = p->Next()) {
-    if (!p->LayoutValid() || !p->PositionValid()) {
-      int old;
-      if (!p->Rows().empty()) {
-        old = p->Bottom();
-        sum = 0;
-      } else {
-        old = p->Previous() ? p->Previous()->Bottom() : 0;
-      }
-      p->EnsureLayout(width, padding);
-      sum += p->Bottom() - old;
-    } else if (sum != 0) {
-      p->Shift(sum);
+  if (FAllDirty) {
+    // Listing starts afresh: what the walk invalidates again from here on is listed for the next layout.
+    FAllDirty = false;
+    ClearDirty();
+    for (TParagraph *p = FFirstParagraph; p; p = p->Next())
+      LayOutOrShift(p, width, padding, sum);
+    return;
+  }
+  // The listed paragraphs in text order; between two of them only a shift can be needed. A paragraph
+  // listed again while this runs is laid out by a second round, or by the next layout.
+  for (int round = 0; round < 2 && !FDirty.empty(); ++round) {
+    std::vector<TParagraph *> dirty;
+    dirty.swap(FDirty);
+    for (TParagraph *p : dirty)
+      p->FDirty = false;
+    Paragraphs();
+    std::sort(dirty.begin(), dirty.end(), [](const TParagraph *a, const TParagraph *b) { return a->FIndex < b->FIndex; });
+    sum = 0;
+    TParagraph *next = dirty.front();
+    for (TParagraph *d : dirty) {
+      if (sum == 0)
+        next = d;
+      for (; next != d; next = next->Next())
+        next->Shift(sum);
+      LayOutOrShift(d, width, padding, sum);
+      next = d->Next();
     }
+    if (sum != 0)
+      for (; next; next = next->Next())
+        next->Shift(sum);
   }
 }
 
 int TTextor::ContentWidth() const {
-  int result = 0;
-  for (TParagraph *p = FFirstParagraph; p; p = p->Next())
-    for (std::size_t r = 0; r < p->Rows().size(); ++r)
-      result = std::max(result, p->RowLeft(r) + p->Rows()[r].Width + p->ParagraphAttributes().RightIndent());
-  return result;
+  if (FContentWidth < 0) {
+    int result = 0;
+    for (TParagraph *p = FFirstParagraph; p; p = p->Next())
+      result = std::max(result, p->FRightEdge);
+    FContentWidth = result;
+  }
+  return FContentWidth;
+}
+
+void TTextor::RightEdgeChanged(TParagraph *p) {
+  const int old = p->FRightEdge;
+  int edge = 0;
+  for (std::size_t r = 0; r < p->Rows().size(); ++r)
+    edge = std::max(edge, p->RowLeft(r) + p->Rows()[r].Width + p->ParagraphAttributes().RightIndent());
+  p->FRightEdge = edge;
+  if (FContentWidth < 0)
+    return;
+  if (edge >= FContentWidth)
+    FContentWidth = edge;
+  else if (old == FContentWidth)
+    FContentWidth = -1;  // the widest may have shrunk: found again on demand
 }
 
 int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) const {
@@ -677,13 +762,8 @@ std::optional<TTextor::TRowRef> TTextor::RowAtY(int y, bool clamp) const {
     return y < 0 ? TRowRef{FFirstParagraph, 0} : TRowRef{FLastParagraph, FLastParagraph->Rows().size() - 1};
   }
   // The paragraph, then the row, by binary search over the cached bottoms.
-  if (!FParagraphIndexValid) {
-    FParagraphIndex.clear();
-    for (TParagraph *q = FFirstParagraph; q; q = q->Next())
-      FParagraphIndex.push_back(q);
-    FParagraphIndexValid = true;
-  }
-  TParagraph *p = *std::upper_bound(FParagraphIndex.begin(), FParagraphIndex.end(), y,
+  const std::vector<TParagraph *> &paragraphs = Paragraphs();
+  TParagraph *p = *std::upper_bound(paragraphs.begin(), paragraphs.end(), y,
                                     [](int v, const TParagraph *q) { return v < q->Bottom(); });
   const std::vector<TRow> &rows = p->Rows();
   auto it = std::upper_bound(rows.begin(), rows.end(), y, [](int v, const TRow &r) { return v < r.Bottom; });
@@ -741,6 +821,19 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
   if (range.IsEmpty())
     return;
   const QRect clip = canvas.ClipRect();
+  // The paragraphs above the clip are passed over by a binary search over their bottoms.
+  TParagraph *start = range.Start.Paragraph;
+  {
+    const std::vector<TParagraph *> &paragraphs = Paragraphs();
+    auto firstVisible = std::upper_bound(paragraphs.begin(), paragraphs.end(), clip.top(),
+                                         [](int y, const TParagraph *q) { return y < q->Bottom(); });
+    if (firstVisible == paragraphs.end())
+      return;
+    if ((*firstVisible)->FIndex > range.End.Paragraph->FIndex)
+      return;
+    if ((*firstVisible)->FIndex > start->FIndex)
+      start = *firstVisible;
+  }
   // The part of the range on the rows the clip meets: when empty, nothing is drawn (not even the
   // decorations) unless non-printing marks or a selected paragraph-end box may show. The walk runs in
   // document order from the range's start and ends below the clip, so range.Start <= firstShown <=
@@ -748,7 +841,7 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
   // the walk through the paragraphs IsBefore would take (a long document is drawn a strip at a time).
   std::optional<TTextPosition> firstShown;
   TTextPosition lastShown;
-  for (TParagraph *p = range.Start.Paragraph; p && p->Top() <= clip.bottom(); p = p->Next()) {
+  for (TParagraph *p = start; p && p->Top() <= clip.bottom(); p = p->Next()) {
     if (p->Bottom() > clip.top())
       for (const TRow &row : p->Rows())
         if (row.Bottom > clip.top() && row.Top() <= clip.bottom()) {

@@ -11,6 +11,8 @@
 
 #include <QRect>
 
+#include <functional>
+
 class TFindData;
 struct TInteractionStyle;
 
@@ -80,6 +82,8 @@ public:
   bool LayingOut() const { return FLayingOut; }
   // Every paragraph's layout becomes invalid (the width or the defaults changed), laid out once.
   void InvalidateAllLayouts();
+  // Calls `f` for every paragraph whose layout or position may be invalid (a superset; no order).
+  void ForEachDirtyParagraph(const std::function<void(TParagraph &)> &f) const;
 
   // Geometry of the laid-out rows (textor coordinates; x of a position relative to the row's left offset).
   struct TRowRef {
@@ -186,11 +190,27 @@ private:
   void FreeParagraph(TParagraph *paragraph);
   TTextRange InsertContent(const TTextPosition &position, TPortionKind kind, const TPortionContent &content,
                            TTextAttributes *attributes);
+  // The paragraphs in order, rebuilt (with each paragraph's index) on first use after one came or went.
+  const std::vector<TParagraph *> &Paragraphs() const;
+  // Lists a paragraph whose layout or position became invalid, so that a layout visits the paragraphs
+  // that changed and not the whole text.
+  void NoteDirty(TParagraph *paragraph);
+  void ClearDirty();
+  // After `p` was laid out: its right edge (the largest row left offset + row width + right indent) is
+  // stored and the content width kept up.
+  void RightEdgeChanged(TParagraph *p);
+  // One step of DoLayout over the paragraphs from `p`: lays it out when invalid, else shifts it by `sum`.
+  void LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum);
 
   TParagraph *FFirstParagraph = nullptr, *FLastParagraph = nullptr;
-  // The paragraphs in order, for binary searches by y; rebuilt on first use after a paragraph came or went.
+  // The paragraphs in order, for binary searches by y and for indexes; see Paragraphs.
   mutable std::vector<TParagraph *> FParagraphIndex;
   mutable bool FParagraphIndexValid = false;
+  // The paragraphs to lay out, unless FAllDirty says every paragraph may be.
+  std::vector<TParagraph *> FDirty;
+  bool FAllDirty = true;
+  // The largest right edge of any paragraph, or -1 when it must be found again.
+  mutable int FContentWidth = -1;
   std::int32_t FUpdateCount = 0, FLayoutLockCount = 0;
   bool FChangePending = false, FLayoutPending = false, FLayingOut = false, FDestroying = false;
 };

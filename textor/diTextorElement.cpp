@@ -113,9 +113,10 @@ void TSchemeTextor::DoLayout(bool contentChanged) {
     return;
   }
   TSheetUpdate update(FOwner->Sheet());
-  for (TParagraph *p = FirstParagraph(); p; p = p->Next())
-    if (!p->LayoutValid())
-      FOwner->ParagraphLayout(*p);
+  ForEachDirtyParagraph([this](TParagraph &p) {
+    if (!p.LayoutValid())
+      FOwner->ParagraphLayout(p);
+  });
   TTextor::DoLayout(contentChanged);
   FOwner->AfterLayout();
 }
@@ -145,6 +146,7 @@ TTextorElement::TTextorElement() : FTextor(std::make_unique<TSchemeTextor>(this)
 TTextorElement::~TTextorElement() = default;
 
 void TTextorElement::Freeing() {
+  FInteractive.reset();
   TCustomDropDownElement::Freeing();
   FTextor->ClearOwner();
   // The portions free their elements through the tree while this element still holds them.
@@ -259,6 +261,12 @@ void TTextorElement::MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &na
 bool TTextorElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
   if (TVisualElement *delegate = DelegateVisual(); delegate && delegate->ExecutePaletteItem(target, item, state))
     return true;
+  if (auto *elementItem = dynamic_cast<TElementPaletteItem *>(&item); elementItem && &target == this) {
+    TElementClassList classes;
+    CollectAcceptedClasses(classes);
+    if (std::find(classes.begin(), classes.end(), &elementItem->ElementClass()) != classes.end())
+      return InsertFromPalette(*elementItem);
+  }
   return TCustomDropDownElement::ExecutePaletteItem(target, item, state);
 }
 
@@ -421,8 +429,19 @@ void TTextorElement::UpdateSize() {
 
 void TTextorElement::AfterLayout() {
   const TValueScope inAfterLayout(FStateFlags, FStateFlags | TTextorState::InAfterLayout);
-  if (!FTextor->CoordinatesToRange(FSelection))
+  if (FInteractive) {
+    bool applied;
+    {
+      const TValueScope restoring(FStateFlags, FStateFlags | TTextorState::RestoringSelection);
+      applied = FInteractive->ApplyPendingSelection();
+    }
+    if (applied) {
+      UpdateInlineSelection();
+      Sheet()->BringIntoView();
+    }
+  } else if (!FTextor->CoordinatesToRange(FSelection)) {
     FSelection = {};
+  }
   UpdateSize();
   if (IsFocused())
     Sheet()->UpdateCaret();
@@ -432,8 +451,12 @@ void TTextorElement::Realign(const TRealignOptions &options) {
   {
     const TTextor::TLayoutLock lock(*FTextor);
     TCustomDropDownElement::Realign(options);
+    if (!Sheet())
+      FInteractive.reset();
     if (Sheet()) {
       if (options.SheetChanged || options.SettingsChanged) {
+        if (FInteractive)
+          SetupInteractive(*FInteractive);
         FTextor->InvalidateAllLayouts();
       } else if (options.WidthChanged) {
         bool fromParent = false;
@@ -493,7 +516,16 @@ void TTextorElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
       !(FTextorOptions & TTextorOption::NoNonPrinting))
     drawFlags |= TTextDrawFlag::NonPrinting;
   const TCustomSheetCanvas::TTranslateScope translate(canvas, padding.left(), padding.top());
-  FTextor->Draw(canvas, flags, drawFlags, FTextor->WholeRange(), false);
+  if (!FInteractive) {
+    FTextor->Draw(canvas, flags, drawFlags, FTextor->WholeRange(), false);
+    return;
+  }
+  if (!(flags & TPaintFlag::NoSelections))
+    drawFlags |= TTextDrawFlag::Selected;
+  if (flags & TPaintFlag::Inactive)
+    drawFlags |= TTextDrawFlag::SecondSelectColor;
+  FInteractive->Paint(canvas, flags, drawFlags);
+  PaintPreedit(canvas);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -586,7 +618,24 @@ void TTextorElement::GetText(QString &builder) {
   AppendRangeText(FTextor->WholeRange(), builder);
 }
 
+TTextCoordinateRange TTextorElement::Selection() const {
+  return FInteractive ? FInteractive->SelectionCoordinates() : FSelection;
+}
+
+void TTextorElement::SetSelection(const TTextCoordinateRange &selection) {
+  if (!FInteractive) {
+    FSelection = selection;
+    return;
+  }
+  if (std::optional<TTextRange> range = FTextor->CoordinatesToRange(selection))
+    FInteractive->Select(*range);
+  else
+    FInteractive->PlaceCaret(FTextor->TextStart());
+}
+
 TTextRange TTextorElement::SelectionRange() const {
+  if (FInteractive)
+    return FInteractive->Selection();
   if (std::optional<TTextRange> r = FTextor->CoordinatesToRange(FSelection))
     return *r;
   return {FTextor->TextStart(), FTextor->TextStart()};
@@ -595,7 +644,7 @@ TTextRange TTextorElement::SelectionRange() const {
 // ---------------------------------------------------------------------------------------------------------
 // Focus
 
-void TTextorElement::SelectAll() { FSelection = FTextor->RangeToCoordinates(FTextor->WholeRange()); }
+void TTextorElement::SelectAll() { SetSelection(FTextor->RangeToCoordinates(FTextor->WholeRange())); }
 
 void TTextorElement::Activate() {
   FocusIfNotFocused();
@@ -603,8 +652,9 @@ void TTextorElement::Activate() {
 }
 
 void TTextorElement::GetFocusData(QString &text) {
-  text = QString::asprintf("%d,%d,%d,%d", FSelection.StartIndex, FSelection.StartOffset, FSelection.EndIndex,
-                           FSelection.EndOffset);
+  const TTextCoordinateRange selection = Selection();
+  text = QString::asprintf("%d,%d,%d,%d", selection.StartIndex, selection.StartOffset, selection.EndIndex,
+                           selection.EndOffset);
 }
 
 void TTextorElement::SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
@@ -612,7 +662,7 @@ void TTextorElement::SetFocus(TNavigation direction, const QString &focusData, T
   TTextor &textor = *FTextor;
   const auto caretAt = [&](const TTextPosition &p) {
     const TTextCoordinates c = textor.PositionToCoordinates(p);
-    FSelection = {c.Index, c.Offset, c.Index, c.Offset};
+    SetSelection({c.Index, c.Offset, c.Index, c.Offset});
   };
   if (!focusData.isEmpty()) {
     const QStringList parts = focusData.split(QLatin1Char(','));
@@ -624,7 +674,7 @@ void TTextorElement::SetFocus(TNavigation direction, const QString &focusData, T
     }
     const TTextCoordinateRange c{v[0], v[1], v[2], v[3]};
     if (textor.CoordinatesToRange(c))
-      FSelection = c;
+      SetSelection(c);
   } else if (point && Sheet() && !FCreationLock) {
     QMargins padding;
     GetPadding(padding);
@@ -644,6 +694,8 @@ void TTextorElement::SetFocus(TNavigation direction, const QString &focusData, T
 // Cursor
 
 int TTextorElement::GetCursor(const QPoint &) {
+  if (FInteractive)
+    return TextorCursorId(FInteractive->Cursor());
   if (HasDropDown())
     return crTextorFieldDropDownBeam;
   if (!FTextor->ParagraphBreaksAllowed())
@@ -660,9 +712,8 @@ bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, 
   TTextor &textor = *FTextor;
   TTextPosition start;
   if (IsFocused()) {
-    // The selection kept on the element stands in for the caret and selection of the interaction, which
-    // exist exactly while the element is focused. The continue flag says the selection is to be passed
-    // over: after a replacement always, on Find when it is itself a match, on Replace never.
+    // The continue flag says the selection is to be passed over: after a replacement always, on Find when
+    // it is itself a match, on Replace never.
     const TTextRange selection = SelectionRange();
     bool passOver;
     if (mode == fmAfterReplace)
@@ -678,7 +729,7 @@ bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, 
   const TTextFindResult found = textor.FindInStretches(start, forward, findData);
   if (found.Match) {
     FocusIfNotFocused();
-    FSelection = textor.RangeToCoordinates(*found.Match);
+    SetSelection(textor.RangeToCoordinates(*found.Match));
     if (TSheet *sheet = Sheet())
       sheet->SelectionChanged(this);
     return true;
@@ -765,7 +816,8 @@ void TTextorElement::SaveContentKnot(TKnot &knot, TFilerMode mode, std::uint8_t 
   SaveContent(saver, knot, range);
 }
 
-TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const TTextPosition &at) {
+TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const TTextPosition &at,
+                                       TTextAttributes *attributes) {
   TTextor &textor = *FTextor;
   TSheetUpdate sheetUpdate(Sheet());
   const TTextor::TUpdateLock textorUpdate(textor);
@@ -776,15 +828,22 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
       start = r.Start;
     end = r.End;
   };
-  // The knots of parts are read by the framework's share of Load. The walk is left out for an element
-  // without parts: the log appends each message through here and keeps every message's sign as a child.
-  QStringList partKnots;
-  for (TElement *part = MayHaveParts() ? FirstChildElement() : nullptr; part; part = part->NextElement())
-    if (part->IsPart() && !part->IsFiledInline(filer)) {
-      QString name;
-      part->GetKnotName(filer.Mode(), name);
-      partKnots.append(name);
+  // The knots of parts are read by the framework's share of Load. Collected at the first knot that may be
+  // one, so that text alone (typing) does not walk the element's children, and never for an element that
+  // has had no parts: the log appends each message through here and keeps every message's sign as a child.
+  std::optional<QStringList> partKnots;
+  const auto isPartKnot = [&](const QString &name) {
+    if (!partKnots) {
+      partKnots.emplace();
+      for (TElement *part = MayHaveParts() ? FirstChildElement() : nullptr; part; part = part->NextElement())
+        if (part->IsPart() && !part->IsFiledInline(filer)) {
+          QString knotName;
+          part->GetKnotName(filer.Mode(), knotName);
+          partKnots->append(knotName);
+        }
     }
+    return partKnots->contains(name);
+  };
   TAcceptedClasses accepted;
   for (TKnot *k = knot.FirstKnot(); k; k = k->NextKnot()) {
     const QString &name = k->Name();
@@ -793,12 +852,12 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
       note(textor.SplitParagraph(end, nullptr));
     } else if (name == kChars) {
       k->SetAccessed(true);
-      TTextAttributes *attributes = AttributesFromKnot(*k);
+      TTextAttributes *own = AttributesFromKnot(*k);
       const QString value = k->ReadStr(kValue);
       k->HasParam(kData);  // not interpreted, but read
       if (!value.isEmpty())
-        note(textor.InsertText(end, value, attributes));
-    } else if (partKnots.contains(name)) {
+        note(textor.InsertText(end, value, own ? own : attributes));
+    } else if (isPartKnot(name)) {
       continue;
     } else if (HasTextorOption(TTextorOption::InlineElements)) {
       TElement *element = LoadChild(filer, *k, nullptr, accepted);
@@ -820,7 +879,7 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
 
 void TTextorElement::Load(TSchemeLoader &filer, TKnot &knot) {
   TCustomDropDownElement::Load(filer, knot);
-  FSelection = {};
+  SetSelection({});
   if (!(FTextorOptions & TTextorOption::InlineElements)) {
     QString name = kValue;
     if (IsFiledInline(filer))

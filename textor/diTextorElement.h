@@ -15,6 +15,8 @@
 #pragma once
 
 #include "diTextor.h"
+#include "diTextorEdit.h"
+#include "diTextorInteractive.h"
 #include "diThemes.h"
 #include "diVisualElements.h"
 
@@ -24,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+class TElementPaletteItem;
 class TSchemeLoader;
 class TSchemeSaver;
 class TTextorElement;
@@ -93,6 +96,8 @@ constexpr int crTextorContainerTextBeam = 14;   // paragraph breaks and text
 constexpr int crTextorLeftZone = 15;
 constexpr int crTextorDragMove = 16;
 constexpr int crTextorDragCopy = 17;
+constexpr int crTextorHand = 18;    // the desktop's pointing hand, over a link
+constexpr int crTextorNoDrop = 19;  // the desktop's no-drop cursor
 
 // Notification codes: asked of any textor element (argument a: std::int32_t * receiving the cached content
 // height), and sent to its subscribers when that height changed (argument a: the new height). Sent and read
@@ -201,7 +206,10 @@ public:
 // ---------------------------------------------------------------------------------------------------------
 // TTextorElement.
 
-class TTextorElement : public TCustomDropDownElement {
+// What an edit leaves selected: the caret after the inserted content, or the inserted content itself.
+enum class TAfterEdit : std::uint8_t { CaretAfter, SelectInserted };
+
+class TTextorElement : public TCustomDropDownElement, public ITextElement, private ITextorInteractiveHost {
   QN_ELEMENT_CLASS(TTextorElement)
 public:
   TTextorElement();
@@ -223,11 +231,41 @@ public:
   // First row height plus top and bottom padding, as of the last size update.
   std::int32_t ContentHeight() const { return FContentHeight; }
 
-  // The selection, in coordinates (kept here until the interaction takes it over; focus data reads and
-  // sets it). A range that no longer converts counts as the caret at the text start.
-  const TTextCoordinateRange &Selection() const { return FSelection; }
-  void SetSelection(const TTextCoordinateRange &selection) { FSelection = selection; }
+  // The interaction, which exists exactly while the element has the focus on a sheet; null otherwise.
+  TSchemeTextorInteractive *Interactive() const { return FInteractive.get(); }
+  // The selection in coordinates: the interaction's while it exists, else the one the next focus starts
+  // with (focus data and searches set it before focusing). A range that no longer converts counts as the
+  // caret at the text start.
+  TTextCoordinateRange Selection() const;
+  void SetSelection(const TTextCoordinateRange &selection);
   TTextRange SelectionRange() const;
+  // The attributes text inserted at `position` takes: the attribute slot of the portion holding the
+  // character before it, else of the portion at it, else the paragraph's text slot (any may be null).
+  TTextAttributes *AttributesBefore(const TTextPosition &position) const;
+
+  // Edits (undoable, through the scheme's engine). An edit replaces the selection (or the range `kind`
+  // names) by `content` read in `mode` with filer `options`; without content it only deletes.
+  virtual TNodePtr<TTextorEditOperation> CreateEditOperation(TEditRange kind, const TTextRange *range = nullptr);
+  void Edit(TEditRange kind, const TTextRange *range, TNodePtr<TKnot> content, TFilerMode mode,
+            std::uint8_t options, TAfterEdit after = TAfterEdit::CaretAfter);
+  // `text` as content (TextContentKnot) in snapshot mode: typing, text replacement and pasted text.
+  void ReplaceWithText(const QString &text, TEditRange kind = TEditRange::Selection, const TTextRange *range = nullptr,
+                       TAfterEdit after = TAfterEdit::CaretAfter);
+  // The Find and Replace walk: the selection replaced by `text`, which stays selected.
+  void ReplaceSelection(const QString &text) override;
+  // Inserts ready elements (made in this scheme and placed nowhere) in place of the selection as one edit,
+  // with a "Br" between two of them when paragraph breaks are allowed and in front when the first goes on
+  // a paragraph of its own and the insertion point is not at a paragraph start. The elements are saved
+  // into the edit's content and freed; the edit re-creates them with their identities.
+  void InsertElements(const std::vector<TVisualElement *> &elements);
+  // Middle click: the primary selection's text inserted at `point` (own coordinates) as one edit.
+  bool PastePrimarySelection(const QPoint &point);
+  // Text committed by an input method: typed text, one edit per commit, merged like typing.
+  void CommitInputText(const QString &text);
+  void InputMethodText(const QString &commit, const QString &preedit) override;
+  // The input method's pre-edit text, shown underlined at the caret and not part of the text; empty ends it.
+  void SetPreeditText(const QString &text);
+  const QString &PreeditText() const { return FPreedit; }
 
   // The text of `range` as copy-as-text gives it: characters, TAB per tab stop, the GetText of each
   // inline element and CR LF per paragraph end inside the range.
@@ -237,12 +275,16 @@ public:
   // `knot`; LoadContent reads the content children of `knot` into the text at `at` and answers the range
   // they took. Both run inside one textor update; loading also inside one sheet update.
   virtual void SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRange *range);
-  TTextRange LoadContent(TSchemeLoader &filer, TKnot &knot, const TTextPosition &at);
+  // Text read takes the attributes AttributesFromKnot names, else `attributes`.
+  TTextRange LoadContent(TSchemeLoader &filer, TKnot &knot, const TTextPosition &at,
+                         TTextAttributes *attributes = nullptr);
   // `knot` becomes "LoomContent" with koPositionalChildren, "FormatVersion" and the content of `range`
   // (null: the whole text), saved in `mode` with `options`.
   void SaveContentKnot(TKnot &knot, TFilerMode mode, std::uint8_t options, const TTextRange *range);
 
   // Virtual operations of textor elements.
+  // Caret width from the sheet setting "CaretSize"; the options from the content set and the element's.
+  virtual void SetupInteractive(TSchemeTextorInteractive &interactive);
   virtual void ParagraphLayout(TParagraph &paragraph);
   // The attributes of the characters of a "Chars" knot being read; null: the paragraph's. A delegating
   // element asks its target.
@@ -303,6 +345,30 @@ public:
   // focused. An inline element that can take the focus on the way is named as the next element to visit.
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
                        TVisualElement *&next, bool forward) override;
+  // Clipboard and deletion of the selection.
+  bool CanCopy() override;
+  bool CanCopyText() override { return true; }
+  bool CanDelete() override;
+  // The selection as plain text (line feeds between paragraphs) when it holds only text, else as the
+  // "LoomContent" rich form (FormatVersion 1.1) with its plain text beside it.
+  void Copy() override;
+  // The selection, or without one the whole text, as plain text: every inline element's own text, a line
+  // feed per paragraph end.
+  void CopyText() override;
+  // The clipboard's rich form into an element with inline elements, else its text; answers whether
+  // anything was pasted (a picture is not pasted yet).
+  bool Paste() override;
+  void Delete() override;
+  void FocusChanged() override;
+  void GetCaret(int &kind, QRect &rect) override;
+  bool CaretNeedsActivation() override;
+  void CancelMode() override;
+  void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
+  void KeyPress(char16_t &ch) override;
+  void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                 bool doubleClick) override;
+  void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) override;
+  void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) override;
   // The text beam of the element's kind of content (the crTextor... ids): the drop-down beam for an element
   // with a list; without paragraph breaks the field beam, with inline elements its "elements" variant;
   // with paragraph breaks the container beam, its text variant when text is allowed.
@@ -320,6 +386,25 @@ protected:
 private:
   friend class TSchemeTextor;
   bool LayoutLocked() const { return FCreationLock || FTextor->LayingOut(); }
+  QPoint TextPoint(const QPoint &point);
+  // Inserting the element of an element palette item at the selection.
+  bool InsertFromPalette(const TElementPaletteItem &item);
+  // The inline elements inside the selection are marked selected, the others not; the sheet hears it.
+  void UpdateInlineSelection();
+  // The pre-edit text at the caret, underlined.
+  void PaintPreedit(TCustomSheetCanvas &canvas);
+  // A selection the user made (with the mouse, or with Shift and the keys) is offered as the desktop's
+  // primary selection, as plain text.
+  void OfferPrimarySelection();
+
+  // The interaction's requests.
+  void CaretMoved() override;
+  void SelectionChanged() override;
+  void ModeChanged() override;
+  void CursorChanged() override;
+  void ActivateLink(const TTextPosition &position) override;
+  void RequestReplace(const std::optional<QString> &text) override;
+  bool CanEdit() override { return !IsReadOnly(); }
 
   std::unique_ptr<TSchemeTextor> FTextor;
   QString FDefaultText;
@@ -328,7 +413,11 @@ private:
   TTextorStates FStateFlags;
   bool FCreationLock = true;  // the textor's creation lock is held
   std::int32_t FContentHeight = 0;
-  TTextCoordinateRange FSelection;
+  TTextCoordinateRange FSelection;  // while there is no interaction
+  QString FPreedit;
+  bool FInlineSelection = false;  // inline elements may be marked selected
+  // Declared after the textor, which it refers to, so that it goes first.
+  std::unique_ptr<TSchemeTextorInteractive> FInteractive;
 };
 
 // An element whose knot no kind accepted inside a text: kept and written back like the framework's

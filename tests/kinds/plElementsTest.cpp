@@ -342,4 +342,37 @@ TEST_F(PlainDocument, FindNextGoesFromMatchToMatchPastTheSigns) {
   EXPECT_EQ(FDesktop.Ui.Boxes[0].Text, QStringLiteral("Could not find \"milk\"."));
 }
 
+TEST_F(PlainDocument, ReplaceAllReplacesEveryMatchAsOneUndoStep) {
+  TUndoRedo undoRedo;
+  TOnSheet onSheet(OpenPlainDocument(
+      File("replace.qnt", "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"milk \"/><Stop/><Chars Value=\" Milk\"/><Br/>"
+                          "<Chars Value=\"bread milk\"/></Quillnote>"),
+      &undoRedo));
+  TSheet &sheet = onSheet.Sheet;
+  TPlainRoot &root = onSheet.Root();
+  const QByteArray original = Saved(onSheet.Document);
+  sheet.SetFocus(&root);
+  TFindData data;
+  data.Scope = &root;
+  data.FindText = QStringLiteral("milk");
+  // The replacement holds the find text: each one is passed over, never replaced again.
+  sheet.Replace(data, QStringLiteral("milky way"), {.All = true});
+  EXPECT_EQ(root.Textor().Text(), QStringLiteral("milky way  milky way\r\nbread milky way"));
+  ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
+  EXPECT_EQ(FDesktop.Ui.Boxes[0].Text, QStringLiteral("The program has made 3\u00A0replacements."));
+  EXPECT_EQ(undoRedo.UndoCount(), 1);
+  undoRedo.Undo();
+  EXPECT_EQ(Saved(onSheet.Document), original);
+  undoRedo.Redo();
+  EXPECT_EQ(root.Textor().Text(), QStringLiteral("milky way  milky way\r\nbread milky way"));
+  // A single replacement leaves the next match selected.
+  undoRedo.Undo();
+  root.SetFocus({.Horizontal = true}, QStringLiteral("0,0,0,0"), nullptr, nullptr);
+  sheet.Replace(data, QStringLiteral("tea"), {});
+  EXPECT_EQ(root.Textor().Text(), QStringLiteral("tea  Milk\r\nbread milk"));
+  QString selection;
+  root.GetFocusData(selection);
+  EXPECT_EQ(selection, QStringLiteral("0,6,0,10"));
+}
+
 }  // namespace

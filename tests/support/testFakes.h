@@ -221,6 +221,31 @@ public:
   QStringList Programs;
 };
 
+// A clipboard in memory: each setter replaces the whole content, as the desktop's clipboard does; the
+// primary selection is separate. A test puts a picture on it by setting Image (PNG bytes).
+class TFakeClipboard : public TClipboard {
+public:
+  QString Text() const override { return PlainText; }
+  void SetText(const QString &text) override {
+    PlainText = text;
+    Rich.clear();
+    Image.clear();
+  }
+  QString RichContent() const override { return Rich; }
+  void SetRichContent(const QString &richContent, const QString &text) override {
+    Rich = richContent;
+    PlainText = text;
+    Image.clear();
+  }
+  QString SelectionText() const override { return Selection; }
+  void SetSelectionText(const QString &text) override { Selection = text; }
+  bool HasImage() const override { return !Image.isEmpty(); }
+  QByteArray ImageBytes() const override { return Image; }
+
+  QString PlainText, Rich, Selection;
+  QByteArray Image;
+};
+
 class TFakeDesktop {
 public:
   TFakeDesktop();
@@ -237,13 +262,15 @@ public:
   TFakeTrayIcon &Tray;
   TFakeGlobalHotKey &HotKey;
   TFakeAutoStart &AutoStart;
+  TFakeClipboard &Clipboard;
 
 private:
   TFakeDesktop(std::unique_ptr<TFakeUserInterface> ui, std::unique_ptr<TFakeShell> shell,
                std::unique_ptr<TFakeSingleInstance> instance, std::unique_ptr<TFakeFileDialogs> dialogs,
                std::unique_ptr<TFakeSound> sound, std::unique_ptr<TFakeClock> clock,
                std::unique_ptr<TFakeTrayIcon> tray, std::unique_ptr<TFakeGlobalHotKey> hotKey,
-               std::unique_ptr<TFakeAutoStart> autoStart);
+               std::unique_ptr<TFakeAutoStart> autoStart,
+               std::unique_ptr<TFakeClipboard> clipboard);
   std::unique_ptr<TUserInterface> FPreviousUi;
   std::unique_ptr<TShell> FPreviousShell;
   std::unique_ptr<TSingleInstance> FPreviousInstance;
@@ -253,4 +280,5 @@ private:
   std::unique_ptr<TTrayIcon> FPreviousTray;
   std::unique_ptr<TGlobalHotKey> FPreviousHotKey;
   std::unique_ptr<TAutoStart> FPreviousAutoStart;
+  std::unique_ptr<TClipboard> FPreviousClipboard;
 };

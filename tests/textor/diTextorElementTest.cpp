@@ -538,8 +538,8 @@ TEST(TextorElement, SizeLimitsFollowTheOptions) {
     std::int32_t minWidth = -1, maxWidth = -1, minHeight = -1;
     doc.Root().GetSizeLimits(minWidth, maxWidth, minHeight);
     EXPECT_EQ(minWidth, c.MinWidth) << c.Options.toInt();
-    EXPECT_EQ(maxWidth, c.MaxWidth) << c.Options;
-    EXPECT_EQ(minHeight, c.MinHeight) << c.Options;
+    EXPECT_EQ(maxWidth, c.MaxWidth) << c.Options.toInt();
+    EXPECT_EQ(minHeight, c.MinHeight) << c.Options.toInt();
   }
 }
 
@@ -679,13 +679,14 @@ TEST(TextorElement, FocusDataReadsAndSetsTheSelection) {
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,1,1,2"));
   EXPECT_EQ(doc.Sheet->Focused(), &doc.Root());
-  // A range that does not convert leaves the selection; malformed numbers count as 0.
+  // A range that does not convert leaves the selection; malformed numbers count as 0. The selection is
+  // read back in order, start before end.
   doc.Root().SetFocus({.Horizontal = true}, QStringLiteral("0,1,7,2"), nullptr, nullptr);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,1,1,2"));
   doc.Root().SetFocus({.Horizontal = true}, QStringLiteral("x,1"), nullptr, nullptr);
   doc.Root().GetFocusData(data);
-  EXPECT_EQ(data, QStringLiteral("0,1,0,0"));
+  EXPECT_EQ(data, QStringLiteral("0,0,0,1"));
   doc.Root().SetFocus({.Horizontal = true, .Forward = false}, QString(), nullptr, nullptr);
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("1,2,1,2"));

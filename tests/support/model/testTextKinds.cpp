@@ -8,6 +8,13 @@ namespace testkinds {
 QN_DEFINE_ELEMENT_CLASS(TElement_Star, TVisualElement)
 
 int TElement_Star::Alive = 0;
+bool TElement_Star::FailLoad = false;
+
+void TElement_Star::Load(TSchemeLoader &filer, TKnot &knot) {
+  if (FailLoad)
+    throw EException(QStringLiteral("The star cannot be read"));
+  TVisualElement::Load(filer, knot);
+}
 
 TElement_Star::TElement_Star() {
   ++Alive;

@@ -19,7 +19,10 @@ public:
   TColor Fill = clNone;
   int Paints = 0;  // how often Paint ran
   static int Alive;
+  // While set, loading a star raises (a failing element for the failure rules of edits).
+  static bool FailLoad;
   ~TElement_Star() override;
+  void Load(TSchemeLoader &filer, TKnot &knot) override;
   void GetText(QString &builder) override { builder += Label; }
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
 

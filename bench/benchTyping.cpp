@@ -1,0 +1,341 @@
+// quillnote-bench typing: keystrokes into the generated 10 MB document laid out at 800 pixels, through the
+// sheet's key path (interaction, edit operation, undo recording and merging, layout) and the repaint of
+// what the sheet asks to repaint into an offscreen picture, against QTextCursor::insertText with the
+// layout update and a repaint of the same rectangle in a QTextDocument of the same content. Also Backspace,
+// a 1 MB paste and its undo, and the undo of 1,000 merged keystrokes.
+#include "benchDocument.h"
+#include "benchGenerated.h"
+#include "benchSupport.h"
+
+#include "cuDesktop.h"
+#include "cuKnot.h"
+#include "cuUndoRedo.h"
+#include "diCommonElements.h"
+#include "diSheet.h"
+#include "diSheetSettings.h"
+#include "plElements.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kKeystrokes = 1000;
+constexpr int kSeries = 5;
+// The window's visible part that a full repaint covers.
+constexpr int kViewportHeight = 600;
+
+// The monotonic clock; timers never fire (nothing here waits for one).
+class TBenchClock : public TClock {
+public:
+  TBenchClock() { FElapsed.start(); }
+  qint64 NowMs() const override { return FElapsed.elapsed(); }
+  std::unique_ptr<TTimer> CreateTimer(TTimerMode, std::function<void()>) override {
+    struct TIdle : TTimer {
+      void Start(int) override { Active = true; }
+      void Stop() override { Active = false; }
+      bool IsActive() const override { return Active; }
+      bool Active = false;
+    };
+    return std::make_unique<TIdle>();
+  }
+
+private:
+  QElapsedTimer FElapsed;
+};
+
+class TBenchClipboard : public TClipboard {
+public:
+  QString Text() const override { return FText; }
+  void SetText(const QString &text) override { FText = text; }
+  QString RichContent() const override { return {}; }
+  void SetRichContent(const QString &, const QString &text) override { FText = text; }
+  QString SelectionText() const override { return {}; }
+  void SetSelectionText(const QString &) override {}
+  bool HasImage() const override { return false; }
+  QByteArray ImageBytes() const override { return {}; }
+
+private:
+  QString FText;
+};
+
+struct TPercentiles {
+  double P50 = 0, P99 = 0;  // seconds
+};
+
+TPercentiles Percentiles(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  const auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))]; };
+  return {at(0.50), at(0.99)};
+}
+
+// The medians over the series of their p50 and p99.
+TPercentiles MedianOfSeries(std::vector<TPercentiles> series) {
+  std::vector<double> p50, p99;
+  for (const TPercentiles &p : series) {
+    p50.push_back(p.P50);
+    p99.push_back(p.P99);
+  }
+  std::sort(p50.begin(), p50.end());
+  std::sort(p99.begin(), p99.end());
+  return {p50[p50.size() / 2], p99[p99.size() / 2]};
+}
+
+// Our document on a sheet 800 pixels wide, with an undo engine, and the offscreen picture the window
+// would paint into.
+struct TOurs {
+  TUndoRedo Undo;
+  TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
+  std::unique_ptr<TSheet> Sheet = std::make_unique<TSheet>(*Settings);
+  TPlainDocumentSchemes Schemes = OpenPlainDocument(QString(), &Undo);
+  QImage Canvas{kBenchDocumentWidth, kViewportHeight, QImage::Format_ARGB32_Premultiplied};
+  // What the sheet asked to repaint since the last Repaint; a null rectangle with Everything.
+  QRect Dirty;
+  bool Everything = false;
+
+  explicit TOurs(const QByteArray &file) {
+    Sheet->SetLimits(kBenchDocumentWidth, 0);
+    TNodePtr<TKnot> tree = MakeNode<TKnot>();
+    tree->LoadFromBytes(file);
+    Schemes.Document->LoadFromKnot(Schemes.Root(), fmDocument, *tree);
+    Schemes.Root().SetVisualParent(Sheet->RootElement());
+    Sheet->Subscribe(NotifyMethod<&TOurs::SheetNotified>, this);
+  }
+  ~TOurs() {
+    Sheet->Unsubscribe(NotifyMethod<&TOurs::SheetNotified>, this);
+    Schemes.Root().SetVisualParent(nullptr);
+  }
+  void SheetNotified(TItfObject *, int code, TNotifyArg a, TNotifyArg) {
+    if (code != shnRepaint)
+      return;
+    if (a)
+      Dirty |= *reinterpret_cast<const QRect *>(a);
+    else
+      Everything = true;
+  }
+  TTextor &Text() const { return Schemes.Root().Textor(); }
+  void Focus(int paragraph, int offset) {
+    Sheet->SetFocus(&Schemes.Root());
+    Schemes.Root().SetFocus({.Horizontal = true}, QStringLiteral("%1,%2,%1,%2").arg(paragraph).arg(offset), nullptr, nullptr);
+    Repaint();
+  }
+  // The viewport around the caret: what a full repaint covers.
+  QRect Viewport() const {
+    const QRect caret = Sheet->CaretRect();
+    return QRect(0, std::max(0, caret.top() - kViewportHeight / 2), kBenchDocumentWidth, kViewportHeight);
+  }
+  void Repaint() {
+    const QRect rect = Everything ? Viewport() : Dirty;
+    Everything = false;
+    Dirty = QRect();
+    if (rect.isEmpty())
+      return;
+    QPainter painter(&Canvas);
+    painter.translate(-rect.topLeft());
+    Sheet->Paint(&painter, rect, {});
+  }
+  void Key(int key) {
+    int k = key;
+    Sheet->KeyDown(k, Qt::NoModifier);
+    k = key;
+    Sheet->KeyUp(k, Qt::NoModifier);
+    Repaint();
+  }
+  void Type(QChar c) {
+    int key = c.toUpper().unicode();
+    Sheet->KeyDown(key, Qt::NoModifier);
+    char16_t ch = c.unicode();
+    Sheet->KeyPress(ch);
+    key = c.toUpper().unicode();
+    Sheet->KeyUp(key, Qt::NoModifier);
+    Repaint();
+  }
+};
+
+struct TQt {
+  std::unique_ptr<QTextDocument> Document;
+  QTextCursor Cursor;
+  QImage Canvas{kBenchDocumentWidth, kViewportHeight, QImage::Format_ARGB32_Premultiplied};
+
+  explicit TQt(const QString &html) : Document(QtDocument(html)), Cursor(Document.get()) {}
+  void Place(int paragraph, int offset) {
+    const QTextBlock block = Document->findBlockByNumber(paragraph);
+    // Our offsets count a sign as one position, as Qt counts its image.
+    Cursor.setPosition(block.position() + offset);
+  }
+  // The layout update, then the viewport around the cursor painted, as our full repaint.
+  void Repaint() {
+    QAbstractTextDocumentLayout *layout = Document->documentLayout();
+    layout->documentSize();
+    const QRectF block = layout->blockBoundingRect(Cursor.block());
+    const QRect rect(0, std::max(0, int(block.top()) - kViewportHeight / 2), kBenchDocumentWidth, kViewportHeight);
+    QPainter painter(&Canvas);
+    painter.translate(-rect.topLeft());
+    Document->drawContents(&painter, rect);
+  }
+};
+
+// Runs `step` kKeystrokes times, each timed alone.
+std::vector<double> TimeEach(const std::function<void(int)> &step) {
+  std::vector<double> samples;
+  samples.reserve(kKeystrokes);
+  QElapsedTimer timer;
+  for (int i = 0; i < kKeystrokes; ++i) {
+    timer.start();
+    step(i);
+    samples.push_back(double(timer.nsecsElapsed()) / 1e9);
+  }
+  return samples;
+}
+
+const QString kTyped = QStringLiteral("the quick brown fox jumps over the lazy dog ");
+
+void PrintPercentiles(const QString &label, const TPercentiles &ours, const TPercentiles &qt) {
+  PrintRatio(label + QStringLiteral(" p50 per keystroke, ours vs Qt"), ours.P50, qt.P50);
+  PrintRatio(label + QStringLiteral(" p99 per keystroke, ours vs the 2 ms limit"), ours.P99, 0.002);
+  std::printf("%s p99 per keystroke: ours %.3f ms, Qt %.3f ms\n", qPrintable(label), ours.P99 * 1e3, qt.P99 * 1e3);
+}
+
+int RunTyping(const QStringList &) {
+  InstallClock(std::make_unique<TBenchClock>());
+  InstallClipboard(std::make_unique<TBenchClipboard>());
+  CommonElements();
+  const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
+  const QByteArray file = DataFile(paragraphs);
+  // The places: the middle of the longest paragraph near the middle of the document, and the middle of
+  // the document's middle paragraph. Offsets count a leading sign as one position.
+  const int middle = int(paragraphs.size() / 2);
+  int longest = middle;
+  for (int p = middle - 50; p < middle + 50; ++p)
+    if (paragraphs[size_t(p)].Text.size() > paragraphs[size_t(longest)].Text.size())
+      longest = p;
+  const auto middleOf = [&](int p) {
+    return int(paragraphs[size_t(p)].Text.size() / 2) + (paragraphs[size_t(p)].Sign >= 0 ? 1 : 0);
+  };
+  struct TPlace {
+    QString Label;
+    int Paragraph, Offset;
+  };
+  const TPlace places[] = {
+      {QStringLiteral("typing in a long paragraph (%1 characters)").arg(paragraphs[size_t(longest)].Text.size()),
+       longest, middleOf(longest)},
+      {QStringLiteral("typing at the middle of the document"), middle, middleOf(middle)},
+  };
+
+  TOurs ours(file);
+  TQt qt(Html(paragraphs));
+  PrintFigure(QStringLiteral("typing document paragraphs"), ours.Text().ParagraphCount(), QStringLiteral(""));
+
+  for (const TPlace &place : places) {
+    std::vector<TPercentiles> oursSeries, qtSeries;
+    std::vector<double> undoSeries;
+    for (int series = 0; series < kSeries; ++series) {
+      ours.Focus(place.Paragraph, place.Offset);
+      const int before = ours.Undo.UndoCount();
+      oursSeries.push_back(Percentiles(TimeEach([&](int i) { ours.Type(kTyped[i % kTyped.size()]); })));
+      if (ours.Undo.UndoCount() != before + 1) {
+        std::fprintf(stderr, "typing: %d undo steps for one series\n", ours.Undo.UndoCount() - before);
+        return 1;
+      }
+      QElapsedTimer timer;
+      timer.start();
+      ours.Undo.Undo();
+      ours.Repaint();
+      undoSeries.push_back(double(timer.nsecsElapsed()) / 1e9);
+      qt.Place(place.Paragraph, place.Offset);
+      qtSeries.push_back(Percentiles(TimeEach([&](int i) {
+        qt.Cursor.insertText(QString(kTyped[i % kTyped.size()]));
+        qt.Repaint();
+      })));
+      qt.Document->undo();
+    }
+    PrintPercentiles(place.Label, MedianOfSeries(oursSeries), MedianOfSeries(qtSeries));
+    std::sort(undoSeries.begin(), undoSeries.end());
+    PrintRatio(place.Label + QStringLiteral(": undo of 1,000 merged keystrokes vs the 20 ms limit"),
+               undoSeries[undoSeries.size() / 2], 0.020);
+  }
+
+  {
+    // Backspace from the end of the long paragraph, 1,000 times: across paragraph breaks and signs.
+    const TPlace &place = places[0];
+    const int end = int(paragraphs[size_t(place.Paragraph)].Text.size()) +
+                    (paragraphs[size_t(place.Paragraph)].Sign >= 0 ? 1 : 0);
+    std::vector<TPercentiles> oursSeries, qtSeries;
+    for (int series = 0; series < kSeries; ++series) {
+      ours.Focus(place.Paragraph, end);
+      oursSeries.push_back(Percentiles(TimeEach([&](int) { ours.Key(Qt::Key_Backspace); })));
+      ours.Undo.Undo();
+      ours.Repaint();
+      qt.Place(place.Paragraph, end);
+      qtSeries.push_back(Percentiles(TimeEach([&](int) {
+        qt.Cursor.deletePreviousChar();
+        qt.Repaint();
+      })));
+      qt.Document->undo();
+    }
+    PrintPercentiles(QStringLiteral("backspace"), MedianOfSeries(oursSeries), MedianOfSeries(qtSeries));
+  }
+
+  {
+    // A paste of 1 MB of text at the middle of the document, and its undo.
+    QString text;
+    const QString line = QStringLiteral("pasted text with several words on a line of its own, about eighty chars\n");
+    while (text.size() < 1000 * 1000)
+      text += line;
+    Clipboard().SetText(text);
+    std::vector<double> paste, undo;
+    for (int series = 0; series < kSeries; ++series) {
+      ours.Focus(middle, 0);
+      QElapsedTimer timer;
+      timer.start();
+      ours.Schemes.Root().Paste();
+      ours.Repaint();
+      paste.push_back(double(timer.nsecsElapsed()) / 1e9);
+      timer.start();
+      ours.Undo.Undo();
+      ours.Repaint();
+      undo.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
+    std::sort(paste.begin(), paste.end());
+    std::sort(undo.begin(), undo.end());
+    PrintRatio(QStringLiteral("paste of 1 MB vs the 150 ms limit"), paste[paste.size() / 2], 0.150);
+    PrintRatio(QStringLiteral("undo of the 1 MB paste vs the 150 ms limit"), undo[undo.size() / 2], 0.150);
+  }
+  if (ours.Text().ParagraphCount() != int(paragraphs.size())) {
+    std::fprintf(stderr, "typing: the undone document has %d paragraphs\n", ours.Text().ParagraphCount());
+    return 1;
+  }
+  return 0;
+}
+
+// One keystroke for an instruction count (valgrind --tool=callgrind --toggle-collect=OneKeystroke):
+// 100 keystrokes at the middle of the long paragraph, each through OneKeystroke.
+[[gnu::noinline]] void OneKeystroke(TOurs &ours, QChar c) { ours.Type(c); }
+
+int RunTypingOne(const QStringList &) {
+  InstallClock(std::make_unique<TBenchClock>());
+  InstallClipboard(std::make_unique<TBenchClipboard>());
+  CommonElements();
+  const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
+  TOurs ours(DataFile(paragraphs));
+  const int middle = int(paragraphs.size() / 2);
+  ours.Focus(middle, int(paragraphs[size_t(middle)].Text.size() / 2));
+  for (int i = 0; i < 100; ++i)
+    OneKeystroke(ours, kTyped[i % kTyped.size()]);
+  return 0;
+}
+
+}  // namespace
+
+QN_BENCH_COMMAND("typing", "keystrokes, Backspace, a 1 MB paste and undo in the 10 MB document vs QTextDocument",
+                 RunTyping);
+QN_BENCH_COMMAND("typing-one", "100 keystrokes for callgrind (--toggle-collect=*OneKeystroke*)", RunTypingOne);

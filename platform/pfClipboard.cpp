@@ -1,0 +1,58 @@
+#include "pfClipboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+namespace {
+const QString kRichType = QStringLiteral("application/x-loom-content");
+
+QClipboard *SystemClipboard() { return QGuiApplication::clipboard(); }
+}  // namespace
+
+QString TQtClipboard::Text() const { return SystemClipboard()->text(QClipboard::Clipboard); }
+
+void TQtClipboard::SetText(const QString &text) { SystemClipboard()->setText(text, QClipboard::Clipboard); }
+
+QString TQtClipboard::RichContent() const {
+  const QMimeData *data = SystemClipboard()->mimeData(QClipboard::Clipboard);
+  if (!data || !data->hasFormat(kRichType))
+    return {};
+  return QString::fromUtf8(data->data(kRichType));
+}
+
+void TQtClipboard::SetRichContent(const QString &richContent, const QString &text) {
+  auto *data = new QMimeData;  // the clipboard takes it over
+  data->setData(kRichType, richContent.toUtf8());
+  data->setText(text);
+  SystemClipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+QString TQtClipboard::SelectionText() const {
+  QClipboard *clipboard = SystemClipboard();
+  return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();
+}
+
+void TQtClipboard::SetSelectionText(const QString &text) {
+  QClipboard *clipboard = SystemClipboard();
+  if (clipboard->supportsSelection())
+    clipboard->setText(text, QClipboard::Selection);
+}
+
+bool TQtClipboard::HasImage() const {
+  const QMimeData *data = SystemClipboard()->mimeData(QClipboard::Clipboard);
+  return data && data->hasImage();
+}
+
+QByteArray TQtClipboard::ImageBytes() const {
+  const QImage image = SystemClipboard()->image(QClipboard::Clipboard);
+  if (image.isNull())
+    return {};
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}

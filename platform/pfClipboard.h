@@ -1,0 +1,17 @@
+// The clipboard and the primary selection through Qt's clipboard. The rich form travels under the MIME
+// type "application/x-loom-content" (UTF-8 XML text) beside the plain text.
+#pragma once
+
+#include "cuDesktop.h"
+
+class TQtClipboard : public TClipboard {
+public:
+  QString Text() const override;
+  void SetText(const QString &text) override;
+  QString RichContent() const override;
+  void SetRichContent(const QString &richContent, const QString &text) override;
+  QString SelectionText() const override;
+  void SetSelectionText(const QString &text) override;
+  bool HasImage() const override;
+  QByteArray ImageBytes() const override;
+};
