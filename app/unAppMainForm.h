@@ -1,4 +1,4 @@
-// The main window of this program.
+// The main window of this program: its document is a plain document, and it takes files dropped on it.
 #pragma once
 
 #include "unMainForm.h"
@@ -8,8 +8,9 @@ class TAppMainForm : public TMainForm {
 
 protected:
   friend class TMainForm;
-  using TMainForm::TMainForm;
+  explicit TAppMainForm(TGlobal &global);
 
-  // The document holder arrives with the data file; until then there is no document to save.
-  std::unique_ptr<TShutdownDocument> CreateDocument() override { return nullptr; }
+  std::unique_ptr<TTrayAppDocument> CreateDocument() override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
 };

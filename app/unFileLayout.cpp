@@ -68,6 +68,7 @@ TFileLayout DecideFileLayout(const QString &programFileName) {
   const QString dataFolder = layout.Portable ? layout.ProgramFolder : DataHome() + QLatin1String("/quillnote/");
   layout.SettingsFileName = configFolder + layout.BaseName + QLatin1String(".settings");
   layout.SessionFileName = configFolder + layout.BaseName + QLatin1String(".session");
+  layout.LockFileName = configFolder + QLatin1Char('.') + layout.BaseName + QLatin1String(".lock");
   layout.DefaultDataFileName = dataFolder + layout.BaseName + QLatin1String(".qnt");
   layout.DefaultBackupFileName = dataFolder + layout.BaseName + QLatin1String("Backup.qnt");
   return layout;

@@ -12,6 +12,8 @@ struct TFileLayout {
   QString BaseName;       // the executable's name without folder and extension
   QString SettingsFileName;
   QString SessionFileName;
+  // Held locked by the running instance: ".<base name>.lock" beside the settings file.
+  QString LockFileName;
   QString DefaultDataFileName;    // <base name>.qnt
   QString DefaultBackupFileName;  // <base name>Backup.qnt
 

@@ -110,4 +110,8 @@ QString TGlobal::BackupFileName() const {
   return FLayout.ResolveDataPath(FSettings->General().BackupFileName().Value());
 }
 
-bool FindRunningInstance(const TFileLayout &layout) { return !SingleInstance().Acquire(layout.InstanceKey()); }
+bool FindRunningInstance(const TFileLayout &layout) {
+  // The lock file's folder is the settings file's, which may not exist before the first save.
+  QDir().mkpath(QFileInfo(layout.LockFileName).absolutePath());
+  return !SingleInstance().Acquire(layout.InstanceKey(), layout.LockFileName);
+}

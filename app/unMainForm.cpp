@@ -1,22 +1,48 @@
 #include "unMainForm.h"
 
 #include "baAppCmpns.h"
+#include "cuDesktop.h"
+#include "cuKnot.h"
 #include "cuLocalization.h"
+#include "cuStrings.h"
 #include "cuUtils.h"
 #include "unGlobal.h"
+#include "unSettings.h"
+#include "diSheet.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
 
+namespace {
+
+QList<QRect> AvailableAreas() {
+  QList<QRect> areas;
+  for (const QScreen *screen : QGuiApplication::screens())
+    areas.append(screen->availableGeometry());
+  return areas;
+}
+
+QList<QSize> ScreenSizes() {
+  QList<QSize> sizes;
+  for (const QScreen *screen : QGuiApplication::screens())
+    sizes.append(screen->geometry().size());
+  return sizes;
+}
+
+}  // namespace
+
 // The window as the placement in the session file sees it: the frame's position and the window's size.
+// A stored placement is applied only where the window is seen whole (VisiblePlacement).
 class TMainForm::TGeometry : public TFormGeometry {
 public:
   explicit TGeometry(QWidget &window) : FWindow(window) {}
@@ -26,8 +52,9 @@ public:
   void Maximize() override { FWindow.setWindowState(FWindow.windowState() | Qt::WindowMaximized); }
   QRect Bounds() const override { return {FWindow.pos(), FWindow.size()}; }  // a maximized window stores no bounds
   void SetBounds(const QRect &bounds) override {
-    FWindow.move(bounds.topLeft());
-    FWindow.resize(bounds.size());
+    const QRect placed = VisiblePlacement(bounds, AvailableAreas(), ScreenSizes());
+    FWindow.move(placed.topLeft());
+    FWindow.resize(placed.size());
   }
   QRect VirtualDesktop() const override {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -41,8 +68,16 @@ private:
 TMainForm::TMainForm(TGlobal &global) : FGlobal(global) { setObjectName(QStringLiteral("MainForm")); }
 
 TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  if (FCreated)
+    FGlobal.Settings().Unsubscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
   Localization().Unsubscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
   SingleInstance().SetActivationHandler({});
+  TrayIcon().SetHandlers({}, {});
+  TrayIcon().SetMenu({});
+  RemoveTrayIcon();
+  GlobalHotKey().SetHandler({});
+  FHotKey.Register(QString(), false);
   FDocument.reset();
 }
 
@@ -50,41 +85,230 @@ void TMainForm::FormCreate() {
   FGeometry = std::make_unique<TGeometry>(*this);
   FPlace = std::make_unique<TFormPlace>(FGeometry.get(), objectName());
   FPlace->SetSessionFile(&FGlobal.SessionFile());
+  FFirstRun = FGlobal.SessionFile().LoadState() == lsNotFound;
 
-  FFileMenu = menuBar()->addMenu(QString());
-  FFileExit = FFileMenu->addAction(QString());
-  connect(FFileExit, &QAction::triggered, this, &QWidget::close);
+  // The edit form replaces this widget once it exists; the window keeps its place and name.
+  FEditFormPlace = new QWidget(this);
+  FEditFormPlace->setObjectName(QStringLiteral("EditFormPlace"));
+  setCentralWidget(FEditFormPlace);
+  CreateMenus();
   Localization().Subscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
   SetCaptions();
 
   FDocument = CreateDocument();
-  FCreated = true;
-
-  // A first run fills the lower right quarter of the screen; later runs take the stored placement.
-  if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-    const QRect work = screen->availableGeometry();
-    const QSize half = screen->geometry().size() / 2;
-    move(work.left() + work.width() - half.width(), work.top() + work.height() - half.height());
-    resize(half);
+  if (FDocument) {
+    FDocument->Open();
+    FDocument->SetStateHandler([this] { UpdateSaveState(); });
+    // The focus and scroll position of the document's sheet, as the last save left them.
+    if (TKnot *place = FPlace->PlaceKnot()) {
+      TKnot *sheetData = place->GetKnot(QStringLiteral("SheetData"));
+      FDocument->Sheet().LoadSession(*sheetData);
+      FDocument->SetViewStateKnot(sheetData);
+    }
   }
-  if (FGlobal.SessionFile().LoadState() != lsNotFound)
-    FPlace->FormCreated();
-  if (TKnot *knot = FPlace->PlaceKnot())
-    FStayOnTop = knot->ReadBool(u"StayOnTop", false);
-  setWindowFlag(Qt::WindowStaysOnTopHint, FStayOnTop);
 
-  SingleInstance().SetActivationHandler([this] { ShowMainWindow(); });
+  TGeneralSettings &general = FGlobal.Settings().General();
+  general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
+  FCreated = true;
+  FGlobal.Settings().Subscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
+
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    setGeometry(FirstRunPlacement(screen->availableGeometry(), screen->geometry().size()));
+  if (!FFirstRun)
+    FPlace->FormCreated();
+
+  TrayIcon().SetHandlers([this] { TrayIconClicked(); }, [this] { TrayAreaChanged(); });
+  if (general.ShowInTray().Value())
+    AddTrayIcon();
+  if (TKnot *knot = FPlace->PlaceKnot())
+    SetStayOnTop(knot->ReadBool(u"StayOnTop", false));
+  else
+    SetStayOnTop(false);
+  GlobalHotKey().SetHandler([this] { ShowMainWindow(); });
+  RegisterShowHotKey(general.HotKey().Value());
+
+  SingleInstance().SetActivationHandler([this] {
+    // A notification area restarted behind our back may have lost the icon.
+    if (FTrayIconShown) {
+      RemoveTrayIcon();
+      AddTrayIcon();
+    }
+    ShowMainWindow();
+  });
+  qApp->installEventFilter(this);
+}
+
+void TMainForm::CreateMenus() {
+  QMenuBar *bar = menuBar();
+  FFileMenu = bar->addMenu(QString());
+  FFileImport = FFileMenu->addAction(QString(), this, [this] {
+    if (FDocument)
+      FDocument->Import();
+  });
+  FFileExport = FFileMenu->addAction(QString(), this, [this] {
+    if (FDocument)
+      FDocument->Export();
+  });
+  FFileMenu->addSeparator();
+  // Printing arrives with its own part of the program; until then the items are there but disabled.
+  FFilePageSetup = FFileMenu->addAction(QString());
+  FFilePrint = FFileMenu->addAction(QString());
+  FFilePrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  FFileMenu->addSeparator();
+  FFileExit = FFileMenu->addAction(QString(), this, [this] {
+    FForcedClose = true;
+    close();
+  });
+  FFilePageSetup->setEnabled(false);
+  FFilePrint->setEnabled(false);
+
+  // The Edit and View items are bound by the edit form to its own and its sheet form's actions, which
+  // give them their captions, shortcuts and states; until the edit form is in the window they are
+  // disabled and captioned here.
+  FEditMenu = bar->addMenu(QString());
+  const auto editItem = [this](QMenu *menu, int stringId) {
+    QAction *item = menu->addAction(QString());
+    item->setEnabled(false);
+    FEditItems.emplace_back(item, stringId);
+  };
+  for (int id : {sidEditUndo, sidEditRedo, 0, sidEditCut, sidEditCopy, sidEditCopyText, sidEditPaste, sidEditDelete, 0,
+                 sidEditFind, sidEditFindNext, sidEditReplace, 0, sidEditSelectAll})
+    id ? editItem(FEditMenu, id) : void(FEditMenu->addSeparator());
+  FToolsMenu = bar->addMenu(QString());
+  FToolsSettings = FToolsMenu->addAction(QString());  // the settings dialog arrives later
+  FToolsSettings->setEnabled(false);
+  FViewMenu = bar->addMenu(QString());
+  editItem(FViewMenu, sidViewPalette);
+  FViewMenu->addSeparator();
+  editItem(FViewMenu, sidViewNonPrintingCharacters);
+  // The help, web and about items arrive with the update check; disabled until then.
+  FHelpMenu = bar->addMenu(QString());
+  FHelpOnlineHelp = FHelpMenu->addAction(QString());
+  FHelpOnlineHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  FHelpMenu->addSeparator();
+  FHelpCheckUpdates = FHelpMenu->addAction(QString());
+  FHelpProgramPage = FHelpMenu->addAction(QString());
+  FHelpForum = FHelpMenu->addAction(QString());
+  FHelpSendMessage = FHelpMenu->addAction(QString());
+  FHelpMenu->addSeparator();
+  FHelpAbout = FHelpMenu->addAction(QString());
+  for (QAction *item : FHelpMenu->actions())
+    item->setEnabled(item->isSeparator());
+  // The sixth item of the bar itself.
+  FStayOnTopItem = bar->addAction(QString(), this, [this] { SetStayOnTop(!FStayOnTop); });
+  FStayOnTopItem->setObjectName(QStringLiteral("miStayOnTop"));
 }
 
 void TMainForm::SetCaptions() {
-  setWindowTitle(LoadString(sidAppTitle));
+  UpdateSaveState();
   FFileMenu->setTitle(LoadString(sidMenuFile));
+  FFileImport->setText(LoadString(sidFileImport));
+  FFileExport->setText(LoadString(sidFileExport));
+  FFilePageSetup->setText(LoadString(sidFilePageSetup));
+  FFilePrint->setText(LoadString(sidFilePrint));
   FFileExit->setText(LoadString(sidFileExit));
+  FEditMenu->setTitle(LoadString(sidMenuEdit));
+  for (const auto &[item, id] : FEditItems)
+    item->setText(LoadString(id));
+  FToolsMenu->setTitle(LoadString(sidMenuTools));
+  FToolsSettings->setText(LoadString(sidToolsSettings));
+  FViewMenu->setTitle(LoadString(sidMenuView));
+  FHelpMenu->setTitle(LoadString(sidMenuHelp));
+  FHelpOnlineHelp->setText(LoadString(sidHelpOnlineHelp));
+  FHelpCheckUpdates->setText(LoadString(sidHelpCheckUpdates));
+  FHelpProgramPage->setText(LoadString(sidHelpProgramPage));
+  FHelpForum->setText(LoadString(sidHelpForum));
+  FHelpSendMessage->setText(LoadString(sidHelpSendMessage));
+  FHelpAbout->setText(LoadString(sidHelpAbout));
+  FStayOnTopItem->setText((FStayOnTop ? QStringLiteral("+ ") : QStringLiteral("- ")) + LoadString(sidStayOnTop) +
+                          QLatin1Char(' '));
+  TrayIcon().SetMenu({{LoadString(sidAppTitle), true, [this] { ShowMainWindow(); }},
+                      {},
+                      {LoadString(sidFileExit), false, [this] { FFileExit->trigger(); }}});
 }
 
 void TMainForm::LocalizationNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
   if (code == TLocalization::ncLanguageChanged)
     SetCaptions();
+}
+
+void TMainForm::SettingsNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
+  if (code == TProperty::ncChanged)
+    SettingsChanged();
+}
+
+void TMainForm::SettingsChanged() {
+  const TGeneralSettings &general = FGlobal.Settings().General();
+  const QString &baseName = FGlobal.Layout().BaseName;
+  TAutoStart &autoStart = SessionAutoStart();
+  if (autoStart.Exists(baseName) != general.AutoStart().Value()) {
+    if (general.AutoStart().Value())
+      autoStart.Create(baseName, QCoreApplication::applicationFilePath());
+    else
+      autoStart.Remove(baseName);
+  }
+  if (general.ShowInTray().Value() != FTrayIconShown) {
+    if (general.ShowInTray().Value())
+      AddTrayIcon();
+    else
+      RemoveTrayIcon();
+  }
+  RegisterShowHotKey(general.HotKey().Value());
+  if (FDocument)
+    FDocument->SaveIfRenamed();
+  // The close entry of a system menu has no counterpart here: the window manager's close button always
+  // asks the window, which decides by the same settings.
+  FGlobal.SaveSettings();
+}
+
+QString TMainForm::GetTrayTip() const {
+  return TrayTip(LoadString(sidAppTitle), FHotKey.Registered(), FDocument && FDocument->SaveFailing());
+}
+
+void TMainForm::UpdateSaveState() {
+  setWindowTitle(WindowCaption(LoadString(sidAppTitle), FDocument && FDocument->SaveFailing()));
+  if (FTrayIconShown)
+    TrayIcon().SetTip(GetTrayTip());
+}
+
+void TMainForm::AddTrayIcon() {
+  if (!FTrayIconShown)
+    FTrayIconShown = TrayIcon().Add(GetTrayTip());
+}
+
+void TMainForm::RemoveTrayIcon() {
+  if (!FTrayIconShown)
+    return;
+  TrayIcon().Remove();
+  FTrayIconShown = false;
+}
+
+void TMainForm::TrayAreaChanged() {
+  // A notification area that went away took the icon along; one that came (back) gets it again.
+  FTrayIconShown = false;
+  if (FGlobal.Settings().General().ShowInTray().Value())
+    AddTrayIcon();
+  // Hidden with no icon left to bring it back, the window comes back by itself.
+  if (!FTrayIconShown && !isVisible() && FCreated)
+    ShowMainWindow();
+}
+
+void TMainForm::RegisterShowHotKey(const QString &text) {
+  if (FHotKey.Register(text, FGlobal.Settings().General().ShowByHotKey().Value()) && FTrayIconShown)
+    TrayIcon().SetTip(GetTrayTip());
+}
+
+void TMainForm::SetStayOnTop(bool stayOnTop) {
+  FStayOnTop = stayOnTop;
+  // Changing the flag recreates the native window, which hides it; a shown window is shown again.
+  const bool shown = isVisible();
+  if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != stayOnTop) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
+    if (shown)
+      show();
+  }
+  FStayOnTopItem->setText((FStayOnTop ? QStringLiteral("+ ") : QStringLiteral("- ")) + LoadString(sidStayOnTop) +
+                          QLatin1Char(' '));
 }
 
 void TMainForm::ShowMainWindow() {
@@ -96,6 +320,122 @@ void TMainForm::ShowMainWindow() {
   show();
   raise();
   activateWindow();
+  KeepFrameOnScreen();
+}
+
+void TMainForm::ShowAtStart() {
+  // Later runs with the tray icon start hidden in the notification area; a first run, a window without
+  // the icon, or a desktop without a notification area, shows it.
+  if (!FFirstRun && FTrayIconShown)
+    return;
+  show();
+  KeepFrameOnScreen();
+}
+
+void TMainForm::KeepFrameOnScreen() {
+  // The window manager adds its frame once the window is mapped; a placement that fitted the window's own
+  // size may then leave the title bar beyond the screen. Checked again when the frame is known.
+  QTimer::singleShot(FrameSettleMs, this, [this] {
+    const QRect frame = frameGeometry();
+    const QRect placed = VisiblePlacement(frame, AvailableAreas(), ScreenSizes());
+    if (placed == frame || !isVisible())
+      return;
+    const QSize frameExtra = frame.size() - size();
+    move(placed.topLeft());
+    resize(placed.size() - frameExtra);
+  });
+}
+
+void TMainForm::HideMainWindow() {
+  if (!FTrayIconShown) {
+    // Nothing would bring a hidden window back: it is minimized, and a first run says once why.
+    showMinimized();
+    if (FFirstRun && !FNoticeShown && !TrayIcon().IsAvailable()) {
+      FNoticeShown = true;
+      ShowMessageBox(LoadString(sidNoNotificationArea), {}, mbIconInformation);
+    }
+    return;
+  }
+  hide();
+  if (FFirstRun && !FNoticeShown) {
+    FNoticeShown = true;
+    // An English text in every language, as the notification area's own notices of other programs are.
+    TrayIcon().ShowMessage(LoadString(sidAppTitle),
+                           QStringLiteral("%1 lives in the notification area.").arg(LoadString(sidAppTitle)));
+  }
+}
+
+THideOptions TMainForm::HideOptions() const {
+  const TGeneralSettings &general = FGlobal.Settings().General();
+  return {.ShowInTray = general.ShowInTray().Value(),
+          .HideByEsc = general.HideByEsc().Value(),
+          .HideToTrayByMinimizeButton = general.HideToTrayByMinimizeButton().Value(),
+          .TrayAvailable = FTrayIconShown};
+}
+
+bool TMainForm::Answer(THideRequest request) {
+  switch (AnswerHideRequest(request, HideOptions())) {
+  case THideAnswer::Default:
+    return false;
+  case THideAnswer::Hide:
+    HideMainWindow();
+    return true;
+  case THideAnswer::Minimize:
+    if (!isMinimized())
+      HideMainWindow();  // minimizes, with the first run's notice
+    return true;
+  }
+  return false;
+}
+
+void TMainForm::TrayIconClicked() {
+  TTrayClickState state;
+  state.Visible = isVisible();
+  state.Minimized = isMinimized();
+  state.ModalOpen = QApplication::activeModalWidget() != nullptr;
+  state.Active = isActiveWindow();
+  state.MsSinceDeactivated = FDeactivatedAt < 0 ? -1 : Clock().NowMs() - FDeactivatedAt;
+  if (TrayClickHides(state))
+    HideMainWindow();
+  else
+    ShowMainWindow();
+}
+
+void TMainForm::FilesDropped(const QStringList &fileNames) {
+  if (FDocument && FDocument->DropFiles(fileNames))
+    ShowMainWindow();
+  else
+    UserInterface().Beep();
+}
+
+void TMainForm::changeEvent(QEvent *event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    FDeactivatedAt = Clock().NowMs();
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible() &&
+      AnswerHideRequest(THideRequest::MinimizeButton, HideOptions()) == THideAnswer::Hide)
+    // Not inside the state change itself: the window manager is still minimizing the window.
+    QTimer::singleShot(0, this, [this] {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      HideMainWindow();
+    });
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+  // The window sees keys before its controls do.
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget *>(watched)->window() == this) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && Answer(THideRequest::Esc))
+      return true;
+    // Ctrl+S, whatever other modifiers are held.
+    if (key->key() == Qt::Key_S && (key->modifiers() & Qt::ControlModifier)) {
+      if (FDocument)
+        FDocument->SaveByUser();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::RequestShutdown() {
@@ -110,7 +450,13 @@ void TMainForm::RequestShutdown() {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-  // Until the window can hide in the notification area, every close ends the program.
+  // The close button of the title bar hides the window while it lives in the notification area; File >
+  // Exit and the end asked for from outside close it for real.
+  if (!FClosed && !FForced && !FForcedClose && Answer(THideRequest::CloseButton)) {
+    event->ignore();
+    return;
+  }
+  FForcedClose = false;
   if (!FClosed) {
     if (FInCloseQuery || !CloseQuery()) {
       event->ignore();

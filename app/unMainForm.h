@@ -1,9 +1,12 @@
-// The main window: the program's only top-level window, captioned with the application title, with its
-// File menu, and the orderly end of the program in its close query.
+// The main window: the program's only top-level window. It carries the menu bar, the place of the edit
+// form, the tray icon and the hotkey, owns the document holder, hides into the notification area and comes
+// back from there, follows the settings and ends the program in order in its close query. Its decisions
+// live in unWindowRules and in the holder; this class connects them to Qt and the desktop services.
 #pragma once
 
 #include "cuClasses.h"
-#include "unShutdown.h"
+#include "unTrayAppDocument.h"
+#include "unWindowRules.h"
 
 #include <QMainWindow>
 
@@ -22,6 +25,7 @@ public:
 
   // Creates a window of class T and runs the creation steps, which call T's own virtual operations
   // (so they cannot run in a constructor). TMainForm itself is abstract: a program derives from it.
+  // A data file that cannot be read raises EException; the window is then freed without writing anything.
   template <class T> static std::unique_ptr<T> Create(TGlobal &global) {
     std::unique_ptr<T> form(new T(global));
     form->FormCreate();
@@ -29,8 +33,13 @@ public:
   }
 
   // Shows the window, also when it was hidden, minimized or unmapped behind the program's back, and
-  // brings it to the front.
+  // brings it to the front (through the window manager's activation).
   void ShowMainWindow();
+  // Hides the window into the notification area; the first hide of a first run shows the notice once.
+  // Where there is no notification area the window is minimized instead (the first run says once why).
+  void HideMainWindow();
+  // Shows the window at start unless it starts hidden in the notification area.
+  void ShowAtStart();
   // The end asked for from outside (a signal, the desktop session ending): the shutdown of File > Exit,
   // except that a document that cannot be saved is written to a recovery file and the window closes
   // anyway. A close query already running (its error box open) goes on that way.
@@ -38,34 +47,81 @@ public:
 
   bool Created() const { return FCreated; }
   bool StayOnTop() const { return FStayOnTop; }
+  void SetStayOnTop(bool stayOnTop);
+  bool TrayIconShown() const { return FTrayIconShown; }
+  const QString &RegisteredHotKey() const { return FHotKey.Registered(); }
+  TTrayAppDocument *Document() const { return FDocument.get(); }
+  // The tray tip: the title with the registered hotkey, and the note while saves fail.
+  virtual QString GetTrayTip() const;
+  // The place the edit form will fill; until it exists, an empty widget in the middle of the window.
+  QWidget *EditFormPlace() const { return FEditFormPlace; }
+
+  // The left click on the tray icon: hides the window when it had the focus just now, else shows it.
+  void TrayIconClicked();
+  // Files dropped on the window: to the document's focused element, else a beep.
+  void FilesDropped(const QStringList &fileNames);
 
 protected:
   explicit TMainForm(TGlobal &global);
 
-  // The holder of the document; none until there is one.
-  virtual std::unique_ptr<TShutdownDocument> CreateDocument() = 0;
+  // The holder of the document, not opened yet.
+  virtual std::unique_ptr<TTrayAppDocument> CreateDocument() = 0;
   void closeEvent(QCloseEvent *event) override;
+  void changeEvent(QEvent *event) override;
+  // Esc and Ctrl+S in any widget of the window, before the widget sees them.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   class TGeometry;
 
   void FormCreate();
+  void CreateMenus();
   // The close query: saves pending changes and writes the view state, the session file and, when needed,
   // the settings file. False keeps the window open (only when File > Exit could not save the document).
   bool CloseQuery();
   void SaveRecoveryCopy(const QString &saveError);
   void SetCaptions();
   void LocalizationNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // After every settings change: the autostart entry, the tray icon, the hotkey, a save under a new data
+  // file name, and the settings file written.
+  void SettingsChanged();
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  void TrayAreaChanged();
+  void RegisterShowHotKey(const QString &text);
+  // Moves and shrinks the window, frame included, onto a screen once the window manager framed it.
+  void KeepFrameOnScreen();
+  static constexpr int FrameSettleMs = 300;
+  // The caption and the tray tip follow the document's save state.
+  void UpdateSaveState();
+  THideOptions HideOptions() const;
+  // Carries out what a hiding request answered; false for Default (the window's own handling goes on).
+  bool Answer(THideRequest request);
 
   TGlobal &FGlobal;
-  std::unique_ptr<TShutdownDocument> FDocument;
+  std::unique_ptr<TTrayAppDocument> FDocument;
   std::unique_ptr<TGeometry> FGeometry;
   std::unique_ptr<TFormPlace> FPlace;
-  QMenu *FFileMenu = nullptr;
-  QAction *FFileExit = nullptr;
+  THotKeyRegistration FHotKey;
+  QWidget *FEditFormPlace = nullptr;
+  QMenu *FFileMenu = nullptr, *FEditMenu = nullptr, *FToolsMenu = nullptr, *FViewMenu = nullptr,
+        *FHelpMenu = nullptr;
+  QAction *FFileImport = nullptr, *FFileExport = nullptr, *FFilePageSetup = nullptr, *FFilePrint = nullptr,
+          *FFileExit = nullptr;
+  QAction *FToolsSettings = nullptr, *FHelpOnlineHelp = nullptr, *FHelpCheckUpdates = nullptr,
+          *FHelpProgramPage = nullptr, *FHelpForum = nullptr, *FHelpSendMessage = nullptr, *FHelpAbout = nullptr;
+  QAction *FStayOnTopItem = nullptr;
+  // The Edit and View items with the string ids of their captions, in menu order.
+  std::vector<std::pair<QAction *, int>> FEditItems;
   bool FCreated = false;
+  bool FFirstRun = false;
+  bool FTrayIconShown = false;
   bool FStayOnTop = false;
+  bool FNoticeShown = false;   // the first-run notice (balloon, or why there is none) was shown
+  qint64 FDeactivatedAt = -1;  // Clock() time the window last lost the focus; -1: never
   bool FForced = false;        // the end was asked for from outside
+  bool FForcedClose = false;   // File > Exit: this close ends the program; any other is the close button
   bool FInCloseQuery = false;
   bool FClosed = false;        // the close query succeeded; the window only waits to be destroyed
 };

@@ -1,31 +1,29 @@
-// The generated document of quillnote-bench load, shared with the benchmarks that edit it: about
-// 100,000 paragraphs (10 MB as a data file) with signs, links and tabs, the same every run.
+// What the document benchmarks share: a user interface that shows nothing, and our document on a sheet of
+// a given width without a height limit, loaded from memory as the program loads its data file.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "benchSupport.h"
+#include "cuDesktop.h"
+#include "cuKnot.h"
+#include "diSheet.h"
+#include "diSheetSettings.h"
+#include "plElements.h"
 
 #include <memory>
-#include <vector>
 
-class QTextDocument;
+struct TOurDocument {
+  TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
+  std::unique_ptr<TSheet> Sheet = std::make_unique<TSheet>(*Settings);
+  TPlainDocumentSchemes Schemes = OpenPlainDocument(QString());
 
-// The width both documents are laid out at, in pixels.
-constexpr int kBenchDocumentWidth = 800;
-
-// One generated paragraph: an optional sign at its start, then its text (words, maybe a link, maybe a tab).
-struct TGeneratedParagraph {
-  int Sign = -1;  // index into the six sign type names, or -1
-  QString Text;
-  // Where the link stands in Text, if any.
-  qsizetype LinkStart = -1, LinkLength = 0;
+  explicit TOurDocument(int width) { Sheet->SetLimits(width, 0); }
+  ~TOurDocument() { Schemes.Root().SetVisualParent(nullptr); }
+  // Parse, build (the loader's checks run at its end), and with `layOut` lay out.
+  void Load(const QByteArray &file, bool layOut = true) {
+    TNodePtr<TKnot> tree = MakeNode<TKnot>();
+    tree->LoadFromBytes(file);
+    Schemes.Document->LoadFromKnot(Schemes.Root(), fmDocument, *tree);
+    if (layOut)
+      Schemes.Root().SetVisualParent(Sheet->RootElement());
+  }
 };
-
-std::vector<TGeneratedParagraph> GenerateParagraphs();
-// The data file as the document root writes it.
-QByteArray DataFile(const std::vector<TGeneratedParagraph> &paragraphs);
-// The same document as HTML for QTextDocument: one margin-less paragraph each, links as anchors, signs as
-// 16 x 16 images named "sign0" to "sign5".
-QString Html(const std::vector<TGeneratedParagraph> &paragraphs);
-// A QTextDocument holding Html's text, laid out at kBenchDocumentWidth.
-std::unique_ptr<QTextDocument> QtDocument(const QString &html);

@@ -4,6 +4,7 @@
 // layout update and a repaint of the same rectangle in a QTextDocument of the same content. Also Backspace,
 // a 1 MB paste and its undo, and the undo of 1,000 merged keystrokes.
 #include "benchDocument.h"
+#include "benchGenerated.h"
 #include "benchSupport.h"
 
 #include "cuDesktop.h"

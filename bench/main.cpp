@@ -2,7 +2,7 @@
 #include "benchSupport.h"
 
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -82,7 +82,8 @@ void PrintCpuModel() {
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
+  // Widgets: the scroll benchmark shows the sheet form on the offscreen platform.
+  QApplication application(argc, argv);
   int gbArgc = 1;
   benchmark::Initialize(&gbArgc, argv);
   QStringList args = application.arguments().mid(1);

@@ -2,6 +2,7 @@
 
 #include "cuLocalization.h"
 #include "cuStrings.h"
+#include "diMessages.h"
 
 #include <QFileInfo>
 
@@ -19,4 +20,28 @@ bool WriteStandardOutput(TCliContext &context, const char *command, const QByteA
     return true;
   context.Err << "quillnote-cli " << command << ": cannot write standard output\n";
   return false;
+}
+
+const char *MessageKindName(int kind) {
+  switch (kind) {
+  case mkInformation:
+    return "information";
+  case mkHint:
+    return "hint";
+  case mkWarning:
+    return "warning";
+  case mkHighest:
+    return "highest";
+  case mkRequired:
+    return "required";
+  case mkError:
+    return "error";
+  default:
+    return "message";
+  }
+}
+
+void PrintMessages(const TElementMessages &messages, QTextStream &to) {
+  for (int i = 0; i < messages.Count(); ++i)
+    to << MessageKindName(messages.Items(i)->Kind) << ": " << TElementMessages::MessageText(*messages.Items(i)) << '\n';
 }

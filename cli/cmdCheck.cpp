@@ -12,25 +12,6 @@
 
 namespace {
 
-const char *KindName(int kind) {
-  switch (kind) {
-  case mkInformation:
-    return "information";
-  case mkHint:
-    return "hint";
-  case mkWarning:
-    return "warning";
-  case mkHighest:
-    return "highest";
-  case mkRequired:
-    return "required";
-  case mkError:
-    return "error";
-  default:
-    return "message";
-  }
-}
-
 // Pre-order over the element tree without recursion, so that deep documents cannot exhaust the stack.
 template <class F> void ForEachElement(TElement &root, F visit) {
   TElement *e = &root;
@@ -87,14 +68,13 @@ int RunCheck(TCliContext &context) {
   }
   TPlainDocumentSchemes document = OpenDocumentFile(args[0]);
   const TElementMessages &log = document.LogRoot().Messages();
-  for (int i = 0; i < log.Count(); ++i)
-    context.Out << KindName(log.Items(i)->Kind) << ": " << TElementMessages::MessageText(*log.Items(i)) << '\n';
+  PrintMessages(log, context.Out);
   context.Out << "--- element messages\n";
   int elementMessages = 0;
   ForEachElement(document.Root(), [&](TElement &element) {
     const TElementMessages *messages = element.Messages();
     for (int i = 0; messages && i < messages->Count(); ++i, ++elementMessages)
-      context.Out << element.ID() << ' ' << element.GetClass().TypeName() << ' ' << KindName(messages->Items(i)->Kind)
+      context.Out << element.ID() << ' ' << element.GetClass().TypeName() << ' ' << MessageKindName(messages->Items(i)->Kind)
                   << ": " << TElementMessages::MessageText(*messages->Items(i)) << '\n';
   });
   context.Out.flush();

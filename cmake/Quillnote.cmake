@@ -10,7 +10,9 @@ if(QN_SANITIZE)
 endif()
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
-  add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+  # Option structs are filled with designated initialisers that name only the fields that differ from
+  # their defaults; GCC would warn about every field left out.
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 endif()
 
 # qn_library(NAME DEPS...) - one static library per folder. Sources are the folder's *.cpp and *.h files

@@ -30,6 +30,18 @@ std::unique_ptr<TClock> &CurrentClock() {
   return current;
 }
 
+std::unique_ptr<TTrayIcon> &CurrentTrayIcon() {
+  static std::unique_ptr<TTrayIcon> current;
+  return current;
+}
+std::unique_ptr<TGlobalHotKey> &CurrentGlobalHotKey() {
+  static std::unique_ptr<TGlobalHotKey> current;
+  return current;
+}
+std::unique_ptr<TAutoStart> &CurrentAutoStart() {
+  static std::unique_ptr<TAutoStart> current;
+  return current;
+}
 std::unique_ptr<TClipboard> &CurrentClipboard() {
   static std::unique_ptr<TClipboard> current;
   return current;
@@ -73,6 +85,21 @@ std::unique_ptr<TClock> InstallClock(std::unique_ptr<TClock> clock) {
   return clock;
 }
 
+std::unique_ptr<TTrayIcon> InstallTrayIcon(std::unique_ptr<TTrayIcon> trayIcon) {
+  CurrentTrayIcon().swap(trayIcon);
+  return trayIcon;
+}
+
+std::unique_ptr<TGlobalHotKey> InstallGlobalHotKey(std::unique_ptr<TGlobalHotKey> hotKey) {
+  CurrentGlobalHotKey().swap(hotKey);
+  return hotKey;
+}
+
+std::unique_ptr<TAutoStart> InstallAutoStart(std::unique_ptr<TAutoStart> autoStart) {
+  CurrentAutoStart().swap(autoStart);
+  return autoStart;
+}
+
 std::unique_ptr<TClipboard> InstallClipboard(std::unique_ptr<TClipboard> clipboard) {
   CurrentClipboard().swap(clipboard);
   return clipboard;
@@ -93,4 +120,7 @@ bool PlaySoundData(const QByteArray &wave) {
 TFileDialogs &FileDialogs() { return Required(CurrentFileDialogs(), "file dialog service"); }
 TClock &Clock() { return Required(CurrentClock(), "clock"); }
 TClock *InstalledClock() { return CurrentClock().get(); }
+TTrayIcon &TrayIcon() { return Required(CurrentTrayIcon(), "tray icon"); }
+TGlobalHotKey &GlobalHotKey() { return Required(CurrentGlobalHotKey(), "global hotkey service"); }
+TAutoStart &SessionAutoStart() { return Required(CurrentAutoStart(), "autostart service"); }
 TClipboard &Clipboard() { return Required(CurrentClipboard(), "clipboard"); }

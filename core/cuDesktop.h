@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -122,10 +123,12 @@ public:
 class TSingleInstance {
 public:
   virtual ~TSingleInstance() = default;
-  // Tries to become the instance for `key` (a file-name-safe text). True: this process holds the key until
-  // the object is destroyed or the process ends, however it ends. False: another process holds it and was
-  // asked to show its window; the call returns once the request was delivered or could not be.
-  virtual bool Acquire(const QString &key) = 0;
+  // Tries to become the instance for `key` (a file-name-safe text) by locking `lockFileName` (created when
+  // missing; empty: a lock file named by the key in the user's runtime folder). The lock lives on the file
+  // itself, so starts that see different runtime folders still meet there. True: this process holds the
+  // lock until the object is destroyed or the process ends, however it ends. False: another process holds
+  // it and was asked to show its window; the call returns once the request was delivered or could not be.
+  virtual bool Acquire(const QString &key, const QString &lockFileName) = 0;
   // Called on the main loop whenever a later start asks this instance to show itself; empty ignores them.
   virtual void SetActivationHandler(std::function<void()> handler) = 0;
 };
@@ -180,6 +183,60 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------------------
+// The notification area, the global hotkey and the start with the user's session.
+
+// One entry of the tray icon's menu: a command, or a separator when Text is empty.
+struct TTrayMenuItem {
+  QString Text;
+  bool Default = false;  // shown as the default command (what a plain click on the icon does)
+  std::function<void()> Action;
+};
+
+// The program's icon in the notification area. Every call runs on the main loop, and the handlers run
+// there too, never inside a call.
+class TTrayIcon {
+public:
+  virtual ~TTrayIcon() = default;
+  // A notification area is there to take the icon now (it may come and go while the program runs).
+  virtual bool IsAvailable() const = 0;
+  // Adds the icon with the tip; answers whether it is shown. Adding an icon already shown changes its tip.
+  virtual bool Add(const QString &tip) = 0;
+  virtual void Remove() = 0;
+  virtual void SetTip(const QString &tip) = 0;
+  // The menu opened by a right click, in order; replaces the earlier one.
+  virtual void SetMenu(const QList<TTrayMenuItem> &items) = 0;
+  // A short notice beside the icon (a desktop notification), titled `title`.
+  virtual void ShowMessage(const QString &title, const QString &text) = 0;
+  // `onClick` runs on a left click on the icon; `onAreaChanged` when the notification area appears or
+  // goes away (the owner then adds the icon again where wanted: a restarted area shows no icon).
+  virtual void SetHandlers(std::function<void()> onClick, std::function<void()> onAreaChanged) = 0;
+};
+
+// One desktop-wide shortcut that runs a handler of the program, whichever window has the focus.
+class TGlobalHotKey {
+public:
+  virtual ~TGlobalHotKey() = default;
+  // Registers `shortcut` (a shortcut text: "Ctrl+Shift+E", "Alt+F12", modifier words Shift, Ctrl, Alt and
+  // Meta followed by one key name) in place of the one registered before. False, with nothing registered,
+  // when the text is no shortcut, the desktop offers no global shortcuts, or another program holds it.
+  virtual bool Register(const QString &shortcut) = 0;
+  virtual void Unregister() = 0;
+  // Runs on the main loop each time the registered shortcut is pressed; empty ignores presses.
+  virtual void SetHandler(std::function<void()> handler) = 0;
+};
+
+// The entry that starts the program with the user's desktop session.
+class TAutoStart {
+public:
+  virtual ~TAutoStart() = default;
+  // The entry for the program `baseName` exists.
+  virtual bool Exists(const QString &baseName) const = 0;
+  // Creates the entry that starts `programFileName` (with no arguments), or removes it. Failures are not
+  // reported: Exists tells the outcome.
+  virtual void Create(const QString &baseName, const QString &programFileName) = 0;
+  virtual void Remove(const QString &baseName) = 0;
+};
+
 // The clipboard. Copy and paste use the desktop's clipboard selection; a selection made in a text is also
 // offered as the primary selection, which a middle click pastes.
 
@@ -216,6 +273,9 @@ std::unique_ptr<TSingleInstance> InstallSingleInstance(std::unique_ptr<TSingleIn
 std::unique_ptr<TSound> InstallSound(std::unique_ptr<TSound> sound);
 std::unique_ptr<TFileDialogs> InstallFileDialogs(std::unique_ptr<TFileDialogs> fileDialogs);
 std::unique_ptr<TClock> InstallClock(std::unique_ptr<TClock> clock);
+std::unique_ptr<TTrayIcon> InstallTrayIcon(std::unique_ptr<TTrayIcon> trayIcon);
+std::unique_ptr<TGlobalHotKey> InstallGlobalHotKey(std::unique_ptr<TGlobalHotKey> hotKey);
+std::unique_ptr<TAutoStart> InstallAutoStart(std::unique_ptr<TAutoStart> autoStart);
 std::unique_ptr<TClipboard> InstallClipboard(std::unique_ptr<TClipboard> clipboard);
 
 TUserInterface &UserInterface();
@@ -227,4 +287,7 @@ TClock &Clock();
 // The installed clock, or null when none is: headless tools (the command-line renderer, fuzz targets,
 // benchmarks) run no event loop and install none, so their timers could never fire anyway.
 TClock *InstalledClock();
+TTrayIcon &TrayIcon();
+TGlobalHotKey &GlobalHotKey();
+TAutoStart &SessionAutoStart();
 TClipboard &Clipboard();

@@ -109,8 +109,13 @@ void AtomicWriteFile(const QString &fileName, const QByteArray &data, const TTem
   const QString folder = targetInfo.absolutePath();
   int permissions = -1;
   struct stat old;
-  if (::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
+  if (::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // The rename below needs only the folder's permission, so a file its owner made read-only would be
+    // replaced anyway (also for root, whom access() lets write everything): such a file is refused.
+    if (!(old.st_mode & S_IWUSR) || ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+      RaiseCreateError(fileName, EACCES);
     permissions = int(old.st_mode & 07777);
+  }
 
   TFileSystem &fs = FileSystem();
   TFileSystem::THandle handle = -1;

@@ -50,7 +50,8 @@ QString DefaultTempFileName(const QString &folder, const QString &targetName, in
 // Replaces the content of `fileName` by `data` so that a crash or a failure at any moment leaves either
 // the old file or the new one whole: a temporary file is created exclusively in the target's folder,
 // written, fsynced and closed, renamed over the target, and the folder is fsynced. The new file keeps the
-// permission bits of the file it replaces. A symbolic link is followed: the file it points to is replaced,
+// permission bits of the file it replaces; a file that may not be written (its owner's write permission
+// taken away, or no write access for this process) is not replaced (EACCES). A symbolic link is followed: the file it points to is replaced,
 // the link stays. On any failure the temporary file is removed, the old file is untouched, and EException
 // is raised with the text "Cannot create file "<name>". <system's reason>".
 void AtomicWriteFile(const QString &fileName, const QByteArray &data, const TTempFileNamer &namer = DefaultTempFileName);

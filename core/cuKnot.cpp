@@ -61,6 +61,30 @@ bool KnotStrToInt(QStringView text, int &value) {
   return true;
 }
 
+bool IsWritableKnotName(QStringView name, bool top) {
+  if (name.isEmpty() || (top && name.front() == u'?'))
+    return false;
+  const qsizetype n = name.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = name[i].unicode();
+    switch (c) {
+      case u'\t': case u'\n': case u'\r': case u' ': case u'"': case u'/': case u'<': case u'=': case u'>':
+        return false;
+      default:
+        break;
+    }
+    if (c >= 0xD800 && c < 0xDC00) {
+      // A high surrogate needs a low one right after it, which is then skipped.
+      if (i + 1 >= n || name[i + 1].unicode() < 0xDC00 || name[i + 1].unicode() >= 0xE000)
+        return false;
+      ++i;
+    } else if (c >= 0xDC00 && c < 0xE000) {
+      return false;
+    }
+  }
+  return true;
+}
+
 char16_t Windows1252ToUnicode(uint8_t byte) {
   static const char16_t high[32] = {
       0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -416,6 +440,37 @@ bool TKnot::CollectUnaccessed(std::vector<TKnot *> &knots, std::vector<TKnotPara
     n = n->NextInTree(this);
   }
   return knots.size() + params.size() > before;
+}
+
+void TKnot::DropUnwritableNames(const std::function<void(const QString &path)> &dropped) {
+  std::vector<TKnot *> doomed;
+  TNode *n = this;
+  while (n) {
+    TKnot *k = static_cast<TKnot *>(n);
+    if (n != this && !IsWritableKnotName(k->FName, false)) {
+      dropped(k->Path());
+      doomed.push_back(k);
+      n = NextAfterSubtree(n, this);
+      continue;
+    }
+    // One pass relinks the kept parameters.
+    TKnotParam *kept = nullptr, *last = nullptr;
+    for (TKnotParam *p = k->FFirstParam; p;) {
+      TKnotParam *next = p->FNext;
+      if (IsWritableKnotName(p->FName, false)) {
+        last = TKnotParam::List::Append(kept, last, p);
+      } else {
+        dropped(p->Path());
+        delete p;
+      }
+      p = next;
+    }
+    k->FFirstParam = kept;
+    k->FLastParam = last;
+    n = n->NextInTree(this);
+  }
+  for (TKnot *k : doomed)
+    k->Free();
 }
 
 // ---------------------------------------------------------------------------------------------------------

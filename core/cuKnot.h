@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -180,6 +181,11 @@ public:
   // whether anything was added.
   bool CollectUnaccessed(std::vector<TKnot *> &knots, std::vector<TKnotParam *> &params, bool testSelf);
 
+  // Frees every knot below this one whose name IsWritableKnotName rejects (with its subtree), and every
+  // parameter of this knot and of the kept knots whose name it rejects; `dropped` hears the path of each
+  // first. This knot's own name is the caller's affair. Linear in the size of the subtree.
+  void DropUnwritableNames(const std::function<void(const QString &path)> &dropped);
+
   // Parameters.
   TKnotParam *FirstParam() const { return FFirstParam; }
   int ParamCount() const;
@@ -256,6 +262,13 @@ private:
   uint16_t FRemovedOptions = 0;
   uint8_t FState = 0;
 };
+
+// True when the writer's text of a knot or parameter of this name reads back under the same name: not
+// empty, none of the units that end a name (TAB, LF, CR, space, quote, "/", "<", "=", ">"), no lone
+// surrogate (UTF-8 cannot carry one), and for the top knot (`top`) no "?" first, which would start a
+// declaration. The reader makes names outside this set from damaged or foreign text; a loader leaves the
+// knots and parameters they name out rather than write text that no longer reads.
+bool IsWritableKnotName(QStringView name, bool top);
 
 // Converts like ReadInt: optional leading spaces and sign, then decimal digits or hexadecimal digits after
 // "$", "x" or "0x". Answers false for anything else and for a value that does not fit 32 bits.

@@ -296,6 +296,8 @@ void TElement::OwnerChanging(TNode *newOwner, TNode *before) {
   if (newOwner && newOwner->Family() != ElementFamily())
     throw EException(QStringLiteral("An element can only be placed inside an element"));
   TNode::OwnerChanging(newOwner, before);
+  if (newOwner && IsPart())
+    static_cast<TElement *>(newOwner)->FState |= esHadPart;
 }
 
 void TElement::Freeing() {

@@ -5,6 +5,7 @@
 #include "cuClasses.h"
 #include "diMessages.h"
 
+#include <QFlags>
 #include <QHash>
 #include <QString>
 
@@ -43,6 +44,7 @@ constexpr std::uint8_t esInserted = 0x04;      // loaded by a filer with foInser
 constexpr std::uint8_t esFilled = 0x08;        // cached IsFilled
 constexpr std::uint8_t esNotEmpty = 0x10;      // cached negation of IsEmpty
 constexpr std::uint8_t esCheckPending = 0x20;  // waits in the scheme's deferred-check list
+constexpr std::uint8_t esHadPart = 0x40;       // a part was placed inside it once (never cleared)
 
 // Filer modes.
 enum TFilerMode : std::uint8_t { fmDocument = 0, fmClipboard = 1, fmSnapshot = 2 };
@@ -56,6 +58,18 @@ constexpr std::uint8_t foSkipDisabled = 0x10;
 constexpr std::uint8_t foSkipUnaccepted = 0x20;
 constexpr std::uint8_t foSkipComments = 0x40;
 constexpr std::uint8_t foAskEachElement = 0x80;  // ExcludeFromFiling is asked
+
+// What a load found about the data it read, beyond the messages it reported. A holder of the data file
+// keeps a copy of the original before its first save over a file that was damaged, foreign or lost names,
+// since that save cannot write back all of it.
+enum class TLoadFinding : std::uint8_t {
+  Damaged = 0x01,      // the text was damaged (the tree has ksParseError)
+  NewerFormat = 0x02,  // "FormatVersion" is above the one this program writes
+  Foreign = 0x04,      // the top knot is not named after the scheme's root
+  NameLeftOut = 0x08,  // knots or attributes whose names cannot be written were left out
+};
+Q_DECLARE_FLAGS(TLoadFindings, TLoadFinding)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TLoadFindings)
 
 // Element notification codes (TNode::Dispatch and Broadcast).
 enum TElementNotification {
@@ -184,6 +198,9 @@ public:
   TElement *PreviousElement() const { return static_cast<TElement *>(Previous()); }
   // Follows the owner chain while the element is a part: the first element that is not one.
   TElement *OwnerElementOfParts();
+  // False when no part was ever placed inside the element, so that a walk looking for parts among many
+  // free children (a long log, a text full of inline elements) can be left out.
+  bool MayHaveParts() const { return FState & esHadPart; }
 
   // UpdateFilled, UpdateEmpty, Check.
   void Validate();
@@ -348,13 +365,14 @@ public:
   void EndLoad();
 
   // Filing. LoadFromFile sets the file name, reads the file into a knot tree and loads the root from it
-  // as a document; its errors pass on. LoadFromKnot loads `element` from `knot` in `mode`, reporting into
+  // as a document (a top knot not named RootName is reported, and loaded all the same) and answers what
+  // the load found; its errors pass on. LoadFromKnot loads `element` from `knot` in `mode`, reporting into
   // the message sink. SaveToKnot names `knot` after RootName, writes "FormatVersion" and saves `element`.
   // SaveToFile writes the root as a document into a new "Rplc<n>.tmp" beside `fileName` and renames it
   // over `fileName` in one step, so that a failure leaves the old file whole; the file name becomes
   // `fileName`, and goes back to the old one when `restoreName` is set or the save fails.
-  void LoadFromFile(const QString &fileName);
-  void LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot);
+  TLoadFindings LoadFromFile(const QString &fileName);
+  TLoadFindings LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot);
   void SaveToFile(const QString &fileName, bool restoreName);
   void SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, std::uint8_t options);
 

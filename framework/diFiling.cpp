@@ -20,9 +20,23 @@ QString FormatVersionText() {
 }
 
 namespace {
-int ToIntOr(QStringView text, int defaultValue) {
+// Read like ReadInt; decimal digits that do not fit saturate instead of giving the default.
+qint64 VersionPart(QStringView text, int defaultValue) {
   int value = 0;
-  return KnotStrToInt(text, value) ? value : defaultValue;
+  if (KnotStrToInt(text, value))
+    return value;
+  qsizetype i = 0;
+  while (i < text.size() && text[i] == u' ')
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+    negative = text[i++] == u'-';
+  if (i == text.size())
+    return defaultValue;
+  for (; i < text.size(); ++i)
+    if (text[i] < u'0' || text[i] > u'9')
+      return defaultValue;
+  return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
 }
 }  // namespace
 
@@ -31,7 +45,7 @@ int FormatVersionNumber(const QString &text) {
   const QStringView major = dot < 0 ? QStringView(text) : QStringView(text).left(dot);
   const QStringView minor = dot < 0 ? QStringView() : QStringView(text).mid(dot + 1);
   // In 64 bits and saturated, so that an absurd major number reads as a very new format, not as garbage.
-  const qint64 number = qint64(ToIntOr(major, 1)) * 1000 + ToIntOr(minor, 0);
+  const qint64 number = VersionPart(major, 1) * 1000 + VersionPart(minor, 0);
   return int(std::clamp<qint64>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
@@ -52,10 +66,34 @@ TSchemeLoader::TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot 
       FVersion(FormatVersionNumber(Knot().ReadStr(QStringLiteral("FormatVersion"), QString()))) {
   FScheme.BeginLoad();
   // The damage is told first: whatever else is reported may stem from it.
-  if (static_cast<TKnot *>(Knot().Root())->HasParseError())
+  if (static_cast<TKnot *>(Knot().Root())->HasParseError()) {
+    FFindings |= TLoadFinding::Damaged;
     Warn(sidDataCorrupt, {});
-  if (FVersion > FormatVersionNumberWritten)
+  }
+  if (FVersion > FormatVersionNumberWritten) {
+    FFindings |= TLoadFinding::NewerFormat;
     Warn(sidNewerFormatVersion, {});
+  }
+}
+
+void TSchemeLoader::CheckTopName(const QString &rootName) {
+  if (rootName.isEmpty() || Knot().Name() == rootName)
+    return;
+  FFindings |= TLoadFinding::Foreign;
+  Warn(sidNotThisDocument, Knot().Name());
+}
+
+void TSchemeLoader::DropUnwritableNames(TKnot &knot) {
+  knot.DropUnwritableNames([this](const QString &path) {
+    FFindings |= TLoadFinding::NameLeftOut;
+    Warn(sidNodeNameNotWritable, path);
+  });
+}
+
+void TSchemeLoader::LeaveOut(TKnot &knot) {
+  knot.SetAccessedDeep(true);
+  FFindings |= TLoadFinding::NameLeftOut;
+  Warn(sidNodeNameNotWritable, knot.Path());
 }
 
 TSchemeLoader::~TSchemeLoader() {
@@ -171,10 +209,11 @@ void TElement::SaveToKnot(TKnot &knot, TFilerMode mode, std::uint8_t options) {
 // ---------------------------------------------------------------------------------------------------------
 // Scheme filing
 
-void TScheme::LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot) {
+TLoadFindings TScheme::LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot) {
   TSchemeLoader loader(*this, FMessages, &knot, 0, mode);
   element.Load(loader, knot);
   loader.Finish();
+  return loader.Findings();
 }
 
 void TScheme::SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, std::uint8_t options) {
@@ -184,13 +223,18 @@ void TScheme::SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, std::u
   element.Save(saver, knot);
 }
 
-void TScheme::LoadFromFile(const QString &fileName) {
+TLoadFindings TScheme::LoadFromFile(const QString &fileName) {
   TWaitCursor wait;
   SetFileName(fileName);
   TNodePtr<TKnot> tree = MakeNode<TKnot>();
   tree->LoadFromFile(fileName);
-  if (FRoot)
-    LoadFromKnot(*FRoot, fmDocument, *tree);
+  if (!FRoot)
+    return {};
+  TSchemeLoader loader(*this, FMessages, tree.get(), 0, fmDocument);
+  loader.CheckTopName(FRootName);
+  FRoot->Load(loader, *tree);
+  loader.Finish();
+  return loader.Findings();
 }
 
 void TScheme::SaveToFile(const QString &fileName, bool restoreName) {

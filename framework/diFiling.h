@@ -16,7 +16,8 @@ constexpr int FormatVersionNumberWritten = FormatVersionMajor * 1000 + FormatVer
 // Major, a dot, the minor number in decimal with trailing zeros removed while more than one digit remains.
 QString FormatVersionText();
 // The major part (up to the first dot, default 1) times 1000 plus the part after the dot (default 0):
-// no attribute gives 1000, "1.1" gives 1001, "1.101" 1101.
+// no attribute gives 1000, "1.1" gives 1001, "1.101" 1101. A decimal part too large to hold counts as the
+// largest number (the smallest when negative), so that such a version is newer than any.
 int FormatVersionNumber(const QString &text);
 
 class TSchemeFiler {
@@ -69,6 +70,14 @@ public:
   const std::vector<std::pair<std::int32_t, std::int32_t>> &IdMap() const { return FIdMap; }
   // How many LoadChild calls are open.
   int Nesting() const { return FNesting; }
+  TLoadFindings Findings() const { return FFindings; }
+  // For the data file: reports (and records as foreign) a top knot not named `rootName`.
+  void CheckTopName(const QString &rootName);
+  // Leaves out what the writer could not write back (TKnot::DropUnwritableNames) below `knot`, reporting
+  // each path; an element kind that keeps knots as text calls it before taking the text.
+  void DropUnwritableNames(TKnot &knot);
+  // Reports `knot`, whose own name cannot be written, as left out; it is marked read.
+  void LeaveOut(TKnot &knot);
 
 private:
   friend class TVisualElement;
@@ -79,5 +88,6 @@ private:
   int FVersion;
   std::vector<std::pair<std::int32_t, std::int32_t>> FIdMap;
   int FNesting = 0;
+  TLoadFindings FFindings;
   bool FFinished = false;
 };

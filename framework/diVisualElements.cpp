@@ -678,6 +678,11 @@ void TVisualElement::UpdateMessagesSign() {
     auto *sign = CreatePart<TMessagesSignElement>(root);
     sign->FElement = this;
     FMessagesSign = sign;
+    // Sized and placed before it joins the root, so that the root never counts it at a spot it leaves
+    // at once (a text with thousands of signed elements would rescan the root's children each time).
+    const QSize size = FSheet->Canvas().SkinSize(steErrorSign);
+    sign->SetBounds(0, 0, 0, size.height(), size.width());
+    PlaceMessagesSign();
     sign->SetVisualParent(root);
   }
   PlaceMessagesSign();
@@ -744,6 +749,11 @@ TKnot *TVisualElement::SaveChild(TSchemeSaver &filer, TVisualElement *child, TKn
 
 TElement *TVisualElement::LoadChild(TSchemeLoader &filer, TKnot &knot, TElement *before,
                                     TAcceptedClasses &accepted) {
+  // A knot whose name cannot be written would make the saved text unreadable: it is left out.
+  if (!IsWritableKnotName(knot.Name(), false)) {
+    filer.LeaveOut(knot);
+    return nullptr;
+  }
   const TElementClass *elementClass = nullptr;
   // Past the nesting cap the knot is kept whole as text, so that no document can exhaust the stack.
   if (filer.FNesting < TSchemeLoader::MaxNesting) {
@@ -812,14 +822,39 @@ void TPanelElement::GetAvailableSize(TVisualElement *child, QSize &size) {
   size = QSize(size.width() - padding.left() - padding.right(), size.height() - padding.top() - padding.bottom());
 }
 
+void TPanelElement::TEdge::Add(std::int32_t edge) {
+  if (edge > Max) {
+    Max = edge;
+    Count = 1;
+  } else if (edge == Max) {
+    ++Count;
+  }
+}
+
+void TPanelElement::TEdge::Remove(std::int32_t edge) {
+  if (edge == Max && Count > 0)
+    --Count;
+}
+
 void TPanelElement::RescanEdges() {
-  FMaxRight = 0;
-  FMaxBottom = 0;
+  ++FEdgeScans;
+  FRight = {};
+  FBottom = {};
   for (TVisualElement *c = FirstVisualChild(); c; c = c->NextVisualSibling())
-    if (c->IsVisible()) {
-      FMaxRight = std::max(FMaxRight, RightOf(c->BoundsRect()));
-      FMaxBottom = std::max(FMaxBottom, BottomOf(c->BoundsRect()));
-    }
+    if (c->IsVisible())
+      AddEdges(c->BoundsRect());
+}
+
+void TPanelElement::AddEdges(const QRect &bounds) {
+  FRight.Add(RightOf(bounds));
+  FBottom.Add(BottomOf(bounds));
+}
+
+void TPanelElement::RemoveEdges(const QRect &bounds) {
+  FRight.Remove(RightOf(bounds));
+  FBottom.Remove(BottomOf(bounds));
+  if (FRight.Stale() || FBottom.Stale())
+    RescanEdges();
 }
 
 void TPanelElement::ApplySize() {
@@ -827,8 +862,8 @@ void TPanelElement::ApplySize() {
     return;
   QMargins padding;
   GetPadding(padding);
-  std::int32_t width = FMaxRight > 0 ? FMaxRight + padding.right() : 0;
-  std::int32_t height = FMaxBottom > 0 ? FMaxBottom + padding.bottom() : 0;
+  std::int32_t width = FRight.Max > 0 ? FRight.Max + padding.right() : 0;
+  std::int32_t height = FBottom.Max > 0 ? FBottom.Max + padding.bottom() : 0;
   if (width == 0)
     width = Width();
   if (height == 0)
@@ -842,21 +877,21 @@ void TPanelElement::UpdateSize() {
 }
 
 void TPanelElement::InsertVisualChild(TVisualElement *child, TVisualElement *before) {
+  // Counted before it joins: attaching it to the sheet re-sizes it, and ChildBoundsChanged then moves
+  // edges that must already be counted.
+  if (child->IsVisible())
+    AddEdges(child->BoundsRect());
   TVisualElement::InsertVisualChild(child, before);
   FIndexValid = false;
-  if (child->IsVisible()) {
-    FMaxRight = std::max(FMaxRight, RightOf(child->BoundsRect()));
-    FMaxBottom = std::max(FMaxBottom, BottomOf(child->BoundsRect()));
+  if (child->IsVisible())
     ApplySize();
-  }
 }
 
 void TPanelElement::RemoveVisualChild(TVisualElement *child) {
   TVisualElement::RemoveVisualChild(child);
   FIndexValid = false;
   if (child->IsVisible() && !IsDestroying()) {
-    if (RightOf(child->BoundsRect()) >= FMaxRight || BottomOf(child->BoundsRect()) >= FMaxBottom)
-      RescanEdges();
+    RemoveEdges(child->BoundsRect());
     ApplySize();
   }
 }
@@ -873,13 +908,8 @@ void TPanelElement::ChildBoundsChanged(TVisualElement *child, const QRect &oldRe
   // The edges follow every change, so that they stay right; the panel re-sizes only when the child's size
   // changed (its own layout moves children without re-sizing on each move).
   const QRect now = child->BoundsRect();
-  if ((RightOf(oldRect) == FMaxRight && RightOf(now) < FMaxRight) ||
-      (BottomOf(oldRect) == FMaxBottom && BottomOf(now) < FMaxBottom)) {
-    RescanEdges();
-  } else {
-    FMaxRight = std::max(FMaxRight, RightOf(now));
-    FMaxBottom = std::max(FMaxBottom, BottomOf(now));
-  }
+  AddEdges(now);
+  RemoveEdges(oldRect);
   if (oldRect.size() != now.size())
     ApplySize();
 }
@@ -889,12 +919,10 @@ void TPanelElement::ChildVisibleChanged(TVisualElement *child) {
   if (FRealigning)
     return;
   const QRect bounds = child->BoundsRect();
-  if (child->IsVisible()) {
-    FMaxRight = std::max(FMaxRight, RightOf(bounds));
-    FMaxBottom = std::max(FMaxBottom, BottomOf(bounds));
-  } else if (RightOf(bounds) >= FMaxRight || BottomOf(bounds) >= FMaxBottom) {
-    RescanEdges();
-  }
+  if (child->IsVisible())
+    AddEdges(bounds);
+  else
+    RemoveEdges(bounds);
   ApplySize();
 }
 
@@ -1003,8 +1031,22 @@ void TMessagesSignElement::GetHint(QString &text) {
 TElement_Unaccepted::TElement_Unaccepted() { InitOptions(efUnaccepted | efChecked); }
 
 void TElement_Unaccepted::CheckValue() {
-  GetMessages().AddElementMessage(
-      mkError, FormatString(sidUnsupportedElement, {TElementMessages::CleanArgument(FKnotName)}), QString::number(ID()));
+  // The unknown knots of a file mostly share one name, and every element is checked when it loads and
+  // again when it is shown: the text is formatted once for each name and language, not each time.
+  struct TLastText {
+    TLanguageId Language = 0, Fallback = 0;
+    QString Name, Text;
+  };
+  static TLastText last;
+  const TLocalization &localization = Localization();
+  if (last.Text.isNull() || last.Language != localization.Language() ||
+      last.Fallback != localization.FallbackLanguage() || last.Name != FKnotName) {
+    last.Language = localization.Language();
+    last.Fallback = localization.FallbackLanguage();
+    last.Name = FKnotName;
+    last.Text = FormatString(sidUnsupportedElement, {TElementMessages::CleanArgument(FKnotName)});
+  }
+  GetMessages().AddElementMessage(mkError, last.Text, QString::number(ID()));
 }
 
 void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {
@@ -1013,9 +1055,15 @@ void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {
   if (filer.Mode() == fmSnapshot && knot.Name() == QLatin1String("Unaccepted"))
     source = knot.FirstChild();
   if (source) {
-    FLines = source->GetText().split(QStringLiteral("\r\n"));
-    if (!FLines.isEmpty() && FLines.back().isEmpty())
-      FLines.pop_back();
+    filer.DropUnwritableNames(*source);
+    QString text = source->GetText();
+    // Every line the writer makes ends in CR LF; most unknown knots are a single line.
+    if (text.endsWith(QStringLiteral("\r\n")))
+      text.chop(2);
+    if (text.contains(QLatin1Char('\n')))
+      FLines = text.split(QStringLiteral("\r\n"));
+    else
+      FLines = QStringList{text};
     FKnotName = source->Name();
     source->SetAccessedDeep(true);
   }
@@ -1024,6 +1072,8 @@ void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {
 }
 
 QString TElement_Unaccepted::DisplayLine(const QString &line) {
+  if (line.size() <= 100 && !line.contains(QLatin1Char('\t')))
+    return line;
   QString shown = line;
   shown.replace(QLatin1Char('\t'), QString(8, QLatin1Char(' ')));
   if (shown.size() > 100)
@@ -1072,6 +1122,8 @@ void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
 void TElement_Unaccepted::Save(TSchemeSaver &filer, TKnot &knot) {
   TVisualElement::Save(filer, knot);
   TKnot *target = filer.Mode() == fmSnapshot ? knot.AddChild(QString()) : &knot;
-  if (!FLines.isEmpty())
+  if (FLines.size() == 1)
+    target->ParseString(FLines.front());
+  else if (!FLines.isEmpty())
     target->ParseString(FLines.join(QStringLiteral("\r\n")));
 }

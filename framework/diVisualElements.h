@@ -150,7 +150,8 @@ public:
   // its type name), or null when the child is not filed. LoadChild creates the element for `knot` inside
   // this container before `before`: the first accepted class whose type name equals the (mapped) knot
   // name, else GetUnacceptedClass; below the loader's nesting cap always the latter, which keeps the whole
-  // knot as text. An element whose load raises is freed and the error passes on.
+  // knot as text. An element whose load raises is freed and the error passes on. A knot whose name cannot
+  // be written (IsWritableKnotName) gets no element: it is reported as left out and null is answered.
   TKnot *SaveChild(TSchemeSaver &filer, TVisualElement *child, TKnot &knot);
   TElement *LoadChild(TSchemeLoader &filer, TKnot &knot, TElement *before, TAcceptedClasses &accepted);
 
@@ -470,19 +471,37 @@ public:
   void ChildVisibleChanged(TVisualElement *child) override;
   void VisibleChanged() override;
 
+  // How many times the edges were counted from every child: a child leaving an edge that others still
+  // reach costs no scan, so that laying out many children stays linear.
+  int EdgeScans() const { return FEdgeScans; }
+
 protected:
   // Recomputes the size from every visible child and applies it.
   void UpdateSize();
 
 private:
-  // The greatest right and bottom edges of the visible children, kept up as they change.
+  // The greatest right (or bottom) edge of the visible children, at least 0, and how many of them reach
+  // it: a child that leaves the edge costs a scan of all children only when it was the last one there,
+  // so that children moving one after another (a text full of inline elements laid out) stay linear.
+  struct TEdge {
+    std::int32_t Max = 0;
+    int Count = 0;
+    void Add(std::int32_t edge);
+    void Remove(std::int32_t edge);
+    bool Stale() const { return Max > 0 && Count == 0; }
+  };
+  // Counts the edges of every visible child again.
   void RescanEdges();
+  void AddEdges(const QRect &bounds);
+  // Takes a child's edges out; a stale maximum is counted again.
+  void RemoveEdges(const QRect &bounds);
   void ApplySize();
   // The paint index: the children in visual order with the running maximum of their bottom edges, and
   // whether their tops never decrease. Rebuilt on the next paint after any child moved or changed.
   void BuildPaintIndex();
 
-  std::int32_t FMaxRight = 0, FMaxBottom = 0;
+  TEdge FRight, FBottom;
+  int FEdgeScans = 0;
   bool FRealigning = false;
   bool FIndexValid = false;
   bool FOrderedByTop = false;

@@ -3,6 +3,8 @@
 #include "diCommonElements.h"
 #include "diCanvas.h"
 #include "diSheet.h"
+#include "cuKnot.h"
+#include "cuUtils.h"
 
 #include <QFileInfo>
 
@@ -51,7 +53,7 @@ TPlainDocumentSchemes OpenPlainDocument(const QString &fileName, TUndoRedo *undo
   // failure (of the wait cursor, say) is ever taken for a missing file; a file that goes away while it
   // is read fails like an unreadable one, and is then not overwritten either.
   if (QFileInfo::exists(fileName))
-    schemes.Document->LoadFromFile(fileName);
+    schemes.Findings = schemes.Document->LoadFromFile(fileName);
   else
     schemes.Document->SetFileName(fileName);
   return schemes;

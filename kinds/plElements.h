@@ -38,6 +38,10 @@ struct TPlainDocumentSchemes {
   std::unique_ptr<TScheme> Log;
   // Root TPlainRoot named "Quillnote"; its message sink is the log root's list.
   std::unique_ptr<TScheme> Document;
+  // What loading the data file found (nothing without a file). Damaged, Foreign or NameLeftOut tell the
+  // document holder to copy the original aside before its first save: that save cannot write back all of
+  // what the file held.
+  TLoadFindings Findings;
 
   TLogRoot &LogRoot() const;
   TPlainRoot &Root() const;
@@ -49,6 +53,8 @@ std::unique_ptr<TScheme> CreatePlainScheme();
 // Creates the log scheme (read-only) and the document scheme, points the document's messages at the log
 // and its undo/redo engine at `undoRedo` (may be null), then loads `fileName`: a missing file leaves the
 // document empty (the first save creates it) with that file name; a file that exists but cannot be read
-// raises, and nothing else is tried. A damaged file loads as far as it can, its problems in the log. An
+// raises, and nothing else is tried. A damaged file loads as far as it can, its problems in the log, and
+// so does a file whose top knot is not "Quillnote" (the log says it is no document of ours); both are
+// told in Findings. An
 // empty name gives an empty document without a file (loading from memory, new documents).
 TPlainDocumentSchemes OpenPlainDocument(const QString &fileName, TUndoRedo *undoRedo = nullptr);

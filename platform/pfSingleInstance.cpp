@@ -76,31 +76,75 @@ QString TLocalSingleInstance::RuntimeFolder() {
   return IsPrivateFolder(folder) ? folder + QLatin1Char('/') : QString();
 }
 
-bool TLocalSingleInstance::Acquire(const QString &key) {
+namespace {
+
+// Opens (creating when missing) and locks `path` without waiting. Answers the descriptor of the locked file;
+// -1 with `error` EWOULDBLOCK when another process holds the lock, another errno value when the file
+// cannot be opened or locked.
+int LockFile(const QString &path, int &error) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The activation socket its holder wrote into the lock file; empty when there is none (yet).
+QString SocketNamedIn(const QString &lockPath) {
+  QFile file(lockPath);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return QFile::decodeName(file.read(4096).trimmed());
+}
+
+}  // namespace
+
+bool TLocalSingleInstance::Acquire(const QString &key, const QString &lockFileName) {
   const QString folder = RuntimeFolder();
-  if (folder.isEmpty()) {
+  const QString base = folder.isEmpty() ? QString() : folder + QLatin1String("quillnote-") + key;
+  const QString runtimeLock = base.isEmpty() ? QString() : base + QLatin1String(".lock");
+  QString lockPath = lockFileName.isEmpty() ? runtimeLock : lockFileName;
+  if (lockPath.isEmpty()) {
     qWarning("Quillnote: no private runtime folder; other instances are not detected");
     return true;
   }
-  const QString base = folder + QLatin1String("quillnote-") + key;
-  const int fd = ::open(QFile::encodeName(base + QLatin1String(".lock")).constData(),
-                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    qWarning("Quillnote: cannot open the instance lock: %s", std::strerror(errno));
-    return true;
+  int error = 0;
+  int fd = LockFile(lockPath, error);
+  if (fd < 0 && error != EWOULDBLOCK && lockPath != runtimeLock && !runtimeLock.isEmpty()) {
+    // The folder of the files does not take the lock file: the runtime folder guards at least the starts
+    // of this desktop session.
+    qWarning("Quillnote: cannot lock %s (%s); the runtime folder guards the instance instead",
+             QFile::encodeName(lockPath).constData(), std::strerror(error));
+    lockPath = runtimeLock;
+    fd = LockFile(lockPath, error);
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(fd);
+  if (fd < 0) {
     if (error == EWOULDBLOCK) {
-      RequestActivation(base + QLatin1String(".socket"));
+      // The holder named its socket in the lock file; a start with another runtime folder finds it there.
+      const QString named = SocketNamedIn(lockPath);
+      RequestActivation(named.isEmpty() ? base + QLatin1String(".socket") : named);
       return false;
     }
     qWarning("Quillnote: cannot take the instance lock: %s", std::strerror(error));
     return true;
   }
   FLockFd = fd;
+  if (base.isEmpty()) {
+    qWarning("Quillnote: no private runtime folder; a later start cannot bring this window up");
+    return true;
+  }
   Listen(base + QLatin1String(".socket"));
+  if (!FSocketPath.isEmpty()) {
+    const QByteArray named = QFile::encodeName(FSocketPath) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, named.constData(), size_t(named.size()), 0) != named.size())
+      qWarning("Quillnote: cannot name the activation socket in the lock file: %s", std::strerror(errno));
+  }
   return true;
 }
 

@@ -1,8 +1,10 @@
-// TSingleInstance through a lock file and a local socket, both named by the key, in the user's runtime
-// folder ($XDG_RUNTIME_DIR, or else a private folder of the user's under the temporary folder). The lock
-// is an flock(2) lock, which the kernel drops when its holder ends in any way, so a lock file left
-// behind never blocks a later start. The holder listens on the socket; a later start that finds the lock
-// taken connects to it, and the connection itself is the request to show the window.
+// TSingleInstance through a lock file and a local socket. The lock file is the one the caller names (beside
+// the files the instance guards), else one named by the key in the user's runtime folder ($XDG_RUNTIME_DIR,
+// or else a private folder of the user's under the temporary folder); the socket, named by the key, is in
+// the runtime folder, and its path is written into the lock file. The lock is an flock(2) lock, which the
+// kernel drops when its holder ends in any way, so a lock file left behind never blocks a later start. The
+// holder listens on the socket; a later start that finds the lock taken connects to the socket named in the
+// lock file, and the connection itself is the request to show the window.
 #pragma once
 
 #include "cuDesktop.h"
@@ -17,7 +19,7 @@ class TLocalSingleInstance : public TSingleInstance {
 public:
   TLocalSingleInstance();
   ~TLocalSingleInstance() override;
-  bool Acquire(const QString &key) override;
+  bool Acquire(const QString &key, const QString &lockFileName) override;
   void SetActivationHandler(std::function<void()> handler) override;
 
   // The folder that holds the lock files and sockets, with a trailing "/"; empty when no folder that

@@ -31,7 +31,8 @@ void TCustomSheetCanvas::BeginPaint(const QRect &rect) {
     throw EException(QStringLiteral("The sheet canvas cannot paint an empty rectangle"));
   FBufferStorage->SetSize(rect.width(), rect.height());
   FBuffer = FBufferStorage.get();
-  const TColor32 window = Color32FromPlatform(clWindow);
+  // The theme's page, not the desktop's window colour: the document looks the same under any style.
+  const TColor32 window = Theme().PageColor;
   FBuffer->SetDrawMode(dmOpaque);
   FBuffer->SetOuterColor(window);
   FBuffer->Clear(window);

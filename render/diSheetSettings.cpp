@@ -49,6 +49,13 @@ void TSheetSettings::Notify(int code, TNotifyArg a, TNotifyArg b) {
   TProperty::Notify(code, a, b);
 }
 
+void TSheetSettings::ReloadTheme() {
+  FThemeCache.reset();
+  for (auto &a : FAttributes)
+    a.Assign(nullptr);
+  FTheme->Changed();
+}
+
 TSheetTheme &TSheetSettings::GetTheme() {
   FollowProperties();
   if (!FThemeCache) {

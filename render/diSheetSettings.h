@@ -35,6 +35,9 @@ public:
   TRichTextAttributes &CommentAttributes() { return FontAttributesOf(3); }
 
   void Notify(int code, TNotifyArg a = 0, TNotifyArg b = 0) override;
+  // Drops the theme and the font attributes so that the next use loads the theme file again, then tells
+  // the subscribers that "Theme" changed (the sheets relayout and repaint).
+  void ReloadTheme();
 
   // "Default" or the name of a theme file without its extension.
   TStringProperty &Theme() const { return *FTheme; }

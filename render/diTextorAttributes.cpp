@@ -279,7 +279,8 @@ int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintS
   const int width = font.TextWidth(text, index, count);
   const QRect rect(x, rowRect.top(), width, rowRect.height());
   FillBackground(canvas, paintState, flags, rect);
-  font.DrawText(canvas.DeviceContext(), x, baseline, text, index, count, QColorFromPlatform(FColor));
+  font.DrawText(canvas.DeviceContext(), x, baseline, text, index, count,
+                canvas.Theme().TextColor(FColor, LinkKind() == lkHyperlink));
   if (flags & TTextDrawFlag::Selected)
     canvas.DrawSelection(rect, !(flags & TTextDrawFlag::SecondSelectColor));
   return width;
@@ -398,7 +399,7 @@ TRichTextAttributes *FontAttributes(const QString &face, int size, TColor color,
 TRichTextAttributes *HyperlinkAttributes(const TTextAttributes &base, const QString &linkText) {
   TRichTextAttributes temporary;
   temporary.Assign(base);
-  temporary.SetColor(clBlue);
+  temporary.SetColor(TSheetTheme::LinkStandIn);
   temporary.SetStyle(temporary.Style() | fsUnderline);
   temporary.SetLinkKind(lkHyperlink);
   temporary.SetLinkTarget(linkText);

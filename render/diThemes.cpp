@@ -251,9 +251,23 @@ void TSheetTheme::ResetDefaults() {
   DisableColor = MakeColor32(220, 220, 220, 190);
   SelectColor = MakeColor32(95, 143, 216, 130);
   SelectInactiveColor = MakeColor32(237, 237, 230, 185);
+  PageColor = MakeColor32(255, 255, 255);
+  LinkColor = MakeColor32(0, 0, 255);
+  VisitedLinkColor = MakeColor32(128, 0, 0);
   for (TSheetThemeElementData &e : FElements)
     e.Image = &Image();
   ApplyScale();
+}
+
+QColor TSheetTheme::TextColor(TColor stored, bool link) const {
+  const auto opaque = [](TColor32 c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); };
+  if (link && stored == LinkStandIn)
+    return opaque(LinkColor);
+  if (link && stored == VisitedLinkStandIn)
+    return opaque(VisitedLinkColor);
+  if (stored == clWindowText)
+    return QColorFromPlatform(FFonts[stfStone].Color);
+  return QColorFromPlatform(stored);
 }
 
 const TBitmap32 &TSheetTheme::Image() const { return FImage.IsEmpty() ? FNoImage : FImage.Images(0); }
@@ -305,6 +319,9 @@ void TSheetTheme::ReadInfo(TKnot &root) {
   DisableColor = ReadColor(root, u"DisableColor", image, DisableColor);
   SelectColor = ReadColor(root, u"SelectColor", image, SelectColor);
   SelectInactiveColor = ReadColor(root, u"SelectInactiveColor", image, SelectInactiveColor);
+  PageColor = ReadColor(root, u"PageColor", image, PageColor);
+  LinkColor = ReadColor(root, u"LinkColor", image, LinkColor);
+  VisitedLinkColor = ReadColor(root, u"VisitedLinkColor", image, VisitedLinkColor);
 
   for (int f = 0; f < kSheetThemeFontCount; ++f) {
     TKnot *found = root.FindChild(QString::fromLatin1(kFontTags[f]));

@@ -5,6 +5,7 @@
 #include "diBitmap32.h"
 #include "umUniversalImage.h"
 
+#include <QColor>
 #include <QMargins>
 #include <QRect>
 #include <QString>
@@ -113,6 +114,18 @@ public:
   TColor32 DisableColor = MakeColor32(220, 220, 220, 190);
   TColor32 SelectColor = MakeColor32(95, 143, 216, 130);
   TColor32 SelectInactiveColor = MakeColor32(237, 237, 230, 185);
+  // The page under the sheet's skin ("PageColor"), and the colours links are drawn in ("LinkColor",
+  // "VisitedLinkColor"): text stores the stand-ins LinkStandIn and VisitedLinkStandIn for them, so that
+  // a link reads well in every theme.
+  TColor32 PageColor = MakeColor32(255, 255, 255);
+  TColor32 LinkColor = MakeColor32(0, 0, 255);
+  TColor32 VisitedLinkColor = MakeColor32(128, 0, 0);
+  static constexpr TColor LinkStandIn = 0xFF0000;        // blue, as links are stored
+  static constexpr TColor VisitedLinkStandIn = 0x000080;  // maroon, as the log marks a visited link
+  // The colour text is drawn in for a stored colour: the link stand-ins of a link become the theme's link
+  // colours, the desktop's window text (clWindowText) the theme's element font colour, so that text stays
+  // readable on the theme's page whatever the desktop style; any other colour stays as stored.
+  QColor TextColor(TColor stored, bool link) const;
   // Between table cells (3 at 100 %), and around the caption of titled elements ((3, 0, 3, 0) at 100 %).
   int HorizontalSpacing() const { return FHorizontalSpacing; }
   int VerticalSpacing() const { return FVerticalSpacing; }

@@ -19,11 +19,12 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   # instruction counts of the benchmarks (callgrind)
   valgrind
-  # headless display and window checks
-  xvfb xauth xdotool x11-utils
   # the Debian package: making it (CPack computes dependencies with dpkg-shlibdeps, which needs file) and
   # checking it (desktop entry, AppStream metadata, manual pages, lintian)
   dpkg-dev file desktop-file-utils appstream man-db lintian
+  # headless display and window checks; a window manager and a notification area for the program tests,
+  # a private session bus for the desktop portal's stand-in, screenshots
+  xvfb xauth xdotool x11-utils openbox trayer dbus-daemon imagemagick
   # fonts the themes and the tests rely on
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-noto-color-emoji fontconfig
 )

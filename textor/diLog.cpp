@@ -30,8 +30,8 @@ TRichTextAttributes *MessageFontAttributes() {
 const QString kElementsParam = QStringLiteral("Elements");
 // A link's target: this letter and the comma-separated element IDs.
 constexpr QChar kElementsLinkPrefix = u'E';
-// The colour of a visited link.
-constexpr TColor kVisitedLinkColor = 128;
+// The colour of a visited link: the stand-in the theme replaces by its visited link colour.
+constexpr TColor kVisitedLinkColor = TSheetTheme::VisitedLinkStandIn;
 
 }  // namespace
 

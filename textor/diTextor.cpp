@@ -835,7 +835,10 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
       start = *firstVisible;
   }
   // The part of the range on the rows the clip meets: when empty, nothing is drawn (not even the
-  // decorations) unless non-printing marks or a selected paragraph-end box may show.
+  // decorations) unless non-printing marks or a selected paragraph-end box may show. The walk runs in
+  // document order from the range's start and ends below the clip, so range.Start <= firstShown <=
+  // lastShown <= range.End; positions in different paragraphs among these compare by that order, without
+  // the walk through the paragraphs IsBefore would take (a long document is drawn a strip at a time).
   std::optional<TTextPosition> firstShown;
   TTextPosition lastShown;
   for (TParagraph *p = start; p && p->Top() <= clip.bottom(); p = p->Next()) {
@@ -851,37 +854,50 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
   }
   if (!firstShown)
     return;
+  const auto before = [this](const TTextPosition &a, const TTextPosition &b) {
+    return a.Paragraph != b.Paragraph || IsBefore(a, b);
+  };
   if (!(flags & TTextDrawFlag::NonPrinting) && !((flags & TTextDrawFlag::Selected) && showParagraphEnd)) {
-    const TTextPosition &from = IsBefore(range.Start, *firstShown) ? *firstShown : range.Start;
-    const TTextPosition &to = IsBefore(lastShown, range.End) ? lastShown : range.End;
-    if (!IsBefore(from, to))
+    const TTextPosition &from = before(range.Start, *firstShown) ? *firstShown : range.Start;
+    const TTextPosition &to = before(lastShown, range.End) ? lastShown : range.End;
+    if (!before(from, to))
       return;
   }
   const int width = LayoutWidth();
-  for (TParagraph *p = start; p; p = p->Next()) {
-    if (p->Top() >= clip.bottom() + 1 && !p->Rows().empty())
-      break;  // this and every later paragraph lie below the clip
+  for (TParagraph *p = firstShown->Paragraph; p; p = p->Next()) {
     if (p->Rows().empty()) {
       if (p == range.End.Paragraph)
         break;
       continue;
     }
+    // Paragraphs lie top to bottom: the first one below the clip ends the drawing.
+    if (p->Top() >= clip.bottom() + 1)
+      break;
     if (p->Bottom() > clip.top()) {
       const TRow &first = p->Rows().front();
       p->ParagraphAttributes().DrawDecoration(canvas, paintState, first.Height(), p->RowLeft(0), p->TextAttributes(),
                                               QRect(0, p->Top(), width, p->Bottom() - p->Top()));
       const bool endInRange = p != range.End.Paragraph;
+      // The range's ends and the rows are compared by character offset: walking the portions for each
+      // row would make a long paragraph (thousands of inline elements) quadratic to draw.
+      const std::int32_t total = p->TotalLength();
+      const auto offsetOf = [&](const TTextPosition &at) {
+        return at.Portion ? p->OffsetOf(at.Portion) + at.Offset : total;
+      };
+      const std::int32_t rangeStart = p == range.Start.Paragraph ? offsetOf(range.Start) : 0;
+      const std::int32_t rangeEnd = p == range.End.Paragraph ? offsetOf(range.End) : total;
       for (std::size_t r = 0; r < p->Rows().size(); ++r) {
         const TRow &row = p->Rows()[r];
         if (row.Bottom <= clip.top() || row.Top() > clip.bottom())
           continue;
         // The part of the range inside the row.
+        const std::int32_t rowEnd = r + 1 < p->Rows().size() ? p->Rows()[r + 1].StartOffset : total;
         TTextPosition from = row.Start, to = row.End;
-        if (p == range.Start.Paragraph && IsBefore(from, range.Start))
+        if (row.StartOffset < rangeStart)
           from = range.Start;
-        if (p == range.End.Paragraph && IsBefore(range.End, to))
+        if (rangeEnd < rowEnd)
           to = range.End;
-        if (IsBefore(to, from))
+        if (std::min(rowEnd, rangeEnd) < std::max(row.StartOffset, rangeStart))
           continue;
         const int left = p->RowLeft(r);
         const QRect rowRect(left, row.Top(), std::max(row.Width, 0) + kParagraphEndWidth, row.Height());

@@ -829,12 +829,13 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
     end = r.End;
   };
   // The knots of parts are read by the framework's share of Load. Collected at the first knot that may be
-  // one, so that text alone (typing) does not walk the element's children.
+  // one, so that text alone (typing) does not walk the element's children, and never for an element that
+  // has had no parts: the log appends each message through here and keeps every message's sign as a child.
   std::optional<QStringList> partKnots;
   const auto isPartKnot = [&](const QString &name) {
     if (!partKnots) {
       partKnots.emplace();
-      for (TElement *part = FirstChildElement(); part; part = part->NextElement())
+      for (TElement *part = MayHaveParts() ? FirstChildElement() : nullptr; part; part = part->NextElement())
         if (part->IsPart() && !part->IsFiledInline(filer)) {
           QString knotName;
           part->GetKnotName(filer.Mode(), knotName);
@@ -860,6 +861,8 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
       continue;
     } else if (HasTextorOption(TTextorOption::InlineElements)) {
       TElement *element = LoadChild(filer, *k, nullptr, accepted);
+      if (!element)
+        continue;  // a knot whose name cannot be written back was left out and reported
       auto *visual = dynamic_cast<TVisualElement *>(element);
       if (!visual) {
         element->Free();

@@ -1,5 +1,6 @@
 #include "unGlobal.h"
 
+#include "cuKnot.h"
 #include "cuLocalization.h"
 #include "diDataElementSettings.h"
 #include "diLogSettings.h"
@@ -11,6 +12,7 @@
 #include "unSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -131,6 +133,27 @@ TEST_F(Global, TheSecondStartOfTheSameFilesFindsTheFirst) {
   desktop.Instance.Taken = true;
   EXPECT_TRUE(FindRunningInstance(layout));
   EXPECT_EQ(desktop.Instance.Keys, (QStringList{layout.InstanceKey(), layout.InstanceKey()}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Global, SettingsAndSessionFilesMadeReadOnlyAreLeftAsTheyAre) {
+  const QByteArray settings = "<QuillnotePortable>\n\t<General>\n\t\t<Language Value=ENU/>\n\t</General>\n</QuillnotePortable>\n";
+  const QByteArray session = "<QuillnotePortable>\n</QuillnotePortable>\n";
+  WriteFileBytes(Path("QuillnotePortable.settings"), settings);
+  WriteFileBytes(Path("QuillnotePortable.session"), session);
+  for (const char *name : {"QuillnotePortable.settings", "QuillnotePortable.session"})
+    ASSERT_TRUE(QFile::setPermissions(Path(name), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  TGlobal global(Layout());
+  global.Settings().General().HideByEsc().SetValue(false);
+  global.SaveSettings();
+  global.SessionFile().Knot().GetKnot(QStringLiteral("MainForm"))->WriteBool(QStringLiteral("StayOnTop"), true);
+  global.SaveSessionFile();
+  EXPECT_EQ(ReadFileBytes(Path("QuillnotePortable.settings")), settings);
+  EXPECT_EQ(ReadFileBytes(Path("QuillnotePortable.session")), session);
+  EXPECT_EQ(QFileInfo(Path("QuillnotePortable.settings")).permissions() & QFile::WriteOwner, QFile::Permissions());
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 #include "testFakes.h"
 #include "testSupport.h"
 #include "unGlobal.h"
+#include "unSettings.h"
+#include "cuLocalization.h"
+#include "cuStrings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,8 +25,10 @@
 
 namespace {
 
-class TFakeDocument : public TShutdownDocument {
+// A holder whose saves fail until the test lets them succeed.
+class TFakeDocument : public TTrayAppDocument {
 public:
+  using TTrayAppDocument::TTrayAppDocument;
   bool ChangesPending() const override { return Pending; }
   void SaveNow() override {
     ++Saves;
@@ -31,14 +40,21 @@ public:
   bool Pending = true;
   bool SaveFails = true;
   int Saves = 0;
+
+protected:
+  TPlainDocumentSchemes OpenSchemes(const QString &fileName, TUndoRedo *undoRedo) override {
+    return OpenPlainDocument(fileName, undoRedo);
+  }
 };
 
 class TTestMainForm : public TMainForm {
 protected:
   friend class TMainForm;
   using TMainForm::TMainForm;
-  std::unique_ptr<TShutdownDocument> CreateDocument() override {
-    auto document = std::make_unique<TFakeDocument>();
+  std::unique_ptr<TTrayAppDocument> CreateDocument() override {
+    TGlobal &global = Global();
+    auto document = std::make_unique<TFakeDocument>(
+        global.Settings().Sheet(), [&global] { return TDataFiles{global.DataFileName(), global.BackupFileName()}; });
     Document = document.get();
     return document;
   }
@@ -73,9 +89,26 @@ protected:
 
 TEST_F(MainForm, CaptionMenuAndActivation) {
   EXPECT_EQ(FForm->windowTitle(), QLatin1String("Quillnote"));
-  ASSERT_EQ(FForm->menuBar()->actions().size(), 1);
-  EXPECT_EQ(FForm->menuBar()->actions()[0]->text(), QLatin1String("&File"));
-  EXPECT_EQ(FForm->menuBar()->actions()[0]->menu()->actions()[0]->text(), QLatin1String("Exit"));
+  QStringList bar;
+  for (QAction *item : FForm->menuBar()->actions())
+    bar.append(item->text());
+  EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Service", "&View", "&Help", "- " + LoadString(sidStayOnTop) + " "}))
+      << bar.join(u'|').toStdString();
+  const auto items = [this](int menu) {
+    QStringList texts;
+    for (QAction *item : FForm->menuBar()->actions()[menu]->menu()->actions())
+      texts.append(item->isSeparator() ? QStringLiteral("-") : item->text() + (item->isEnabled() ? "" : "*"));
+    return texts;
+  };
+  // Disabled items (*) belong to parts of the program that arrive later, or to the edit form.
+  EXPECT_EQ(items(0), QStringList({"Import from File...", QStringLiteral("Export to\u00a0File..."), "-",
+                                   "Page Setup...*", "Print...*", "-", "Exit"}));
+  EXPECT_EQ(items(1), QStringList({"Undo*", "Redo*", "-", "Cut*", "Copy*", "Copy as Text*", "Paste*", "Delete*", "-",
+                                   "Find...*", "Find Next*", "Replace...*", "-", "Select All*"}));
+  EXPECT_EQ(items(2), QStringList({"Se&ttings...*"}));
+  EXPECT_EQ(items(3), QStringList({"Palette*", "-", "Non-Printing Characters*"}));
+  EXPECT_EQ(items(4).size(), 8);
+  EXPECT_EQ(FForm->EditFormPlace(), FForm->centralWidget());
   // A later start's request shows the window again.
   FForm->hide();
   ASSERT_TRUE(FDesktop.Instance.Handler);
@@ -84,7 +117,7 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
 }
 
 TEST_F(MainForm, ExitWithAFailedSaveShowsTheErrorAndStaysOpen) {
-  FForm->menuBar()->actions()[0]->menu()->actions()[0]->trigger();  // File > Exit
+  FForm->menuBar()->actions()[0]->menu()->actions().last()->trigger();  // File > Exit
   EXPECT_TRUE(FForm->isVisible());
   ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(FDesktop.Ui.Boxes[0].Text, QLatin1String("Cannot create file \"QuillnotePortable.qnt\". No space left on device."));
@@ -95,7 +128,7 @@ TEST_F(MainForm, ExitWithAFailedSaveShowsTheErrorAndStaysOpen) {
 
   // Once the save works, Exit writes the session and (on a first run) the settings file.
   FForm->Document->SaveFails = false;
-  FForm->close();
+  FForm->menuBar()->actions()[0]->menu()->actions().last()->trigger();
   EXPECT_FALSE(FForm->isVisible());
   EXPECT_EQ(FForm->Document->Saves, 2);
   EXPECT_TRUE(ReadFileBytes(Path("QuillnotePortable.session")).contains("StayOnTop=0"));
@@ -121,11 +154,143 @@ TEST_F(MainForm, ASignalEndsTheProgramAndAFailedSaveGoesToARecoveryFile) {
 
 TEST_F(MainForm, TheEndAskedForWhileTheErrorBoxIsOpenGoesOn) {
   FDesktop.Ui.WhileShown = [this] { FForm->RequestShutdown(); };
-  FForm->close();
+  FForm->menuBar()->actions()[0]->menu()->actions().last()->trigger();
   EXPECT_FALSE(FForm->isVisible());
   EXPECT_EQ(FDesktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(Recovered(), QStringList{"QuillnotePortableRecovery1.qnt"});
   EXPECT_TRUE(QFile::exists(Path("QuillnotePortable.session")));
+}
+
+TEST_F(MainForm, TheTrayIconNamesTheHotKeyAndTheHotKeyShowsTheWindow) {
+  EXPECT_TRUE(FForm->TrayIconShown());
+  EXPECT_TRUE(FDesktop.Tray.Shown);
+  EXPECT_EQ(FDesktop.Tray.Tip, QStringLiteral("Quillnote (Ctrl+Shift+E)"));
+  ASSERT_EQ(FDesktop.Tray.Menu.size(), 3);
+  EXPECT_EQ(FDesktop.Tray.Menu[0].Text, QStringLiteral("Quillnote"));
+  EXPECT_TRUE(FDesktop.Tray.Menu[0].Default);
+  EXPECT_EQ(FDesktop.Tray.Menu[2].Text, QStringLiteral("Exit"));
+  FForm->hide();
+  FDesktop.HotKey.Press();
+  EXPECT_TRUE(FForm->isVisible());
+  FDesktop.HotKey.Press();  // the hotkey only shows
+  EXPECT_TRUE(FForm->isVisible());
+  // Another program holds the new hotkey: none is registered and the tip says none.
+  FDesktop.HotKey.Taken = QStringList{"Alt+F12"};
+  FGlobal->Settings().General().HotKey().SetValue(QStringLiteral("Alt+F12"));
+  EXPECT_EQ(FForm->RegisteredHotKey(), QString());
+  EXPECT_EQ(FDesktop.Tray.Tip, QStringLiteral("Quillnote"));
+  FGlobal->Settings().General().HotKey().SetValue(QStringLiteral("Ctrl+Alt+N"));
+  EXPECT_EQ(FDesktop.Tray.Tip, QStringLiteral("Quillnote (Ctrl+Alt+N)"));
+  FGlobal->Settings().General().ShowByHotKey().SetValue(false);
+  EXPECT_EQ(FDesktop.HotKey.Registered, QString());
+}
+
+TEST_F(MainForm, CloseButtonMinimizeAndEscHideIntoTheTrayAndTheFirstHideSaysWhereItWent) {
+  FForm->close();  // the title bar's close button
+  EXPECT_FALSE(FForm->isVisible());
+  EXPECT_EQ(FForm->Document->Saves, 0);  // hidden, not closed
+  EXPECT_EQ(FDesktop.Tray.Messages, QStringList{"Quillnote|Quillnote lives in the notification area."});
+  FDesktop.Tray.Click();
+  EXPECT_TRUE(FForm->isVisible());
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(FForm->EditFormPlace(), &esc);
+  EXPECT_FALSE(FForm->isVisible());
+  EXPECT_EQ(FDesktop.Tray.Messages.size(), 1);  // once
+  // Without HideByEsc the key goes on to the controls.
+  FForm->ShowMainWindow();
+  FGlobal->Settings().General().HideByEsc().SetValue(false);
+  QCoreApplication::sendEvent(FForm->EditFormPlace(), &esc);
+  EXPECT_TRUE(FForm->isVisible());
+  // Without ShowInTray the close button ends the program (here: the close query runs and fails to save).
+  FGlobal->Settings().General().ShowInTray().SetValue(false);
+  EXPECT_FALSE(FDesktop.Tray.Shown);
+  FForm->close();
+  EXPECT_EQ(FForm->Document->Saves, 1);
+}
+
+TEST_F(MainForm, ATrayClickHidesTheWindowThatWasActiveAMomentAgo) {
+  FForm->ShowMainWindow();
+  QEvent deactivate(QEvent::ActivationChange);
+  QCoreApplication::sendEvent(FForm.get(), &deactivate);  // the click on the icon takes the focus first
+  FDesktop.Clock.Advance(300);
+  FDesktop.Tray.Click();
+  EXPECT_FALSE(FForm->isVisible());
+  FDesktop.Tray.Click();
+  EXPECT_TRUE(FForm->isVisible());
+  QCoreApplication::sendEvent(FForm.get(), &deactivate);
+  FDesktop.Clock.Advance(600);  // the user worked elsewhere meanwhile
+  FDesktop.Tray.Click();
+  EXPECT_TRUE(FForm->isVisible());
+}
+
+TEST_F(MainForm, SettingsChangesApplyAtOnceAndAreWritten) {
+  const QString settings = Path("QuillnotePortable.settings");
+  EXPECT_FALSE(QFile::exists(settings));
+  FGlobal->Settings().General().AutoStart().SetValue(true);
+  EXPECT_EQ(FDesktop.AutoStart.Entries, QStringList{"QuillnotePortable"});
+  EXPECT_TRUE(ReadFileBytes(settings).contains("<AutoStart Value=1/>")) << ReadFileBytes(settings).toStdString();
+  FGlobal->Settings().General().AutoStart().SetValue(false);
+  EXPECT_TRUE(FDesktop.AutoStart.Entries.isEmpty());
+  FGlobal->Settings().General().ShowInTray().SetValue(false);
+  EXPECT_FALSE(FForm->TrayIconShown());
+  FGlobal->Settings().General().ShowInTray().SetValue(true);
+  EXPECT_TRUE(FForm->TrayIconShown());
+  // Stay on top: the window manager's above state and the item of the bar.
+  FForm->menuBar()->actions().last()->trigger();
+  EXPECT_TRUE(FForm->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(FForm->menuBar()->actions().last()->text(), "+ " + LoadString(sidStayOnTop) + " ");
+  EXPECT_TRUE(FForm->isVisible());
+}
+
+TEST_F(MainForm, AFirstRunFillsTheLowerRightQuarter) {
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect work = screen->availableGeometry();
+  const QSize half = screen->geometry().size() / 2;
+  EXPECT_EQ(FForm->geometry().size(), half);
+  EXPECT_EQ(FForm->geometry().bottomRight(), work.bottomRight());
+}
+
+TEST_F(MainForm, WithoutANotificationAreaTheWindowIsNeverHidden) {
+  FForm.reset();
+  FDesktop.Tray.Available = false;
+  FForm = TMainForm::Create<TTestMainForm>(*FGlobal);
+  FForm->ShowAtStart();
+  EXPECT_FALSE(FForm->TrayIconShown());
+  EXPECT_TRUE(FForm->isVisible());
+  FForm->close();
+  EXPECT_TRUE(FForm->isVisible());
+  EXPECT_TRUE(FForm->isMinimized());
+  ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
+  EXPECT_EQ(FDesktop.Ui.Boxes[0].Text,
+            QStringLiteral("There is no notification area on this desktop: the window is minimized instead of hidden."));
+  FForm->ShowMainWindow();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(FForm.get(), &esc);
+  EXPECT_TRUE(FForm->isVisible());
+  EXPECT_EQ(FDesktop.Ui.Boxes.size(), 1);  // said once
+  // The area appears: the icon comes.
+  FDesktop.Tray.SetAvailable(true);
+  EXPECT_TRUE(FForm->TrayIconShown());
+  // It goes away while the window is hidden: the window comes back by itself.
+  FForm->HideMainWindow();
+  EXPECT_FALSE(FForm->isVisible());
+  FDesktop.Tray.SetAvailable(false);
+  EXPECT_TRUE(FForm->isVisible());
+}
+
+TEST_F(MainForm, TheCaptionAndTheTipSayWhenChangesAreNotSaved) {
+  FForm->Document->Pending = true;
+  QKeyEvent ctrlS(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::sendEvent(FForm->EditFormPlace(), &ctrlS);
+  EXPECT_EQ(FForm->Document->Saves, 1);
+  EXPECT_EQ(FDesktop.Ui.Boxes.size(), 1);
+  EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Quillnote - changes are not saved"));
+  EXPECT_EQ(FDesktop.Tray.Tip, QStringLiteral("Quillnote (Ctrl+Shift+E) - changes are not saved"));
+  // In another language the caption follows at once.
+  FGlobal->Settings().General().Language().SetValue(QStringLiteral("DEU"));
+  EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Quillnote - \u00c4nderungen sind nicht gespeichert"));
+  FGlobal->Settings().General().Language().SetValue(QStringLiteral("ENU"));
 }
 
 }  // namespace

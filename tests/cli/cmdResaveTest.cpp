@@ -37,6 +37,37 @@ TEST_F(CliResave, TheDocumentExampleKeepsItsFrameAndCommentKnots) {
       << saved.toStdString();
 }
 
+TEST_F(CliResave, ADamagedOrForeignFileIsWrittenAsTheProgramSavesItAndItsLoadMessagesGiveStatus3) {
+  struct TCase {
+    const char *Label;
+    QByteArray File;
+    QString Message;
+  };
+  const TCase cases[] = {
+      {"crossed end tags", "<Quillnote><Chars Value=\"x\"/><A><B></A></B></Quillnote>",
+       QStringLiteral("warning: Data provided are corrupt")},
+      {"unterminated comment", "<Quillnote><Chars Value=\"x\"/><!-- never ends",
+       QStringLiteral("warning: Data provided are corrupt")},
+      {"another program's file", "<Notes><Chars Value=\"x\"/></Notes>",
+       QStringLiteral("warning: The data provided are not a Quillnote document: the top node is \"Notes\"")},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Label);
+    WriteFileBytes(Path("in.qnt"), c.File);
+    QFile::remove(Path("out.qnt"));
+    TRun run = RunCli({QStringLiteral("resave"), Path("in.qnt"), Path("out.qnt")});
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_TRUE(QString::fromUtf8(run.Err).split(u'\n').contains(c.Message)) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.isEmpty());
+    // What was written reads back whole: checking it finds nothing about the text.
+    const QByteArray saved = ReadFileBytes(Path("out.qnt"));
+    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF<Quillnote FormatVersion=\"1.1\">\r\n\t<Chars Value=\"x\"/>\r\n"));
+    TRun check = RunCli({QStringLiteral("check"), Path("out.qnt")});
+    EXPECT_FALSE(check.Out.contains("corrupt")) << check.Out.toStdString();
+    EXPECT_FALSE(check.Out.contains("not a Quillnote document")) << check.Out.toStdString();
+  }
+}
+
 TEST_F(CliResave, AMissingInputWritesNothing) {
   TRun run = RunCli({QStringLiteral("resave"), Path("missing.qnt"), Path("out.qnt")});
   EXPECT_EQ(run.Status, 1);

@@ -41,6 +41,25 @@ TEST(AtomicWrite, FailuresLeaveTheOldFileWholeAndNoTemporaryFile) {
   }
 }
 
+TEST(AtomicWrite, AFileMadeReadOnlyIsNotReplacedEvenWhereTheFolderWouldAllowIt) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("data.qnt"));
+  WriteFileBytes(name, "kept");
+  ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0444), 0);
+  try {
+    AtomicWriteFile(name, "new");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const EException &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(name));
+  }
+  EXPECT_EQ(ReadFileBytes(name), QByteArray("kept"));
+  EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("data.qnt")});
+  // Given back its write permission, it is replaced as before and keeps its mode.
+  ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0644), 0);
+  AtomicWriteFile(name, "new");
+  EXPECT_EQ(ReadFileBytes(name), QByteArray("new"));
+}
+
 TEST(AtomicWrite, KnotSaveFailureRaisesAndKeepsTheFile) {
   QTemporaryDir dir;
   const QString name = dir.filePath(QStringLiteral("x.settings"));

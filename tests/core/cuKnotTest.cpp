@@ -583,4 +583,90 @@ TEST(KnotPlacement, RestoreReplacesOutOfRangeValuesIndependently) {
   }
 }
 
+TEST(KnotNames, WritableNamesAreThoseTheWriterCanPutBack) {
+  struct TCase {
+    QString Name;
+    bool Child, Top;
+  };
+  const TCase cases[] = {
+      {QStringLiteral("Quillnote"), true, true},
+      {QStringLiteral("!--"), true, true},
+      {QStringLiteral("uillnote"), true, true},
+      {QStringLiteral("?xml"), true, false},  // as the top knot it would read as a declaration
+      {QString(), false, false},
+      {QStringLiteral("a b"), false, false},
+      {QStringLiteral("a\tb"), false, false},
+      {QStringLiteral("a/b"), false, false},
+      {QStringLiteral("a=b"), false, false},
+      {QStringLiteral("a<b"), false, false},
+      {QStringLiteral("a>b"), false, false},
+      {QStringLiteral("a\"b"), false, false},
+      {QString::fromUtf16(u"\u00e9t\u00e9\U0001F600"), true, true},  // a surrogate pair is a character
+      {QString::fromUtf16(u"a") + QChar(0xD800), false, false},
+      {QChar(0xDC00) + QStringLiteral("a"), false, false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    EXPECT_EQ(IsWritableKnotName(c.Name, false), c.Child);
+    EXPECT_EQ(IsWritableKnotName(c.Name, true), c.Top);
+  }
+}
+
+// Bytes as a file brings them: text written as UTF-16 LE with its byte order mark, so that lone surrogates
+// can stand in names.
+QByteArray Utf16File(const QString &text) {
+  QByteArray bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+  return bytes;
+}
+
+TEST(KnotRoundTrip, WhatTheReaderBuildsFromHostileTextWritesBackToTheSameTree) {
+  struct TCase {
+    const char *Label;
+    QByteArray Bytes;
+    QStringList Dropped;  // the paths of what cannot be written
+  };
+  const TCase cases[] = {
+      {"crossed end tags", "<Quillnote><A><B></A></B></Quillnote>",
+       {QStringLiteral("Quillnote.A.B.")}},
+      {"unterminated comment", "<Quillnote><Chars Value=\"x\"/><!-- a note that never ends", {}},
+      {"end tag of the top knot inside a child", "<Quillnote><A></Quillnote>", {}},
+      {"stray end tag", "<Quillnote></></Quillnote>", {QStringLiteral("Quillnote.")}},
+      {"attributes without values and quotes", "<Q a b=\"\" c='1' d=\"x\"\"y\" e=&amp;&#9;/>", {}},
+      {"lone surrogates in names",
+       Utf16File(QStringLiteral("<Q><A") + QChar(0xD800) + QStringLiteral(" x=\"1\"/><B ") + QChar(0xDC00) +
+                 QStringLiteral("=\"2\" c=\"3\"/></Q>")),
+       {QStringLiteral("Q.A") + QChar(0xD800), QStringLiteral("Q.B.") + QChar(0xDC00)}},
+      {"Windows-1252", "<Q \x80=\"\x9f\"><\xe9/></Q>", {}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Label);
+    auto tree = MakeNode<TKnot>();
+    tree->LoadFromBytes(c.Bytes);
+    QStringList dropped;
+    tree->DropUnwritableNames([&](const QString &path) { dropped.append(path); });
+    EXPECT_EQ(dropped, c.Dropped);
+    auto fromBytes = MakeNode<TKnot>();
+    fromBytes->LoadFromBytes(tree->ToBytes(teUtf8));
+    EXPECT_FALSE(fromBytes->HasParseError());
+    EXPECT_EQ(Dump(*fromBytes), Dump(*tree));
+    const QString text = tree->GetText();
+    EXPECT_FALSE(text.contains(QStringLiteral("<>")) || text.contains(QStringLiteral("</>")));
+    EXPECT_EQ(Dump(*Parse(text)), Dump(*tree));
+  }
+}
+
+TEST(KnotRoundTrip, LeavingOutUnwritableNamesIsLinearInTheirNumber) {
+  // Every other attribute of one knot has a name that cannot be written.
+  auto knot = MakeNode<TKnot>(QStringLiteral("Q"));
+  constexpr int kCount = 200000;
+  for (int i = 0; i < kCount; ++i)
+    knot->AddParam(i % 2 ? QStringLiteral("a") : QString(QChar(0xD800)))->SetText(QString::number(i));
+  int dropped = 0;
+  knot->DropUnwritableNames([&](const QString &) { ++dropped; });
+  EXPECT_EQ(dropped, kCount / 2);
+  ASSERT_EQ(knot->ParamCount(), kCount / 2);
+  EXPECT_EQ(knot->FirstParam()->Text(), QStringLiteral("1"));
+}
+
 }  // namespace

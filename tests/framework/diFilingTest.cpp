@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 
 namespace {
@@ -62,6 +63,9 @@ TEST(FormatVersion, WrittenAsOnePointOneAndReadByItsArithmetic) {
       {nullptr, 1000, false}, {"1.1", 1001, false}, {"1.2", 1002, false}, {"1.10", 1010, false},
       {"1.100", 1100, false}, {"1.101", 1101, true}, {"2", 2000, true},  {".5", 1005, false},
       {"x.y", 1000, false},   {"1.1.1", 1000, false},
+      // Numbers too large to hold are newer than any; too small, older than any.
+      {"99999999999999999999.9", INT_MAX, true}, {"1.99999999999999999999", INT_MAX, true},
+      {"-99999999999999999999", INT_MIN, false}, {"4294967296", INT_MAX, true},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Text ? c.Text : "(none)");
@@ -333,15 +337,22 @@ TEST(SaveToFile, AFailureLeavesTheOldFileByteIdenticalAndTheNameRestored) {
   }
 }
 
-TEST(SaveToFile, ADataFileWithoutWritePermissionIsStillReplaced) {
+TEST(SaveToFile, ADataFileWithoutWritePermissionIsNotReplaced) {
+  // The user took the write permission away: the save fails with its reason and the file stays as it was
+  // (the folder's permission alone would let a rename replace it).
   TFakeDesktop desktop;
   QTemporaryDir dir;
   const QString target = dir.filePath(QStringLiteral("data.qnt"));
   WriteFileBytes(target, "old");
   QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   TDocument doc;
-  doc.Scheme->SaveToFile(target, true);
-  EXPECT_EQ(ReadFileBytes(target), "\xEF\xBB\xBF" + doc.Save().toUtf8());
+  try {
+    doc.Scheme->SaveToFile(target, true);
+    ADD_FAILURE() << "a read-only data file was replaced";
+  } catch (const EException &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(target));
+  }
+  EXPECT_EQ(ReadFileBytes(target), "old");
   EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("data.qnt")});
 }
 

@@ -39,6 +39,39 @@ TEST(PanelElement, SizeFollowsTheVisibleChildren) {
   a->Free();
 }
 
+TEST(PanelElement, ChildrenLeavingASharedEdgeOneByOneCostNoScanUntilTheLastLeaves) {
+  TScheme scheme(&TElement_TestPanel::Class(), QStringLiteral("Quillnote"));
+  auto *panel = static_cast<TElement_TestPanel *>(scheme.Root());
+  // As a text lays out its inline elements: all start at one spot, which holds both edges, then each
+  // moves to its place, above and left of that spot but the last.
+  constexpr int kCount = 2000;
+  std::vector<TElement_TestPanel *> children;
+  for (int i = 0; i < kCount; ++i)
+    children.push_back(AddTestPanel(&scheme, panel, 100, 100, 10, 10));
+  EXPECT_EQ(panel->Width(), 110);
+  EXPECT_EQ(panel->Height(), 110);
+  const int scans = panel->EdgeScans();
+  for (int i = 0; i < kCount - 1; ++i)
+    children[size_t(i)]->SetBounds(i % 50, i / 50, 0, 10, 12);
+  EXPECT_EQ(panel->EdgeScans(), scans);
+  // The last one leaves the spot: one scan finds the edges of the others.
+  children.back()->SetBounds(0, 0, 0, 10, 10);
+  EXPECT_EQ(panel->EdgeScans(), scans + 1);
+  children.back()->SetBounds(0, 0, 0, 10, 12);  // a size change applies the edges found
+  EXPECT_EQ(panel->Width(), 49 + 12);
+  EXPECT_EQ(panel->Height(), (kCount - 2) / 50 + 10);
+  // Two children at the edge: the first leaving keeps it, the second takes it down.
+  TElement_TestPanel *a = AddTestPanel(&scheme, panel, 200, 0, 10, 10);
+  TElement_TestPanel *b = AddTestPanel(&scheme, panel, 200, 0, 10, 10);
+  EXPECT_EQ(panel->Width(), 210);
+  a->SetVisualParent(nullptr);
+  EXPECT_EQ(panel->Width(), 210);
+  b->SetVisualParent(nullptr);
+  EXPECT_EQ(panel->Width(), 61);
+  a->Free();
+  b->Free();
+}
+
 TEST(VisualElement, TreeLinksAndCoordinates) {
   TScheme scheme(&TElement_TestPanel::Class(), QStringLiteral("Quillnote"));
   auto *root = static_cast<TElement_TestPanel *>(scheme.Root());

@@ -135,6 +135,8 @@ TEST_F(PlainDocument, ADamagedFileLoadsAsFarAsItCanAndTheLogSaysSoFirst) {
   ASSERT_FALSE(log.isEmpty());
   EXPECT_EQ(log[0], QStringLiteral("Data provided are corrupt"));
   EXPECT_EQ(document.Root().Textor().Text(), QStringLiteral("kept"));
+  EXPECT_TRUE(document.Damaged);
+  EXPECT_FALSE(OpenPlainDocument(File("good.qnt", "<Quillnote FormatVersion=\"1.1\"/>")).Damaged);
 }
 
 TEST_F(PlainDocument, AnUnknownElementIsKeptAndComplainsAboutItselfNotInTheLog) {
@@ -170,6 +172,83 @@ TEST_F(PlainDocument, WrittenTextWithTabsLinksAndSignsReadsBackAndWritesTheSameB
   EXPECT_EQ(PortionKinds(*again.Root().Textor().ParagraphAt(0)), QStringLiteral("tbt"));
 }
 
+TEST_F(PlainDocument, TheLoadTellsWhatItFoundSoThatTheHolderCanKeepTheOriginal) {
+  struct TCase {
+    const char *Label;
+    QByteArray File;
+    TLoadFindings Findings;
+    QString FirstLog;
+  };
+  const QString corrupt = LoadString(sidDataCorrupt);
+  const TCase cases[] = {
+      {"whole", "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"x\"/></Quillnote>", {}, QString()},
+      {"damaged", "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"x\"/><Chars", TLoadFinding::Damaged, corrupt},
+      {"another program's file", "<Notes FormatVersion=\"1.1\"><Chars Value=\"x\"/></Notes>", TLoadFinding::Foreign,
+       FormatString(sidNotThisDocument, {QStringLiteral("Notes")})},
+      {"a version too large to hold", "<Quillnote FormatVersion=\"99999999999999999999.9\"><Chars Value=\"x\"/></Quillnote>",
+       TLoadFinding::NewerFormat, LoadString(sidNewerFormatVersion)},
+      {"crossed end tags", "<Quillnote><Chars Value=\"x\"/><A><B></A></B></Quillnote>",
+       TLoadFinding::Damaged | TLoadFinding::NameLeftOut, corrupt},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Label);
+    TPlainDocumentSchemes document = OpenPlainDocument(File("file.qnt", c.File));
+    EXPECT_EQ(document.Findings, c.Findings);
+    EXPECT_EQ(LogTexts(document).value(0), c.FirstLog);
+    EXPECT_EQ(document.Root().Textor().Text(), QStringLiteral("x"));
+  }
+  EXPECT_EQ(OpenPlainDocument(Path("missing.qnt")).Findings, TLoadFindings());
+}
+
+TEST_F(PlainDocument, WhateverLoadsSavesAsTextThatReadsBackWhole) {
+  const QByteArray cases[] = {
+      "<Quillnote><Chars Value=\"x\"/><Gadget><B></Gadget></B></Quillnote>",
+      "<Quillnote><Chars Value=\"x\"/><!-- a comment that never ends",
+      "<Quillnote><Chars Value=\"x\"/></></Quillnote>",
+      "<?xml version=\"1.0\"?><?Quillnote><Chars Value=\"x\"/></?Quillnote>",
+  };
+  for (const QByteArray &file : cases) {
+    SCOPED_TRACE(file.toStdString());
+    TPlainDocumentSchemes document = OpenPlainDocument(File("hostile.qnt", file));
+    const QByteArray saved = Saved(document);
+    EXPECT_FALSE(saved.contains("<>") || saved.contains("</>")) << saved.toStdString();
+    TPlainDocumentSchemes again = OpenPlainDocument(File("saved.qnt", saved));
+    EXPECT_EQ(again.Findings, TLoadFindings());
+    EXPECT_EQ(Saved(again), saved);
+  }
+}
+
+TEST_F(PlainDocument, AnUnknownElementLeavesOutTheNamesItCouldNotWriteAndTheLogSaysWhich) {
+  // Lone surrogates can only come in UTF-16.
+  const QString text = QStringLiteral("<Quillnote><Gadget a=\"1\"><Part") + QChar(0xD800) +
+                       QStringLiteral("/><Part b=\"2\" ") + QChar(0xDC00) + QStringLiteral("=\"3\"/></Gadget></Quillnote>");
+  QByteArray bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+  TPlainDocumentSchemes document = OpenPlainDocument(File("utf16.qnt", bytes));
+  EXPECT_EQ(document.Findings, TLoadFinding::NameLeftOut);
+  EXPECT_EQ(LogTexts(document),
+            QStringList({FormatString(sidNodeNameNotWritable,
+                                      {TElementMessages::CleanArgument(QStringLiteral("Quillnote.Gadget[1].Part") + QChar(0xD800))}),
+                         FormatString(sidNodeNameNotWritable,
+                                      {TElementMessages::CleanArgument(QStringLiteral("Quillnote.Gadget[1].Part.") + QChar(0xDC00))})}));
+  EXPECT_EQ(Saved(document), QByteArray("\xEF\xBB\xBF<Quillnote FormatVersion=\"1.1\">\r\n\t<Gadget a=\"1\">\r\n"
+                                        "\t\t<Part b=\"2\"/>\r\n\t</Gadget>\r\n</Quillnote>\r\n"));
+}
+
+TEST_F(PlainDocument, EveryUnreadAttributeOfAKnotWithThousandsIsReportedOnceInOrder) {
+  constexpr int kCount = 1500;
+  QByteArray file = "<Quillnote FormatVersion=\"1.1\"><Star";
+  for (int i = 0; i < kCount; ++i)
+    file += " a" + QByteArray::number(i) + "=\"1\"";
+  file += "/></Quillnote>";
+  TPlainDocumentSchemes document = OpenPlainDocument(File("attributes.qnt", file));
+  const QStringList log = LogTexts(document);
+  ASSERT_EQ(log.size(), kCount);
+  for (int i : {0, kCount / 2, kCount - 1})
+    EXPECT_EQ(log[i], FormatString(sidAttributeNotRead,
+                                   {TElementMessages::CleanArgument(QStringLiteral("Quillnote.Star[1].a%1").arg(i))}));
+}
+
 // A document shown on a 640-pixel sheet, taken off it again before the sheet goes.
 struct TOnSheet {
   explicit TOnSheet(TPlainDocumentSchemes document) : Document(std::move(document)) {
@@ -183,6 +262,23 @@ struct TOnSheet {
   TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
   TSheet Sheet{*Settings};
 };
+
+TEST_F(PlainDocument, UnknownElementsInOneParagraphLayOutWithoutRescanningTheSheetForEach) {
+  // Each unknown element shows a messages sign on the sheet's root; laying them out must not count the
+  // root's edges again for every sign.
+  const auto scans = [&](int count) {
+    QByteArray file = "<Quillnote FormatVersion=\"1.1\">";
+    for (int i = 0; i < count; ++i)
+      file += "<U1 x=\"1\"/>";
+    file += "</Quillnote>";
+    TOnSheet onSheet(OpenPlainDocument(File("unknown.qnt", file)));
+    EXPECT_EQ(onSheet.Root().Textor().ParagraphCount(), 1);
+    EXPECT_EQ(onSheet.Sheet.RootElement()->VisualChildCount(), count + 1);  // the signs and the root
+    return onSheet.Sheet.RootElement()->EdgeScans();
+  };
+  const int few = scans(20);
+  EXPECT_LE(scans(400), few + 2);
+}
 
 TEST_F(PlainDocument, OnASheetItTakesThePaddingOfTheSheetSkinAndFillsTheWidth) {
   TOnSheet onSheet(OpenPlainDocument(Path("none.qnt")));

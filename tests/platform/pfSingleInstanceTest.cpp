@@ -13,6 +13,11 @@
 
 namespace {
 
+QByteArray ReadFile(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Runs the event loop until `done` holds or two seconds passed.
 bool ProcessUntil(const std::function<bool()> &done) {
   QElapsedTimer timer;
@@ -41,21 +46,21 @@ protected:
 TEST_F(SingleInstance, TheSecondHolderOfAKeyAsksTheFirstToShowItself) {
   int activations = 0;
   auto first = std::make_unique<TLocalSingleInstance>();
-  ASSERT_TRUE(first->Acquire(QStringLiteral("0123abcd")));
+  ASSERT_TRUE(first->Acquire(QStringLiteral("0123abcd"), {}));
   first->SetActivationHandler([&] { ++activations; });
   EXPECT_TRUE(QFile::exists(FRuntime.path() + QLatin1String("/quillnote-0123abcd.lock")));
 
   TLocalSingleInstance second, other;
-  EXPECT_FALSE(second.Acquire(QStringLiteral("0123abcd")));
+  EXPECT_FALSE(second.Acquire(QStringLiteral("0123abcd"), {}));
   EXPECT_TRUE(ProcessUntil([&] { return activations == 1; }));
-  EXPECT_TRUE(other.Acquire(QStringLiteral("4567ef")));  // another key is another instance
+  EXPECT_TRUE(other.Acquire(QStringLiteral("4567ef"), {}));  // another key is another instance
 
   // When the holder ends, the key is free again, although its lock file stays.
   first.reset();
   EXPECT_TRUE(QFile::exists(FRuntime.path() + QLatin1String("/quillnote-0123abcd.lock")));
   EXPECT_FALSE(QFile::exists(FRuntime.path() + QLatin1String("/quillnote-0123abcd.socket")));
   TLocalSingleInstance third;
-  EXPECT_TRUE(third.Acquire(QStringLiteral("0123abcd")));
+  EXPECT_TRUE(third.Acquire(QStringLiteral("0123abcd"), {}));
   EXPECT_EQ(activations, 1);
 }
 
@@ -66,9 +71,28 @@ TEST_F(SingleInstance, FilesLeftByAHolderThatWasKilledDoNotBlock) {
   QFile(base + QLatin1String(".socket")).open(QIODevice::WriteOnly);
   int activations = 0;
   TLocalSingleInstance first, second;
-  ASSERT_TRUE(first.Acquire(QStringLiteral("feed")));
+  ASSERT_TRUE(first.Acquire(QStringLiteral("feed"), {}));
   first.SetActivationHandler([&] { ++activations; });
-  EXPECT_FALSE(second.Acquire(QStringLiteral("feed")));
+  EXPECT_FALSE(second.Acquire(QStringLiteral("feed"), {}));
+  EXPECT_TRUE(ProcessUntil([&] { return activations == 1; }));
+}
+
+TEST_F(SingleInstance, ALockBesideTheFilesHoldsAcrossRuntimeFolders) {
+  // Two starts of one program whose environments name different runtime folders (a desktop session and
+  // a cron or ssh start) meet at the lock file beside the settings; the later one reaches the holder's
+  // socket through the path written into that file.
+  QTemporaryDir files, otherRuntime;
+  const QString lock = files.path() + QLatin1String("/.QuillnotePortable.lock");
+  int activations = 0;
+  TLocalSingleInstance first;
+  ASSERT_TRUE(first.Acquire(QStringLiteral("abc"), lock));
+  first.SetActivationHandler([&] { ++activations; });
+  EXPECT_EQ(ReadFile(lock), (FRuntime.path() + QLatin1String("/quillnote-abc.socket\n")).toUtf8());
+  EXPECT_FALSE(QFile::exists(FRuntime.path() + QLatin1String("/quillnote-abc.lock")));
+
+  qputenv("XDG_RUNTIME_DIR", otherRuntime.path().toUtf8());
+  TLocalSingleInstance second;
+  EXPECT_FALSE(second.Acquire(QStringLiteral("abc"), lock));
   EXPECT_TRUE(ProcessUntil([&] { return activations == 1; }));
 }
 
@@ -90,7 +114,7 @@ TEST_F(SingleInstance, RuntimeFolderIsPrivate) {
   ASSERT_TRUE(QFile::link(FRuntime.path(), own));
   EXPECT_EQ(TLocalSingleInstance::RuntimeFolder(), QString());
   TLocalSingleInstance unguarded;
-  EXPECT_TRUE(unguarded.Acquire(QStringLiteral("abc")));
+  EXPECT_TRUE(unguarded.Acquire(QStringLiteral("abc"), {}));
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // and checks what a user sees and what lands on disk: one instance per program file, the second start
 // bringing the first window back and writing nothing, and the files written at the end.
 #include "testSupport.h"
+#include "testXServer.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,37 +27,6 @@
 namespace {
 
 constexpr int StartTimeout = 20000;  // the sanitizer build starts slowly
-
-// An X server on a display it chose itself, for the lifetime of the object.
-class TXServer {
-public:
-  TXServer() {
-    FProcess.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-    FProcess.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x800x24"});
-    FProcess.setProcessChannelMode(QProcess::SeparateChannels);
-    FProcess.start();
-    if (!FProcess.waitForStarted(5000))
-      return;
-    QElapsedTimer timer;
-    timer.start();
-    while (!FProcess.canReadLine() && timer.elapsed() < 10000)
-      FProcess.waitForReadyRead(200);
-    const QByteArray line = FProcess.readLine().trimmed();
-    if (!line.isEmpty())
-      FDisplay = QStringLiteral(":") + QString::fromLatin1(line);
-  }
-  ~TXServer() {
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(3000))
-      FProcess.kill();
-    FProcess.waitForFinished(1000);
-  }
-  const QString &Display() const { return FDisplay; }
-
-private:
-  QProcess FProcess;
-  QString FDisplay;
-};
 
 // Everything in a folder with size and modification time, to tell whether anything was written there.
 QStringList Snapshot(const QString &folder) {
@@ -126,13 +98,7 @@ protected:
 
   // Output of an X tool on this display.
   QString Tool(const QString &tool, const QStringList &arguments, int timeout = 5000) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), FServer->Display());
-    process.setProcessEnvironment(environment);
-    process.start(tool, arguments);
-    process.waitForFinished(timeout);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return FServer->Tool(tool, arguments, timeout);
   }
 
   // The visible window captioned "Quillnote" of that process, waiting for it; empty when none came.
@@ -157,14 +123,7 @@ protected:
 
   // Waits up to `ms` for `condition`.
   static bool Eventually(const std::function<bool()> &condition, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-      if (timer.elapsed() > ms)
-        return false;
-      QThread::msleep(50);
-    }
-    return true;
+    return TXServer::Eventually(condition, ms);
   }
 
   // SIGTERM, then the orderly end: exit code 0.
@@ -277,6 +236,253 @@ TEST_F(ProgramOnX, AProgramFolderThatTakesNoFileUsesTheXdgLayout) {
   EXPECT_TRUE(ReadFileBytes(home + QLatin1String("/config/quillnote/QuillnotePortable.settings")).contains("ENU"));
   EXPECT_TRUE(QFile::exists(home + QLatin1String("/config/quillnote/QuillnotePortable.session")));
   EXPECT_TRUE(QFileInfo(home + QLatin1String("/data/quillnote")).isDir());
+}
+
+// A window manager (openbox) and, when asked, a notification area (trayer, an XEmbed host) on the test's
+// X server, for the lifetime of the object.
+class TDesktopSession {
+public:
+  TDesktopSession(const QString &display, bool withTray) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    FWindowManager.setProcessEnvironment(environment);
+    FWindowManager.start(QStringLiteral("openbox"), {});
+    FWindowManager.waitForStarted(5000);
+    if (withTray) {
+      FTray.setProcessEnvironment(environment);
+      FTray.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                                             "120", "--height", "24", "--SetDockType", "true"});
+      FTray.waitForStarted(5000);
+    }
+    QThread::msleep(700);  // both take their selections on the display
+  }
+  ~TDesktopSession() {
+    for (QProcess *process : {&FTray, &FWindowManager})
+      if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(3000))
+          process->kill();
+        process->waitForFinished(1000);
+      }
+  }
+
+private:
+  QProcess FWindowManager;
+  QProcess FTray;
+};
+
+// The program on a desktop with a window manager and, unless the test says otherwise, a notification area.
+class ProgramOnDesktop : public ProgramOnX {
+protected:
+  void SetUp() override {
+    ProgramOnX::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+      GTEST_SKIP() << "openbox, trayer or xprop is not installed";
+    FProgram = ProgramCopy(QStringLiteral("program"));
+    FFolder = QFileInfo(FProgram).absolutePath();
+    FHome = Folder(QStringLiteral("home"));
+  }
+  void StartDesktop(bool withTray) { FSession = std::make_unique<TDesktopSession>(FServer->Display(), withTray); }
+  QString Data() const { return FFolder + QLatin1String("/QuillnotePortable.qnt"); }
+
+  void Key(const QString &window, const QString &keys) {
+    Tool(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
+    QThread::msleep(200);
+    Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", keys});
+  }
+  // File > Import through the menu and the open dialog, which is given `fileName`.
+  void Import(const QString &window, const QString &fileName) {
+    Key(window, QStringLiteral("alt+f"));
+    QThread::msleep(400);
+    Tool(QStringLiteral("xdotool"), {"key", "Return"});
+    ASSERT_TRUE(Eventually([&] { return !Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Open$"}).isEmpty(); }, StartTimeout))
+        << "no open dialog";
+    QThread::msleep(500);
+    Tool(QStringLiteral("xdotool"), {"type", "--delay", "10", fileName});
+    QThread::msleep(200);
+    Tool(QStringLiteral("xdotool"), {"key", "Return"});
+    ASSERT_TRUE(Eventually([&] { return Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Open$"}).isEmpty(); }));
+  }
+  // The window with the window manager's frame, in root coordinates.
+  QRect FrameOf(const QString &window) {
+    const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"});
+    const auto value = [&](const char *label) {
+      const qsizetype at = info.indexOf(QLatin1String(label));
+      return at < 0 ? -100000 : info.mid(at + qsizetype(strlen(label))).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:")};
+  }
+  QString WmState(const QString &window) { return Tool(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}); }
+
+  std::unique_ptr<TDesktopSession> FSession;
+  QString FProgram, FFolder, FHome;
+};
+
+TEST_F(ProgramOnDesktop, HidesByEscAndTheCloseButtonAndComesBackByHotKeyAndTrayClick) {
+  StartDesktop(true);
+  auto program = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  // A first run fills the lower right quarter of the 1280 x 800 screen: the window is half the screen's
+  // size, and with the window manager's frame it ends at the screen's lower right corner.
+  QRect frame;
+  const bool placed = Eventually([&] {
+    frame = FrameOf(window);
+    return frame.right() == 1279 && frame.bottom() == 799;
+  });
+  EXPECT_TRUE(placed) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  const QString client = Tool(QStringLiteral("xwininfo"), {"-id", window});
+  EXPECT_TRUE(frame.left() >= 600 && frame.top() >= 350 && frame.left() <= 640 && frame.top() <= 400)
+      << client.toStdString();
+
+  Key(window, QStringLiteral("Escape"));
+  EXPECT_TRUE(Eventually([&] { return !IsViewable(window); })) << "Esc did not hide the window";
+  Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
+  EXPECT_TRUE(Eventually([&] { return IsViewable(window); })) << "the hotkey did not show the window";
+  EXPECT_TRUE(Eventually([&] { return Tool(QStringLiteral("xdotool"), {"getwindowfocus"}) == window; }));
+
+  Key(window, QStringLiteral("alt+F4"));  // the window manager's close
+  EXPECT_TRUE(Eventually([&] { return !IsViewable(window); })) << "the close button did not hide the window";
+  EXPECT_EQ(program->state(), QProcess::Running);
+
+  // A click on the icon in the notification area (the right end of the tray bar) brings it back.
+  const QString tray = Tool(QStringLiteral("xdotool"), {"search", "--name", "^panel$"}).section(u'\n', 0, 0);
+  ASSERT_FALSE(tray.isEmpty());
+  Tool(QStringLiteral("xdotool"), {"mousemove", "1268", "12", "click", "1"});
+  EXPECT_TRUE(Eventually([&] { return IsViewable(window); })) << "the tray click did not show the window";
+  Terminate(*program);
+  EXPECT_FALSE(QFile::exists(Data()));  // nothing changed: no data file
+}
+
+TEST_F(ProgramOnDesktop, ImportedContentIsSavedTenSecondsLaterAndPendingChangesAtSigterm) {
+  StartDesktop(true);
+  const QString first = Folder(QStringLiteral("in")) + QLatin1String("/first.qnt");
+  const QString second = Folder(QStringLiteral("in")) + QLatin1String("/second.qnt");
+  WriteFileBytes(first, "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"first import\"/></Quillnote>");
+  WriteFileBytes(second, "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"second import\"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty());
+  Import(window, first);
+  QElapsedTimer sinceChange;
+  sinceChange.start();
+  QThread::msleep(6000);
+  EXPECT_FALSE(QFile::exists(Data())) << "saved before ten seconds had passed";
+  ASSERT_TRUE(Eventually([&] { return QFile::exists(Data()); }, 12000));
+  EXPECT_GE(sinceChange.elapsed(), 9000);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("first import"));
+
+  // A change pending at SIGTERM is saved; the backup keeps the file as it was before.
+  Import(window, second);
+  Terminate(*program);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("second import"));
+  EXPECT_TRUE(ReadFileBytes(FFolder + QLatin1String("/QuillnotePortableBackup.qnt")).contains("first import"));
+}
+
+TEST_F(ProgramOnDesktop, ADamagedDataFileIsCopiedAsideBeforeTheFirstSave) {
+  StartDesktop(true);
+  const QByteArray damaged = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"half\"/><Chars Va";
+  WriteFileBytes(Data(), damaged);
+  const QString in = Folder(QStringLiteral("in")) + QLatin1String("/new.qnt");
+  WriteFileBytes(in, "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"new content\"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty());
+  Import(window, in);
+  Terminate(*program);
+  const QString copy = FFolder + QStringLiteral("/QuillnotePortable.damaged-%1.qnt")
+                                     .arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
+  EXPECT_EQ(ReadFileBytes(copy), damaged);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("new content"));
+  EXPECT_TRUE(program->readAllStandardError().contains(QFile::encodeName(copy)));
+}
+
+TEST_F(ProgramOnDesktop, ADataFileThatCannotBeReadIsRefusedAndNothingIsWritten) {
+  StartDesktop(true);
+  ASSERT_TRUE(QDir().mkpath(Data()));  // a folder in the data file's place
+  auto program = Start(FProgram, Environment(FHome));
+  // The error box: acknowledged, the program ends with a failure and has written no file of its own.
+  QString box;
+  ASSERT_TRUE(Eventually([&] {
+    box = Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(program->processId()), "--name", "."});
+    return !box.isEmpty();
+  }, StartTimeout)) << program->readAllStandardError().toStdString();
+  // Acknowledged (again, should a busy machine have let the first key go astray).
+  ASSERT_TRUE(Eventually([&] {
+    Key(box.section(u'\n', 0, 0), QStringLiteral("Return"));
+    return program->waitForFinished(1000);
+  }, StartTimeout));
+  EXPECT_NE(program->exitCode(), 0);
+  QStringList written = QDir(FFolder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+  EXPECT_EQ(written, QStringList{"QuillnotePortable"});
+  EXPECT_TRUE(QFileInfo(Data()).isDir());
+}
+
+TEST_F(ProgramOnDesktop, WithoutANotificationAreaTheCloseButtonMinimizes) {
+  StartDesktop(false);
+  auto program = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty());
+  Key(window, QStringLiteral("alt+F4"));
+  // A first run says once why the window is not hidden; the box is acknowledged.
+  QString box;
+  ASSERT_TRUE(Eventually([&] {
+    const QStringList windows = Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
+                                                                 QString::number(program->processId()), "--name", "."})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &w : windows)
+      if (w != window)
+        box = w;
+    return !box.isEmpty();
+  }));
+  EXPECT_TRUE(Eventually([&] {
+    if (!Tool(QStringLiteral("xwininfo"), {"-id", box}).contains(QLatin1String("IsUnMapped")))
+      Key(box, QStringLiteral("Return"));
+    return WmState(window).contains(QLatin1String("Iconic"));
+  }, StartTimeout)) << WmState(window).toStdString();
+  EXPECT_EQ(program->state(), QProcess::Running);
+  Terminate(*program);
+}
+
+TEST_F(ProgramOnDesktop, StartsWithDifferentRuntimeFoldersAreOneInstance) {
+  StartDesktop(true);
+  auto first = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*first);
+  ASSERT_FALSE(window.isEmpty());
+  Tool(QStringLiteral("xdotool"), {"windowunmap", "--sync", window});
+  // A start from a cron job or an ssh session: another home for runtime files, the same program file.
+  QProcessEnvironment other = Environment(Folder(QStringLiteral("elsewhere")));
+  auto second = Start(FProgram, other);
+  ASSERT_TRUE(second->waitForFinished(StartTimeout));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_TRUE(Eventually([&] { return IsViewable(window); })) << "the running instance was not shown";
+  Terminate(*first);
+}
+
+TEST_F(ProgramOnDesktop, AStoredPlacementOnAScreenThatIsGoneLandsWholeOnTheScreen) {
+  StartDesktop(true);
+  // A later run (a session file exists) on a desktop that once had a larger monitor far to the right.
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=3000 Top=2000 Width=1280 Height=800 StayOnTop=1>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  auto program = Start(FProgram, Environment(FHome));
+  // It starts hidden in the notification area; the hotkey shows it.
+  QThread::msleep(3000);
+  QString window;
+  ASSERT_TRUE(Eventually([&] {
+    Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
+    window = WindowOf(*program);
+    return !window.isEmpty();
+  }, StartTimeout));
+  EXPECT_TRUE(Tool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}).contains(QLatin1String("_NET_WM_STATE_ABOVE")));
+  // The frame, title bar included, lies on the 1280 x 800 screen.
+  EXPECT_TRUE(Eventually([&] { return QRect(0, 0, 1280, 800).contains(FrameOf(window)); }))
+      << Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"}).toStdString();
+  Terminate(*program);
 }
 
 }  // namespace

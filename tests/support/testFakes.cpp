@@ -92,26 +92,35 @@ int TFakeClock::ActiveTimers() const {
 TFakeDesktop::TFakeDesktop()
     : TFakeDesktop(std::make_unique<TFakeUserInterface>(), std::make_unique<TFakeShell>(),
                    std::make_unique<TFakeSingleInstance>(), std::make_unique<TFakeFileDialogs>(),
-                   std::make_unique<TFakeSound>(), std::make_unique<TFakeClock>(),
+                   std::make_unique<TFakeSound>(), std::make_unique<TFakeClock>(), std::make_unique<TFakeTrayIcon>(),
+                   std::make_unique<TFakeGlobalHotKey>(), std::make_unique<TFakeAutoStart>(),
                    std::make_unique<TFakeClipboard>()) {}
 
 TFakeDesktop::TFakeDesktop(std::unique_ptr<TFakeUserInterface> ui, std::unique_ptr<TFakeShell> shell,
                            std::unique_ptr<TFakeSingleInstance> instance,
                            std::unique_ptr<TFakeFileDialogs> dialogs, std::unique_ptr<TFakeSound> sound,
-                           std::unique_ptr<TFakeClock> clock, std::unique_ptr<TFakeClipboard> clipboard)
-    : Ui(*ui), Shell(*shell), Instance(*instance), Dialogs(*dialogs), Sound(*sound), Clock(*clock),
-      Clipboard(*clipboard) {
+                           std::unique_ptr<TFakeClock> clock, std::unique_ptr<TFakeTrayIcon> tray,
+                           std::unique_ptr<TFakeGlobalHotKey> hotKey, std::unique_ptr<TFakeAutoStart> autoStart,
+                           std::unique_ptr<TFakeClipboard> clipboard)
+    : Ui(*ui), Shell(*shell), Instance(*instance), Dialogs(*dialogs), Sound(*sound), Clock(*clock), Tray(*tray),
+      HotKey(*hotKey), AutoStart(*autoStart), Clipboard(*clipboard) {
   FPreviousUi = InstallUserInterface(std::move(ui));
   FPreviousShell = InstallShell(std::move(shell));
   FPreviousInstance = InstallSingleInstance(std::move(instance));
   FPreviousDialogs = InstallFileDialogs(std::move(dialogs));
   FPreviousSound = InstallSound(std::move(sound));
   FPreviousClock = InstallClock(std::move(clock));
+  FPreviousTray = InstallTrayIcon(std::move(tray));
+  FPreviousHotKey = InstallGlobalHotKey(std::move(hotKey));
+  FPreviousAutoStart = InstallAutoStart(std::move(autoStart));
   FPreviousClipboard = InstallClipboard(std::move(clipboard));
 }
 
 TFakeDesktop::~TFakeDesktop() {
   InstallClipboard(std::move(FPreviousClipboard));
+  InstallAutoStart(std::move(FPreviousAutoStart));
+  InstallGlobalHotKey(std::move(FPreviousHotKey));
+  InstallTrayIcon(std::move(FPreviousTray));
   InstallClock(std::move(FPreviousClock));
   InstallSound(std::move(FPreviousSound));
   InstallFileDialogs(std::move(FPreviousDialogs));

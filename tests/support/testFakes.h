@@ -68,14 +68,16 @@ public:
 
 class TFakeSingleInstance : public TSingleInstance {
 public:
-  bool Acquire(const QString &key) override {
+  bool Acquire(const QString &key, const QString &lockFileName) override {
     Keys.append(key);
+    LockFiles.append(lockFileName);
     return !Taken;
   }
   void SetActivationHandler(std::function<void()> handler) override { Handler = std::move(handler); }
 
   bool Taken = false;  // another instance holds every key
   QStringList Keys;
+  QStringList LockFiles;
   std::function<void()> Handler;
 };
 
@@ -135,6 +137,90 @@ private:
   std::shared_ptr<TState> FState;  // shared with the timers, which may outlive the clock
 };
 
+// A notification area that is there while Available is set. Click() and AreaChanged() act as the desktop.
+class TFakeTrayIcon : public TTrayIcon {
+public:
+  bool IsAvailable() const override { return Available; }
+  bool Add(const QString &tip) override {
+    ++Adds;
+    Shown = Available;
+    Tip = tip;
+    return Shown;
+  }
+  void Remove() override {
+    Shown = false;
+    ++Removes;
+  }
+  void SetTip(const QString &tip) override { Tip = tip; }
+  void SetMenu(const QList<TTrayMenuItem> &items) override { Menu = items; }
+  void ShowMessage(const QString &title, const QString &text) override { Messages.append(title + u'|' + text); }
+  void SetHandlers(std::function<void()> onClick, std::function<void()> onAreaChanged) override {
+    OnClick = std::move(onClick);
+    OnAreaChanged = std::move(onAreaChanged);
+  }
+  void Click() const {
+    if (OnClick)
+      OnClick();
+  }
+  // The area went away (Available false: the icon with it) or came back.
+  void SetAvailable(bool available) {
+    Available = available;
+    if (!available)
+      Shown = false;
+    if (OnAreaChanged)
+      OnAreaChanged();
+  }
+
+  bool Available = true;
+  bool Shown = false;
+  int Adds = 0;
+  int Removes = 0;
+  QString Tip;
+  QList<TTrayMenuItem> Menu;
+  QStringList Messages;  // "title|text"
+  std::function<void()> OnClick;
+  std::function<void()> OnAreaChanged;
+};
+
+// Registers every shortcut except those in Taken; Press() acts as the user pressing the registered one.
+class TFakeGlobalHotKey : public TGlobalHotKey {
+public:
+  bool Register(const QString &shortcut) override {
+    Calls.append(QStringLiteral("register ") + shortcut);
+    Registered = Taken.contains(shortcut) ? QString() : shortcut;
+    return !Registered.isEmpty();
+  }
+  void Unregister() override {
+    Calls.append(QStringLiteral("unregister"));
+    Registered.clear();
+  }
+  void SetHandler(std::function<void()> handler) override { Handler = std::move(handler); }
+  void Press() const {
+    if (Handler && !Registered.isEmpty())
+      Handler();
+  }
+
+  QStringList Taken;
+  QString Registered;
+  QStringList Calls;
+  std::function<void()> Handler;
+};
+
+// Entries by base name, kept in memory.
+class TFakeAutoStart : public TAutoStart {
+public:
+  bool Exists(const QString &baseName) const override { return Entries.contains(baseName); }
+  void Create(const QString &baseName, const QString &programFileName) override {
+    Entries.removeAll(baseName);
+    Entries.append(baseName);
+    Programs.append(programFileName);
+  }
+  void Remove(const QString &baseName) override { Entries.removeAll(baseName); }
+
+  QStringList Entries;
+  QStringList Programs;
+};
+
 // A clipboard in memory: each setter replaces the whole content, as the desktop's clipboard does; the
 // primary selection is separate. A test puts a picture on it by setting Image (PNG bytes).
 class TFakeClipboard : public TClipboard {
@@ -173,12 +259,17 @@ public:
   TFakeFileDialogs &Dialogs;
   TFakeSound &Sound;
   TFakeClock &Clock;
+  TFakeTrayIcon &Tray;
+  TFakeGlobalHotKey &HotKey;
+  TFakeAutoStart &AutoStart;
   TFakeClipboard &Clipboard;
 
 private:
   TFakeDesktop(std::unique_ptr<TFakeUserInterface> ui, std::unique_ptr<TFakeShell> shell,
                std::unique_ptr<TFakeSingleInstance> instance, std::unique_ptr<TFakeFileDialogs> dialogs,
                std::unique_ptr<TFakeSound> sound, std::unique_ptr<TFakeClock> clock,
+               std::unique_ptr<TFakeTrayIcon> tray, std::unique_ptr<TFakeGlobalHotKey> hotKey,
+               std::unique_ptr<TFakeAutoStart> autoStart,
                std::unique_ptr<TFakeClipboard> clipboard);
   std::unique_ptr<TUserInterface> FPreviousUi;
   std::unique_ptr<TShell> FPreviousShell;
@@ -186,5 +277,8 @@ private:
   std::unique_ptr<TFileDialogs> FPreviousDialogs;
   std::unique_ptr<TSound> FPreviousSound;
   std::unique_ptr<TClock> FPreviousClock;
+  std::unique_ptr<TTrayIcon> FPreviousTray;
+  std::unique_ptr<TGlobalHotKey> FPreviousHotKey;
+  std::unique_ptr<TAutoStart> FPreviousAutoStart;
   std::unique_ptr<TClipboard> FPreviousClipboard;
 };

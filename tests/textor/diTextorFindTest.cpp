@@ -240,11 +240,10 @@ public:
 
   void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override {
-    const bool forward = direction.Forward;
-    TTextPosition caret = forward ? T.TextStart() : T.TextEnd();
+    TTextPosition caret = direction.Forward ? T.TextStart() : T.TextEnd();
     if (auto *child = dynamic_cast<TElement_TestTextHost *>(fromChild); child && child->Portion()) {
       TPortion *portion = child->Portion();
-      caret = forward ? TTextPosition{portion->Paragraph(), portion->Next(), 0}
+      caret = direction.Forward ? TTextPosition{portion->Paragraph(), portion->Next(), 0}
                       : TTextPosition{portion->Paragraph(), portion, 0};
     }
     Selection = {caret, caret};

@@ -111,6 +111,7 @@ public:
   int Paints = 0;
   int Clicks = 0;
   QStringList Input;
+  QString Hint;  // answered by GetHint
 
   void GetPadding(QMargins &padding) override { padding = Padding; }
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
@@ -118,6 +119,7 @@ public:
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
   void KeyPress(char16_t &ch) override;
   void GetFocusData(QString &text) override { text = FocusData; }
+  void GetHint(QString &text) override { text = Hint; }
   void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override;
 };

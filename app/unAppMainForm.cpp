@@ -1,0 +1,42 @@
+#include "unAppMainForm.h"
+
+#include "unGlobal.h"
+#include "unSettings.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+// The local files among the dropped items; each name is taken whole, however long.
+QStringList LocalFiles(const QMimeData *data) {
+  QStringList names;
+  if (data)
+    for (const QUrl &url : data->urls())
+      if (url.isLocalFile())
+        names.append(url.toLocalFile());
+  return names;
+}
+
+}  // namespace
+
+TAppMainForm::TAppMainForm(TGlobal &global) : TMainForm(global) { setAcceptDrops(true); }
+
+std::unique_ptr<TTrayAppDocument> TAppMainForm::CreateDocument() {
+  TGlobal &global = Global();
+  return std::make_unique<TPlainDocument>(global.Settings().Sheet(), [&global] {
+    return TDataFiles{global.DataFileName(), global.BackupFileName()};
+  });
+}
+
+void TAppMainForm::dragEnterEvent(QDragEnterEvent *event) {
+  if (!LocalFiles(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void TAppMainForm::dropEvent(QDropEvent *event) {
+  event->acceptProposedAction();
+  FilesDropped(LocalFiles(event->mimeData()));
+}

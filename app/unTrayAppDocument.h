@@ -1,0 +1,143 @@
+// The document holder: the program's one document with its log, their sheets and the undo/redo engine,
+// and everything that writes the document to disk: the autosave ten seconds after the last change (retried
+// every ten seconds while it fails), the save on demand and at exit, the backup, the copy aside of a damaged
+// data file, import, export and dropped files. It decides without a window, so that tests reach it with the
+// fake desktop and the fake clock; the main window only forwards commands and shows its state.
+#pragma once
+
+#include "cuClasses.h"
+#include "plElements.h"
+#include "unShutdown.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TKnot;
+class TSheet;
+class TSheetSettings;
+class TTimer;
+class TUndoRedo;
+
+// The files a save to the data file writes, asked for at every save (the settings may have changed).
+struct TDataFiles {
+  QString Data;
+  QString Backup;  // empty: no backup
+};
+
+class TTrayAppDocument : public TShutdownDocument {
+public:
+  // The time after the last change at which the autosave writes the document, and between its retries.
+  static constexpr int AutoSaveDelayMs = 10000;
+  // A backup older than this many days before today's midnight is refreshed by the next save.
+  static constexpr int BackupAgeDays = 5;
+
+  // Creates the undo/redo engine only; Open makes the rest. `files` is asked at every save to the data
+  // file; the sheets take `sheetSettings`, which must outlive the holder.
+  TTrayAppDocument(TSheetSettings &sheetSettings, std::function<TDataFiles()> files);
+  // Frees, in this order, the sheet, the document, the log sheet, the log and the engine.
+  ~TTrayAppDocument() override;
+  TTrayAppDocument(const TTrayAppDocument &) = delete;
+  TTrayAppDocument &operator=(const TTrayAppDocument &) = delete;
+
+  // Loads the data file (a missing one gives an empty document), shows the log and the document each on a
+  // sheet of its own with its first element focused, and starts tracking changes. A data file that exists
+  // but cannot be read raises EException and leaves the holder unopened: nothing is ever written then.
+  void Open();
+  bool Opened() const { return FSchemes.Document != nullptr; }
+
+  TScheme &Scheme() const { return *FSchemes.Document; }
+  TScheme &LogScheme() const { return *FSchemes.Log; }
+  TPlainRoot &Root() const { return FSchemes.Root(); }
+  TSheet &Sheet() const { return *FSheet; }
+  TSheet &LogSheet() const { return *FLogSheet; }
+  TUndoRedo &UndoRedo() const { return *FUndoRedo; }
+  // The file the document was last loaded from or written to: the data file, or the last export.
+  QString FileName() const;
+  // The data file's text was damaged when it was loaded; its original was not copied aside yet.
+  bool DamagedOriginalPending() const { return FDamagedOriginal; }
+
+  // Writes the document to `fileName` (through a temporary file, renamed over it). When it is the data
+  // file: a damaged original is copied aside first, once; and with `backupFileName` the backup rule runs.
+  // Raises EException on failure, leaving the file as it was.
+  void Save(const QString &fileName, const QString &backupFileName);
+
+  // The knot ("SheetData" of the window's session knot) into which every save to the data file writes the
+  // document sheet's view state; not owned, it lives in the session file's tree; null for none.
+  void SetViewStateKnot(TKnot *knot) { FViewStateKnot = knot; }
+
+  bool ChangesPending() const override { return FChangesPending; }
+  // Save(data file, backup file), the sheet's view state into the view-state knot, and ChangesPending :=
+  // false; on failure ChangesPending stays, nothing else is done, and the error passes on.
+  void SaveNow() override;
+  void SaveCopy(const QString &fileName) override;
+
+  // The saves of the program. Each shows a failure in the error box (the autosave only at the first
+  // failure of a run of failures) and answers whether the document was written.
+  // Ctrl+S: SaveNow whether or not changes are pending.
+  bool SaveByUser();
+  // After a settings change: SaveNow when the data file's name differs from FileName() (exactly).
+  bool SaveIfRenamed();
+  // The autosave timer fired: SaveNow when changes are pending; the timer stops once nothing is pending.
+  void AutoSave();
+  // The last save to the data file failed and none succeeded since: the changes are not on disk.
+  bool SaveFailing() const { return FSaveFailing; }
+  // Called whenever ChangesPending or SaveFailing changes (the window's title and the tray tip show them).
+  void SetStateHandler(std::function<void()> handler) { FStateHandler = std::move(handler); }
+
+  // File > Import: the open dialog, then the chosen file's content replaces the document's as one undoable
+  // step. A file that cannot be read shows the read error; a damaged file or one that holds no document
+  // shows "Data provided are corrupt". In both cases the document stays unchanged.
+  void Import();
+  // Replaces the document's content by that of the document file `fileName` (Import after its dialog).
+  void ImportFile(const QString &fileName);
+  // File > Export: the save dialog with today's date ("yyyy_mm_dd") as the name; the document is written
+  // there without a backup and FileName() becomes that file until the next save to the data file.
+  void Export();
+  // Files dropped on the window: given to the document's focused element. False when there is no name,
+  // no focused element or it does not take them: the caller then beeps.
+  bool DropFiles(const QStringList &fileNames);
+
+  // The name of the copy of a damaged data file taken on `date`: "<base>.damaged-yyyy_mm_dd.qnt" beside it.
+  static QString DamagedCopyName(const QString &dataFileName, const QDate &date);
+  // Whether a backup last written at `backupTime` is refreshed by a save at `now` (a missing backup,
+  // an invalid time, is always refreshed).
+  static bool BackupIsDue(const QDateTime &backupTime, const QDateTime &now);
+
+protected:
+  // The document and its log, loaded from `fileName`, the document recording into `undoRedo`.
+  virtual TPlainDocumentSchemes OpenSchemes(const QString &fileName, TUndoRedo *undoRedo) = 0;
+
+private:
+  void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void CopyDamagedOriginal(const QString &dataFileName);
+  void RefreshBackup(const QString &dataFileName, const QString &backupFileName);
+  void SetState(bool changesPending, bool saveFailing);
+  // SaveNow; a failure is shown when `showFailure` and answers false.
+  bool TrySave(bool showFailure);
+
+  TSheetSettings &FSheetSettings;
+  std::function<TDataFiles()> FFiles;
+  std::unique_ptr<TUndoRedo> FUndoRedo;
+  std::unique_ptr<TSheet> FLogSheet;
+  TPlainDocumentSchemes FSchemes;
+  std::unique_ptr<TSheet> FSheet;
+  std::unique_ptr<TTimer> FAutoSaveTimer;
+  std::function<void()> FStateHandler;
+  TKnot *FViewStateKnot = nullptr;
+  bool FChangesPending = false;
+  bool FSaveFailing = false;
+  bool FDamagedOriginal = false;
+};
+
+// The holder of this program: its documents are plain documents (OpenPlainDocument).
+class TPlainDocument final : public TTrayAppDocument {
+public:
+  using TTrayAppDocument::TTrayAppDocument;
+
+protected:
+  TPlainDocumentSchemes OpenSchemes(const QString &fileName, TUndoRedo *undoRedo) override;
+};

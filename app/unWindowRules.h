@@ -1,0 +1,66 @@
+// The main window's decisions, kept apart from the widget so that tests reach them without a window: what
+// a close, a minimize or Esc does, what a click on the tray icon does, the tip and the caption, where the
+// window goes on a first run and where a stored placement may put it, and which hotkey is registered.
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+// The settings and the desktop as a hiding request sees them.
+struct THideOptions {
+  bool ShowInTray = true;
+  bool HideByEsc = true;
+  bool HideToTrayByMinimizeButton = false;
+  bool TrayAvailable = true;  // the desktop has a notification area
+};
+
+enum class THideRequest { CloseButton, MinimizeButton, Esc };
+// Default: what the window does without us (close ends the program, minimize minimizes, Esc goes on to
+// the controls). Without a notification area the window is never hidden: it is minimized instead.
+enum class THideAnswer { Default, Hide, Minimize };
+THideAnswer AnswerHideRequest(THideRequest request, const THideOptions &options);
+
+// The window as a left click on the tray icon finds it.
+struct TTrayClickState {
+  bool Visible = false;
+  bool Minimized = false;
+  bool ModalOpen = false;
+  bool Active = false;       // the window has the focus now
+  qint64 MsSinceDeactivated = -1;  // since the window last lost the focus; negative: never
+};
+// How long after losing the focus a window still counts as active for a click on the tray icon (the click
+// itself may take the focus away just before it arrives).
+constexpr qint64 TrayClickDeactivationMs = 500;
+// True: the click hides the window (it was visible, not minimized, no dialog of ours open, and it had the
+// focus just now). False: the click shows it.
+bool TrayClickHides(const TTrayClickState &state);
+
+// The tray tip: the title, with the registered hotkey in parentheses when there is one ("Quillnote
+// (Ctrl+Shift+E)"), followed by the not-saved note while saves fail.
+QString TrayTip(const QString &title, const QString &registeredHotKey, bool changesNotSaved);
+// The window caption: the title, or the not-saved note while saves fail.
+QString WindowCaption(const QString &title, bool changesNotSaved);
+
+// The lower right quarter of the screen: half the screen's width and height (rounded toward zero), its
+// right and bottom edges at those of the available area.
+QRect FirstRunPlacement(const QRect &availableArea, const QSize &screenSize);
+// `stored` when it lies whole on one of the available areas of the attached screens; otherwise a place
+// where the window is seen whole: the stored size (limited to the area, and the first-run size when it is
+// empty or negative) on the area that the stored rectangle overlaps most (the first area when none),
+// moved inside it. Areas may lie at negative coordinates (a screen left of or above the primary one).
+QRect VisiblePlacement(const QRect &stored, const QList<QRect> &availableAreas, const QList<QSize> &screenSizes);
+
+// The hotkey that shows the window, registered through GlobalHotKey() of cuDesktop.
+class THotKeyRegistration {
+public:
+  // Registers `text` when it is not empty and `enabled`, in place of a different one registered before;
+  // otherwise unregisters. A text that cannot be registered (no such key, taken by another program)
+  // leaves none registered and is not reported. Answers whether the registered hotkey changed.
+  bool Register(const QString &text, bool enabled);
+  // The text registered now; empty when none.
+  const QString &Registered() const { return FRegistered; }
+
+private:
+  QString FRegistered;
+};

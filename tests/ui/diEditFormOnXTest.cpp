@@ -1,0 +1,268 @@
+// The edit form in a real window on an X server of the test's own (Xvfb), driven with xdotool as a user
+// drives it, and checked through the state the host window reports (tests/ui/host) and through screenshots.
+// Set QN_SCREENSHOT_DIR to keep the screenshots (import -window root) for looking at them.
+#include "diFind.h"
+#include "testFakes.h"
+#include "testSupport.h"
+#include "testXServer.h"
+#include "uiTestDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kStartTimeout = 20000;  // the sanitizer build starts slowly
+
+// Typing into text and the replacement of a selection come with the text interaction; until then the
+// tests that need them are skipped. Both probes run the real kinds headless.
+bool TypingIntoTextWorks() {
+  TFakeDesktop desktop;
+  TNodePtr<TSheetSettings> settings(new TSheetSettings(nullptr, QStringLiteral("Sheet")));
+  TShownDocument document(QString(), *settings);
+  document.Sheet->SetFocus(&document.Schemes.Root());
+  char16_t ch = u'x';
+  document.Sheet->KeyPress(ch);
+  return document.Schemes.Root().Textor().Text().contains(u'x');
+}
+bool ReplacingTextWorks() {
+  TFakeDesktop desktop;
+  TPlainDocumentSchemes schemes = OpenPlainDocument(QString());
+  return dynamic_cast<ITextElement *>(&schemes.Root()) != nullptr;
+}
+
+class EditFormOnX : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char *tool : {"Xvfb", "xdotool", "import"})
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+        GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(FDir.isValid());
+  }
+  void TearDown() override {
+    if (FHost) {
+      FHost->terminate();
+      if (!FHost->waitForFinished(5000))
+        FHost->kill();
+      FHost->waitForFinished(2000);
+    }
+  }
+
+  // Starts an X server with that screen and the host over `file` (with the environment's additions) on it,
+  // and waits for its window and state.
+  void Start(const QByteArray &file, const QStringList &environmentAdditions = {},
+             const QString &screen = QStringLiteral("1280x800x24")) {
+    FServer = std::make_unique<TXServer>(screen);
+    ASSERT_FALSE(FServer->Display().isEmpty()) << "Xvfb did not start";
+    const QString document = FDir.filePath(QStringLiteral("doc.qnt"));
+    WriteFileBytes(document, file);
+    FState = FDir.filePath(QStringLiteral("state.txt"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), FServer->Display());
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.path());
+    for (const QString &addition : environmentAdditions)
+      environment.insert(addition.section(QLatin1Char('='), 0, 0), addition.section(QLatin1Char('='), 1));
+    FHost = std::make_unique<QProcess>();
+    FHost->setProcessEnvironment(environment);
+    FHost->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FHost->start(QStringLiteral(QN_UIHOST_PATH), {document, FState});
+    ASSERT_TRUE(FHost->waitForStarted(5000));
+    ASSERT_TRUE(TXServer::Eventually(
+        [&] {
+          FWindow = FServer->Tool(QStringLiteral("xdotool"),
+                                  {"search", "--onlyvisible", "--name", "^Quillnote test host$"})
+                        .section(QLatin1Char('\n'), 0, 0);
+          return !FWindow.isEmpty() && !State().isEmpty();
+        },
+        kStartTimeout))
+        << "the host window did not come";
+    FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", FWindow});
+    ASSERT_TRUE(Becomes(QStringLiteral("focus"), QStringLiteral("1")));
+  }
+
+  QMap<QString, QString> State() const {
+    QMap<QString, QString> state;
+    QFile file(FState);
+    if (!file.open(QIODevice::ReadOnly))
+      return state;
+    for (const QByteArray &line : file.readAll().split('\n'))
+      if (const int eq = line.indexOf('='); eq > 0)
+        state.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    return state;
+  }
+  // Waits until the state's `key` reads `value`.
+  bool Becomes(const QString &key, const QString &value, int ms = 5000) {
+    return TXServer::Eventually([&] { return State().value(key) == value; }, ms);
+  }
+  QRect StateRect(const QString &key) const {
+    const QStringList v = State().value(key).split(QLatin1Char(','));
+    return v.size() == 4 ? QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt()) : QRect();
+  }
+  void Keys(const QStringList &keys) {
+    FServer->Tool(QStringLiteral("xdotool"), QStringList{"key", "--delay", "60"} + keys);
+  }
+  // Moves the pointer there (mousemove --sync would wait for ever when it is there already) and clicks.
+  void Click(const QPoint &at, int button = 1) {
+    FServer->Tool(QStringLiteral("xdotool"),
+                  {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.1", "click",
+                   QString::number(button)});
+  }
+  // A screenshot of the whole screen, kept when QN_SCREENSHOT_DIR names a folder.
+  void Shot(const QString &name) {
+    const QString folder = qEnvironmentVariable("QN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+      return;
+    QDir().mkpath(folder);
+    QThread::msleep(300);  // the last paint reaches the screen
+    FServer->Tool(QStringLiteral("import"), {"-window", "root", folder + QLatin1Char('/') + name + ".png"}, 15000);
+  }
+
+  std::unique_ptr<TXServer> FServer;
+  std::unique_ptr<QProcess> FHost;
+  QTemporaryDir FDir;
+  QString FState;
+  QString FWindow;
+};
+
+TEST_F(EditFormOnX, AShortDocumentShowsTheVerticalBarDisabledAndNoHorizontalOne) {
+  Start(LinesDocument(1, QStringLiteral("A short note")));
+  EXPECT_EQ(State().value(QStringLiteral("vbar")), QStringLiteral("1,0"));
+  EXPECT_EQ(State().value(QStringLiteral("hbar")), QStringLiteral("0"));
+  EXPECT_EQ(State().value(QStringLiteral("log")), QStringLiteral("0"));
+  Shot(QStringLiteral("short"));
+}
+
+TEST_F(EditFormOnX, ALongDocumentScrollsTwentySixPixelsANotch) {
+  Start(LinesDocument(300, QStringLiteral("Line"), QStringLiteral(" of a long document")));
+  EXPECT_EQ(State().value(QStringLiteral("vbar")), QStringLiteral("1,1"));
+  const QRect surface = StateRect(QStringLiteral("surface"));
+  Click(surface.center(), 5);
+  EXPECT_TRUE(Becomes(QStringLiteral("scroll"), QStringLiteral("0,26")));
+  for (int i = 0; i < 3; ++i)
+    Click(surface.center(), 5);
+  EXPECT_TRUE(Becomes(QStringLiteral("scroll"), QStringLiteral("0,104")));
+  Click(surface.center(), 4);
+  EXPECT_TRUE(Becomes(QStringLiteral("scroll"), QStringLiteral("0,78")));
+  Shot(QStringLiteral("long"));
+}
+
+TEST_F(EditFormOnX, TheLogPaneAppearsForADamagedDocumentAndTheClearButtonClosesIt) {
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"What was kept of a damaged file\"/><Chars Val");
+  ASSERT_EQ(State().value(QStringLiteral("log")), QStringLiteral("1"));
+  Shot(QStringLiteral("log"));
+  Click(StateRect(QStringLiteral("logbutton")).center());
+  EXPECT_TRUE(Becomes(QStringLiteral("log"), QStringLiteral("0")));
+}
+
+TEST_F(EditFormOnX, FindWalksTheMatchesFromTheKeyboard) {
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"An apple, a pear and another apple.\"/><Br/>"
+        "<Chars Value=\"Apples again.\"/></Quillnote>");
+  Keys({"ctrl+f"});
+  ASSERT_TRUE(Becomes(QStringLiteral("finddialog"), QStringLiteral("1")));
+  const QString dialog = FServer->Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Find$"})
+                             .section(QLatin1Char('\n'), 0, 0);
+  ASSERT_FALSE(dialog.isEmpty());
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", dialog});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "apple"});
+  Keys({"Return"});
+  EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,3,0,8")));
+  Shot(QStringLiteral("selection"));
+  Keys({"Return"});
+  EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,29,0,34")));
+  Keys({"Return"});
+  EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("1,0,1,5")));
+  Keys({"Return"});
+  EXPECT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("boxes")).contains("apple"); }));
+  Keys({"Escape"});
+  EXPECT_TRUE(Becomes(QStringLiteral("finddialog"), QStringLiteral("0")));
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", FWindow});
+  EXPECT_TRUE(Becomes(QStringLiteral("focus"), QStringLiteral("1")));
+  Shot(QStringLiteral("selection-focused"));
+}
+
+TEST_F(EditFormOnX, AtScaleTwoTheWindowLaysOutInLogicalPixels) {
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Twice the pixels, the same layout\"/><Chars Val",
+        {QStringLiteral("QT_SCALE_FACTOR=2")}, QStringLiteral("1700x1300x24"));
+  EXPECT_EQ(State().value(QStringLiteral("log")), QStringLiteral("1"));
+  EXPECT_EQ(State().value(QStringLiteral("vbar")).left(1), QStringLiteral("1"));
+  // 800 logical pixels wide, less the vertical bar.
+  const int width = State().value(QStringLiteral("client")).section(QLatin1Char(','), 0, 0).toInt();
+  EXPECT_GT(width, 740);
+  EXPECT_LT(width, 800);
+  Shot(QStringLiteral("scale2"));
+}
+
+TEST_F(EditFormOnX, TypedKeysArriveAsTextAndTheEditShortcutsRunTheirCommands) {
+  if (!TypingIntoTextWorks())
+    GTEST_SKIP() << "typing into text comes with the text interaction";
+  Start(LinesDocument(1, QStringLiteral("Start")));
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(200, 12));
+  Keys({"ctrl+End"});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", " typed"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typed")));
+  EXPECT_FALSE(StateRect(QStringLiteral("caret")).isEmpty());
+  Keys({"ctrl+z"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1")));
+  Keys({"ctrl+shift+z"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typed")));
+  Keys({"ctrl+z", "ctrl+y"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typed")));
+  // Select the last word, cut it, paste it back, copy and paste it once more.
+  Keys({"ctrl+shift+Left", "shift+Delete"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 ")));
+  Keys({"shift+Insert"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typed")));
+  Keys({"ctrl+shift+Left", "ctrl+Insert", "End", "shift+Insert"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typedtyped")));
+  Shot(QStringLiteral("typed"));
+}
+
+TEST_F(EditFormOnX, TheCaretIsKeptInViewWithThirtyPixelsBesideIt) {
+  if (!TypingIntoTextWorks())
+    GTEST_SKIP() << "the caret of text comes with the text interaction";
+  // A word too long to wrap makes the document wider than the window.
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"" + QByteArray(400, 'w') + "\"/></Quillnote>");
+  ASSERT_EQ(State().value(QStringLiteral("hbar")), QStringLiteral("1"));
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(20, 12));
+  Keys({"End"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("scroll")).section(',', 0, 0).toInt() > 0; }));
+  const QRect caret = StateRect(QStringLiteral("caret"));
+  const int client = State().value(QStringLiteral("client")).section(',', 0, 0).toInt();
+  const int scrollX = State().value(QStringLiteral("scroll")).section(',', 0, 0).toInt();
+  // The caret's right edge plus the margin ends the view, unless the content ends first.
+  EXPECT_GE(scrollX + client, caret.x() + caret.width() + 30 - 1);
+  Keys({"Home"});
+  EXPECT_TRUE(Becomes(QStringLiteral("scroll"), QStringLiteral("0,0")));
+}
+
+TEST_F(EditFormOnX, ReplaceAllReportsItsCountAndUndoesInOneStep) {
+  if (!ReplacingTextWorks())
+    GTEST_SKIP() << "replacing a selection in text comes with the text interaction's edit operations";
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"one two one two one\"/></Quillnote>");
+  Keys({"ctrl+h"});
+  ASSERT_TRUE(Becomes(QStringLiteral("replacedialog"), QStringLiteral("1")));
+  const QString dialog = FServer->Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Replace$"})
+                             .section(QLatin1Char('\n'), 0, 0);
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", dialog});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "one"});
+  Keys({"Tab"});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "three"});
+  Keys({"alt+a"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("three two three two three")));
+  EXPECT_TRUE(State().value(QStringLiteral("boxes")).contains(QStringLiteral("3")));
+  EXPECT_EQ(State().value(QStringLiteral("undo")), QStringLiteral("1"));
+  Keys({"Escape"});
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", FWindow});
+  Keys({"ctrl+z"});
+  EXPECT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("one two one two one")));
+}
+
+}  // namespace

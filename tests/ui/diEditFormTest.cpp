@@ -1,0 +1,201 @@
+// The sheet form and the edit form as widgets on the offscreen platform, with a real document: Qt's events
+// arrive translated, the surface follows the sheet, the log pane follows the log, the dialogs drive the
+// search.
+#include "diEditForm.h"
+
+#include "cuKnot.h"
+#include "diFind.h"
+#include "diFindDialogs.h"
+#include "diSheetForm.h"
+#include "testFakes.h"
+#include "testSupport.h"
+#include "uiTestDocument.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EditFormTest : public ::testing::Test {
+protected:
+  // Shows the edit form at 800 x 600 over the document stored as `file`, the sheet scrolled to `screenPos`
+  // (as a session restores it) before the form shows it.
+  void Open(const QByteArray &file, const QPoint &screenPos = {}) {
+    const QString path = FDir.filePath(QStringLiteral("doc.qnt"));
+    WriteFileBytes(path, file);
+    Doc = std::make_unique<TShownDocument>(path, *Settings);
+    Doc->Sheet->SetScreenPos(screenPos.x(), screenPos.y());
+    Form = std::make_unique<TEditForm>();
+    Form->resize(800, 600);
+    Form->Connect(Doc->Scheme(), Doc->Sheet.get(), Doc->LogSheet.get(), Doc->LogScheme());
+    Form->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    Form.reset();
+    Doc.reset();
+  }
+  TSheetForm &Main() { return *Form->MainSheetForm(); }
+  QString Selection() {
+    QString data;
+    Doc->Schemes.Root().GetFocusData(data);
+    return data;
+  }
+
+  TFakeDesktop Desktop;
+  QTemporaryDir FDir;
+  TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
+  std::unique_ptr<TShownDocument> Doc;
+  std::unique_ptr<TEditForm> Form;
+};
+
+TEST_F(EditFormTest, AShortDocumentShowsTheVerticalBarDisabledAndNoHorizontalOne) {
+  // One line: the document fills the client area exactly (the workspace below the last line is one
+  // client height less that line).
+  Open(LinesDocument(1, QStringLiteral("short")));
+  EXPECT_TRUE(Main().verticalScrollBar()->isVisible());
+  EXPECT_FALSE(Main().verticalScrollBar()->isEnabled())
+      << Main().Extent().height() << " " << Main().ClientSize().height();
+  EXPECT_FALSE(Main().horizontalScrollBar()->isVisible());
+  // The sheet lays out to the surface's client width.
+  EXPECT_EQ(Doc->Sheet->LimitWidth(), Main().ClientSize().width());
+  EXPECT_EQ(Main().Extent(), QSize(Doc->Sheet->ContentWidth(), Doc->Sheet->ContentHeight()));
+}
+
+TEST_F(EditFormTest, ALongDocumentScrollsByPageAndWheelAndTheSheetFollows) {
+  Open(LinesDocument(400, QStringLiteral("line")));
+  QScrollBar *bar = Main().verticalScrollBar();
+  ASSERT_TRUE(bar->isEnabled());
+  EXPECT_EQ(bar->maximum(), Main().Extent().height() - Main().ClientSize().height());
+  EXPECT_EQ(bar->pageStep(), Main().ClientSize().height());
+  EXPECT_EQ(bar->singleStep(), 10);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(Main().ScrollPosition().y(), Main().ClientSize().height());
+  EXPECT_EQ(Doc->Sheet->ScreenPos(), Main().ScrollPosition());
+  // One notch down scrolls 26 pixels; half a notch only counts together with the next half.
+  const QPoint at(100, 100);
+  const int before = Main().ScrollPosition().y();
+  QWheelEvent notch(at, Main().viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Main().viewport(), &notch);
+  EXPECT_EQ(Main().ScrollPosition().y(), before + 26);
+  QWheelEvent half(at, Main().viewport()->mapToGlobal(at), QPoint(), QPoint(0, -60), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Main().viewport(), &half);
+  EXPECT_EQ(Main().ScrollPosition().y(), before + 26 + 13);
+  // The sheet asks for a place beyond the end: the surface stops at the end.
+  Doc->Sheet->SetScreenPos(0, 1000000);
+  EXPECT_EQ(Main().ScrollPosition().y(), bar->maximum());
+}
+
+TEST_F(EditFormTest, TheSheetsScrollPositionIsTakenWhenTheFormShows) {
+  // The hidden surface has no size yet: the shown one gives the sheet its size once, and the position the
+  // sheet keeps is taken then.
+  Open(LinesDocument(400, QStringLiteral("line")), QPoint(0, 500));
+  EXPECT_EQ(Main().ScrollPosition(), QPoint(0, 500));
+  EXPECT_EQ(Doc->Sheet->LimitWidth(), Main().ClientSize().width());
+  EXPECT_EQ(Doc->Sheet->LimitHeight(), Main().ClientSize().height());
+}
+
+TEST_F(EditFormTest, TheSurfacePaintsTheDocumentText) {
+  Open(LinesDocument(3, QStringLiteral("Painted")));
+  const QImage image = Main().viewport()->grab().toImage();
+  int dark = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (qGray(image.pixel(x, y)) < 100)
+        ++dark;
+  EXPECT_GT(dark, 30);
+}
+
+TEST_F(EditFormTest, TheLogPaneOpensForADamagedDocumentAndTheButtonClosesIt) {
+  Open("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"kept\"/><Chars Val");
+  EXPECT_TRUE(Form->LogShown());
+  EXPECT_TRUE(Form->LogSheetForm()->isVisible());
+  EXPECT_TRUE(Form->LogButton()->isVisible());
+  EXPECT_TRUE(Form->Action(TEditForm::TFormAction::ClearLog)->isEnabled());
+  EXPECT_EQ(Form->LogSheetForm()->height(), TEditForm::DefaultLogHeight);
+  // The button sits on the splitter, centred.
+  const QRect button = Form->LogButton()->geometry();
+  EXPECT_EQ(button.left(), (Form->width() - button.width()) / 2);
+  // 18 pixels high over the 8-pixel splitter that ends where the log pane begins: 5 above and below it.
+  const int logTop = Form->LogSheetForm()->mapTo(Form.get(), QPoint(0, 0)).y();
+  EXPECT_EQ(button.top(), logTop - 8 - 5);
+  EXPECT_EQ(button.height(), 18);
+  static_cast<QAbstractButton *>(Form->LogButton())->click();
+  EXPECT_FALSE(Form->LogShown());
+  EXPECT_FALSE(Form->LogSheetForm()->isVisible());
+  EXPECT_FALSE(Form->LogButton()->isVisible());
+  EXPECT_FALSE(Form->Action(TEditForm::TFormAction::ClearLog)->isEnabled());
+  EXPECT_EQ(Doc->Schemes.LogRoot().Messages().Count(), 0);
+}
+
+TEST_F(EditFormTest, AnIntactDocumentHasNoLogPane) {
+  Open(LinesDocument(2, QStringLiteral("fine")));
+  EXPECT_FALSE(Form->LogShown());
+  EXPECT_FALSE(Form->LogSheetForm()->isVisible());
+  EXPECT_FALSE(Form->Action(TEditForm::TFormAction::ClearLog)->isEnabled());
+}
+
+TEST_F(EditFormTest, FindWalksTheMatchesAndReportsTheEnd) {
+  Open("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"apple pear apple\"/><Br/>"
+       "<Chars Value=\"Apple\"/></Quillnote>");
+  // Find Next with an empty text opens the find dialog.
+  Form->Action(TEditForm::TFormAction::FindNext)->trigger();
+  EXPECT_TRUE(Form->FindDialog()->isVisible());
+  Form->FindDialog()->SetFindText(QStringLiteral("apple"));
+  Form->Action(TEditForm::TFormAction::FindNext)->trigger();
+  EXPECT_EQ(Selection(), QStringLiteral("0,0,0,5"));
+  Form->Action(TEditForm::TFormAction::FindNext)->trigger();
+  EXPECT_EQ(Selection(), QStringLiteral("0,11,0,16"));
+  Form->Action(TEditForm::TFormAction::FindNext)->trigger();
+  EXPECT_EQ(Selection(), QStringLiteral("1,0,1,5"));  // case ignored
+  ASSERT_TRUE(Desktop.Ui.Boxes.isEmpty());
+  Form->Action(TEditForm::TFormAction::FindNext)->trigger();
+  ASSERT_EQ(Desktop.Ui.Boxes.size(), 1);
+  EXPECT_TRUE(Desktop.Ui.Boxes[0].Text.contains(QStringLiteral("apple")));
+  // Replace... closes the find dialog and keeps the text.
+  Form->Action(TEditForm::TFormAction::Replace)->trigger();
+  EXPECT_FALSE(Form->FindDialog()->isVisible());
+  EXPECT_TRUE(Form->ReplaceDialog()->isVisible());
+  EXPECT_EQ(Form->ReplaceDialog()->FindText(), QStringLiteral("apple"));
+}
+
+TEST_F(EditFormTest, TheViewStateKeepsThePaletteChoiceAndASensibleLogHeight) {
+  Open(LinesDocument(2, QStringLiteral("state")));
+  TNodePtr<TKnot> session = MakeNode<TKnot>(QStringLiteral("Session"));
+  session->SetInheritedOptions(koSettingsFileOptions);
+  // A first run has no "Palette": the palette area starts hidden.
+  Form->LoadViewState(*session);
+  EXPECT_FALSE(Form->PaletteArea()->isVisible());
+  struct TCase {
+    int Stored, Expected;
+  } cases[] = {{5, 130}, {200, 200}, {10000, 200}};
+  for (const TCase &c : cases) {
+    session->GetKnot(QStringLiteral("Log"))->WriteInt(QStringLiteral("Height"), c.Stored);
+    Form->LoadViewState(*session);
+    EXPECT_EQ(Form->LogHeight(), c.Expected) << c.Stored;
+  }
+  Form->Action(TEditForm::TFormAction::Palette)->trigger();  // F4
+  EXPECT_TRUE(Form->PaletteArea()->isVisible());
+  Form->SaveViewState(*session);
+  EXPECT_TRUE(session->GetKnot(QStringLiteral("Palette"))->ReadBool(u"Visible", false));
+  EXPECT_EQ(session->GetKnot(QStringLiteral("Log"))->ReadInt(u"Height", 0, 0, 1000), 200);
+}
+
+TEST_F(EditFormTest, TheUndoCaptionNamesTheOperationAndTheMenuKeepsThePlainOne) {
+  Open(LinesDocument(2, QStringLiteral("caption")));
+  QAction *undo = Main().Action(TEditCommand::Undo);
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(undo->text(), QStringLiteral("Undo"));
+  EXPECT_FALSE(Main().Action(TEditCommand::Paste)->isEnabled());  // nothing focused
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// quillnote-uihost DOCUMENT STATE [THEME]: a small window that hosts the edit form over a real document until
+// the main window does, for the end-to-end window tests. It shows DOCUMENT (a data file; a missing one is an
+// empty document) with THEME (default: the built-in one) and rewrites STATE every 100 ms with what a test
+// checks: the document's text, the undo stacks, the surface, the log pane, the selection and the message
+// boxes, which are recorded instead of shown so that nothing blocks.
+#include "cuDesktop.h"
+#include "cuKnot.h"
+#include "diCommonElements.h"
+#include "diEditForm.h"
+#include "diFindDialogs.h"
+#include "diSheetForm.h"
+#include "pfPlatform.h"
+#include "uiTestDocument.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+// Records the boxes and beeps and answers OK; the wait cursor is the desktop's own.
+class TRecordingUserInterface : public TUserInterface {
+public:
+  // The desktop's own implementation, for the wait cursor; owned from here on.
+  void SetDesktop(std::unique_ptr<TUserInterface> desktop) { FDesktop = std::move(desktop); }
+  int MessageBox(const QString &text, const QString &, int) override {
+    Boxes.append(text);
+    return idOk;
+  }
+  void SetWaitCursor(bool waiting) override { FDesktop->SetWaitCursor(waiting); }
+  void Beep() override { ++Beeps; }
+
+  QStringList Boxes;
+  int Beeps = 0;
+
+private:
+  std::unique_ptr<TUserInterface> FDesktop;
+};
+
+QString Escaped(QString text) {
+  return text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\r'), QLatin1String("\\r"))
+      .replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+QString Rect(const QRect &r) { return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QApplication application(argc, argv);
+  const QStringList args = application.arguments();
+  if (args.size() < 3) {
+    std::fprintf(stderr, "usage: quillnote-uihost DOCUMENT STATE [THEME]\n");
+    return 2;
+  }
+  TPlatformServices platform;
+  auto owned = std::make_unique<TRecordingUserInterface>();
+  TRecordingUserInterface *recording = owned.get();
+  recording->SetDesktop(InstallUserInterface(std::move(owned)));
+  CommonElements();
+  TNodePtr<TSheetSettings> settings(new TSheetSettings(nullptr, QStringLiteral("Sheet")));
+  if (args.size() > 3)
+    settings->Theme().SetValue(args[3]);
+  TShownDocument document(args[1], *settings);
+
+  QMainWindow window;
+  window.setWindowTitle(QStringLiteral("Quillnote test host"));
+  auto *form = new TEditForm(&window);
+  window.setCentralWidget(form);
+  form->Connect(document.Scheme(), document.Sheet.get(), document.LogSheet.get(), document.LogScheme());
+  TNodePtr<TKnot> session = MakeNode<TKnot>(QStringLiteral("Session"));
+  form->LoadViewState(*session);
+  window.resize(800, 600);
+  window.show();
+  form->MainSheetForm()->setFocus();
+
+  const QString statePath = args[2];
+  QTimer stateTimer;
+  QObject::connect(&stateTimer, &QTimer::timeout, [&] {
+    TSheetForm &main = *form->MainSheetForm();
+    QString selection;
+    document.Schemes.Root().GetFocusData(selection);
+    QStringList lines;
+    lines << QStringLiteral("text=") + Escaped(document.Schemes.Root().Textor().Text())
+          << QStringLiteral("undo=%1").arg(document.UndoRedo.UndoCount())
+          << QStringLiteral("redo=%1").arg(document.UndoRedo.RedoCount())
+          << QStringLiteral("log=%1").arg(form->LogShown())
+          << QStringLiteral("logbutton=%1").arg(Rect(QRect(form->LogButton()->mapToGlobal(QPoint(0, 0)),
+                                                           form->LogButton()->size())))
+          << QStringLiteral("vbar=%1,%2").arg(main.verticalScrollBar()->isVisible()).arg(main.verticalScrollBar()->isEnabled())
+          << QStringLiteral("hbar=%1").arg(main.horizontalScrollBar()->isVisible())
+          << QStringLiteral("scroll=%1,%2").arg(main.ScrollPosition().x()).arg(main.ScrollPosition().y())
+          << QStringLiteral("client=%1,%2").arg(main.ClientSize().width()).arg(main.ClientSize().height())
+          << QStringLiteral("surface=") + Rect(QRect(main.viewport()->mapToGlobal(QPoint(0, 0)), main.ClientSize()))
+          << QStringLiteral("caret=") + Rect(main.CaretRect())
+          << QStringLiteral("focus=%1").arg(main.hasFocus())
+          << QStringLiteral("selection=") + selection
+          << QStringLiteral("finddialog=%1").arg(form->FindDialog()->isVisible())
+          << QStringLiteral("replacedialog=%1").arg(form->ReplaceDialog()->isVisible())
+          << QStringLiteral("beeps=%1").arg(recording->Beeps)
+          << QStringLiteral("boxes=") + Escaped(recording->Boxes.join(QLatin1Char('|')));
+    QSaveFile file(statePath);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+      file.commit();
+    }
+  });
+  stateTimer.start(100);
+  const int result = application.exec();
+  form->Connect(nullptr, nullptr, nullptr, nullptr);
+  return result;
+}

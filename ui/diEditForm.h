@@ -1,0 +1,96 @@
+// The child window that shows the document: from top to bottom the palette area, the document's sheet
+// form and, only while the log holds messages, a splitter with a rounded clear button and the log's sheet
+// form. It owns the find and replace dialogs and the actions for searching, refreshing the theme, clearing
+// the log and showing the palette, and keeps the palette's visibility and the log's height in the session.
+#pragma once
+
+#include "cuClasses.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QSplitter;
+class TFindDialog;
+class TKnot;
+class TLogButton;
+class TLogRoot;
+class TScheme;
+class TSheet;
+class TSheetForm;
+class TVisualElement;
+
+class TEditForm : public QWidget {
+  Q_OBJECT
+public:
+  // The height of the log pane until the session says otherwise.
+  static constexpr int DefaultLogHeight = 130;
+
+  explicit TEditForm(QWidget *parent = nullptr);
+  ~TEditForm() override;
+
+  // Attaches the document (scheme and sheet) and the log (its sheet and scheme, whose root is a TLogRoot);
+  // all null detaches. Everything attached must outlive the attachment.
+  void Connect(TScheme *scheme, TSheet *sheet, TSheet *logSheet, TScheme *logScheme);
+
+  TSheetForm *MainSheetForm() const { return FMainSheetForm; }
+  TSheetForm *LogSheetForm() const { return FLogSheetForm; }
+  QWidget *PaletteArea() const { return FPaletteArea; }
+  QWidget *LogButton() const;
+  bool LogShown() const { return FLogShown; }
+  int LogLevel() const { return FLogLevel; }
+  TFindDialog *FindDialog() const { return FFindDialog; }
+  TFindDialog *ReplaceDialog() const { return FReplaceDialog; }
+
+  enum class TFormAction { Find, FindNext, Replace, Refresh, ClearLog, Palette };
+  QAction *Action(TFormAction action) const;
+
+  // Marks the elements with these IDs, reveals and scrolls to the first, reports the IDs that are missing
+  // or cannot be shown; answers how many were found.
+  int ShowElementsByIds(const std::vector<std::int32_t> &ids);
+  // Scrolls the element into view (reports it when it is not visible).
+  void ScrollElementIntoView(TVisualElement *element);
+
+  // The form's share of the main window's session knot: "Palette" "Visible" and "Log" "Height".
+  void LoadViewState(TKnot &session);
+  void SaveViewState(TKnot &session);
+  int LogHeight() const { return FLogHeight; }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+  // Follows the log pane's geometry: the splitter places it after the form's own resize.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void BeforeAction();
+  void UpdateLog();
+  void ShowLog(bool show);
+  void LayoutLogButton();
+  void UpdateActionStates();
+  void ApplyCaptions();
+  void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void SchemeNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void ShowFindDialog(bool replace);
+  void FindNext();
+  void RunFind(TFindDialog &dialog);
+  void RunReplace(bool all);
+  void ClearLog();
+  void Refresh();
+  TLogRoot *LogRoot() const;
+
+  QWidget *FPaletteArea;
+  QSplitter *FSplitter;
+  TSheetForm *FMainSheetForm;
+  TSheetForm *FLogSheetForm;
+  TLogButton *FLogButton;
+  TFindDialog *FFindDialog;
+  TFindDialog *FReplaceDialog;
+  std::vector<QAction *> FActions;
+  TScheme *FScheme = nullptr;     // not owned; see Connect
+  TScheme *FLogScheme = nullptr;  // not owned
+  bool FLogShown = false;
+  int FLogLevel = 0;
+  int FLogHeight = DefaultLogHeight;
+};

@@ -1,0 +1,554 @@
+#include "diSheetForm.h"
+
+#include "cuColors.h"
+#include "cuDesktop.h"
+#include "cuLocalization.h"
+#include "cuStrings.h"
+#include "cuUndoRedo.h"
+#include "diClasses.h"
+#include "diSheet.h"
+#include "diSheetFormSettings.h"
+#include "diSheetSettings.h"
+#include "diTextorElement.h"
+#include "diThemes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTimer>
+#include <QToolTip>
+
+namespace {
+
+constexpr int kLineStep = 10;    // pixels of a scroll bar arrow
+constexpr int kWheelNotch = 26;  // pixels of one wheel notch (120 eighths of a degree)
+
+// The Qt cursor of a sheet cursor id (TVisualElement::GetCursor): the text beams, the drag cursors, and the
+// hand of links and buttons; everything else is the arrow.
+QCursor CursorOf(int id) {
+  switch (id) {
+  case crTextorFieldBeam:
+  case crTextorFieldElementsBeam:
+  case crTextorFieldDropDownBeam:
+  case crTextorContainerBeam:
+  case crTextorContainerTextBeam:
+    return Qt::IBeamCursor;
+  case crTextorDragMove:
+    return Qt::DragMoveCursor;
+  case crTextorDragCopy:
+    return Qt::DragCopyCursor;
+  default:
+    return Qt::ArrowCursor;
+  }
+}
+
+// The key as the sheet knows it: Shift+Tab arrives from Qt as Backtab, and the keypad flag means nothing
+// to the elements.
+int SheetKey(const QKeyEvent &event) { return event.key() == Qt::Key_Backtab ? int(Qt::Key_Tab) : event.key(); }
+Qt::KeyboardModifiers SheetModifiers(const QKeyEvent &event) {
+  Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  if (event.key() == Qt::Key_Backtab)
+    modifiers |= Qt::ShiftModifier;
+  return modifiers;
+}
+
+}  // namespace
+
+TSheetForm::TSheetForm(QWidget *parent) : QAbstractScrollArea(parent), FBlink(new QTimer(this)) {
+  setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setMouseTracking(true);
+  // The sheet paints every pixel of what it is asked for; Qt need not clear it first.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAutoFillBackground(false);
+  verticalScrollBar()->setSingleStep(kLineStep);
+  horizontalScrollBar()->setSingleStep(kLineStep);
+
+  // Pure painting: the caret's blink decides nothing, so it may use Qt's timer.
+  connect(FBlink, &QTimer::timeout, this, [this] {
+    FCaretPhase = !FCaretPhase;
+    InvalidateCaret();
+  });
+
+  const int sids[] = {sidEditUndo, sidEditRedo, sidEditCut, sidEditCopy, sidEditCopyText, sidEditPaste,
+                      sidEditDelete, sidEditSelectAll};
+  for (size_t i = 0; i < FActions.size(); ++i) {
+    QAction *action = new QAction(LoadString(sids[i]), this);
+    const auto command = TEditCommand(i);
+    connect(action, &QAction::triggered, this, [this, command] {
+      FInput.Execute(command);
+      UpdateActions();
+    });
+    FActions[i] = action;
+  }
+  // Copy as Text has its own shortcut; the others come through the keyboard route of the sheet.
+  Action(TEditCommand::CopyText)->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  Action(TEditCommand::CopyText)->setShortcutContext(Qt::WidgetShortcut);
+  addAction(Action(TEditCommand::CopyText));
+  FNonPrinting = new QAction(LoadString(sidViewNonPrintingCharacters), this);
+  FNonPrinting->setCheckable(true);
+  connect(FNonPrinting, &QAction::toggled, this, [this](bool on) {
+    if (Sheet())
+      Sheet()->Settings().NonPrintingCharacters().SetValue(on);
+  });
+
+  FEditMenu = new QMenu(this);
+  FMenuUndo = FEditMenu->addAction(LoadString(sidEditUndo));
+  connect(FMenuUndo, &QAction::triggered, Action(TEditCommand::Undo), &QAction::trigger);
+  FEditMenu->addSeparator();
+  for (TEditCommand c : {TEditCommand::Cut, TEditCommand::Copy, TEditCommand::Paste, TEditCommand::Delete})
+    FEditMenu->addAction(Action(c));
+  FEditMenu->addSeparator();
+  FEditMenu->addAction(Action(TEditCommand::SelectAll));
+
+  Localization().Subscribe(NotifyMethod<&TSheetForm::LanguageNotified>, this);
+  SheetFormSettings().Subscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
+  SetExtent(QSize(0, 0));
+  UpdateActions();
+}
+
+TSheetForm::~TSheetForm() {
+  SetSheet(nullptr, nullptr);
+  SheetFormSettings().Unsubscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
+  Localization().Unsubscribe(NotifyMethod<&TSheetForm::LanguageNotified>, this);
+}
+
+void TSheetForm::Subscribe(bool subscribe) {
+  TSheet *sheet = Sheet();
+  TUndoRedo *engine = Scheme() ? Scheme()->UndoRedo() : nullptr;
+  if (subscribe) {
+    if (sheet) {
+      sheet->Subscribe(NotifyMethod<&TSheetForm::SheetNotified>, this);
+      sheet->Settings().Subscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
+    }
+    if (engine)
+      engine->Subscribe(NotifyMethod<&TSheetForm::UndoRedoNotified>, this);
+    return;
+  }
+  if (sheet) {
+    sheet->Unsubscribe(NotifyMethod<&TSheetForm::SheetNotified>, this);
+    sheet->Settings().Unsubscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
+  }
+  if (engine)
+    engine->Unsubscribe(NotifyMethod<&TSheetForm::UndoRedoNotified>, this);
+}
+
+void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
+  if (scheme == Scheme() && sheet == Sheet())
+    return;
+  if (Sheet() && Sheet()->Active())
+    Sheet()->SetActive(false);
+  Subscribe(false);
+  FInput.SetSheet(scheme, sheet);
+  Subscribe(true);
+  if (sheet) {
+    // The desktop's metrics, for the click series here and the elements' own timing.
+    const QStyleHints &hints = *QGuiApplication::styleHints();
+    sheet->SetStyle({.DoubleClickMs = hints.mouseDoubleClickInterval(),
+                     .CursorFlashMs = hints.cursorFlashTime(),
+                     .DragDistance = hints.startDragDistance()});
+    // A hidden surface has no size of its own yet; the first resize of the shown one gives the limits, so
+    // that a long document is not laid out for a size it never shows.
+    if (isVisible())
+      sheet->SetLimits(ClientSize().width(), ClientSize().height());
+    SetExtent(QSize(sheet->ContentWidth(), sheet->ContentHeight()));
+    ScrollTo(sheet->ScreenPos());
+    const QSignalBlocker blocker(FNonPrinting);
+    FNonPrinting->setChecked(sheet->Settings().NonPrintingCharacters().Value());
+    if (hasFocus())
+      sheet->SetActive(true);
+  } else {
+    SetExtent(QSize(0, 0));
+    const QSignalBlocker blocker(FNonPrinting);
+    FNonPrinting->setChecked(false);
+  }
+  UpdateCaret();
+  UpdateCursor();
+  viewport()->update();
+  UpdateActions();
+  UpdateTabOption();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Notifications
+
+void TSheetForm::SheetNotified(TItfObject *, int code, TNotifyArg a, TNotifyArg) {
+  TSheet *sheet = Sheet();
+  const TSheetNotice notice = TSheetNotice::Read(code, a);
+  switch (notice.Code) {
+  case shnSizeChanged:
+    SetExtent(QSize(sheet->ContentWidth(), sheet->ContentHeight()));
+    viewport()->update();
+    break;
+  case shnRepaint:
+    if (notice.Area)
+      viewport()->update(notice.Area->translated(-ScrollPosition()));
+    else
+      viewport()->update();
+    break;
+  case shnFocusChanged:
+  case shnPaletteChanged:
+    UpdateActions();
+    UpdateTabOption();
+    break;
+  case shnCursorChanged:
+    UpdateCursor();
+    break;
+  case shnCaretChanged:
+    UpdateCaret();
+    break;
+  case shnBringIntoView:
+    if (sheet->CaretKind() != ckNone) {
+      const QPoint to =
+          ScrollCaretIntoView(ScrollPosition(), ClientSize(), sheet->CaretRect(), notice.ByScrollTimer);
+      ScrollTo(to);
+    }
+    break;
+  case shnReadOnlyChanged:
+    UpdateActions();
+    break;
+  case shnScreenPosChanged:
+    if (!FScrollingFromSurface)
+      ScrollTo(sheet->ScreenPos());
+    break;
+  case shnSelectionChanged:
+  case shnEditabilityChanged:
+    // Not in the table of the form's own reactions, but the edit commands' states depend on both.
+    UpdateActions();
+    break;
+  default:
+    break;
+  }
+}
+
+void TSheetForm::SettingsNotified(TItfObject *sender, int code, TNotifyArg, TNotifyArg) {
+  if (code != 1)
+    return;
+  if (Sheet() && sender == &Sheet()->Settings()) {
+    const QSignalBlocker blocker(FNonPrinting);
+    FNonPrinting->setChecked(Sheet()->Settings().NonPrintingCharacters().Value());
+    viewport()->update();
+  }
+}
+
+void TSheetForm::UndoRedoNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
+  if (code == urnRecorded || code == urnUndone || code == urnRedone || code == urnCleared)
+    UpdateActions();
+}
+
+void TSheetForm::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
+  if (code == 1)
+    ApplyCaptions();
+}
+
+void TSheetForm::ApplyCaptions() {
+  for (size_t i = 0; i < FActions.size(); ++i)
+    FActions[i]->setText(FInput.Caption(TEditCommand(i)));
+  FMenuUndo->setText(LoadString(sidEditUndo));
+  FNonPrinting->setText(LoadString(sidViewNonPrintingCharacters));
+}
+
+void TSheetForm::UpdateActions() {
+  for (size_t i = 0; i < FActions.size(); ++i)
+    FActions[i]->setEnabled(FInput.CommandEnabled(TEditCommand(i)));
+  FMenuUndo->setEnabled(Action(TEditCommand::Undo)->isEnabled());
+  ApplyCaptions();
+}
+
+void TSheetForm::UpdateTabOption() { FWantTab = FInput.WantsTab(); }
+
+void TSheetForm::UpdateCursor() {
+  const int id = Sheet() ? Sheet()->CursorId() : 0;
+  if (Sheet() && Sheet()->Pressed()) {
+    // The pressed element holds the mouse: its cursor shows wherever the pointer goes.
+    if (QGuiApplication::overrideCursor())
+      QGuiApplication::changeOverrideCursor(CursorOf(id));
+    else
+      QGuiApplication::setOverrideCursor(CursorOf(id));
+    return;
+  }
+  while (QGuiApplication::overrideCursor())
+    QGuiApplication::restoreOverrideCursor();
+  viewport()->setCursor(CursorOf(id));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The surface
+
+QPoint TSheetForm::ScrollPosition() const {
+  return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QSize TSheetForm::ClientSize() const { return viewport()->size(); }
+
+QPoint TSheetForm::ToContent(const QPointF &viewportPoint) const {
+  return viewportPoint.toPoint() + ScrollPosition();
+}
+
+QPoint TSheetForm::ContentToScreen(const QRect &rect) const {
+  return viewport()->mapToGlobal(rect.topLeft() - ScrollPosition());
+}
+
+void TSheetForm::SetExtent(const QSize &extent) {
+  const QSize e(std::max(0, extent.width()), std::max(0, extent.height()));
+  if (e == FExtent)
+    return;
+  FExtent = e;
+  UpdateScrollBars();
+}
+
+void TSheetForm::UpdateScrollBars() {
+  // A hidden surface has no client size of its own yet; showing it computes the bars.
+  if (!isVisible())
+    return;
+  const QSize client = ClientSize();
+  QScrollBar *v = verticalScrollBar(), *h = horizontalScrollBar();
+  h->setRange(0, std::max(0, FExtent.width() - client.width()));
+  h->setPageStep(std::max(1, client.width()));
+  v->setRange(0, std::max(0, FExtent.height() - client.height()));
+  v->setPageStep(std::max(1, client.height()));
+  // Always shown, disabled while the content fits.
+  v->setEnabled(FExtent.height() > client.height());
+}
+
+void TSheetForm::ScrollTo(const QPoint &position) {
+  const QPoint to = ClampScroll(position, FExtent, ClientSize());
+  horizontalScrollBar()->setValue(to.x());
+  verticalScrollBar()->setValue(to.y());
+}
+
+void TSheetForm::ScrollIntoView(const QRect &rect) {
+  ScrollTo(ScrollRectIntoView(ScrollPosition(), ClientSize(), rect));
+}
+
+void TSheetForm::scrollContentsBy(int dx, int dy) {
+  viewport()->scroll(dx, dy);
+  if (TSheet *sheet = Sheet()) {
+    const QPoint position = ScrollPosition();
+    FScrollingFromSurface = true;
+    sheet->SetScreenPos(position.x(), position.y());
+    FScrollingFromSurface = false;
+  }
+  RestartBlink();
+}
+
+// The bars first: showing or hiding the horizontal one resizes the client area again (and comes back here),
+// and the sheet, which lays a long document out anew for every new size, gets only the size that stays.
+void TSheetForm::resizeEvent(QResizeEvent *event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+  if (TSheet *sheet = Sheet())
+    sheet->SetLimits(ClientSize().width(), ClientSize().height());
+}
+
+void TSheetForm::showEvent(QShowEvent *event) {
+  QAbstractScrollArea::showEvent(event);
+  UpdateScrollBars();
+  // The position the sheet keeps (from the session, say) could not be taken while the bars had no range.
+  if (TSheet *sheet = Sheet())
+    ScrollTo(sheet->ScreenPos());
+}
+
+void TSheetForm::paintEvent(QPaintEvent *event) {
+  QPainter painter(viewport());
+  TSheet *sheet = Sheet();
+  if (!sheet) {
+    painter.fillRect(event->rect(), QColorFromPlatform(clWindow));
+    return;
+  }
+  const QPoint position = ScrollPosition();
+  painter.translate(-position);
+  for (const QRect &rect : event->region())
+    sheet->Paint(&painter, rect.translated(position), {});
+  if (CaretVisible()) {
+    const TColor color = sheet->Settings().GetTheme().Fonts(stfValue).Color;
+    painter.fillRect(FCaretRect, QColorFromPlatform(color));
+  }
+}
+
+void TSheetForm::wheelEvent(QWheelEvent *event) {
+  if (!Sheet())
+    return;
+  // Whole notches scroll kWheelNotch pixels; finer wheels add up their eighths of a degree.
+  FWheelRemainder += event->angleDelta().y() * kWheelNotch;
+  const int pixels = FWheelRemainder / 120;
+  FWheelRemainder -= pixels * 120;
+  if (pixels)
+    ScrollTo(ScrollPosition() - QPoint(0, pixels));
+  event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The caret: drawn by the surface while it has the focus, blinking at the desktop's flash time.
+
+bool TSheetForm::CaretVisible() const { return hasFocus() && !FCaretRect.isEmpty() && FCaretPhase; }
+
+void TSheetForm::InvalidateCaret() {
+  if (!FCaretRect.isEmpty())
+    viewport()->update(FCaretRect.translated(-ScrollPosition()));
+}
+
+void TSheetForm::RestartBlink() {
+  FCaretPhase = true;
+  const int flash = Sheet() ? Sheet()->Style().CursorFlashMs : 0;
+  if (hasFocus() && !FCaretRect.isEmpty() && flash > 0)
+    FBlink->start(flash / 2);
+  else
+    FBlink->stop();
+}
+
+void TSheetForm::UpdateCaret() {
+  TSheet *sheet = Sheet();
+  const QRect caret = sheet && sheet->CaretKind() == ckText ? sheet->CaretRect() : QRect();
+  if (caret != FCaretRect) {
+    InvalidateCaret();
+    FCaretRect = caret;
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+  }
+  RestartBlink();
+  InvalidateCaret();
+}
+
+QVariant TSheetForm::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImCursorRectangle) {
+    const QRect client = FCaretRect.translated(-ScrollPosition());
+    return QRect(viewport()->mapTo(this, client.topLeft()), client.size());
+  }
+  if (query == Qt::ImEnabled)
+    return Sheet() != nullptr;
+  return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+void TSheetForm::inputMethodEvent(QInputMethodEvent *event) {
+  for (QChar c : event->commitString())
+    FInput.KeyPress(c.unicode());
+  event->accept();
+}
+
+void TSheetForm::focusInEvent(QFocusEvent *event) {
+  QAbstractScrollArea::focusInEvent(event);
+  if (Sheet())
+    Sheet()->SetActive(true);
+  RestartBlink();
+  InvalidateCaret();
+}
+
+void TSheetForm::focusOutEvent(QFocusEvent *event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  if (Sheet())
+    Sheet()->SetActive(false);
+  RestartBlink();
+  InvalidateCaret();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Keys and the mouse
+
+bool TSheetForm::event(QEvent *event) {
+  // Tab and Shift+Tab move the focus between controls unless the focused text takes tab characters.
+  if (event->type() == QEvent::KeyPress) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && FWantTab && Sheet()) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void TSheetForm::keyPressEvent(QKeyEvent *event) {
+  if (!Sheet()) {
+    event->ignore();
+    return;
+  }
+  const bool used = FInput.KeyDown(SheetKey(*event), SheetModifiers(*event));
+  if (used) {
+    event->accept();
+    return;
+  }
+  // The characters of a key nothing used take their own route. Control characters other than Tab and
+  // Return are left to the parent windows (Esc hides the main window, say).
+  const QString text = event->text();
+  const bool typed =
+      std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 32 || c == u'\t' || c == u'\r'; });
+  if (!typed) {
+    event->ignore();
+    return;
+  }
+  for (QChar c : text)
+    FInput.KeyPress(c.unicode());
+  event->accept();
+}
+
+void TSheetForm::keyReleaseEvent(QKeyEvent *event) {
+  if (!Sheet() || event->isAutoRepeat()) {
+    event->ignore();
+    return;
+  }
+  FInput.KeyUp(SheetKey(*event), SheetModifiers(*event));
+}
+
+void TSheetForm::mousePressEvent(QMouseEvent *event) {
+  setFocus(Qt::MouseFocusReason);
+  if (!Sheet())
+    return;
+  FInput.MouseDown(ToContent(event->position()), event->globalPosition().toPoint(), event->button(),
+                   event->modifiers(), Clock().NowMs());
+}
+
+// Qt reports the second press of a quick pair as a double-click; the series counts it like any press.
+void TSheetForm::mouseDoubleClickEvent(QMouseEvent *event) { mousePressEvent(event); }
+
+void TSheetForm::mouseMoveEvent(QMouseEvent *event) {
+  FInput.MouseMove(ToContent(event->position()), event->modifiers());
+}
+
+void TSheetForm::mouseReleaseEvent(QMouseEvent *event) {
+  FInput.MouseUp(ToContent(event->position()), event->button(), event->modifiers());
+}
+
+bool TSheetForm::viewportEvent(QEvent *event) {
+  switch (event->type()) {
+  case QEvent::Leave:
+    FInput.MouseLeave();
+    break;
+  case QEvent::ToolTip: {
+    auto *help = static_cast<QHelpEvent *>(event);
+    const std::optional<QString> hint =
+        FInput.HintAt(ToContent(help->pos()), SheetFormSettings().ShowHints().Value());
+    if (hint) {
+      if (hint->isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(help->globalPos(), *hint, viewport());
+    }
+    return true;
+  }
+  default:
+    break;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TSheetForm::contextMenuEvent(QContextMenuEvent *event) {
+  if (!Sheet())
+    return;
+  QPoint at = event->globalPos();
+  if (event->reason() == QContextMenuEvent::Keyboard && !FCaretRect.isEmpty())
+    at = ContentToScreen(FCaretRect.translated(0, FCaretRect.height()));
+  if (TVisualElement *focused = Sheet()->Focused())
+    if (focused->ContextPopup(this, at))
+      return;
+  UpdateActions();
+  FEditMenu->popup(at);
+}

@@ -1,0 +1,108 @@
+// The window that shows one sheet: a scroll surface on which the sheet paints, the only way user input
+// reaches the elements. It translates Qt's events into calls on the sheet (through TSheetInput, which
+// holds every decision) and the sheet's notifications into scrolling, repainting, the caret and the cursor.
+// It also carries the edit actions with their context menu. Without a sheet it paints the window colour
+// and ignores input.
+#pragma once
+
+#include "cuClasses.h"
+#include "diSheetInput.h"
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+
+#include <array>
+
+class QAction;
+class QMenu;
+class QTimer;
+class TScheme;
+class TSheet;
+class TVisualElement;
+
+class TSheetForm : public QAbstractScrollArea {
+  Q_OBJECT
+public:
+  explicit TSheetForm(QWidget *parent = nullptr);
+  ~TSheetForm() override;
+
+  // Attaches a scheme and its sheet (either may be null to detach). Both must outlive the attachment;
+  // the form unsubscribes from the old ones here and on destruction.
+  void SetSheet(TScheme *scheme, TSheet *sheet);
+  TSheet *Sheet() const { return FInput.Sheet(); }
+  TScheme *Scheme() const { return FInput.Scheme(); }
+  // The key listeners and the style values live here.
+  TSheetInput &Input() { return FInput; }
+
+  // The surface: extent of the content, the scroll position (content coordinate at the client origin),
+  // the client size.
+  QSize Extent() const { return FExtent; }
+  QPoint ScrollPosition() const;
+  QSize ClientSize() const;
+  // Scrolls to `position`, clamped to the extent.
+  void ScrollTo(const QPoint &position);
+  // Scrolls so that `rect` (content coordinates) is in view.
+  void ScrollIntoView(const QRect &rect);
+  // The screen position of the top-left corner of a rectangle in content coordinates.
+  QPoint ContentToScreen(const QRect &rect) const;
+
+  // The caret in content coordinates (empty: none) and whether it is drawn now (focus and blink phase).
+  QRect CaretRect() const { return FCaretRect; }
+  bool CaretVisible() const;
+
+  QAction *Action(TEditCommand command) const { return FActions[size_t(command)]; }
+  QAction *NonPrintingAction() const { return FNonPrinting; }
+  QMenu *EditMenu() const { return FEditMenu; }
+  // Reads the enabled states and captions of the edit actions again.
+  void UpdateActions();
+
+protected:
+  bool event(QEvent *event) override;
+  bool viewportEvent(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void keyReleaseEvent(QKeyEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void wheelEvent(QWheelEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+  void focusOutEvent(QFocusEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
+  void inputMethodEvent(QInputMethodEvent *event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+  // Every notification of the attached sheet arrives here (and only here).
+  void SheetNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void Subscribe(bool subscribe);
+  void SetExtent(const QSize &extent);
+  void UpdateScrollBars();
+  void UpdateCaret();
+  void UpdateCursor();
+  void UpdateTabOption();
+  void ApplyCaptions();
+  void InvalidateCaret();
+  void RestartBlink();
+  QPoint ToContent(const QPointF &viewportPoint) const;
+
+  TSheetInput FInput;
+  QSize FExtent{100, 100};
+  QRect FCaretRect;         // content coordinates; empty: no caret
+  bool FCaretPhase = true;  // the blinking caret is in its shown half
+  bool FScrollingFromSurface = false;
+  bool FWantTab = false;
+  int FWheelRemainder = 0;  // eighths of a degree not yet turned into pixels
+  QTimer *FBlink;
+  std::array<QAction *, 8> FActions{};
+  QAction *FNonPrinting;
+  QMenu *FEditMenu;
+  QAction *FMenuUndo;  // the context menu's Undo: always the plain caption
+};

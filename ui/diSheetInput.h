@@ -1,0 +1,121 @@
+// What the sheet form decides, without a widget: the keyboard route (listeners, the sheet, the shortcut
+// table, the listeners again, the beep), the series of clicks, the edit commands with their enabling rules
+// and captions, the hints offered once per element, and the scroll arithmetic of the surface. The form
+// (diSheetForm.h) translates Qt's events into these calls and paints; tests drive this class against a
+// sheet with a headless canvas.
+#pragma once
+
+#include <QFlags>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class TScheme;
+class TSheet;
+class TVisualElement;
+struct TInteractionStyle;
+
+enum class TClickFlag : quint8 { Double = 0x01, Triple = 0x02, Quadruple = 0x04 };
+Q_DECLARE_FLAGS(TClickFlags, TClickFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TClickFlags)
+
+// Counts quick presses of the left button at one place: 0 for a press that starts a series, then 2, 3,
+// 4, 5, ... A press of another button forgets the series, so the next left press starts a new one.
+class TClickSeries {
+public:
+  // A press at `screenPos` (desktop coordinates) at `timeMs` (the clock's reading); answers the flag of
+  // its count: Double for 2, Triple for 3, Quadruple for 4, none otherwise. A series ends when at least
+  // the style's double-click time passed, or the pointer moved further than its drag distance in x or y.
+  TClickFlags Press(Qt::MouseButton button, const QPoint &screenPos, qint64 timeMs, const TInteractionStyle &style);
+  int Count() const { return FCount; }
+
+private:
+  std::optional<qint64> FLastTime;  // of the last left press; absent before it or after another button
+  QPoint FLastPos;
+  int FCount = 0;
+};
+
+// The commands of the edit actions (the sheet form's action list and its context menu).
+enum class TEditCommand { Undo, Redo, Cut, Copy, CopyText, Paste, Delete, SelectAll };
+
+// The command the shortcut table gives a key with these modifiers, if any.
+std::optional<TEditCommand> ShortcutCommand(int key, Qt::KeyboardModifiers modifiers);
+// A key that sounds the beep when nothing used it (Backspace, Enter, paging, Home, End, arrows, Delete).
+bool BeepsWhenUnused(int key);
+
+// "%1: %2" of the base caption and the operation's caption; the base alone for an empty one.
+QString CommandCaption(const QString &base, const QString &operationCaption);
+
+// Listeners set by the owner of the form; a listener consumes a key or character by setting it to 0.
+struct TSheetKeyListeners {
+  std::function<void(int &key, Qt::KeyboardModifiers modifiers)> KeyDown;
+  std::function<void(char16_t &ch)> KeyPress;
+  std::function<void(int &key, Qt::KeyboardModifiers modifiers)> KeyUp;
+};
+
+class TSheetInput {
+public:
+  // Both may be null (no sheet attached: input is ignored and the commands are disabled). Neither is
+  // owned; the form clears them (SetSheet) before they go away.
+  void SetSheet(TScheme *scheme, TSheet *sheet);
+  TSheet *Sheet() const { return FSheet; }
+  TScheme *Scheme() const { return FScheme; }
+
+  TSheetKeyListeners Listeners;
+
+  // The keyboard route of a key press; answers true when something used the key (the beep for an unused
+  // navigation key counts as the end of the route, so it answers true too). A key that was not used
+  // may still bring a character (KeyPress).
+  bool KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // The route of a character: the sheet, then the listener, then the beep when nothing used it.
+  void KeyPress(char16_t ch);
+  void KeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+  // Mouse input, points in content coordinates; a press also needs its desktop position for the series,
+  // which follows the sheet's interaction style. Answers the flags the press carried to the sheet.
+  TClickFlags MouseDown(const QPoint &point, const QPoint &screenPoint, Qt::MouseButton button,
+                        Qt::KeyboardModifiers modifiers, qint64 timeMs);
+  void MouseMove(const QPoint &point, Qt::KeyboardModifiers modifiers);
+  void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  // The pointer left the surface: the hinted element is forgotten and the sheet sees the point (-1, -1).
+  void MouseLeave();
+
+  // The hint for the pointer at `point` (content coordinates). Absent while the pointer stays over the
+  // element whose hint was last offered (a hint is offered once per element entered), while an element
+  // is pressed and when hints are off; otherwise the hint of the element entered, empty when it has none
+  // (any hint shown is then hidden).
+  std::optional<QString> HintAt(const QPoint &point, bool hintsOn);
+
+  bool CommandEnabled(TEditCommand command) const;
+  // Runs the command when it is enabled; answers whether it ran. Paste beeps when the element refuses.
+  bool Execute(TEditCommand command);
+  // The caption of Undo and Redo with the next operation's name; the plain caption for the others.
+  QString Caption(TEditCommand command) const;
+
+  // Tab keys go to the sheet: the focused element is a text that takes tab characters.
+  bool WantsTab() const;
+
+private:
+  bool RunShortcut(int key, Qt::KeyboardModifiers modifiers);
+
+  TScheme *FScheme = nullptr;
+  TSheet *FSheet = nullptr;
+  TClickSeries FClicks;
+  const TVisualElement *FHinted = nullptr;  // compared only, never dereferenced
+};
+
+// Scroll arithmetic of the surface, per axis: positions run from 0 to extent - client (0 when the
+// content is smaller than the client area).
+QPoint ClampScroll(const QPoint &position, const QSize &extent, const QSize &client);
+// The margin kept left and right of the caret when it is scrolled into view with margin.
+constexpr int CaretViewMargin = 30;
+// The position that shows `caret` (content coordinates) in a client area of `client` from `position`,
+// keeping CaretViewMargin to its left and right when `withMargin`; vertically the caret's top stays in
+// view when it is taller than the client area. Not clamped.
+QPoint ScrollCaretIntoView(const QPoint &position, const QSize &client, const QRect &caret, bool withMargin);
+// The position that shows `rect`, its top-left corner winning when it does not fit. Not clamped.
+QPoint ScrollRectIntoView(const QPoint &position, const QSize &client, const QRect &rect);
