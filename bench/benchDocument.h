@@ -2,6 +2,7 @@
 // a given width without a height limit, loaded from memory as the program loads its data file.
 #pragma once
 
+#include "benchSupport.h"
 #include "cuDesktop.h"
 #include "cuKnot.h"
 #include "diSheet.h"
@@ -9,14 +10,6 @@
 #include "plElements.h"
 
 #include <memory>
-
-// Saves put the wait cursor up; there is no window here.
-class TNoUserInterface : public TUserInterface {
-public:
-  int MessageBox(const QString &, const QString &, int) override { return 1; }
-  void SetWaitCursor(bool) override {}
-  void Beep() override {}
-};
 
 struct TOurDocument {
   TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};

@@ -2,6 +2,8 @@
 // one-line figures that end in their ratio.
 #pragma once
 
+#include "cuDesktop.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,14 @@ struct TBenchRegistration {
 #define QN_BENCH_CONCAT(a, b) QN_BENCH_CONCAT2(a, b)
 #define QN_BENCH_COMMAND(name, help, fn) \
   static const TBenchRegistration QN_BENCH_CONCAT(benchRegistration_, __LINE__)(name, help, fn)
+
+// Saves put the wait cursor up; there is no window here.
+class TNoUserInterface : public TUserInterface {
+public:
+  int MessageBox(const QString &, const QString &, int) override { return 1; }
+  void SetWaitCursor(bool) override {}
+  void Beep() override {}
+};
 
 // Runs `body` once as a warm-up and then `runs` times (at least 5), each timed alone; `setup`, when given,
 // runs untimed before every run. Answers the median wall time in seconds.

@@ -53,8 +53,10 @@ public:
 // A loader destroyed without Finish (its load raised) only closes the scheme's load.
 class TSchemeLoader : public TSchemeFiler {
 public:
-  // Elements nested deeper than this below the loaded element load as unaccepted elements.
-  static constexpr int MaxNesting = 512;
+  // Elements nested deeper than this below the loaded element load as unaccepted elements. Deep enough
+  // for a chain of 2,000 logic frames; loading, laying out and painting that chain stay well within the
+  // stack, also in the instrumented test build.
+  static constexpr int MaxNesting = 2048;
 
   TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot *knot, std::uint8_t options, TFilerMode mode);
   ~TSchemeLoader() override;

@@ -610,11 +610,44 @@ void TVisualElement::PaintExternalEditing(TCustomSheetCanvas &canvas) {
 
 void TVisualElement::PaintMark(TCustomSheetCanvas &canvas) { canvas.DrawSkin(steMark, ClientRect()); }
 
+namespace {
+// Whether any element of the sheet shows a messages sign (the signs are children of the sheet's root).
+bool HasMessagesSigns(const TSheet &sheet) {
+  for (TVisualElement *c = sheet.RootElement()->FirstVisualChild(); c; c = c->NextVisualSibling())
+    if (dynamic_cast<TMessagesSignElement *>(c))
+      return true;
+  return false;
+}
+}  // namespace
+
 void TVisualElement::PositionChanged() {
-  for (TVisualElement *c = FFirstVisualChild; c; c = c->FNextVisualSibling)
-    c->PositionChanged();
-  PlaceMessagesSign();
-  if (IsFocused())
+  if (!FSheet)
+    return;
+  // Only messages signs and the caret follow a move. Without any sign, the caret is the one thing left,
+  // found by walking up from the focused element instead of down the whole subtree: a move near the top
+  // of a deep tree then costs its depth, not its size.
+  if (!HasMessagesSigns(*FSheet)) {
+    for (TVisualElement *e = FSheet->Focused(); e; e = e->FVisualParent)
+      if (e == this) {
+        FSheet->UpdateCaret();
+        break;
+      }
+    return;
+  }
+  // Pre-order over the subtree without recursion: its depth comes from the file.
+  bool focusInside = false;
+  for (TVisualElement *e = this; e;) {
+    e->PlaceMessagesSign();
+    focusInside = focusInside || e->IsFocused();
+    if (e->FFirstVisualChild) {
+      e = e->FFirstVisualChild;
+      continue;
+    }
+    while (e != this && !e->FNextVisualSibling)
+      e = e->FVisualParent;
+    e = e == this ? nullptr : e->FNextVisualSibling;
+  }
+  if (focusInside)
     FSheet->UpdateCaret();
 }
 

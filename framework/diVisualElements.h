@@ -335,7 +335,8 @@ public:
   virtual void PaintDisabled(TCustomSheetCanvas &canvas);
   virtual void PaintExternalEditing(TCustomSheetCanvas &canvas);
   virtual void PaintMark(TCustomSheetCanvas &canvas);
-  // Left or Top of the element or of an ancestor changed.
+  // Left or Top of the element changed: the messages signs of its subtree and the caret of a focused
+  // element inside follow.
   virtual void PositionChanged();
   virtual void ActivationChanged() {}
   virtual bool VisualChildNotification(TVisualElement *child, int code, TNotifyArg p, TNotifyArg &result) {

@@ -1,10 +1,206 @@
 #include "diCommonElements.h"
 
+#include "cuLocalization.h"
 #include "cuStrings.h"
 #include "diCanvas.h"
 #include "diClassesImages.h"
 #include "diSchemeImages.h"
+#include "diFiling.h"
+#include "diSheet.h"
 #include "diTextorPalette.h"
+
+#include <optional>
+
+// ---------------------------------------------------------------------------------------------------------
+// Comments
+
+QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomCommentElement, TTextorElement)
+
+TCustomCommentElement::TCustomCommentElement() {
+  InitOptions(Options() | efComment);
+  SetTextorOptions(TextorOptions() | TTextorOption::InlineElements | TTextorOption::Hyperlinks | TTextorOption::CommentFont);
+  SetContentSet(TContentFlag::All);
+}
+
+void TCustomCommentElement::GetAcceptedClasses(TElementClassList &list) {
+  TClassesGroups::Instance().AddGroupClasses(cgInlineElements, list);
+}
+
+bool TCustomCommentElement::GetSkin(TSheetThemeElement &skin) {
+  skin = steComment;
+  return true;
+}
+
+QN_DEFINE_ELEMENT_CLASS(TElement_Comment, TCustomCommentElement)
+
+TElement_Comment::TElement_Comment() {
+  InitVisualOptions(VisualOptions() | TVisualOption::CanDisable);
+  SetTextorOptions(TextorOptions() | TTextorOption::MaxWidth720 | TTextorOption::EmptyMinWidth);
+}
+
+void TElement_Comment::Freeing() {
+  PortionElementFreeing();
+  TCustomCommentElement::Freeing();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Logic frames
+
+QN_DEFINE_ELEMENT_CLASS(TLogicFrameCaptionField, TCustomCommentElement)
+
+bool TLogicFrameCaptionField::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+  if (&item == TitledPalette().Collapsed)
+    if (auto *frame = dynamic_cast<TVisualElement *>(OwnerElement()))
+      return frame->ExecutePaletteItem(target, item, state);
+  return TCustomCommentElement::ExecutePaletteItem(target, item, state);
+}
+
+void TLogicFrameCaptionField::GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) {
+  if (&item == TitledPalette().Collapsed)
+    if (auto *frame = dynamic_cast<TVisualElement *>(OwnerElement())) {
+      frame->GetPaletteItemState(item, state);
+      return;
+    }
+  TCustomCommentElement::GetPaletteItemState(item, state);
+}
+
+QN_DEFINE_ELEMENT_CLASS(TLogicFrameContentContainer, TTitledTextContainer)
+
+QN_DEFINE_ELEMENT_CLASS(TElement_LogicFrame, TTitledElementWithContent)
+
+void TElement_LogicFrame::Create() {
+  TTitledElementWithContent::Create();
+  TTitledTextContainer *content = Container();
+  auto *button = CreatePart<TExpandButton>(this, content);
+  button->InitState(true);
+  button->SetVisualParentAt(this, content);
+  button->AddControlled(content);
+  SetExpandButton(button);
+  content->SetTextorOptions(content->TextorOptions() | TTextorOption::Delegate);
+  FCaption = CreatePart<TLogicFrameCaptionField>(this, content);
+  FCaption->SetVisualParentAt(this, content);
+  FCaption->SetTextorOptions(FCaption->TextorOptions() | TTextorOption::MaxWidth480 | TTextorOption::EmptyMinWidth);
+}
+
+void TElement_LogicFrame::BuildTitle(TTitleWriter &writer) {
+  if (!FCaption)
+    return;  // Create is still making the parts
+  writer.AddGap(2);
+  TTitledElementWithContent::BuildTitle(writer);
+  writer.AddField(*FCaption, TTitleAlignment::Centre);
+  if (!Expanded())
+    return;
+  writer.AddGap(8);
+  writer.EndLine();
+  writer.AddContainer(*Container());
+}
+
+void TElement_LogicFrame::GetPadding(QMargins &padding) {
+  if (Expanded())
+    TTitledElementWithContent::GetPadding(padding);
+  else
+    padding = {};
+}
+
+void TElement_LogicFrame::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
+  TTitledElementWithContent::Paint(canvas, flags);
+  if (Expanded()) {
+    QRect frame = ClientRect();
+    frame.setTop(FCaption->Top() + FCaption->ContentHeight() / 2);
+    canvas.DrawSkin(steLogicFrame, frame);
+  }
+  const QRect button = ExpandButton()->BoundsRect(), caption = FCaption->BoundsRect();
+  canvas.DrawSkin(steComment, QRect(QPoint(button.left(), std::min(button.top(), caption.top())),
+                                    QPoint(caption.right(), std::max(button.bottom(), caption.bottom()))));
+}
+
+void TElement_LogicFrame::GetPartHint(TElement *part, QString &text) {
+  if (part == FCaption)
+    text = LoadString(sidLogicFrameCaptionHint);
+  else
+    TTitledElementWithContent::GetPartHint(part, text);
+}
+
+void TElement_LogicFrame::GetPartKnotName(TElement *part, TFilerMode mode, QString &name) {
+  if (part == FCaption)
+    name = QStringLiteral("Caption");
+  else
+    TTitledElementWithContent::GetPartKnotName(part, mode, name);
+}
+
+void TElement_LogicFrame::GetText(QString &builder) {
+  const qsizetype start = builder.size();
+  FCaption->GetText(builder);
+  QString content;
+  Container()->GetText(content);
+  if (builder.size() > start && !content.isEmpty())
+    builder += QStringLiteral("\r\n");
+  builder += content;
+}
+
+void TElement_LogicFrame::GetPartPaletteItems(TElement *part, TPaletteItemList &list) {
+  if (part == FCaption || part == ExpandButton())
+    AddPaletteItem(list, TitledPalette().Collapsed);
+  TTitledElementWithContent::GetPartPaletteItems(part, list);
+}
+
+bool TElement_LogicFrame::ExcludeFromFiling(TSchemeFiler &filer, TKnot &knot) {
+  Container()->SaveContent(static_cast<TSchemeSaver &>(filer), knot, nullptr);
+  return true;
+}
+
+void TElement_LogicFrame::Freeing() {
+  PortionElementFreeing();
+  TTitledElementWithContent::Freeing();
+}
+
+std::vector<TElement_LogicFrame *> LogicFramesOf(TScheme &scheme) {
+  std::vector<TElement_LogicFrame *> frames;
+  TElement *root = scheme.Root();
+  // Pre-order without recursion: the tree's depth comes from the file.
+  for (TElement *e = root; e;) {
+    if (auto *frame = dynamic_cast<TElement_LogicFrame *>(e))
+      frames.push_back(frame);
+    if (TElement *child = e->FirstChildElement()) {
+      e = child;
+      continue;
+    }
+    while (e && e != root && !e->NextElement())
+      e = e->OwnerElement();
+    e = e && e != root ? e->NextElement() : nullptr;
+  }
+  return frames;
+}
+
+int ChangeAllFrames(TScheme &scheme, TFramesChange change) {
+  const std::vector<TElement_LogicFrame *> frames = LogicFramesOf(scheme);
+  auto *root = dynamic_cast<TVisualElement *>(scheme.Root());
+  TSheetUpdate update(root ? root->Sheet() : nullptr);
+  TSchemeGroup group(&scheme, QString());
+  // The text that holds the outermost frames is laid out once at the end instead of once per frame.
+  std::optional<TTextor::TLayoutLock> lock;
+  if (auto *text = dynamic_cast<TTextorElement *>(root))
+    lock.emplace(text->Textor());
+  int changed = 0;
+  // A change to a hidden frame is not laid out until the frame shows again. So collapsing goes outer
+  // frames first and expanding inner frames first: every frame but the outermost ones changes while
+  // hidden, and each frame is laid out once, when it shows, instead of once per change below it.
+  const bool expand = change != TFramesChange::CollapseAll;
+  auto visit = [&](TElement_LogicFrame *frame) {
+    bool wanted = expand;
+    if (change == TFramesChange::ExpandNotEmpty)
+      wanted = frame->Expanded() || !frame->Content()->IsEmpty();
+    if (frame->Expanded() == wanted)
+      return;
+    frame->SetExpanded(wanted);
+    ++changed;
+  };
+  if (expand)
+    std::for_each(frames.rbegin(), frames.rend(), visit);
+  else
+    std::for_each(frames.begin(), frames.end(), visit);
+  return changed;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // TCustomSmallImageElement
@@ -66,11 +262,15 @@ TCommonElements RegisterCommonElements() {
   ClassesImages();
   FrameworkPalette();
   TextorFormatPalette();
+  TitledPalette();
 
   TCommonElements r{};
   r.SmallImages = SchemeSmallImages().AddStrip(QStringLiteral("diCommonElementsSmallImages"));
   TClassesGroups &groups = TClassesGroups::Instance();
   r.SignsGroup = groups.AddGroup();
+  groups.Register(cgBlockElements, TElement_Comment::Class());
+  groups.Register(cgBlockElements, TElement_LogicFrame::Class());
+  groups.Register(cgInlineElements, TElement_LogicFrame::Class());
   const TElementClass *signs[] = {&TElement_Star::Class(),      &TElement_Information::Class(),
                                   &TElement_Question::Class(),  &TElement_Important::Class(),
                                   &TElement_Stop::Class(),      &TElement_Ready::Class()};
@@ -80,6 +280,14 @@ TCommonElements RegisterCommonElements() {
     groups.Register(r.SignsGroup, *sign);
 
   r.Signs = CreatePaletteGroup(Palette(), sidGroupSigns, 1500);
+  TPaletteGroup &additional = *FrameworkPalette().Additional;
+  r.Comment = CreatePaletteItem<TElementPaletteItem>(additional, std::uint16_t(0), r.SmallImages + ciComment,
+                                                     sidItemCommentHint, sidItemComment, TElement_Comment::Class(),
+                                                     1000);
+  r.LogicFrame = CreatePaletteItem<TElementPaletteItem>(additional, piOwnParagraph, r.SmallImages + ciLogicFrame,
+                                                        sidItemLogicFrameHint, sidItemLogicFrame,
+                                                        TElement_LogicFrame::Class(), 900);
+  r.LogicFrame->SetShortcut(QStringLiteral("L"));
   auto item = [&r](int image, int hint, int caption, const TElementClass &sign, std::int32_t weight) {
     return CreatePaletteItem<TElementPaletteItem>(*r.Signs, piNoCaption, r.SmallImages + image, hint, caption,
                                                   sign, weight);

@@ -419,7 +419,7 @@ void TTextorElement::UpdateSize() {
   }
   const std::int32_t width = std::max(minWidth, contentWidth + horizontal);
   const std::int32_t height = std::max(minHeight, contentHeight + vertical);
-  SetBounds(Left(), Top(), padding.bottom() + lastRowDescent, height, width);
+  ApplySize(padding.bottom() + lastRowDescent, height, width);
   const std::int32_t cached = firstRowHeight + vertical;
   if (cached != FContentHeight) {
     FContentHeight = cached;

@@ -379,6 +379,11 @@ public:
 
 protected:
   bool Notification(int code, TNotifyArg a, TNotifyArg b) override;
+  // Where UpdateSize puts the size it computed: the element's bounds at its place. A container whose owner
+  // lays it out stores the size instead.
+  virtual void ApplySize(std::int32_t descent, std::int32_t height, std::int32_t width) {
+    SetBounds(Left(), Top(), descent, height, width);
+  }
   // Clears the textor's owner and frees the textor, whose element portions free the inline elements,
   // before the children are freed; so no portion ever refers to a freed element.
   void Freeing() override;

@@ -47,6 +47,23 @@ TEST_F(CliRender, ThePictureIsAsWideAsAskedAndAsTallAsTheText) {
   EXPECT_GT(QImage(Path("great.png")).height(), wide.height());
 }
 
+TEST_F(CliRender, ACollapsedFrameIsPaintedCollapsed) {
+  const QByteArray head = "<Quillnote FormatVersion=\"1.1\"><LogicFrame";
+  const QByteArray rest = "><Caption><Chars Value=\"Groceries\"/></Caption><Content><Chars Value=\"Milk\"/><Br/>"
+                          "<Chars Value=\"Bread\"/><Br/><Chars Value=\"Eggs\"/></Content></LogicFrame></Quillnote>";
+  WriteFileBytes(Path("expanded.qnt"), head + rest);
+  WriteFileBytes(Path("collapsed.qnt"), head + " Expanded=\"0\"" + rest);
+  for (const char *name : {"expanded", "collapsed"}) {
+    TRun run = RunCli({QStringLiteral("render"), Path(name) + QStringLiteral(".qnt"), Path(name) + QStringLiteral(".png"),
+                       QStringLiteral("--width"), QStringLiteral("300")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+  }
+  // The document is as tall as the sheet's workspace; the frame's content makes the inked part taller.
+  const int expanded = InkedRows(QImage(Path("expanded.png"))), collapsed = InkedRows(QImage(Path("collapsed.png")));
+  EXPECT_GT(collapsed, 10);
+  EXPECT_GT(expanded, collapsed + 30);
+}
+
 TEST_F(CliRender, ATallDocumentIsPaintedToItsEnd) {
   // Taller than one paint band, with a kept element across the first band's edge.
   QByteArray file = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"first\"/>";

@@ -35,4 +35,11 @@ TEST_F(CliText, TheProgramsNotes) {
   EXPECT_TRUE(lines[8].isEmpty());
 }
 
+TEST_F(CliText, AFramesCaptionAndContentAndACommentStandInDocumentOrder) {
+  TRun run = RunCli({QStringLiteral("text"), QStringLiteral(QN_SOURCE_DIR "/tests/kinds/data/shopping.qnt")});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  // The frame is collapsed: its hidden content is text of the document all the same.
+  EXPECT_EQ(run.Out, QByteArray("Shopping list\n for the weekend\nGroceries\nMilk\nBread\nCheck the fridge first\n"));
+}
+
 }  // namespace

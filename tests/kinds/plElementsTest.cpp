@@ -96,7 +96,7 @@ TEST_F(PlainDocument, AFileThatExistsButCannotBeReadPassesTheErrorOn) {
   EXPECT_THROW(OpenPlainDocument(Path("data.qnt")), EException);
 }
 
-TEST_F(PlainDocument, TheShoppingListExampleLoadsAndResavesWithTheSameKnots) {
+TEST_F(PlainDocument, TheShoppingListExampleLoadsAndResavesByteForByte) {
   const QByteArray golden = ReadFileBytes(QN_FIXTURE("shopping.qnt"));
   TPlainDocumentSchemes document = OpenPlainDocument(File("shopping.qnt", golden));
   TTextor &text = document.Root().Textor();
@@ -109,18 +109,10 @@ TEST_F(PlainDocument, TheShoppingListExampleLoadsAndResavesWithTheSameKnots) {
     return static_cast<TElementPortion *>(text.ParagraphAt(paragraph)->FirstPortion())->Element();
   };
   EXPECT_EQ(element(1)->GetClass().TypeName(), QStringLiteral("Star"));
-  // Logic frames and comments have no kind yet: they are kept as they were.
-  EXPECT_TRUE(element(2)->Options() & efUnaccepted);
-  EXPECT_TRUE(element(3)->Options() & efUnaccepted);
+  EXPECT_EQ(element(2)->GetClass().TypeName(), QStringLiteral("LogicFrame"));
+  EXPECT_EQ(element(3)->GetClass().TypeName(), QStringLiteral("Comment"));
   EXPECT_TRUE(LogTexts(document).isEmpty()) << LogTexts(document).join(u'\n').toStdString();
-  // The same knots: what the root writes itself comes out byte for byte; inside the kept elements a "Br"
-  // read back from text starts a line of its own, which the text form does not tell apart.
-  const QByteArray saved = Saved(document);
-  EXPECT_EQ(saved.left(golden.indexOf("\t<LogicFrame")), golden.left(golden.indexOf("\t<LogicFrame")));
-  TNodePtr<TKnot> expected = MakeNode<TKnot>(), actual = MakeNode<TKnot>();
-  expected->LoadFromBytes(golden);
-  actual->LoadFromBytes(saved);
-  EXPECT_EQ(actual->GetText(), expected->GetText());
+  EXPECT_EQ(Saved(document), golden);
 }
 
 TEST_F(PlainDocument, CharsStarCharsBrCharsIsTwoParagraphsWithTheStarInTheFirst) {

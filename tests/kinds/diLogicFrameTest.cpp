@@ -1,0 +1,425 @@
+// Comments and logic frames in a document: filing, layout of the title, the expand button and its
+// undoable operation, the "Collapsed" command, the collapse-all actions, insertion, typing, the clipboard
+// and the find walk, driven through the sheet as the window drives it.
+#include "diCommonElements.h"
+
+#include "cuKnot.h"
+#include "cuUndoRedo.h"
+#include "diCanvas.h"
+#include "diFind.h"
+#include "diSheet.h"
+#include "diSheetSettings.h"
+#include "plElements.h"
+#include "testFakes.h"
+#include "testSupport.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kHead = "\xEF\xBB\xBF<Quillnote FormatVersion=\"1.1\">\r\n";
+const char *const kTail = "</Quillnote>\r\n";
+
+// A document on a 640-pixel sheet with an undo engine; taken off the sheet before the sheet goes.
+class Frames : public ::testing::Test {
+protected:
+  ~Frames() override {
+    if (FDocument.Document)
+      Root().SetVisualParent(nullptr);
+  }
+
+  void Open(const QByteArray &bytes) {
+    const QString path = FDir.filePath(QStringLiteral("doc.qnt"));
+    WriteFileBytes(path, bytes);
+    FDocument = OpenPlainDocument(path, &FUndo);
+    FSheet.SetLimits(640, 0);
+    Root().SetVisualParent(FSheet.RootElement());
+  }
+  // Document content, as the children of the top knot.
+  void OpenContent(const QByteArray &content) {
+    Open(QByteArray("<Quillnote FormatVersion=\"1.1\">") + content + "</Quillnote>");
+  }
+  TPlainRoot &Root() const { return FDocument.Root(); }
+  QByteArray Saved() const {
+    TNodePtr<TKnot> knot = MakeNode<TKnot>();
+    FDocument.Document->SaveToKnot(Root(), fmDocument, *knot, foDocumentSave);
+    return knot->ToBytes(teUtf8);
+  }
+  QStringList LogTexts() const {
+    QStringList texts;
+    TElementMessages &log = FDocument.LogRoot().Messages();
+    for (int i = 0; i < log.Count(); ++i)
+      texts.append(TElementMessages::MessageText(*log.Items(i)));
+    return texts;
+  }
+  std::vector<TElement_LogicFrame *> FramesOf() const { return LogicFramesOf(*FDocument.Document); }
+  TElement_LogicFrame &Frame(int index = 0) const { return *FramesOf().at(std::size_t(index)); }
+  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) {
+    int k = key;
+    FSheet.KeyDown(k, modifiers);
+    const bool consumed = k == 0;
+    k = key;
+    FSheet.KeyUp(k, modifiers);
+    return consumed;
+  }
+  void Type(const QString &text) {
+    for (QChar c : text) {
+      int key = c.toUpper().unicode();
+      FSheet.KeyDown(key, {});
+      char16_t ch = c.unicode();
+      FSheet.KeyPress(ch);
+      key = c.toUpper().unicode();
+      FSheet.KeyUp(key, {});
+    }
+  }
+  void Click(TVisualElement &element) {
+    const QPoint centre = element.ToSheet(QPoint(element.Width() / 2, element.Height() / 2));
+    FSheet.MouseDown(centre, Qt::LeftButton, {}, false);
+    FSheet.MouseUp(centre, Qt::LeftButton, {});
+  }
+
+  TFakeDesktop FDesktop;
+  QTemporaryDir FDir;
+  TUndoRedo FUndo;
+  TNodePtr<TSheetSettings> FSettings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
+  TSheet FSheet{*FSettings};
+  TPlainDocumentSchemes FDocument;
+};
+
+TEST_F(Frames, TheShoppingListLoadsWithARealCollapsedFrameAndCommentAndResavesByteForByte) {
+  const QByteArray golden = ReadFileBytes(QN_FIXTURE("shopping.qnt"));
+  Open(golden);
+  EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
+  ASSERT_EQ(FramesOf().size(), 1u);
+  TElement_LogicFrame &frame = Frame();
+  EXPECT_FALSE(frame.Expanded());
+  EXPECT_EQ(frame.Caption()->Textor().Text(), QStringLiteral("Groceries"));
+  EXPECT_EQ(frame.Content()->Textor().Text(), QStringLiteral("Milk\r\nBread"));
+  auto *comment = dynamic_cast<TElement_Comment *>(frame.NextElement());
+  ASSERT_NE(comment, nullptr);
+  EXPECT_EQ(comment->Textor().Text(), QStringLiteral("Check the fridge first"));
+  EXPECT_EQ(Saved(), golden);
+  // Collapsed, the content takes no room and is not shown; the frame has no padding.
+  EXPECT_FALSE(frame.Content()->IsVisible());
+  EXPECT_TRUE(frame.Caption()->IsVisible());
+  EXPECT_LT(frame.Height(), frame.Caption()->Height() + 8);
+}
+
+TEST_F(Frames, AStarInACommentIsAcceptedAndACommentInACommentIsKeptVerbatim) {
+  const QByteArray content = "<Comment><Chars Value=\"a\"/><Star/><Comment><Chars Value=\"inner\"/></Comment>"
+                             "</Comment>";
+  OpenContent(content);
+  auto *comment = dynamic_cast<TElement_Comment *>(Root().FirstChildElement());
+  ASSERT_NE(comment, nullptr);
+  TElement *star = comment->FirstChildElement();
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(&star->GetClass(), &TElement_Star::Class());
+  TElement *inner = star->NextElement();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_TRUE(inner->Options() & efUnaccepted);
+  EXPECT_TRUE(Saved().contains("<Comment>\r\n\t\t\t<Chars Value=\"inner\"/>\r\n\t\t</Comment>")) << Saved().toStdString();
+}
+
+TEST_F(Frames, ACollapsedFrameWritesExpandedZeroAndAnExpandedOneWritesNothing) {
+  OpenContent("<LogicFrame><Caption><Chars Value=\"c\"/></Caption></LogicFrame>");
+  EXPECT_TRUE(Frame().Expanded());
+  EXPECT_FALSE(Saved().contains("Expanded"));
+  EXPECT_FALSE(Saved().contains("<Content"));  // an empty part writes no knot
+  Frame().SetExpanded(false);
+  EXPECT_TRUE(Saved().contains("<LogicFrame Expanded=\"0\">")) << Saved().toStdString();
+}
+
+TEST_F(Frames, CollapsingHidesTheContentAndExpandingShowsItAgainWithTheButtonCentredOnTheCaption) {
+  OpenContent("<LogicFrame><Caption><Chars Value=\"caption\"/></Caption><Content><Chars Value=\"one\"/><Br/>"
+              "<Chars Value=\"two\"/></Content></LogicFrame>");
+  TElement_LogicFrame &frame = Frame();
+  TExpandButton &button = *frame.ExpandButton();
+  ASSERT_TRUE(frame.Content()->IsVisible());
+  const std::int32_t expandedHeight = frame.Height();
+  EXPECT_GE(frame.Content()->Top(), frame.Caption()->Top() + frame.Caption()->Height());
+  EXPECT_GT(frame.Content()->Width(), 0);
+  // The button stands beside the caption, centred on its first row.
+  EXPECT_LT(button.Left(), frame.Caption()->Left());
+  const int captionRowMiddle = frame.Caption()->Top() + frame.Caption()->ContentHeight() / 2;
+  EXPECT_LE(std::abs(button.Top() + button.Height() / 2 - captionRowMiddle), 2);
+  EXPECT_EQ(button.StateSkin(), steExpandedData);
+  frame.SetExpanded(false);
+  EXPECT_FALSE(frame.Content()->IsVisible());
+  EXPECT_LT(frame.Height(), expandedHeight - frame.Content()->Height() + 1);
+  EXPECT_EQ(button.StateSkin(), steCollapsedData);
+  frame.SetExpanded(true);
+  EXPECT_TRUE(frame.Content()->IsVisible());
+  EXPECT_EQ(frame.Height(), expandedHeight);
+}
+
+TEST_F(Frames, AnEmptyFrameShowsTheEmptySkinsAndStillHasItsSkinsMinimumSize) {
+  OpenContent("<LogicFrame/>");
+  TElement_LogicFrame &frame = Frame();
+  EXPECT_EQ(frame.ExpandButton()->StateSkin(), steExpanded);
+  EXPECT_GE(frame.Width(), FSheet.Canvas().SkinZoneWidth(steLogicFrame));
+  EXPECT_GE(frame.Height(), FSheet.Canvas().SkinZoneHeight(steLogicFrame));
+  frame.SetExpanded(false);
+  EXPECT_EQ(frame.ExpandButton()->StateSkin(), steCollapsed);
+}
+
+TEST_F(Frames, HintsAndActivationLeadIntoTheFrame) {
+  OpenContent("<LogicFrame/>");
+  TElement_LogicFrame &frame = Frame();
+  QString hint;
+  frame.ExpandButton()->GetHint(hint);
+  EXPECT_EQ(hint, QStringLiteral("Collapse/Expand"));
+  frame.Caption()->GetHint(hint);
+  EXPECT_EQ(hint, QStringLiteral("Description of\u00A0the data included in\u00A0the Logic Frame."));
+  EXPECT_EQ(frame.ExpandButton()->GetCursor(QPoint()), crExpandButton);
+  // Activating the frame focuses its content; collapsed, the caption (never the button).
+  frame.Activate();
+  EXPECT_EQ(FSheet.Focused(), frame.Content());
+  frame.SetExpanded(false);
+  frame.Activate();
+  EXPECT_EQ(FSheet.Focused(), frame.Caption());
+}
+
+TEST_F(Frames, TheButtonByClickEnterAndSpaceTogglesAsOneUndoStepThatLeavesTheDocumentUnmodified) {
+  OpenContent("<LogicFrame><Content><Chars Value=\"x\"/></Content></LogicFrame>");
+  TElement_LogicFrame &frame = Frame();
+  TExpandButton &button = *frame.ExpandButton();
+  FUndo.Clear();
+  Click(button);
+  EXPECT_FALSE(frame.Expanded());
+  EXPECT_EQ(FUndo.UndoCount(), 1);
+  EXPECT_FALSE(FUndo.Modified());
+  FUndo.Undo();
+  EXPECT_TRUE(frame.Expanded());
+  FUndo.Redo();
+  EXPECT_FALSE(frame.Expanded());
+  FSheet.SetFocus(&button);
+  ASSERT_EQ(FSheet.Focused(), &button);
+  EXPECT_TRUE(Key(Qt::Key_Return));
+  EXPECT_TRUE(frame.Expanded());
+  EXPECT_TRUE(Key(Qt::Key_Space));
+  EXPECT_FALSE(frame.Expanded());
+  EXPECT_EQ(FUndo.UndoCount(), 3);
+  EXPECT_FALSE(FUndo.Modified());
+}
+
+TEST_F(Frames, TheCollapsedCommandIsCheckedOnACollapsedFrameAndTogglesItUndoably) {
+  OpenContent("<LogicFrame><Caption><Chars Value=\"c\"/></Caption></LogicFrame>");
+  TElement_LogicFrame &frame = Frame();
+  TCollapsedPaletteItem &collapsed = *TitledPalette().Collapsed;
+  FSheet.SetFocus(frame.Caption());
+  TPaletteItemList offered;
+  GetOfferedItems(*frame.Caption(), offered);
+  EXPECT_NE(std::find(offered.begin(), offered.end(), &collapsed), offered.end());
+  EXPECT_FALSE(GetPaletteItemDisplayState(*frame.Caption(), collapsed).Checked);
+  FUndo.Clear();
+  ExecutePaletteItemOn(*frame.Caption(), collapsed, true);
+  EXPECT_FALSE(frame.Expanded());
+  EXPECT_TRUE(GetPaletteItemDisplayState(*frame.Caption(), collapsed).Checked);
+  EXPECT_EQ(FUndo.UndoCount(), 1);
+  ExecutePaletteItemOn(*frame.Caption(), collapsed, false);
+  EXPECT_TRUE(frame.Expanded());
+  FUndo.Undo();
+  EXPECT_FALSE(frame.Expanded());
+  EXPECT_EQ(collapsed.GetSoundName(true), QStringLiteral("diExpandButtonCollapseSound"));
+  EXPECT_EQ(collapsed.GetSoundName(false), QStringLiteral("diExpandButtonExpandSound"));
+}
+
+TEST_F(Frames, TheAllActionsChangeEveryFrameAtEveryDepthAsOneUndoStep) {
+  OpenContent("<LogicFrame><Content><Chars Value=\"a\"/><LogicFrame><Content><LogicFrame/></Content></LogicFrame>"
+              "</Content></LogicFrame><Br/><LogicFrame Expanded=\"0\"/>");
+  ASSERT_EQ(FramesOf().size(), 4u);
+  FUndo.Clear();
+  auto states = [this] {
+    QString s;
+    for (TElement_LogicFrame *f : FramesOf())
+      s += f->Expanded() ? u'+' : u'-';
+    return s;
+  };
+  EXPECT_EQ(states(), QStringLiteral("+++-"));
+  EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::CollapseAll), 3);
+  EXPECT_EQ(states(), QStringLiteral("----"));
+  EXPECT_EQ(FUndo.UndoCount(), 1);
+  // Only the frames with content open: the innermost and the last are empty.
+  EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::ExpandNotEmpty), 2);
+  EXPECT_EQ(states(), QStringLiteral("++--"));
+  EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::ExpandAll), 2);
+  EXPECT_EQ(states(), QStringLiteral("++++"));
+  EXPECT_EQ(FUndo.UndoCount(), 3);
+  EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::ExpandAll), 0);
+  EXPECT_EQ(FUndo.UndoCount(), 3);
+  FUndo.Undo();
+  FUndo.Undo();
+  EXPECT_EQ(states(), QStringLiteral("----"));
+  FUndo.Undo();
+  EXPECT_EQ(states(), QStringLiteral("+++-"));
+}
+
+TEST_F(Frames, InsertingAFrameIntoTheMiddleOfAParagraphSplitsItAndLeavesTheCaretAfterTheFrame) {
+  OpenContent("<Chars Value=\"abcd\"/>");
+  FSheet.SetFocus(&Root());
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("0,2,0,2"), nullptr, nullptr);
+  ExecutePaletteItemOn(Root(), *CommonElements().LogicFrame, false);
+  TTextor &text = Root().Textor();
+  ASSERT_EQ(text.ParagraphCount(), 3);
+  const QStringList paragraphs = text.Text().split(QStringLiteral("\r\n"));
+  EXPECT_EQ(paragraphs[0], QStringLiteral("ab"));
+  EXPECT_EQ(paragraphs[2], QStringLiteral("cd"));
+  ASSERT_EQ(FramesOf().size(), 1u);
+  EXPECT_TRUE(Frame().Expanded());
+  // The new frame is expanded and empty; with "FocusNew" its content takes the focus, else the caret
+  // stands right after it.
+  if (FSheet.Focused() == &Root()) {
+    QString caret;
+    Root().GetFocusData(caret);
+    EXPECT_EQ(caret, QStringLiteral("1,1,1,1"));
+  } else {
+    EXPECT_EQ(FSheet.Focused(), Frame().Content());
+  }
+  FUndo.Undo();
+  EXPECT_EQ(text.Text(), QStringLiteral("abcd"));
+  EXPECT_TRUE(FramesOf().empty());
+}
+
+TEST_F(Frames, TypingInACaptionAndInAContentMergesLikeTypingElsewhere) {
+  OpenContent("<LogicFrame/>");
+  FUndo.Clear();
+  FSheet.SetFocus(Frame().Caption());
+  Type(QStringLiteral("Groceries"));
+  EXPECT_EQ(Frame().Caption()->Textor().Text(), QStringLiteral("Groceries"));
+  EXPECT_EQ(FUndo.UndoCount(), 1);
+  FSheet.SetFocus(Frame().Content());
+  Type(QStringLiteral("Milk"));
+  EXPECT_EQ(Frame().Content()->Textor().Text(), QStringLiteral("Milk"));
+  EXPECT_EQ(FUndo.UndoCount(), 2);
+  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), steExpandedData);
+  FUndo.Undo();
+  EXPECT_TRUE(Frame().Content()->Textor().IsEmpty());
+  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), steExpanded);
+}
+
+TEST_F(Frames, ACopiedFrameIsPastedWithCaptionContentAndNestedFramesAndRedoKeepsTheIdentities) {
+  OpenContent("<LogicFrame><Caption><Chars Value=\"cap\"/></Caption><Content><Chars Value=\"body\"/><Br/>"
+              "<LogicFrame Expanded=\"0\"><Caption><Chars Value=\"inner\"/></Caption></LogicFrame></Content>"
+              "</LogicFrame><Br/><Chars Value=\"end\"/>");
+  FSheet.SetFocus(&Root());
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("0,0,0,1"), nullptr, nullptr);
+  Root().Copy();
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("1,3,1,3"), nullptr, nullptr);
+  ASSERT_TRUE(Root().Paste());
+  std::vector<TElement_LogicFrame *> frames = FramesOf();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[2]->Caption()->Textor().Text(), QStringLiteral("cap"));
+  EXPECT_TRUE(frames[2]->Content()->Textor().Text().startsWith(QStringLiteral("body\r\n")));
+  EXPECT_EQ(frames[3]->Caption()->Textor().Text(), QStringLiteral("inner"));
+  EXPECT_FALSE(frames[3]->Expanded());
+  std::vector<std::int32_t> ids;
+  for (TElement_LogicFrame *f : frames)
+    ids.push_back(f->ID());
+  const QByteArray pasted = Saved();
+  FUndo.Undo();
+  EXPECT_EQ(FramesOf().size(), 2u);
+  FUndo.Redo();
+  std::vector<std::int32_t> again;
+  for (TElement_LogicFrame *f : FramesOf())
+    again.push_back(f->ID());
+  EXPECT_EQ(again, ids);
+  EXPECT_EQ(Saved(), pasted);
+}
+
+TEST_F(Frames, FindNextWalksIntoACollapsedFrameAndOpensIt) {
+  OpenContent("<Chars Value=\"start\"/><Br/><LogicFrame Expanded=\"0\"><Caption><Chars Value=\"c\"/></Caption>"
+              "<Content><Chars Value=\"the needle\"/></Content></LogicFrame>");
+  TElement_LogicFrame &frame = Frame();
+  ASSERT_FALSE(frame.Content()->IsVisible());
+  FSheet.SetFocus(&Root());
+  TFindData data;
+  data.Scope = &Root();
+  data.FindText = QStringLiteral("needle");
+  ASSERT_TRUE(FSheet.Find(fmFind, data, true));
+  EXPECT_EQ(FSheet.Focused(), frame.Content());
+  EXPECT_TRUE(frame.Expanded());
+  EXPECT_TRUE(frame.Content()->IsVisible());
+  QString selection;
+  frame.Content()->GetFocusData(selection);
+  EXPECT_EQ(selection, QStringLiteral("0,4,0,10"));
+}
+
+TEST_F(Frames, CopyAsTextGivesCaptionAndContentInDocumentOrder) {
+  Open(ReadFileBytes(QN_FIXTURE("shopping.qnt")));
+  QString text;
+  Root().GetText(text);
+  EXPECT_TRUE(text.contains(QStringLiteral("Groceries")));
+  EXPECT_LT(text.indexOf(QStringLiteral("Groceries")), text.indexOf(QStringLiteral("Milk")));
+  EXPECT_LT(text.indexOf(QStringLiteral("Bread")), text.indexOf(QStringLiteral("Check the fridge first")));
+}
+
+TEST_F(Frames, RevealingAnElementInsideCollapsedFramesOpensEachOfThemAsOneUndoStep) {
+  OpenContent("<LogicFrame Expanded=\"0\"><Content><LogicFrame Expanded=\"0\"><Content><Star/></Content>"
+              "</LogicFrame></Content></LogicFrame>");
+  auto *star = dynamic_cast<TVisualElement *>(Frame(1).Content()->FirstChildElement());
+  ASSERT_NE(star, nullptr);
+  ASSERT_FALSE(star->IsVisible());
+  FUndo.Clear();
+  star->Reveal();
+  EXPECT_TRUE(star->IsVisible());
+  EXPECT_TRUE(Frame(0).Expanded());
+  EXPECT_TRUE(Frame(1).Expanded());
+  EXPECT_EQ(FUndo.UndoCount(), 1);
+}
+
+// Deep trees: the depth comes from the file, so nothing that walks the tree may recurse per level.
+QByteArray NestedFrames(int count, int depth) {
+  QByteArray file;
+  for (int k = 0; k < count; ++k) {
+    const int level = k % depth;
+    if (level == 0 && k > 0)
+      file += "<Br/>";
+    file += "<LogicFrame><Caption><Chars Value=\"c\"/></Caption><Content><Chars Value=\"t\"/>";
+    if (level < depth - 1 && k + 1 < count) {
+      file += "<Br/>";
+      continue;
+    }
+    for (int close = 0; close <= level; ++close)
+      file += "</Content></LogicFrame>";
+  }
+  return file;
+}
+
+TEST_F(Frames, DeepTreesLoadLayOutCollapseExpandSaveUndoAndRedo) {
+  struct TCase {
+    int Count, Depth;
+  };
+  for (const TCase c : {TCase{2000, 2000}, TCase{10000, 100}}) {
+    SCOPED_TRACE(c.Count);
+    FDocument = {};
+    FUndo.Clear();
+    QElapsedTimer timer;
+    timer.start();
+    QStringList steps;
+    auto step = [&](const char *name) { steps << QStringLiteral("%1 %2 ms").arg(QLatin1String(name)).arg(timer.restart()); };
+    OpenContent(NestedFrames(c.Count, c.Depth));
+    step("load and lay out");
+    ASSERT_EQ(FramesOf().size(), std::size_t(c.Count));
+    const QByteArray saved = Saved();
+    step("save");
+    EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::CollapseAll), c.Count);
+    step("collapse all");
+    EXPECT_FALSE(Frame(c.Count - 1).Content()->IsVisible());
+    EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::ExpandAll), c.Count);
+    step("expand all");
+    EXPECT_TRUE(Frame(c.Count - 1).Content()->IsVisible());
+    FUndo.Undo();
+    step("undo");
+    EXPECT_FALSE(Frame(0).Expanded());
+    FUndo.Redo();
+    step("redo");
+    EXPECT_EQ(Saved(), saved);
+    std::fprintf(stderr, "%s\n", qPrintable(steps.join(QStringLiteral(", "))));
+    Root().SetVisualParent(nullptr);
+  }
+}
+
+}  // namespace
