@@ -29,7 +29,7 @@ const std::map<QString, QStringList> SameInOneLanguage = {
     {u"DEU"_qs, {u"Format"_qs, u"Information"_qs, u"Palette"_qs, u"Editor"_qs}},
     {u"FRA"_qs,
      {u"Actions"_qs, u"Options"_qs, u"Format"_qs, u"Description"_qs, u"Image"_qs, u"Information"_qs,
-      u"Question"_qs, u"Important"_qs, u"Palette"_qs}},
+      u"Question"_qs, u"Important"_qs, u"Palette"_qs, u"Direction"_qs}},
     {u"ESP"_qs, {u"General"_qs, u"Editor"_qs}},
     {u"ITA"_qs, {u"File"_qs, u"Stop"_qs, u"Editor"_qs}},
     {u"PTB"_qs, {u"Editor"_qs}},

@@ -135,8 +135,8 @@ TEST_F(PlainDocument, ADamagedFileLoadsAsFarAsItCanAndTheLogSaysSoFirst) {
   ASSERT_FALSE(log.isEmpty());
   EXPECT_EQ(log[0], QStringLiteral("Data provided are corrupt"));
   EXPECT_EQ(document.Root().Textor().Text(), QStringLiteral("kept"));
-  EXPECT_TRUE(document.Damaged);
-  EXPECT_FALSE(OpenPlainDocument(File("good.qnt", "<Quillnote FormatVersion=\"1.1\"/>")).Damaged);
+  EXPECT_TRUE(document.Findings.testFlag(TLoadFinding::Damaged));
+  EXPECT_FALSE(OpenPlainDocument(File("good.qnt", "<Quillnote FormatVersion=\"1.1\"/>")).Findings.testFlag(TLoadFinding::Damaged));
 }
 
 TEST_F(PlainDocument, AnUnknownElementIsKeptAndComplainsAboutItselfNotInTheLog) {
