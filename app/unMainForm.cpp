@@ -1,5 +1,9 @@
 #include "unMainForm.h"
 
+#include "diEditForm.h"
+#include "diSheetForm.h"
+#include "diSheetInput.h"
+
 #include "baAppCmpns.h"
 #include "cuDesktop.h"
 #include "cuKnot.h"
@@ -67,6 +71,8 @@ private:
 
 TMainForm::TMainForm(TGlobal &global) : FGlobal(global) { setObjectName(QStringLiteral("MainForm")); }
 
+QWidget *TMainForm::EditFormPlace() const { return FEditForm; }
+
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   if (FCreated)
@@ -78,6 +84,9 @@ TMainForm::~TMainForm() {
   RemoveTrayIcon();
   GlobalHotKey().SetHandler({});
   FHotKey.Register(QString(), false);
+  // The forms let go of the sheets before the document holder frees them.
+  if (FEditForm)
+    FEditForm->Connect(nullptr, nullptr, nullptr, nullptr);
   FDocument.reset();
 }
 
@@ -87,10 +96,10 @@ void TMainForm::FormCreate() {
   FPlace->SetSessionFile(&FGlobal.SessionFile());
   FFirstRun = FGlobal.SessionFile().LoadState() == lsNotFound;
 
-  // The edit form replaces this widget once it exists; the window keeps its place and name.
-  FEditFormPlace = new QWidget(this);
-  FEditFormPlace->setObjectName(QStringLiteral("EditFormPlace"));
-  setCentralWidget(FEditFormPlace);
+  // The edit form fills the window: palette strip, the document's sheet form and the log pane.
+  FEditForm = new TEditForm(this);
+  FEditForm->setObjectName(QStringLiteral("EditFormPlace"));
+  setCentralWidget(FEditForm);
   CreateMenus();
   Localization().Subscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
   SetCaptions();
@@ -98,6 +107,7 @@ void TMainForm::FormCreate() {
   FDocument = CreateDocument();
   if (FDocument) {
     FDocument->Open();
+    FEditForm->Connect(&FDocument->Scheme(), &FDocument->Sheet(), &FDocument->LogSheet(), &FDocument->LogScheme());
     FDocument->SetStateHandler([this] { UpdateSaveState(); });
     // The focus and scroll position of the document's sheet, as the last save left them.
     if (TKnot *place = FPlace->PlaceKnot()) {
@@ -162,25 +172,29 @@ void TMainForm::CreateMenus() {
   FFilePageSetup->setEnabled(false);
   FFilePrint->setEnabled(false);
 
-  // The Edit and View items are bound by the edit form to its own and its sheet form's actions, which
-  // give them their captions, shortcuts and states; until the edit form is in the window they are
-  // disabled and captioned here.
+  // The Edit and View items are the edit form's and its sheet form's own actions, which keep their
+  // captions ("Undo: %s"), shortcuts and states up to date themselves.
   FEditMenu = bar->addMenu(QString());
-  const auto editItem = [this](QMenu *menu, int stringId) {
-    QAction *item = menu->addAction(QString());
-    item->setEnabled(false);
-    FEditItems.emplace_back(item, stringId);
-  };
-  for (int id : {sidEditUndo, sidEditRedo, 0, sidEditCut, sidEditCopy, sidEditCopyText, sidEditPaste, sidEditDelete, 0,
-                 sidEditFind, sidEditFindNext, sidEditReplace, 0, sidEditSelectAll})
-    id ? editItem(FEditMenu, id) : void(FEditMenu->addSeparator());
+  TSheetForm &sheetForm = *FEditForm->MainSheetForm();
+  using TCommand = TEditCommand;
+  using TForm = TEditForm::TFormAction;
+  FEditMenu->addActions({sheetForm.Action(TCommand::Undo), sheetForm.Action(TCommand::Redo)});
+  FEditMenu->addSeparator();
+  FEditMenu->addActions({sheetForm.Action(TCommand::Cut), sheetForm.Action(TCommand::Copy),
+                         sheetForm.Action(TCommand::CopyText), sheetForm.Action(TCommand::Paste),
+                         sheetForm.Action(TCommand::Delete)});
+  FEditMenu->addSeparator();
+  FEditMenu->addActions(
+      {FEditForm->Action(TForm::Find), FEditForm->Action(TForm::FindNext), FEditForm->Action(TForm::Replace)});
+  FEditMenu->addSeparator();
+  FEditMenu->addAction(sheetForm.Action(TCommand::SelectAll));
   FToolsMenu = bar->addMenu(QString());
   FToolsSettings = FToolsMenu->addAction(QString());  // the settings dialog arrives later
   FToolsSettings->setEnabled(false);
   FViewMenu = bar->addMenu(QString());
-  editItem(FViewMenu, sidViewPalette);
+  FViewMenu->addAction(FEditForm->Action(TForm::Palette));
   FViewMenu->addSeparator();
-  editItem(FViewMenu, sidViewNonPrintingCharacters);
+  FViewMenu->addAction(sheetForm.NonPrintingAction());
   // The help, web and about items arrive with the update check; disabled until then.
   FHelpMenu = bar->addMenu(QString());
   FHelpOnlineHelp = FHelpMenu->addAction(QString());
@@ -208,8 +222,6 @@ void TMainForm::SetCaptions() {
   FFilePrint->setText(LoadString(sidFilePrint));
   FFileExit->setText(LoadString(sidFileExit));
   FEditMenu->setTitle(LoadString(sidMenuEdit));
-  for (const auto &[item, id] : FEditItems)
-    item->setText(LoadString(id));
   FToolsMenu->setTitle(LoadString(sidMenuTools));
   FToolsSettings->setText(LoadString(sidToolsSettings));
   FViewMenu->setTitle(LoadString(sidMenuView));

@@ -14,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class TEditForm;
 class TFormPlace;
 class TGlobal;
 
@@ -54,7 +55,8 @@ public:
   // The tray tip: the title with the registered hotkey, and the note while saves fail.
   virtual QString GetTrayTip() const;
   // The place the edit form will fill; until it exists, an empty widget in the middle of the window.
-  QWidget *EditFormPlace() const { return FEditFormPlace; }
+  QWidget *EditFormPlace() const;
+  TEditForm *EditForm() const { return FEditForm; }
 
   // The left click on the tray icon: hides the window when it had the focus just now, else shows it.
   void TrayIconClicked();
@@ -104,7 +106,7 @@ private:
   std::unique_ptr<TGeometry> FGeometry;
   std::unique_ptr<TFormPlace> FPlace;
   THotKeyRegistration FHotKey;
-  QWidget *FEditFormPlace = nullptr;
+  TEditForm *FEditForm = nullptr;  // a child widget: Qt's parent ownership
   QMenu *FFileMenu = nullptr, *FEditMenu = nullptr, *FToolsMenu = nullptr, *FViewMenu = nullptr,
         *FHelpMenu = nullptr;
   QAction *FFileImport = nullptr, *FFileExport = nullptr, *FFilePageSetup = nullptr, *FFilePrint = nullptr,
@@ -113,7 +115,6 @@ private:
           *FHelpProgramPage = nullptr, *FHelpForum = nullptr, *FHelpSendMessage = nullptr, *FHelpAbout = nullptr;
   QAction *FStayOnTopItem = nullptr;
   // The Edit and View items with the string ids of their captions, in menu order.
-  std::vector<std::pair<QAction *, int>> FEditItems;
   bool FCreated = false;
   bool FFirstRun = false;
   bool FTrayIconShown = false;

@@ -100,13 +100,14 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
       texts.append(item->isSeparator() ? QStringLiteral("-") : item->text() + (item->isEnabled() ? "" : "*"));
     return texts;
   };
-  // Disabled items (*) belong to parts of the program that arrive later, or to the edit form.
+  // Disabled items (*) belong to parts of the program that arrive later; the Edit and View items are the edit
+  // form's own actions, enabled by its rules: an empty document has nothing to undo, cut, copy or delete.
   EXPECT_EQ(items(0), QStringList({"Import from File...", QStringLiteral("Export to\u00a0File..."), "-",
                                    "Page Setup...*", "Print...*", "-", "Exit"}));
-  EXPECT_EQ(items(1), QStringList({"Undo*", "Redo*", "-", "Cut*", "Copy*", "Copy as Text*", "Paste*", "Delete*", "-",
-                                   "Find...*", "Find Next*", "Replace...*", "-", "Select All*"}));
+  EXPECT_EQ(items(1), QStringList({"Undo*", "Redo*", "-", "Cut*", "Copy*", "Copy as Text", "Paste", "Delete*", "-",
+                                   "Find...", "Find Next", "Replace...", "-", "Select All"}));
   EXPECT_EQ(items(2), QStringList({"Se&ttings...*"}));
-  EXPECT_EQ(items(3), QStringList({"Palette*", "-", "Non-Printing Characters*"}));
+  EXPECT_EQ(items(3), QStringList({"Palette", "-", "Non-Printing Characters"}));
   EXPECT_EQ(items(4).size(), 8);
   EXPECT_EQ(FForm->EditFormPlace(), FForm->centralWidget());
   // A later start's request shows the window again.
