@@ -472,7 +472,10 @@ void TSheetForm::keyPressEvent(QKeyEvent *event) {
     return;
   }
   const bool used = FInput.KeyDown(SheetKey(*event), SheetModifiers(*event));
-  if (used) {
+  // Enter's character follows its key even when the key was used: text splits its paragraph on the
+  // character, and an element that takes Enter for itself (a list closing) consumes the character too.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (used && !enter) {
     event->accept();
     return;
   }

@@ -70,8 +70,6 @@ std::optional<TEditCommand> ShortcutCommand(int key, Qt::KeyboardModifiers modif
 bool BeepsWhenUnused(int key) {
   switch (key) {
   case Qt::Key_Backspace:
-  case Qt::Key_Return:
-  case Qt::Key_Enter:
   case Qt::Key_PageUp:
   case Qt::Key_PageDown:
   case Qt::Key_End:

@@ -44,7 +44,8 @@ enum class TEditCommand { Undo, Redo, Cut, Copy, CopyText, Paste, Delete, Select
 
 // The command the shortcut table gives a key with these modifiers, if any.
 std::optional<TEditCommand> ShortcutCommand(int key, Qt::KeyboardModifiers modifiers);
-// A key that sounds the beep when nothing used it (Backspace, Enter, paging, Home, End, arrows, Delete).
+// A key that sounds the beep when nothing used it (Backspace, paging, Home, End, arrows, Delete). Enter is
+// not among them: its character always follows it to the character route, which beeps when unused.
 bool BeepsWhenUnused(int key);
 
 // "%1: %2" of the base caption and the operation's caption; the base alone for an empty one.

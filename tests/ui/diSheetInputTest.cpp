@@ -75,10 +75,11 @@ TEST(ShortcutTable, KeysAndModifiersGiveTheirCommands) {
   };
   for (const TCase &c : cases)
     EXPECT_EQ(ShortcutCommand(c.Key, c.Modifiers), c.Command) << c.Key << " " << int(c.Modifiers);
-  for (int key : {Qt::Key_Backspace, Qt::Key_Return, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home,
+  for (int key : {Qt::Key_Backspace, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home,
                   Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Delete})
     EXPECT_TRUE(BeepsWhenUnused(key)) << key;
-  for (int key : {Qt::Key_A, Qt::Key_Tab, Qt::Key_Escape, Qt::Key_F3, Qt::Key_Insert})
+  // Enter's character always goes on to the text (it splits the paragraph); the character route beeps.
+  for (int key : {Qt::Key_A, Qt::Key_Tab, Qt::Key_Escape, Qt::Key_F3, Qt::Key_Insert, Qt::Key_Return})
     EXPECT_FALSE(BeepsWhenUnused(key)) << key;
 }
 
