@@ -24,7 +24,7 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, TPortalShortcut &
 // Registers the D-Bus types of the portal's shortcut lists (once; later calls do nothing).
 void RegisterPortalTypes();
 
-// "Ctrl+Shift+E" -> "CTRL+SHIFT+e", the trigger form of the shortcut specification of the portal (modifier
+// "Ctrl+Shift+E" -> "CTRL+SHIFT+e", the trigger form the portal's shortcuts are described in (modifier
 // names CTRL, ALT, SHIFT, LOGO and the key's keysym name); empty when the text is no single shortcut.
 QString PortalTrigger(const QString &shortcut);
 

@@ -96,12 +96,12 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
     LayoutLogButton();
   });
 
-  struct TActionSpec {
+  struct TActionEntry {
     TFormAction Action;
     QList<QKeySequence> Keys;
     void (TEditForm::*Run)();
   };
-  const TActionSpec specs[] = {
+  const TActionEntry entries[] = {
       {TFormAction::Find, {QKeySequence(Qt::CTRL | Qt::Key_F)}, nullptr},
       {TFormAction::FindNext, {QKeySequence(Qt::Key_F3)}, &TEditForm::FindNext},
       {TFormAction::Replace, {QKeySequence(Qt::CTRL | Qt::Key_H), QKeySequence(Qt::CTRL | Qt::Key_R)}, nullptr},
@@ -109,16 +109,16 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
       {TFormAction::ClearLog, {QKeySequence(Qt::CTRL | Qt::Key_F5)}, &TEditForm::ClearLog},
       {TFormAction::Palette, {QKeySequence(Qt::Key_F4)}, nullptr},
   };
-  for (const TActionSpec &spec : specs) {
+  for (const TActionEntry &entry : entries) {
     auto *action = new QAction(this);
-    action->setShortcuts(spec.Keys);
+    action->setShortcuts(entry.Keys);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
     // Before any of the form's actions runs, an element that repaints on activation hears of it (the
     // action may take its window's focus away).
     connect(action, &QAction::triggered, this, &TEditForm::BeforeAction);
-    if (spec.Run)
-      connect(action, &QAction::triggered, this, spec.Run);
+    if (entry.Run)
+      connect(action, &QAction::triggered, this, entry.Run);
     FActions.push_back(action);
   }
   connect(Action(TFormAction::Find), &QAction::triggered, this, [this] { ShowFindDialog(false); });
