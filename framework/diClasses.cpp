@@ -74,7 +74,7 @@ TElement *CreateElement(const TElementClass &elementClass, TScheme *scheme, TEle
 
 TElement *CreatePart(const TElementClass &elementClass, TElement *owner, TElement *before) {
   TElement *element = elementClass.NewInstance();
-  element->FOptions |= efPart;
+  element->FOptions |= TElementOption::Part;
   return Construct(element, owner ? owner->Scheme() : nullptr, owner, before);
 }
 
@@ -180,16 +180,17 @@ TElementMessages &TElement::GetMessages() {
   return *FMessages;
 }
 
-void TElement::SetOptions(std::uint8_t options) {
+void TElement::SetOptions(TElementOptions options) {
   if (options == FOptions)
     return;
-  const std::uint8_t old = FOptions;
+  const TElementOptions old = FOptions;
   FOptions = options;
   OptionsChanged(old);
 }
 
-void TElement::OptionsChanged(std::uint8_t oldOptions) {
-  if (((oldOptions ^ FOptions) & (efChecked | efRequired)) && (FOptions & efChecked))
+void TElement::OptionsChanged(TElementOptions oldOptions) {
+  if (((oldOptions ^ FOptions) & (TElementOption::Checked | TElementOption::Required)) &&
+      (FOptions & TElementOption::Checked))
     Validate();
 }
 

@@ -28,14 +28,18 @@ using TPaletteItemList = std::vector<TPaletteItem *>;
 
 // ---------------------------------------------------------------------------------------------------------
 // Kind flags (TElement::Options), fixed by each kind's constructor.
-constexpr std::uint8_t efPart = 0x01;        // an internal part of its owner, created by the owner itself
-constexpr std::uint8_t efInlinePart = 0x02;  // the part files into its owner's knot (not in snapshot mode)
-constexpr std::uint8_t efTransient = 0x04;   // filed only in snapshot mode
-constexpr std::uint8_t efKeepsId = 0x08;     // "ID" is filed in every mode
-constexpr std::uint8_t efComment = 0x10;     // left out by a filer with foSkipComments
-constexpr std::uint8_t efUnaccepted = 0x20;  // left out by a filer with foSkipUnaccepted
-constexpr std::uint8_t efChecked = 0x40;     // validated, revalidated when its state changes
-constexpr std::uint8_t efRequired = 0x80;    // an unfilled element gets the message of sidValueRequired
+enum class TElementOption : std::uint8_t {
+  Part = 0x01,        // an internal part of its owner, created by the owner itself
+  InlinePart = 0x02,  // the part files into its owner's knot (not in snapshot mode)
+  Transient = 0x04,   // filed only in snapshot mode
+  KeepsId = 0x08,     // "ID" is filed in every mode
+  Comment = 0x10,     // left out by a filer with TFilerOption::SkipComments
+  Unaccepted = 0x20,  // left out by a filer with TFilerOption::SkipUnaccepted
+  Checked = 0x40,     // validated, revalidated when its state changes
+  Required = 0x80,    // an unfilled element gets the message of sidValueRequired
+};
+Q_DECLARE_FLAGS(TElementOptions, TElementOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TElementOptions)
 
 // Run-time states (TElement::State).
 constexpr std::uint8_t esDestroying = 0x01;
@@ -149,7 +153,8 @@ private:
 // owner may be null; an element created without owner belongs to the caller (free it with Free or hold it
 // in a TNodePtr). When Create raises, the element is freed and the error passes on.
 TElement *CreateElement(const TElementClass &elementClass, TScheme *scheme, TElement *owner, TElement *before);
-// The same for an internal part of `owner`: efPart is set before anything else, the scheme is the owner's.
+// The same for an internal part of `owner`: TElementOption::Part is set before anything else, the scheme is
+// the owner's.
 TElement *CreatePart(const TElementClass &elementClass, TElement *owner, TElement *before);
 
 template <class T> T *CreateElement(TScheme *scheme, TElement *owner, TElement *before = nullptr) {
@@ -185,10 +190,10 @@ public:
   // index in step; the caller calls IdChanged.
   void SetID(std::int32_t id);
   std::uint8_t State() const { return FState; }
-  std::uint8_t Options() const { return FOptions; }
-  bool IsPart() const { return FOptions & efPart; }
+  TElementOptions Options() const { return FOptions; }
+  bool IsPart() const { return FOptions & TElementOption::Part; }
   bool IsDestroying() const { return FState & esDestroying; }
-  bool IsRequired() const { return FOptions & efRequired; }
+  bool IsRequired() const { return FOptions & TElementOption::Required; }
   void SetStateFlag(std::uint8_t flag, bool on);
 
   TElement *OwnerElement() const { return static_cast<TElement *>(Owner()); }
@@ -218,7 +223,7 @@ public:
   TElementMessages &GetMessages();
 
   // Stores the options and calls OptionsChanged when they differ.
-  void SetOptions(std::uint8_t options);
+  void SetOptions(TElementOptions options);
   // Notification enSchemeEvent with `p` to the element and its whole subtree.
   void BroadcastSchemeEvent(TNotifyArg p);
   // GetAcceptedClasses, less the classes that refuse this element as owner.
@@ -237,7 +242,7 @@ public:
   virtual bool IsFilled() { return false; }
   virtual bool IsEmpty() { return !IsFilledState(); }
   virtual void SchemeEvent(TNotifyArg p) {}
-  virtual void OptionsChanged(std::uint8_t oldOptions);
+  virtual void OptionsChanged(TElementOptions oldOptions);
   // Questions about a part, answered by the owner of parts; a part forwards them to its own owner.
   virtual void GetPartAcceptedClasses(TElement *part, TElementClassList &list);
   virtual void GetPartHint(TElement *part, QString &text);
@@ -261,7 +266,8 @@ public:
   // The virtual constructor: runs after registration, before insertion; kinds create their parts here.
   virtual void Create() {}
   // Filing. The framework's share: in snapshot mode the identity ("ID"; a load restores it and raises the
-  // process counter), with efKeepsId the identity in every mode, then the parts in child order (inline
+  // process counter), with TElementOption::KeepsId the identity in every mode, then the parts in child order
+  // (inline
   // parts in this knot, the others in child knots named by GetKnotName; transient ones only in snapshots).
   // Kinds read and write their own data before or after calling these.
   virtual void Load(TSchemeLoader &filer, TKnot &knot);
@@ -272,7 +278,7 @@ public:
   virtual void GetText(QString &builder);
   // Asked only under foAskEachElement.
   virtual bool ExcludeFromFiling(TSchemeFiler &filer, TKnot &knot) { return false; }
-  // A part with efInlinePart outside snapshot mode.
+  // A part with TElementOption::InlinePart outside snapshot mode.
   virtual bool IsFiledInline(TSchemeFiler &filer);
   // The owner's GetPartKnotName for this element.
   virtual void GetKnotName(TFilerMode mode, QString &name);
@@ -280,7 +286,7 @@ public:
 protected:
   ~TElement() override;
   // For constructors: the kind flags, stored without OptionsChanged.
-  void InitOptions(std::uint8_t options) { FOptions = options; }
+  void InitOptions(TElementOptions options) { FOptions = options; }
   // Offers the notification to the owner's ChildNotification, then handles enOwnerChainChanged,
   // enDestroying and enSchemeEvent.
   bool Notification(int code, TNotifyArg a, TNotifyArg b) override;
@@ -301,7 +307,7 @@ private:
   TScheme *FScheme = nullptr;
   std::int32_t FID = 0;
   std::uint8_t FState = 0;
-  std::uint8_t FOptions = 0;
+  TElementOptions FOptions;
   std::unique_ptr<TElementMessages> FMessages;
   // The scheme's bookkeeping: registration order, the chain of elements sharing this ID, the
   // deferred-check list.

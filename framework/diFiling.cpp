@@ -142,13 +142,13 @@ void TSchemeLoader::Warn(int stringId, const QString &argument) {
 // The framework's share of element filing
 
 bool TElement::ShouldFilePart(TSchemeFiler &filer, TElement *part) {
-  if (filer.Mode() != fmSnapshot && (part->Options() & efTransient))
+  if (filer.Mode() != fmSnapshot && (part->Options() & TElementOption::Transient))
     return false;
-  return !(filer.HasOption(foSkipComments) && (part->Options() & efComment));
+  return !(filer.HasOption(foSkipComments) && (part->Options() & TElementOption::Comment));
 }
 
 bool TElement::IsFiledInline(TSchemeFiler &filer) {
-  return IsPart() && (FOptions & efInlinePart) && filer.Mode() != fmSnapshot;
+  return IsPart() && (FOptions & TElementOption::InlinePart) && filer.Mode() != fmSnapshot;
 }
 
 void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
@@ -157,7 +157,7 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
     const std::int32_t id = knot.ReadInt(QStringLiteral("ID"), 0, 0, 0);
     SetID(id);
     RaiseElementIdCounter(id);
-  } else if (FOptions & efKeepsId) {
+  } else if (FOptions & TElementOption::KeepsId) {
     filer.RecordIdPair(knot.ReadInt(QStringLiteral("ID"), 0, 0, 0), FID);
   }
   if (filer.HasOption(foInsert))
@@ -165,7 +165,7 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
   if (FID != oldId)
     IdChanged(oldId);
   for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {
-    if (!part->IsPart() || (filer.Mode() != fmSnapshot && (part->Options() & efTransient)))
+    if (!part->IsPart() || (filer.Mode() != fmSnapshot && (part->Options() & TElementOption::Transient)))
       continue;
     if (part->IsFiledInline(filer)) {
       part->Load(filer, knot);
@@ -179,7 +179,7 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
 }
 
 void TElement::Save(TSchemeSaver &filer, TKnot &knot) {
-  if (filer.Mode() == fmSnapshot || (FOptions & efKeepsId))
+  if (filer.Mode() == fmSnapshot || (FOptions & TElementOption::KeepsId))
     knot.WriteInt(QStringLiteral("ID"), FID);
   for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {
     if (!part->IsPart() || !ShouldFilePart(filer, part))
@@ -196,7 +196,7 @@ void TElement::Save(TSchemeSaver &filer, TKnot &knot) {
     part->Save(filer, *partKnot);
     // An empty knot says nothing, unless it stands for a checked part that has content.
     if (!partKnot->FirstParam() && !partKnot->HasChildren() &&
-        !((part->Options() & efChecked) && !part->IsEmptyState()))
+        !((part->Options() & TElementOption::Checked) && !part->IsEmptyState()))
       partKnot->Free();
   }
 }

@@ -65,7 +65,7 @@ public:
   TScheme &Scheme() const { return FScheme; }
   TElementMessages *Messages() const { return FMessages; }
   int Version() const { return FVersion; }
-  // Records (stored ID, new ID) when they differ; for elements with efKeepsId.
+  // Records (stored ID, new ID) when they differ; for elements with TElementOption::KeepsId.
   void RecordIdPair(std::int32_t storedId, std::int32_t newId);
   const std::vector<std::pair<std::int32_t, std::int32_t>> &IdMap() const { return FIdMap; }
   // How many LoadChild calls are open.

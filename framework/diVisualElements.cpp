@@ -341,7 +341,7 @@ bool TVisualElement::ComputeSelected() { return IsSelectedOwn() || (FVisualParen
 bool TVisualElement::ComputeVisible() {
   bool visible = !FVisualParent || (FVisualParent->IsVisible() && FVisualParent->IsChildShown(this));
   if (visible && (FVisualOptions & TVisualOption::AutoHide))
-    visible = (Options() & efChecked) && (IsFilledState() || IsBeingFocused() || IsFocused());
+    visible = (Options() & TElementOption::Checked) && (IsFilledState() || IsBeingFocused() || IsFocused());
   return visible;
 }
 
@@ -385,7 +385,7 @@ void TVisualElement::EffectiveDisabledChanged() {
   if (FVisualParent)
     FVisualParent->ChildDisabledChanged(this);
   PropagateDisabled();
-  if (Options() & efChecked)
+  if (Options() & TElementOption::Checked)
     Validate();
 }
 
@@ -656,7 +656,7 @@ void TVisualElement::Realign(const TRealignOptions &options) {
   for (TVisualElement *c = FFirstVisualChild; c; c = c->FNextVisualSibling)
     if (all || c->IsVisible())
       c->Realign(options);
-  if (all && (Options() & efChecked) && Messages())
+  if (all && (Options() & TElementOption::Checked) && Messages())
     Check();
   UpdateMessagesSign();
 }
@@ -665,7 +665,7 @@ void TVisualElement::Realign(const TRealignOptions &options) {
 // The messages sign
 
 void TVisualElement::UpdateMessagesSign() {
-  const bool wanted = !IsDestroying() && (Options() & efChecked) && FSheet && IsVisible() && !HasNoProblems();
+  const bool wanted = !IsDestroying() && (Options() & TElementOption::Checked) && FSheet && IsVisible() && !HasNoProblems();
   if (!wanted) {
     if (FMessagesSign)
       FMessagesSign->Free();
@@ -728,9 +728,9 @@ void TVisualElement::TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune)
 bool TVisualElement::ShouldSaveChild(TSchemeFiler &filer, TVisualElement *child) {
   if (filer.HasOption(foSkipDisabled) && child->IsDisabledOwn())
     return false;
-  if (filer.HasOption(foSkipComments) && (child->Options() & efComment))
+  if (filer.HasOption(foSkipComments) && (child->Options() & TElementOption::Comment))
     return false;
-  return !(filer.HasOption(foSkipUnaccepted) && (child->Options() & efUnaccepted));
+  return !(filer.HasOption(foSkipUnaccepted) && (child->Options() & TElementOption::Unaccepted));
 }
 
 void TVisualElement::MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &name) { name = knot.Name(); }
@@ -986,7 +986,7 @@ void TSheetElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) { canva
 // TMessagesSignElement
 
 TMessagesSignElement::TMessagesSignElement() {
-  InitOptions(efTransient);
+  InitOptions(TElementOption::Transient);
   InitVisualOptions(TVisualOption::MouseTransparent);
 }
 
@@ -1028,7 +1028,7 @@ void TMessagesSignElement::GetHint(QString &text) {
 // ---------------------------------------------------------------------------------------------------------
 // TElement_Unaccepted
 
-TElement_Unaccepted::TElement_Unaccepted() { InitOptions(efUnaccepted | efChecked); }
+TElement_Unaccepted::TElement_Unaccepted() { InitOptions(TElementOption::Unaccepted | TElementOption::Checked); }
 
 void TElement_Unaccepted::CheckValue() {
   // The unknown knots of a file mostly share one name, and every element is checked when it loads and

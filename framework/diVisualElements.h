@@ -156,7 +156,7 @@ public:
   TElement *LoadChild(TSchemeLoader &filer, TKnot &knot, TElement *before, TAcceptedClasses &accepted);
 
   // False for a child left out by the filer's options: foSkipDisabled and disabled by itself,
-  // foSkipComments and efComment, foSkipUnaccepted and efUnaccepted.
+  // foSkipComments and TElementOption::Comment, foSkipUnaccepted and TElementOption::Unaccepted.
   virtual bool ShouldSaveChild(TSchemeFiler &filer, TVisualElement *child);
   // The name a child knot is looked up by; the base gives the knot's own name.
   virtual void MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &name);

@@ -39,7 +39,7 @@ void TCustomButtonElement::Click() { Action(); }
 QN_DEFINE_ELEMENT_CLASS(TExpandButton, TCustomButtonElement)
 
 TExpandButton::TExpandButton() {
-  InitOptions(Options() | efInlinePart | efChecked);
+  InitOptions(Options() | TElementOption::InlinePart | TElementOption::Checked);
   InitVisualOptions(VisualOptions() | TVisualOption::Focusable);
 }
 

@@ -138,7 +138,7 @@ void TCustomDropDownElement::KeyPress(char16_t &ch) {
 // TTextorElement: life and state
 
 TTextorElement::TTextorElement() : FTextor(std::make_unique<TSchemeTextor>(this)) {
-  InitOptions(Options() | efChecked);
+  InitOptions(Options() | TElementOption::Checked);
   InitVisualOptions(VisualOptions() | TVisualOption::Pressable | TVisualOption::Focusable | TVisualOption::CanPaste |
                     TVisualOption::CanSelectAll | TVisualOption::SelectsChildren);
 }

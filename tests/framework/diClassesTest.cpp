@@ -120,7 +120,7 @@ TEST_F(Elements, CreationRegistersBeforeCreateAndInsertsAfterIt) {
   EXPECT_EQ(a->Scheme(), &Scheme);
   EXPECT_EQ(Scheme.FindElement(a->ID()), a);
   EXPECT_EQ(Scheme.FindElement(0), nullptr);
-  EXPECT_EQ(Root().Inner->Options() & efPart, efPart);
+  EXPECT_EQ(Root().Inner->Options() & TElementOption::Part, TElementOption::Part);
   EXPECT_EQ(Root().Inner->Scheme(), &Scheme);
   EXPECT_EQ(Root().Inner->OwnerElementOfParts(), &Root());
   const int count = Scheme.ElementCount();
@@ -251,7 +251,7 @@ TEST_F(Elements, ChecksBuildMessagesOnlyWhileThereAreProblems) {
   // A required element that is not filled gets the linked message.
   e->Filled = false;
   e->UpdateFilled();
-  e->SetOptions(e->Options() | efRequired | efChecked);  // OptionsChanged validates
+  e->SetOptions(e->Options() | TElementOption::Required | TElementOption::Checked);  // OptionsChanged validates
   ASSERT_NE(e->Messages(), nullptr);
   const TElementMessage *m = e->Messages()->Items(0);
   EXPECT_EQ(m->Kind, mkRequired);

@@ -119,7 +119,7 @@ TEST_F(Frames, AStarInACommentIsAcceptedAndACommentInACommentIsKeptVerbatim) {
   EXPECT_EQ(&star->GetClass(), &TElement_Star::Class());
   TElement *inner = star->NextElement();
   ASSERT_NE(inner, nullptr);
-  EXPECT_TRUE(inner->Options() & efUnaccepted);
+  EXPECT_TRUE(inner->Options() & TElementOption::Unaccepted);
   EXPECT_TRUE(Saved().contains("<Comment>\r\n\t\t\t<Chars Value=\"inner\"/>\r\n\t\t</Comment>")) << Saved().toStdString();
 }
 

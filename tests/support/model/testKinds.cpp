@@ -193,7 +193,7 @@ void TElement_TestCache::Save(TSchemeSaver &filer, TKnot &knot) {
 // TElement_Box
 
 TElement_Box::TElement_Box() {
-  InitOptions(efChecked);
+  InitOptions(TElementOption::Checked);
   InitVisualOptions(TVisualOption::CanDisable);
 }
 
@@ -232,7 +232,7 @@ void TElement_Box::Save(TSchemeSaver &filer, TKnot &knot) {
 // TElement_Note
 
 TElement_Note::TElement_Note() {
-  InitOptions(efChecked);
+  InitOptions(TElementOption::Checked);
   InitVisualOptions(TVisualOption::CanDisable | TVisualOption::Floating);
 }
 
