@@ -42,13 +42,17 @@ Q_DECLARE_FLAGS(TElementOptions, TElementOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TElementOptions)
 
 // Run-time states (TElement::State).
-constexpr std::uint8_t esDestroying = 0x01;
-constexpr std::uint8_t esMarked = 0x02;
-constexpr std::uint8_t esInserted = 0x04;      // loaded by a filer with foInsert
-constexpr std::uint8_t esFilled = 0x08;        // cached IsFilled
-constexpr std::uint8_t esNotEmpty = 0x10;      // cached negation of IsEmpty
-constexpr std::uint8_t esCheckPending = 0x20;  // waits in the scheme's deferred-check list
-constexpr std::uint8_t esHadPart = 0x40;       // a part was placed inside it once (never cleared)
+enum class TElementState : std::uint8_t {
+  Destroying = 0x01,
+  Marked = 0x02,
+  Inserted = 0x04,      // loaded by a filer with TFilerOption::Insert
+  Filled = 0x08,        // cached IsFilled
+  NotEmpty = 0x10,      // cached negation of IsEmpty
+  CheckPending = 0x20,  // waits in the scheme's deferred-check list
+  HadPart = 0x40,       // a part was placed inside it once (never cleared)
+};
+Q_DECLARE_FLAGS(TElementStates, TElementState)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TElementStates)
 
 // Filer modes.
 enum TFilerMode : std::uint8_t { fmDocument = 0, fmClipboard = 1, fmSnapshot = 2 };
@@ -189,12 +193,12 @@ public:
   // Gives the element a new identity (a snapshot load restores the stored one) and keeps the scheme's
   // index in step; the caller calls IdChanged.
   void SetID(std::int32_t id);
-  std::uint8_t State() const { return FState; }
+  TElementStates State() const { return FState; }
   TElementOptions Options() const { return FOptions; }
   bool IsPart() const { return FOptions & TElementOption::Part; }
-  bool IsDestroying() const { return FState & esDestroying; }
+  bool IsDestroying() const { return FState & TElementState::Destroying; }
   bool IsRequired() const { return FOptions & TElementOption::Required; }
-  void SetStateFlag(std::uint8_t flag, bool on);
+  void SetStateFlag(TElementState flag, bool on);
 
   TElement *OwnerElement() const { return static_cast<TElement *>(Owner()); }
   TElement *FirstChildElement() const { return static_cast<TElement *>(FirstChild()); }
@@ -205,7 +209,7 @@ public:
   TElement *OwnerElementOfParts();
   // False when no part was ever placed inside the element, so that a walk looking for parts among many
   // free children (a long log, a text full of inline elements) can be left out.
-  bool MayHaveParts() const { return FState & esHadPart; }
+  bool MayHaveParts() const { return FState & TElementState::HadPart; }
 
   // UpdateFilled, UpdateEmpty, Check.
   void Validate();
@@ -213,8 +217,8 @@ public:
   void UpdateEmpty();
   // Rebuilds the element's messages (deferred while its scheme loads).
   void Check();
-  bool IsFilledState() const { return FState & esFilled; }
-  bool IsEmptyState() const { return !(FState & esNotEmpty); }
+  bool IsFilledState() const { return FState & TElementState::Filled; }
+  bool IsEmptyState() const { return !(FState & TElementState::NotEmpty); }
   // No message of kinds 2 to 5.
   bool HasNoProblems() const { return !FMessages || !FMessages->HasKind(mkProblemsMask); }
   // The messages, or null while there are none.
@@ -306,7 +310,7 @@ private:
 
   TScheme *FScheme = nullptr;
   std::int32_t FID = 0;
-  std::uint8_t FState = 0;
+  TElementStates FState;
   TElementOptions FOptions;
   std::unique_ptr<TElementMessages> FMessages;
   // The scheme's bookkeeping: registration order, the chain of elements sharing this ID, the

@@ -161,7 +161,7 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
     filer.RecordIdPair(knot.ReadInt(QStringLiteral("ID"), 0, 0, 0), FID);
   }
   if (filer.HasOption(foInsert))
-    FState |= esInserted;
+    FState |= TElementState::Inserted;
   if (FID != oldId)
     IdChanged(oldId);
   for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {

@@ -99,7 +99,7 @@ void TVisualElement::SetMarked(bool marked) {
   }
   if (marked == IsMarked())
     return;
-  SetStateFlag(esMarked, marked);
+  SetStateFlag(TElementState::Marked, marked);
 }
 
 void TVisualElement::SetExternalEditing(bool editing) {

@@ -229,7 +229,7 @@ public:
   bool IsDisabled() const { return HasState(TVisualState::Disabled); }
   bool IsSelectedOwn() const { return HasState(TVisualState::SelectedOwn); }
   bool IsSelected() const { return HasState(TVisualState::Selected); }
-  bool IsMarked() const { return State() & esMarked; }
+  bool IsMarked() const { return State() & TElementState::Marked; }
   bool IsExternalEditing() const { return HasState(TVisualState::ExternalEditing); }
   bool IsBeingFocused() const { return HasState(TVisualState::BeingFocused); }
   bool HasState(TVisualState state) const { return FVisualState.testFlag(state); }

@@ -206,7 +206,7 @@ TEST_F(Elements, DeferredChecksRunOnceEachInRequestOrderAfterTheLastLoad) {
   e2->Validate();
   e1->Check();
   EXPECT_EQ(Scheme.PendingCheckCount(), 3);
-  EXPECT_TRUE(e1->State() & esCheckPending);
+  EXPECT_TRUE(e1->State() & TElementState::CheckPending);
   Scheme.EndLoad();
   EXPECT_EQ(GLog, "");
   Scheme.EndLoad();
@@ -214,7 +214,7 @@ TEST_F(Elements, DeferredChecksRunOnceEachInRequestOrderAfterTheLastLoad) {
       "check " + std::to_string(e3->ID()) + ";check " + std::to_string(e1->ID()) + ";check " + std::to_string(e2->ID()) + ";";
   EXPECT_EQ(GLog, expected);
   EXPECT_EQ(Scheme.PendingCheckCount(), 0);
-  EXPECT_FALSE(e1->State() & esCheckPending);
+  EXPECT_FALSE(e1->State() & TElementState::CheckPending);
 }
 
 TEST_F(Elements, ACheckThatFreesAnotherPendingElementTakesItOffTheList) {
