@@ -58,14 +58,18 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TElementStates)
 enum TFilerMode : std::uint8_t { fmDocument = 0, fmClipboard = 1, fmSnapshot = 2 };
 
 // Filer options.
-constexpr std::uint8_t foInsert = 0x01;
-constexpr std::uint8_t foDocumentSave = 0x02;
-constexpr std::uint8_t foClipboardCopy = 0x04;
-constexpr std::uint8_t foNoPositions = 0x08;  // floating elements file no "Left"/"Top"
-constexpr std::uint8_t foSkipDisabled = 0x10;
-constexpr std::uint8_t foSkipUnaccepted = 0x20;
-constexpr std::uint8_t foSkipComments = 0x40;
-constexpr std::uint8_t foAskEachElement = 0x80;  // ExcludeFromFiling is asked
+enum class TFilerOption : std::uint8_t {
+  Insert = 0x01,
+  DocumentSave = 0x02,
+  ClipboardCopy = 0x04,
+  NoPositions = 0x08,  // floating elements file no "Left"/"Top"
+  SkipDisabled = 0x10,
+  SkipUnaccepted = 0x20,
+  SkipComments = 0x40,
+  AskEachElement = 0x80,  // ExcludeFromFiling is asked
+};
+Q_DECLARE_FLAGS(TFilerOptions, TFilerOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFilerOptions)
 
 // What a load found about the data it read, beyond the messages it reported. A holder of the data file
 // keeps a copy of the original before its first save over a file that was damaged, foreign or lost names,
@@ -260,7 +264,7 @@ public:
   virtual void EmptyChanged() { Dispatch(enEmptyChanged); }
   virtual void MessagesChanged() {}
   virtual void OwnerChainChanged() {}
-  // False for a transient part outside snapshot mode and for a comment part under foSkipComments.
+  // False for a transient part outside snapshot mode and for a comment part under TFilerOption::SkipComments.
   virtual bool ShouldFilePart(TSchemeFiler &filer, TElement *part);
   // Offered every notification of a child first; true when handled.
   virtual bool ChildNotification(TElement *child, int code, TNotifyArg q, TNotifyArg p) { return false; }
@@ -277,10 +281,10 @@ public:
   virtual void Load(TSchemeLoader &filer, TKnot &knot);
   virtual void Save(TSchemeSaver &filer, TKnot &knot);
   // Saves the element into `knot` with a saver of that mode and those options.
-  void SaveToKnot(TKnot &knot, TFilerMode mode, std::uint8_t options);
+  void SaveToKnot(TKnot &knot, TFilerMode mode, TFilerOptions options);
   // Appends the element's text: the text of every part, in child order.
   virtual void GetText(QString &builder);
-  // Asked only under foAskEachElement.
+  // Asked only under TFilerOption::AskEachElement.
   virtual bool ExcludeFromFiling(TSchemeFiler &filer, TKnot &knot) { return false; }
   // A part with TElementOption::InlinePart outside snapshot mode.
   virtual bool IsFiledInline(TSchemeFiler &filer);
@@ -384,7 +388,7 @@ public:
   TLoadFindings LoadFromFile(const QString &fileName);
   TLoadFindings LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot);
   void SaveToFile(const QString &fileName, bool restoreName);
-  void SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, std::uint8_t options);
+  void SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, TFilerOptions options);
 
 private:
   friend class TElement;

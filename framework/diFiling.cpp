@@ -52,7 +52,7 @@ int FormatVersionNumber(const QString &text) {
 // ---------------------------------------------------------------------------------------------------------
 // Filers
 
-TSchemeFiler::TSchemeFiler(TFilerMode mode, std::uint8_t options, TKnot *knot)
+TSchemeFiler::TSchemeFiler(TFilerMode mode, TFilerOptions options, TKnot *knot)
     : FMode(mode), FOptions(options), FOwnedKnot(knot ? nullptr : MakeNode<TKnot>()),
       FKnot(knot ? knot : FOwnedKnot.get()) {}
 
@@ -60,7 +60,7 @@ TSchemeFiler::~TSchemeFiler() = default;
 
 void TSchemeSaver::WriteFormatVersion() { Knot().WriteStr(QStringLiteral("FormatVersion"), FormatVersionText()); }
 
-TSchemeLoader::TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot *knot, std::uint8_t options,
+TSchemeLoader::TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot *knot, TFilerOptions options,
                              TFilerMode mode)
     : TSchemeFiler(mode, options, knot), FScheme(scheme), FMessages(messages),
       FVersion(FormatVersionNumber(Knot().ReadStr(QStringLiteral("FormatVersion"), QString()))) {
@@ -144,7 +144,7 @@ void TSchemeLoader::Warn(int stringId, const QString &argument) {
 bool TElement::ShouldFilePart(TSchemeFiler &filer, TElement *part) {
   if (filer.Mode() != fmSnapshot && (part->Options() & TElementOption::Transient))
     return false;
-  return !(filer.HasOption(foSkipComments) && (part->Options() & TElementOption::Comment));
+  return !(filer.HasOption(TFilerOption::SkipComments) && (part->Options() & TElementOption::Comment));
 }
 
 bool TElement::IsFiledInline(TSchemeFiler &filer) {
@@ -160,7 +160,7 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
   } else if (FOptions & TElementOption::KeepsId) {
     filer.RecordIdPair(knot.ReadInt(QStringLiteral("ID"), 0, 0, 0), FID);
   }
-  if (filer.HasOption(foInsert))
+  if (filer.HasOption(TFilerOption::Insert))
     FState |= TElementState::Inserted;
   if (FID != oldId)
     IdChanged(oldId);
@@ -184,7 +184,7 @@ void TElement::Save(TSchemeSaver &filer, TKnot &knot) {
   for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {
     if (!part->IsPart() || !ShouldFilePart(filer, part))
       continue;
-    if (filer.HasOption(foAskEachElement) && part->ExcludeFromFiling(filer, knot))
+    if (filer.HasOption(TFilerOption::AskEachElement) && part->ExcludeFromFiling(filer, knot))
       continue;
     if (part->IsFiledInline(filer)) {
       part->Save(filer, knot);
@@ -201,7 +201,7 @@ void TElement::Save(TSchemeSaver &filer, TKnot &knot) {
   }
 }
 
-void TElement::SaveToKnot(TKnot &knot, TFilerMode mode, std::uint8_t options) {
+void TElement::SaveToKnot(TKnot &knot, TFilerMode mode, TFilerOptions options) {
   TSchemeSaver saver(mode, &knot, options);
   Save(saver, knot);
 }
@@ -210,13 +210,13 @@ void TElement::SaveToKnot(TKnot &knot, TFilerMode mode, std::uint8_t options) {
 // Scheme filing
 
 TLoadFindings TScheme::LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot) {
-  TSchemeLoader loader(*this, FMessages, &knot, 0, mode);
+  TSchemeLoader loader(*this, FMessages, &knot, {}, mode);
   element.Load(loader, knot);
   loader.Finish();
   return loader.Findings();
 }
 
-void TScheme::SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, std::uint8_t options) {
+void TScheme::SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, TFilerOptions options) {
   TSchemeSaver saver(mode, &knot, options);
   knot.SetName(FRootName);
   saver.WriteFormatVersion();
@@ -230,7 +230,7 @@ TLoadFindings TScheme::LoadFromFile(const QString &fileName) {
   tree->LoadFromFile(fileName);
   if (!FRoot)
     return {};
-  TSchemeLoader loader(*this, FMessages, tree.get(), 0, fmDocument);
+  TSchemeLoader loader(*this, FMessages, tree.get(), {}, fmDocument);
   loader.CheckTopName(FRootName);
   FRoot->Load(loader, *tree);
   loader.Finish();
@@ -244,10 +244,10 @@ void TScheme::SaveToFile(const QString &fileName, bool restoreName) {
   try {
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
     if (FRoot) {
-      SaveToKnot(*FRoot, fmDocument, *tree, foDocumentSave);
+      SaveToKnot(*FRoot, fmDocument, *tree, TFilerOption::DocumentSave);
     } else {
       tree->SetName(FRootName);
-      TSchemeSaver(fmDocument, tree.get(), foDocumentSave).WriteFormatVersion();
+      TSchemeSaver(fmDocument, tree.get(), TFilerOption::DocumentSave).WriteFormatVersion();
     }
     // One temporary file, created exclusively beside the target and renamed over it in one step; the old
     // file stays whole until the rename, and a failure removes the temporary file.

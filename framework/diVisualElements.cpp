@@ -726,11 +726,11 @@ void TVisualElement::TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune)
 }
 
 bool TVisualElement::ShouldSaveChild(TSchemeFiler &filer, TVisualElement *child) {
-  if (filer.HasOption(foSkipDisabled) && child->IsDisabledOwn())
+  if (filer.HasOption(TFilerOption::SkipDisabled) && child->IsDisabledOwn())
     return false;
-  if (filer.HasOption(foSkipComments) && (child->Options() & TElementOption::Comment))
+  if (filer.HasOption(TFilerOption::SkipComments) && (child->Options() & TElementOption::Comment))
     return false;
-  return !(filer.HasOption(foSkipUnaccepted) && (child->Options() & TElementOption::Unaccepted));
+  return !(filer.HasOption(TFilerOption::SkipUnaccepted) && (child->Options() & TElementOption::Unaccepted));
 }
 
 void TVisualElement::MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &name) { name = knot.Name(); }
@@ -740,7 +740,7 @@ const TElementClass &TVisualElement::GetUnacceptedClass() { return TElement_Unac
 TKnot *TVisualElement::SaveChild(TSchemeSaver &filer, TVisualElement *child, TKnot &knot) {
   if (!ShouldSaveChild(filer, child))
     return nullptr;
-  if (filer.HasOption(foAskEachElement) && child->ExcludeFromFiling(filer, knot))
+  if (filer.HasOption(TFilerOption::AskEachElement) && child->ExcludeFromFiling(filer, knot))
     return nullptr;
   TKnot *childKnot = knot.AddChild(child->GetClass().TypeName());
   child->Save(filer, *childKnot);
@@ -787,7 +787,7 @@ void TVisualElement::Load(TSchemeLoader &filer, TKnot &knot) {
   TElement::Load(filer, knot);
   if (FVisualOptions & TVisualOption::CanDisable)
     SetDisabled(knot.ReadBool(QStringLiteral("Disabled"), false));
-  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(foNoPositions))
+  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(TFilerOption::NoPositions))
     SetBounds(knot.ReadInt(QStringLiteral("Left"), 0, 0, 0), knot.ReadInt(QStringLiteral("Top"), 0, 0, 0), FDescent,
               FHeight, FWidth);
 }
@@ -796,7 +796,7 @@ void TVisualElement::Save(TSchemeSaver &filer, TKnot &knot) {
   TElement::Save(filer, knot);
   if (IsDisabledOwn())
     knot.WriteBool(QStringLiteral("Disabled"), true);
-  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(foNoPositions)) {
+  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(TFilerOption::NoPositions)) {
     knot.WriteInt(QStringLiteral("Left"), FLeft);
     knot.WriteInt(QStringLiteral("Top"), FTop);
   }

@@ -149,13 +149,13 @@ QString TExpandButton::StateName(TSchemeFiler &filer) {
 
 void TExpandButton::Load(TSchemeLoader &filer, TKnot &knot) {
   TCustomButtonElement::Load(filer, knot);
-  if (!filer.HasOption(foNoPositions))
+  if (!filer.HasOption(TFilerOption::NoPositions))
     SetExpanded(knot.ReadBool(StateName(filer), FDefaultState));
 }
 
 void TExpandButton::Save(TSchemeSaver &filer, TKnot &knot) {
   TCustomButtonElement::Save(filer, knot);
-  if (!filer.HasOption(foNoPositions) && FExpanded != FDefaultState)
+  if (!filer.HasOption(TFilerOption::NoPositions) && FExpanded != FDefaultState)
     knot.WriteBool(StateName(filer), FExpanded);
 }
 

@@ -807,7 +807,7 @@ void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRa
   flush();
 }
 
-void TTextorElement::SaveContentKnot(TKnot &knot, TFilerMode mode, std::uint8_t options, const TTextRange *range) {
+void TTextorElement::SaveContentKnot(TKnot &knot, TFilerMode mode, TFilerOptions options, const TTextRange *range) {
   knot.Clear();
   knot.SetName(QStringLiteral("LoomContent"));
   knot.SetAddedOptions(koPositionalChildren);

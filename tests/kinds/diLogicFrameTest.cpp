@@ -45,7 +45,7 @@ protected:
   TPlainRoot &Root() const { return FDocument.Root(); }
   QByteArray Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    FDocument.Document->SaveToKnot(Root(), fmDocument, *knot, foDocumentSave);
+    FDocument.Document->SaveToKnot(Root(), fmDocument, *knot, TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   QStringList LogTexts() const {

@@ -37,7 +37,7 @@ protected:
   // The document saved as the data file is written.
   static QByteArray Saved(TPlainDocumentSchemes &document) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    document.Document->SaveToKnot(*document.Document->Root(), fmDocument, *knot, foDocumentSave);
+    document.Document->SaveToKnot(*document.Document->Root(), fmDocument, *knot, TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   static QStringList LogTexts(TPlainDocumentSchemes &document) {

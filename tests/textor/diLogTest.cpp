@@ -159,7 +159,7 @@ TEST_F(Log, OnItsSheetAMessagePlaysTheLogSoundAndTheSignsAreLeftOutOfACopy) {
   Root().Messages().AddText(mkWarning, QStringLiteral("careful"));
   EXPECT_EQ(Desktop.Sound.Started.size(), 1);
   TNodePtr<TKnot> copy = MakeNode<TKnot>();
-  Root().SaveContentKnot(*copy, fmClipboard, foClipboardCopy, nullptr);
+  Root().SaveContentKnot(*copy, fmClipboard, TFilerOption::ClipboardCopy, nullptr);
   EXPECT_EQ(copy->GetText(),
             QStringLiteral("<LoomContent FormatVersion=\"1.1\">\r\n\t<Chars Value=\" careful\"/>\r\n</LoomContent>\r\n"));
   Root().SetVisualParent(nullptr);
@@ -175,7 +175,7 @@ TEST_F(Log, ASignFilesItsKind) {
   EXPECT_EQ(sign->Width(), 9);
   EXPECT_EQ(sign->Height(), 9);
   TNodePtr<TKnot> saved = MakeNode<TKnot>(QStringLiteral("Log"));
-  Root().SaveToKnot(*saved, fmDocument, foDocumentSave);
+  Root().SaveToKnot(*saved, fmDocument, TFilerOption::DocumentSave);
   EXPECT_EQ(saved->GetText(), QStringLiteral("<Log>\r\n\t<Sign Kind=\"3\"/>\r\n"
                                              "\t<Chars Value=\" top\"/>\r\n</Log>\r\n"));
 }
