@@ -184,7 +184,7 @@ void TTrayAppDocument::CopyDamagedOriginal(const QString &dataFileName) {
     target = first.chopped(4) + QLatin1Char('-') + QString::number(n) + QLatin1String(".qnt");
   FDamagedOriginal = false;
   const QString note = FormatString(sidDamagedFileCopied, {QDir::toNativeSeparators(target)});
-  FSchemes.LogRoot().Messages().AddText(mkInformation, note);
+  FSchemes.LogRoot().Messages().AddText(TElementMessageKind::Information, note);
   std::fprintf(stderr, "Quillnote: %s\n", note.toLocal8Bit().constData());
 }
 

@@ -161,7 +161,8 @@ void TElement::Check() {
     if (IsFilledState())
       CheckValue();
     else if (IsRequired())
-      GetMessages().AddElementMessage(mkRequired, LoadString(sidValueRequired), QString::number(FID));
+      GetMessages().AddElementMessage(TElementMessageKind::Required, LoadString(sidValueRequired),
+                                      QString::number(FID));
   }
   if (FMessages && FMessages->Count() == 0)
     FMessages.reset();

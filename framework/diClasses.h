@@ -224,7 +224,7 @@ public:
   bool IsFilledState() const { return FState & TElementState::Filled; }
   bool IsEmptyState() const { return !(FState & TElementState::NotEmpty); }
   // No message of kinds 2 to 5.
-  bool HasNoProblems() const { return !FMessages || !FMessages->HasKind(mkProblemsMask); }
+  bool HasNoProblems() const { return !FMessages || !FMessages->HasKind(kProblemMessageKinds); }
   // The messages, or null while there are none.
   TElementMessages *Messages() const { return FMessages.get(); }
   // The messages, created on first use.

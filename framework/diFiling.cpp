@@ -135,7 +135,7 @@ void TSchemeLoader::Warn(int stringId, const QString &argument) {
     return;
   const QString text = argument.isNull() ? LoadString(stringId)
                                          : FormatString(stringId, {TElementMessages::CleanArgument(argument)});
-  FMessages->AddText(mkWarning, text);
+  FMessages->AddText(TElementMessageKind::Warning, text);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1009,7 +1009,7 @@ void TMessagesSignElement::Realign(const TRealignOptions &options) {
 }
 
 void TMessagesSignElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
-  const bool error = FElement && FElement->Messages() && FElement->Messages()->HasKind(1 << mkError);
+  const bool error = FElement && FElement->Messages() && FElement->Messages()->HasKind(TElementMessageKind::Error);
   canvas.DrawSkinImage(error ? steErrorSign : steNeedValueSign, QPoint(0, 0));
 }
 
@@ -1046,7 +1046,7 @@ void TElement_Unaccepted::CheckValue() {
     last.Name = FKnotName;
     last.Text = FormatString(sidUnsupportedElement, {TElementMessages::CleanArgument(FKnotName)});
   }
-  GetMessages().AddElementMessage(mkError, last.Text, QString::number(ID()));
+  GetMessages().AddElementMessage(TElementMessageKind::Error, last.Text, QString::number(ID()));
 }
 
 void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {

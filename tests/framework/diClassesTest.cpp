@@ -235,11 +235,15 @@ TEST_F(Elements, ChecksBuildMessagesOnlyWhileThereAreProblems) {
   TElement_Leaf *e = Leaf();
   e->Filled = true;
   e->UpdateFilled();
-  e->OnCheckValue = [](TElement_Leaf &self) { self.GetMessages().AddText(mkError, QStringLiteral("bad")); };
+  e->OnCheckValue = [](TElement_Leaf &self) {
+    self.GetMessages().AddText(TElementMessageKind::Error, QStringLiteral("bad"));
+  };
   e->Check();
   EXPECT_FALSE(e->HasNoProblems());
   EXPECT_EQ(e->MessageChanges, 1);
-  e->OnCheckValue = [](TElement_Leaf &self) { self.GetMessages().AddText(mkHint, QStringLiteral("fine")); };
+  e->OnCheckValue = [](TElement_Leaf &self) {
+    self.GetMessages().AddText(TElementMessageKind::Hint, QStringLiteral("fine"));
+  };
   e->Check();
   EXPECT_TRUE(e->HasNoProblems());
   EXPECT_EQ(e->MessageChanges, 2);
@@ -254,7 +258,7 @@ TEST_F(Elements, ChecksBuildMessagesOnlyWhileThereAreProblems) {
   e->SetOptions(e->Options() | TElementOption::Required | TElementOption::Checked);  // OptionsChanged validates
   ASSERT_NE(e->Messages(), nullptr);
   const TElementMessage *m = e->Messages()->Items(0);
-  EXPECT_EQ(m->Kind, mkRequired);
+  EXPECT_EQ(m->Kind, TElementMessageKind::Required);
   ASSERT_EQ(m->Parts.size(), 2u);
   EXPECT_EQ(m->Parts[1].Data, QString::number(e->ID()));
   // IdChanged points the link at the new identity.

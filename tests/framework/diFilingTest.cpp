@@ -90,14 +90,14 @@ TEST(Filing, UnknownKnotsAndUnreadAttributesAreReportedAndTheUnknownIsWrittenBac
   EXPECT_EQ(doc.Scheme->FileName(), QN_FIXTURE("unknown.qnt"));
   // Bar was read as part of Foo's text: only the attribute no kind reads is reported.
   EXPECT_EQ(Texts(doc.Sink), QStringList{QStringLiteral("Attribute \"Quillnote.Note.Extra\" was not read")});
-  EXPECT_EQ(doc.Sink.Items(0)->Kind, mkWarning);
+  EXPECT_EQ(doc.Sink.Items(0)->Kind, TElementMessageKind::Warning);
 
   auto *unknown = dynamic_cast<TElement_Unaccepted *>(doc.Root().LastChildElement());
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->KnotName(), QStringLiteral("Foo"));
   ASSERT_NE(unknown->Messages(), nullptr);
   const TElementMessage &m = *unknown->Messages()->Items(0);
-  EXPECT_EQ(m.Kind, mkError);
+  EXPECT_EQ(m.Kind, TElementMessageKind::Error);
   ASSERT_EQ(m.Parts.size(), 2u);
   EXPECT_EQ(m.Parts[0].PartKind, mpElement);
   EXPECT_EQ(m.Parts[0].Text, QStringLiteral("Unsupported"));

@@ -248,7 +248,7 @@ TEST(TextorElementContent, TheDataFileOfShoppingListKeepsTheUnknownKindsAsUnacce
   EXPECT_EQ(frame->KnotName(), QStringLiteral("LogicFrame"));
   frame->Check();
   ASSERT_NE(frame->Messages(), nullptr);
-  EXPECT_EQ(frame->Messages()->Items(0)->Kind, mkError);
+  EXPECT_EQ(frame->Messages()->Items(0)->Kind, TElementMessageKind::Error);
   EXPECT_TRUE(TElementMessages::MessageText(*frame->Messages()->Items(0)).contains(QStringLiteral("\"LogicFrame\"")));
 }
 

@@ -239,7 +239,7 @@ TElement_Note::TElement_Note() {
 void TElement_Note::CheckValue() {
   ++GTestKindChecks;
   if (Text == QLatin1String("bad"))
-    GetMessages().AddElementMessage(mkError, QStringLiteral("A [bad] note"), QString::number(ID()));
+    GetMessages().AddElementMessage(TElementMessageKind::Error, QStringLiteral("A [bad] note"), QString::number(ID()));
 }
 
 void TElement_Note::Load(TSchemeLoader &filer, TKnot &knot) {
