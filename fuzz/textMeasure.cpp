@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   static const char *const faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans"};
   const TLogicalFont &font = LogicalFont(QString::fromLatin1(faces[data[0] & 3]), 8 + (data[0] >> 2 & 7),
-                                         data[0] >> 5 & (fsBold | fsItalic | fsUnderline), 0);
+                                         TFontStyles::fromInt(data[0] >> 5) &
+                                             (TFontStyle::Bold | TFontStyle::Italic | TFontStyle::Underline),
+                                         0);
   QString text;
   for (size_t i = 1; i + 1 < size; i += 2)
     text.append(QChar(char16_t(data[i] | data[i + 1] << 8)));

@@ -20,6 +20,7 @@
 //   with the fallback's own advance; a character no installed font has is the font's missing-glyph box.
 #pragma once
 
+#include <QFlags>
 #include <QFont>
 #include <QHash>
 #include <QRawFont>
@@ -35,8 +36,10 @@
 class QColor;
 class QPainter;
 
-// Font style bits.
-enum : int { fsBold = 0x01, fsItalic = 0x02, fsUnderline = 0x04, fsStrikeOut = 0x08 };
+// Font styles.
+enum class TFontStyle : std::uint32_t { Bold = 0x01, Italic = 0x02, Underline = 0x04, StrikeOut = 0x08 };
+Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFontStyles)
 // Font pitch requests.
 enum : int { fpDefault = 0, fpVariable = 1, fpFixed = 2 };
 
@@ -51,7 +54,7 @@ int MulDiv(int a, int b, int c);
 struct TFontKey {
   QString Face;     // empty: the platform's default face
   int Size = 8;     // points
-  int Style = 0;    // fsBold | fsItalic | fsUnderline | fsStrikeOut
+  TFontStyles Style;
   int Pitch = fpDefault;
   bool operator==(const TFontKey &) const = default;
 };
@@ -142,7 +145,7 @@ public:
 
   int PixelsPerInch() const { return kLogicalPixelsPerInch; }
   const TLogicalFont &GetFont(const TFontKey &key);
-  const TLogicalFont &GetFont(const QString &face, int sizePoints, int style = 0, int pitch = fpDefault) {
+  const TLogicalFont &GetFont(const QString &face, int sizePoints, TFontStyles style = {}, int pitch = fpDefault) {
     return GetFont(TFontKey{face, sizePoints, style, pitch});
   }
   int FontCount() const { return int(FFonts.size()); }
@@ -155,4 +158,4 @@ private:
 };
 
 // The service's font (shorthand for TDeviceContextManager::Instance().GetFont).
-const TLogicalFont &LogicalFont(const QString &face, int sizePoints, int style = 0, int pitch = fpDefault);
+const TLogicalFont &LogicalFont(const QString &face, int sizePoints, TFontStyles style = {}, int pitch = fpDefault);

@@ -198,7 +198,7 @@ bool TRichTextAttributes::Equals(const TAttributes &other) const {
 
 size_t TRichTextAttributes::ValueHash() const {
   return qHashMulti(TTextAttributes::ValueHash(), FBackgroundColor, FFontName, FCharset, FColor, FPitch, FSize,
-                    FStyle);
+                    FStyle.toInt());
 }
 
 void TRichTextAttributes::SetBackgroundColor(TColor color) {
@@ -237,7 +237,7 @@ void TRichTextAttributes::SetSize(int size) {
   FSize = size;
 }
 
-void TRichTextAttributes::SetStyle(int style) {
+void TRichTextAttributes::SetStyle(TFontStyles style) {
   CheckChangeable();
   if (style != FStyle)
     FFont = nullptr;
@@ -387,7 +387,7 @@ TRichTextAttributes &DefaultTextAttributes() {
   return *registry.DefaultText;
 }
 
-TRichTextAttributes *FontAttributes(const QString &face, int size, TColor color, int style) {
+TRichTextAttributes *FontAttributes(const QString &face, int size, TColor color, TFontStyles style) {
   TRichTextAttributes temporary;
   temporary.SetFontName(face);
   temporary.SetSize(size);
@@ -400,7 +400,7 @@ TRichTextAttributes *HyperlinkAttributes(const TTextAttributes &base, const QStr
   TRichTextAttributes temporary;
   temporary.Assign(base);
   temporary.SetColor(TSheetTheme::LinkStandIn);
-  temporary.SetStyle(temporary.Style() | fsUnderline);
+  temporary.SetStyle(temporary.Style() | TFontStyle::Underline);
   temporary.SetLinkKind(lkHyperlink);
   temporary.SetLinkTarget(linkText);
   return SharedOf(temporary);

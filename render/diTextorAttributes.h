@@ -209,8 +209,8 @@ public:
   void SetPitch(int pitch);
   int Size() const { return FSize; }  // points
   void SetSize(int size);
-  int Style() const { return FStyle; }  // fsBold | fsItalic | fsUnderline | fsStrikeOut
-  void SetStyle(int style);
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles style);
 
   // The font service's font of the face, size, style and pitch, looked up on first use.
   const TLogicalFont &Font() const;
@@ -238,7 +238,7 @@ private:
   TColor FColor = clWindowText;
   std::uint8_t FPitch = fpDefault;
   std::int32_t FSize = 8;
-  int FStyle = 0;
+  TFontStyles FStyle;
   mutable const TLogicalFont *FFont = nullptr;  // dropped when face, size, style or pitch change
 };
 
@@ -290,7 +290,7 @@ TRichParagraphAttributes &DefaultParagraphAttributes();
 TRichTextAttributes &DefaultTextAttributes();
 
 // The shared attributes of a font: face, size, colour and style; not referenced.
-TRichTextAttributes *FontAttributes(const QString &face, int size, TColor color, int style);
+TRichTextAttributes *FontAttributes(const QString &face, int size, TColor color, TFontStyles style);
 // The shared attributes of a hyperlink to `linkText` in text whose attributes are `base`: blue,
 // underlined, link kind 1, link target the text; not referenced.
 TRichTextAttributes *HyperlinkAttributes(const TTextAttributes &base, const QString &linkText);

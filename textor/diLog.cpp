@@ -22,7 +22,7 @@ TRichTextAttributes *MessageFontAttributes() {
   static TAttributesRef<TRichTextAttributes> attributes([] {
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     const int size = font.pointSize() > 0 ? font.pointSize() : 9;
-    return FontAttributes(font.family(), size, clWindowText, 0);
+    return FontAttributes(font.family(), size, clWindowText, {});
   }());
   return attributes.Get();
 }

@@ -17,17 +17,22 @@ const QString kSample = QString::fromUtf8("Ab\u00e9\u00c5 \u0416\u03a9 \u4e2d\u6
 struct TFontCase {
   const char *Face;
   int Size;
-  int Style;
+  TFontStyles Style;
 };
 // The theme fonts' Linux stand-ins at the theme sizes, and the default text font, in the styles the
 // themes use.
 const TFontCase kFonts[] = {
-    {"Liberation Sans", 10, 0},  {"Liberation Sans", 10, fsBold}, {"Liberation Sans", 9, fsItalic},
-    {"Liberation Serif", 13, 0}, {"Liberation Serif", 13, fsBold | fsItalic}, {"Liberation Mono", 10, 0},
-    {"DejaVu Sans", 8, 0},       {"DejaVu Sans", 14, fsUnderline},
+    {"Liberation Sans", 10, {}},
+    {"Liberation Sans", 10, TFontStyle::Bold},
+    {"Liberation Sans", 9, TFontStyle::Italic},
+    {"Liberation Serif", 13, {}},
+    {"Liberation Serif", 13, TFontStyle::Bold | TFontStyle::Italic},
+    {"Liberation Mono", 10, {}},
+    {"DejaVu Sans", 8, {}},
+    {"DejaVu Sans", 14, TFontStyle::Underline},
 };
 
-std::string Name(const TFontCase &c) { return std::string(c.Face) + " " + std::to_string(c.Size) + "/" + std::to_string(c.Style); }
+std::string Name(const TFontCase &c) { return std::string(c.Face) + " " + std::to_string(c.Size) + "/" + std::to_string(c.Style.toInt()); }
 
 constexpr TColor32 White = 0xFFFFFFFF;
 
@@ -71,12 +76,12 @@ TEST(DeviceContextManager, LogicalResolutionAndRounding) {
 TEST(DeviceContextManager, FontsAreCachedByFaceSizeStyleAndPitch) {
   const TLogicalFont &a = LogicalFont(QStringLiteral("Liberation Sans"), 10);
   EXPECT_EQ(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10));
-  EXPECT_EQ(&a, &TDeviceContextManager::Instance().GetFont(TFontKey{QStringLiteral("Liberation Sans"), 10, 0, 0}));
+  EXPECT_EQ(&a, &TDeviceContextManager::Instance().GetFont(TFontKey{QStringLiteral("Liberation Sans"), 10, {}, 0}));
   EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 11));
-  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, fsBold));
-  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, 0, fpFixed));
+  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::Bold));
+  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, {}, fpFixed));
   EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Serif"), 10));
-  const QFont &f = LogicalFont(QStringLiteral("Liberation Sans"), 10, fsBold | fsItalic).Font();
+  const QFont &f = LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::Bold | TFontStyle::Italic).Font();
   EXPECT_EQ(f.pixelSize(), 13);
   EXPECT_TRUE(f.bold());
   EXPECT_TRUE(f.italic());
@@ -201,7 +206,7 @@ TEST(DeviceContextManager, DrawingFollowsTheMeasurement) {
       for (qsizetype j = i + 1; j < i + n; ++j)
         foreignMark |= TLogicalFont::DrawnCodePoint(kSample, j) != 0xFFFFFFFF &&
                        font.GlyphOf(TLogicalFont::DrawnCodePoint(kSample, j)).Source != base;
-      const int lean = (c.Style & fsItalic ? 3 : 1) + (foreignMark ? 2 : 0);
+      const int lean = (c.Style & TFontStyle::Italic ? 3 : 1) + (foreignMark ? 2 : 0);
       const int overshoot = base == 0 ? 0 : 2;
       const int left = x0 + font.TextWidth(kSample, 0, i), advance = font.TextWidth(kSample, i, n);
       TBitmap32 one;
@@ -210,7 +215,7 @@ TEST(DeviceContextManager, DrawingFollowsTheMeasurement) {
       const TInk ink = InkOf(one);
       const QChar ch = kSample[i];
       if (ch == u' ' || ch == QChar(0xA0)) {
-        EXPECT_TRUE(ink.Empty() || (c.Style & fsUnderline)) << i;
+        EXPECT_TRUE(ink.Empty() || (c.Style & TFontStyle::Underline)) << i;
       } else {
         ASSERT_FALSE(ink.Empty()) << i;
         EXPECT_GE(ink.Left, left - lean) << i;
@@ -235,15 +240,15 @@ TEST(DeviceContextManager, BaselineAndDecorations) {
 
   // The bitmap's text operation puts the top of the cell at y.
   Blank(b, 60, 40);
-  b.Font() = TBitmapFont{QStringLiteral("Liberation Sans"), 10, 0, 0xFF000000};
+  b.Font() = TBitmapFont{QStringLiteral("Liberation Sans"), 10, {}, 0xFF000000};
   b.TextOut(10, 5, QStringLiteral("H"));
   EXPECT_EQ(InkOf(b).Bottom, 5 + font.Ascent() - 1);
   EXPECT_EQ(b.TextWidth(QStringLiteral("HH")), font.TextWidth(QStringLiteral("HH")));
   EXPECT_EQ(b.TextHeight(QStringLiteral("H")), font.Height());
 
   // Underline and strike-out span the measured width exactly, inside the cell.
-  const TLogicalFont &underlined = LogicalFont(QStringLiteral("Liberation Sans"), 10, fsUnderline);
-  const TLogicalFont &struck = LogicalFont(QStringLiteral("Liberation Sans"), 10, fsStrikeOut);
+  const TLogicalFont &underlined = LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::Underline);
+  const TLogicalFont &struck = LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::StrikeOut);
   for (const TLogicalFont *f : {&underlined, &struck}) {
     Blank(b, 60, 40);
     const int w = f->DrawText(b.Painter(), 10, 20, QStringLiteral("   "), Qt::black);  // spaces: only the line

@@ -289,7 +289,7 @@ TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
   EXPECT_EQ(attributes.Color(), value.Color);
   EXPECT_EQ(attributes.Style(), value.Style);
   EXPECT_EQ(&Settings->ValueAttributes(), &attributes);
-  EXPECT_EQ(Settings->CommentAttributes().Style() & fsItalic, fsItalic);
+  EXPECT_EQ(Settings->CommentAttributes().Style() & TFontStyle::Italic, TFontStyle::Italic);
   EXPECT_EQ(Settings->FixedAttributes().Size(), theme.Fonts(stfFixed).Size);
   EXPECT_EQ(Settings->ArtAttributes().Size(), theme.Fonts(stfArt).Size);
 
