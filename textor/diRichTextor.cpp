@@ -421,31 +421,31 @@ bool TParagraph::ForEachChunk(TPortion *startPortion, std::int32_t startOffset, 
   bool stop = false;
   if (!startPortion) {
     if (includeEnd)
-      callback(this, nullptr, 0, 0, stop);
+      callback(this, nullptr, {}, stop);
     return !stop;
   }
   if (startPortion == endPortion) {
     if (endOffset - startOffset > 0)
-      callback(this, startPortion, startOffset, endOffset - startOffset, stop);
+      callback(this, startPortion, {.Index = startOffset, .Count = endOffset - startOffset}, stop);
     return !stop;
   }
   // The next portion is taken before each callback, which may free the current one.
   TPortion *p = startPortion;
   TPortion *next = p->Next();
   if (p->Length() - startOffset > 0)
-    callback(this, p, startOffset, p->Length() - startOffset, stop);
+    callback(this, p, {.Index = startOffset, .Count = p->Length() - startOffset}, stop);
   for (p = next; !stop && p && p != endPortion; p = next) {
     next = p->Next();
     if (p->Length() > 0)
-      callback(this, p, 0, p->Length(), stop);
+      callback(this, p, {.Index = 0, .Count = p->Length()}, stop);
   }
   if (stop)
     return false;
   if (endPortion) {
     if (endOffset > 0)
-      callback(this, endPortion, 0, endOffset, stop);
+      callback(this, endPortion, {.Index = 0, .Count = endOffset}, stop);
   } else if (includeEnd) {
-    callback(this, nullptr, 0, 0, stop);
+    callback(this, nullptr, {}, stop);
   }
   return !stop;
 }
