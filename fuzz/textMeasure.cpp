@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     text.append(QChar(char16_t(data[i] | data[i + 1] << 8)));
   const int whole = font.TextWidth(text);
   for (qsizetype k = 0; k <= text.size(); ++k)
-    if (font.TextWidth(text, 0, k) + font.TextWidth(text, k, text.size() - k) != whole)
+    if (font.TextWidth(text, {.Index = 0, .Count = std::int32_t(k)}) +
+            font.TextWidth(text, {.Index = std::int32_t(k), .Count = std::int32_t(text.size() - k)}) !=
+        whole)
       std::abort();
   if (text.size() <= 64) {
     TBitmap32 target;

@@ -143,19 +143,19 @@ int TLogicalFont::Advance(QStringView text, qsizetype index) const {
   return codePoint == kSecondUnit ? 0 : GlyphOf(codePoint).Advance;
 }
 
-int TLogicalFont::TextWidth(QStringView text, qsizetype index, qsizetype count) const {
-  index = std::clamp<qsizetype>(index, 0, text.size());
-  const qsizetype end = count <= 0 ? index : std::min(text.size(), index + count);
+int TLogicalFont::TextWidth(QStringView text, TSpan span) const {
+  const qsizetype index = std::clamp<qsizetype>(span.Index, 0, text.size());
+  const qsizetype end = span.Count <= 0 ? index : std::min(text.size(), index + span.Count);
   int width = 0;
   for (qsizetype i = index; i < end; ++i)
     width += Advance(text, i);
   return width;
 }
 
-int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView text, qsizetype index,
-                           qsizetype count, const QColor &color) const {
-  index = std::clamp<qsizetype>(index, 0, text.size());
-  const qsizetype end = count <= 0 ? index : std::min(text.size(), index + count);
+int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView text, TSpan span,
+                           const QColor &color) const {
+  const qsizetype index = std::clamp<qsizetype>(span.Index, 0, text.size());
+  const qsizetype end = span.Count <= 0 ? index : std::min(text.size(), index + span.Count);
   if (end <= index)
     return 0;
   const QPen oldPen = painter.pen();

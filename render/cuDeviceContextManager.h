@@ -20,6 +20,8 @@
 //   with the fallback's own advance; a character no installed font has is the font's missing-glyph box.
 #pragma once
 
+#include "diPaintFlags.h"
+
 #include <QFlags>
 #include <QFont>
 #include <QHash>
@@ -42,6 +44,11 @@ Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFontStyles)
 // Font pitch requests.
 enum : int { fpDefault = 0, fpVariable = 1, fpFixed = 2 };
+
+// All code units of `text` (at most 2^31 - 1 of them, the most a span can count).
+inline TSpan WholeSpan(QStringView text) {
+  return {.Index = 0, .Count = std::int32_t(std::min<qsizetype>(text.size(), INT32_MAX))};
+}
 
 // The logical resolution of layout and printing.
 constexpr int kLogicalPixelsPerInch = 96;
@@ -98,17 +105,16 @@ public:
 
   // The advance of code unit `index` of `text` (see the rules at the top of this file).
   int Advance(QStringView text, qsizetype index) const;
-  // The sum of the advances of code units [index, index + count) of `text`; 0 for count <= 0.
-  int TextWidth(QStringView text, qsizetype index, qsizetype count) const;
-  int TextWidth(QStringView text) const { return TextWidth(text, 0, text.size()); }
+  // The sum of the advances of code units `span` of `text` (clipped to the text); 0 for span.Count <= 0.
+  int TextWidth(QStringView text, TSpan span) const;
+  int TextWidth(QStringView text) const { return TextWidth(text, WholeSpan(text)); }
 
-  // Draws code units [index, index + count) of `text` with the pen at (x, baseline), in the painter's
-  // coordinates, in `color`; underline and strike-out run over the whole measured width. Returns the
-  // width, which equals TextWidth of the same units.
-  int DrawText(QPainter &painter, int x, int baseline, QStringView text, qsizetype index, qsizetype count,
-               const QColor &color) const;
+  // Draws code units `span` of `text` with the pen at (x, baseline), in the painter's coordinates, in
+  // `color`; underline and strike-out run over the whole measured width. Returns the width, which equals
+  // TextWidth of the same units.
+  int DrawText(QPainter &painter, int x, int baseline, QStringView text, TSpan span, const QColor &color) const;
   int DrawText(QPainter &painter, int x, int baseline, QStringView text, const QColor &color) const {
-    return DrawText(painter, x, baseline, text, 0, text.size(), color);
+    return DrawText(painter, x, baseline, text, WholeSpan(text), color);
   }
 
   // The code point code unit `index` of `text` is drawn as: U+FFFD for control characters and lone

@@ -250,10 +250,10 @@ const TLogicalFont &TRichTextAttributes::Font() const {
   return *FFont;
 }
 
-int TRichTextAttributes::TextWidth(QStringView text, qsizetype index, qsizetype count) const {
-  if (count <= 0)
+int TRichTextAttributes::TextWidth(QStringView text, TSpan span) const {
+  if (span.Count <= 0)
     return 0;
-  return Font().TextWidth(text, index, count);
+  return Font().TextWidth(text, span);
 }
 
 void TRichTextAttributes::FillBackground(TCustomSheetCanvas &canvas, TPaintFlags, TTextDrawFlags,
@@ -271,15 +271,14 @@ void TRichTextAttributes::DrawBlank(TCustomSheetCanvas &canvas, TPaintFlags pain
 }
 
 int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags,
-                                  QStringView text, qsizetype index, qsizetype count, int x, int baseline,
-                                  const QRect &rowRect) const {
-  if (count <= 0)
+                                  QStringView text, TSpan span, int x, int baseline, const QRect &rowRect) const {
+  if (span.Count <= 0)
     return 0;
   const TLogicalFont &font = Font();
-  const int width = font.TextWidth(text, index, count);
+  const int width = font.TextWidth(text, span);
   const QRect rect(x, rowRect.top(), width, rowRect.height());
   FillBackground(canvas, paintState, flags, rect);
-  font.DrawText(canvas.DeviceContext(), x, baseline, text, index, count,
+  font.DrawText(canvas.DeviceContext(), x, baseline, text, span,
                 canvas.Theme().TextColor(FColor, LinkKind() == lkHyperlink));
   if (flags & TTextDrawFlag::Selected)
     canvas.DrawSelection(rect, !(flags & TTextDrawFlag::SecondSelectColor));
@@ -361,7 +360,8 @@ void TRichParagraphAttributes::DrawDecoration(TCustomSheetCanvas &canvas, TPaint
     const int x = firstRowLeft - text.TabWidth() / 2;
     const int top = paragraphRect.top();
     const QRect row(x, top, text.TextWidth(bullet), firstRowHeight);
-    text.DrawText(canvas, paintState, {}, bullet, 0, 1, x, top + firstRowHeight - text.Descent(), row);
+    text.DrawText(canvas, paintState, {}, bullet, {.Index = 0, .Count = 1}, x, top + firstRowHeight - text.Descent(),
+                  row);
   }
 }
 

@@ -915,7 +915,8 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
             canvas.DrawSelection(box, !(paintState & TPaintFlag::Inactive));
           if ((flags & TTextDrawFlag::NonPrinting) && p->Next()) {
             const QString mark(QChar(0xB6));
-            p->TextAttributes().DrawText(canvas, paintState, {}, mark, 0, 1, box.left(), row.Baseline(), rowRect);
+            p->TextAttributes().DrawText(canvas, paintState, {}, mark, {.Index = 0, .Count = 1}, box.left(),
+                                        row.Baseline(), rowRect);
           }
         }
       }

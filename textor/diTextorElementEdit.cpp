@@ -244,7 +244,8 @@ void TTextorElement::PaintPreedit(TCustomSheetCanvas &canvas) {
   const QRect caretRect = FInteractive->CaretRect();
   const int x = caretRect.left() + FInteractive->CaretWidth() / 2;
   const QRect rowRect(x, row.Row().Top(), attributes.TextWidth(FPreedit), row.Row().Height());
-  const int width = attributes.DrawText(canvas, {}, {}, FPreedit, 0, FPreedit.size(), x, row.Row().Baseline(), rowRect);
+  const int width =
+      attributes.DrawText(canvas, {}, {}, FPreedit, WholeSpan(FPreedit), x, row.Row().Baseline(), rowRect);
   const auto *rich = dynamic_cast<const TRichTextAttributes *>(&attributes);
   canvas.FillRect(QRect(x, row.Row().Baseline() + 1, width, 1), rich ? rich->Color() : clWindowText);
 }

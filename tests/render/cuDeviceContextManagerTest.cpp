@@ -34,6 +34,9 @@ const TFontCase kFonts[] = {
 
 std::string Name(const TFontCase &c) { return std::string(c.Face) + " " + std::to_string(c.Size) + "/" + std::to_string(c.Style.toInt()); }
 
+// Code units [from, to) of a text.
+TSpan Units(qsizetype from, qsizetype to) { return {.Index = std::int32_t(from), .Count = std::int32_t(to - from)}; }
+
 constexpr TColor32 White = 0xFFFFFFFF;
 
 struct TInk {
@@ -117,12 +120,12 @@ TEST(DeviceContextManager, MeasurementAddsUpAtEverySplit) {
       sum += font.Advance(kSample, i);
     EXPECT_EQ(whole, sum);
     for (qsizetype k = 0; k <= kSample.size(); ++k)
-      ASSERT_EQ(font.TextWidth(kSample, 0, k) + font.TextWidth(kSample, k, kSample.size() - k), whole) << k;
+      ASSERT_EQ(font.TextWidth(kSample, Units(0, k)) + font.TextWidth(kSample, Units(k, kSample.size())), whole) << k;
     // Three pieces too, as runs of a row are measured.
     for (qsizetype k = 0; k <= kSample.size(); k += 3)
       for (qsizetype m = k; m <= kSample.size(); m += 5)
-        ASSERT_EQ(font.TextWidth(kSample, 0, k) + font.TextWidth(kSample, k, m - k) +
-                      font.TextWidth(kSample, m, kSample.size() - m),
+        ASSERT_EQ(font.TextWidth(kSample, Units(0, k)) + font.TextWidth(kSample, Units(k, m)) +
+                      font.TextWidth(kSample, Units(m, kSample.size())),
                   whole);
   }
 }
@@ -144,12 +147,12 @@ TEST(DeviceContextManager, PerCodeUnitRules) {
   EXPECT_GT(fox, 0);
   EXPECT_EQ(font.Advance(pair, 0), fox);
   EXPECT_EQ(font.Advance(pair, 1), 0);
-  EXPECT_EQ(font.TextWidth(pair, 0, 1), fox);
-  EXPECT_EQ(font.TextWidth(pair, 1, 1), 0);
+  EXPECT_EQ(font.TextWidth(pair, {.Index = 0, .Count = 1}), fox);
+  EXPECT_EQ(font.TextWidth(pair, {.Index = 1, .Count = 1}), 0);
   EXPECT_EQ(font.TextWidth(pair), fox);
   // Empty and negative counts measure nothing.
-  EXPECT_EQ(font.TextWidth(kSample, 3, 0), 0);
-  EXPECT_EQ(font.TextWidth(kSample, 3, -2), 0);
+  EXPECT_EQ(font.TextWidth(kSample, {.Index = 3, .Count = 0}), 0);
+  EXPECT_EQ(font.TextWidth(kSample, {.Index = 3, .Count = -2}), 0);
   EXPECT_EQ(font.TextWidth(QString()), 0);
 }
 
@@ -189,9 +192,9 @@ TEST(DeviceContextManager, DrawingFollowsTheMeasurement) {
     for (qsizetype k = 1; k < kSample.size(); ++k) {
       TBitmap32 pieces;
       Blank(pieces, width, 50);
-      const int w = font.DrawText(pieces.Painter(), x0, baseline, kSample, 0, k, Qt::black);
-      ASSERT_EQ(w, font.TextWidth(kSample, 0, k));
-      font.DrawText(pieces.Painter(), x0 + w, baseline, kSample, k, kSample.size() - k, Qt::black);
+      const int w = font.DrawText(pieces.Painter(), x0, baseline, kSample, Units(0, k), Qt::black);
+      ASSERT_EQ(w, font.TextWidth(kSample, Units(0, k)));
+      font.DrawText(pieces.Painter(), x0 + w, baseline, kSample, Units(k, kSample.size()), Qt::black);
       ASSERT_EQ(pieces.ToImage(), reference.ToImage()) << "split at " << k;
     }
     // Each character, with the combining marks that follow it, inside its cell. Italics may lean out by a
@@ -208,10 +211,10 @@ TEST(DeviceContextManager, DrawingFollowsTheMeasurement) {
                        font.GlyphOf(TLogicalFont::DrawnCodePoint(kSample, j)).Source != base;
       const int lean = (c.Style & TFontStyle::Italic ? 3 : 1) + (foreignMark ? 2 : 0);
       const int overshoot = base == 0 ? 0 : 2;
-      const int left = x0 + font.TextWidth(kSample, 0, i), advance = font.TextWidth(kSample, i, n);
+      const int left = x0 + font.TextWidth(kSample, Units(0, i)), advance = font.TextWidth(kSample, Units(i, i + n));
       TBitmap32 one;
       Blank(one, width, 50);
-      font.DrawText(one.Painter(), left, baseline, kSample, i, n, Qt::black);
+      font.DrawText(one.Painter(), left, baseline, kSample, Units(i, i + n), Qt::black);
       const TInk ink = InkOf(one);
       const QChar ch = kSample[i];
       if (ch == u' ' || ch == QChar(0xA0)) {

@@ -223,8 +223,9 @@ TEST(TextorAttributes, MetricsAndMeasurement) {
   EXPECT_EQ(temporary.TextWidth(text), font.TextWidth(QStringLiteral("a")) + font.TextWidth(QStringLiteral("b")) +
                                            font.TextWidth(QStringLiteral("c")) + 2 * font.GlyphOf(0xFFFD).Advance);
   EXPECT_EQ(text, QStringLiteral("a\tb\nc"));  // the caller's text is not changed
-  EXPECT_EQ(temporary.TextWidth(text, 1, 0), 0);
-  EXPECT_EQ(temporary.TextWidth(text, 0, 2) + temporary.TextWidth(text, 2, 3), temporary.TextWidth(text));
+  EXPECT_EQ(temporary.TextWidth(text, {.Index = 1, .Count = 0}), 0);
+  EXPECT_EQ(temporary.TextWidth(text, {.Index = 0, .Count = 2}) + temporary.TextWidth(text, {.Index = 2, .Count = 3}),
+            temporary.TextWidth(text));
 
   // Indents: a bullet adds a tab width to the left indent.
   TRichParagraphAttributes p;
