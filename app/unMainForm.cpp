@@ -122,8 +122,11 @@ void TMainForm::FormCreate() {
   FCreated = true;
   FGlobal.Settings().Subscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
 
+  // Until the window manager's frame is known the quarter holds the window without it; PlaceFrame fits
+  // the frame into it once the window is shown.
   if (const QScreen *screen = QGuiApplication::primaryScreen())
     setGeometry(FirstRunPlacement(screen->availableGeometry(), screen->geometry().size()));
+  FPlaceFirstRun = FFirstRun;
   if (!FFirstRun)
     FPlace->FormCreated();
 
@@ -345,17 +348,40 @@ void TMainForm::ShowAtStart() {
 }
 
 void TMainForm::KeepFrameOnScreen() {
-  // The window manager adds its frame once the window is mapped; a placement that fitted the window's own
-  // size may then leave the title bar beyond the screen. Checked again when the frame is known.
-  QTimer::singleShot(FrameSettleMs, this, [this] {
-    const QRect frame = frameGeometry();
-    const QRect placed = VisiblePlacement(frame, AvailableAreas(), ScreenSizes());
-    if (placed == frame || !isVisible())
-      return;
-    const QSize frameExtra = frame.size() - size();
-    move(placed.topLeft());
-    resize(placed.size() - frameExtra);
-  });
+  // The window manager adds its frame once the window is mapped, and how long that takes depends on the
+  // machine; until then the frame is unknown (no margins). The check waits for it, up to FrameWaitMs (a
+  // desktop without a window manager never frames the window: it is then checked as it stands).
+  FFrameWait.start();
+  if (!FFrameTimer) {
+    FFrameTimer = new QTimer(this);
+    FFrameTimer->setInterval(FramePollMs);
+    connect(FFrameTimer, &QTimer::timeout, this, [this] {
+      const bool framed = windowHandle() && !windowHandle()->frameMargins().isNull();
+      if (!isVisible() || (!framed && FFrameWait.elapsed() < FrameWaitMs))
+        return;
+      FFrameTimer->stop();
+      PlaceFrame();
+    });
+  }
+  FFrameTimer->start();
+}
+
+void TMainForm::PlaceFrame() {
+  const QRect frame = frameGeometry();
+  QRect placed;
+  if (FPlaceFirstRun) {
+    // The first run's quarter of the screen is the frame's, title bar and borders included.
+    FPlaceFirstRun = false;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+      placed = FirstRunPlacement(screen->availableGeometry(), screen->geometry().size());
+  }
+  if (placed.isEmpty())
+    placed = VisiblePlacement(frame, AvailableAreas(), ScreenSizes());
+  if (placed == frame)
+    return;
+  const QSize frameExtra = frame.size() - size();
+  move(placed.topLeft());
+  resize(placed.size() - frameExtra);
 }
 
 void TMainForm::HideMainWindow() {

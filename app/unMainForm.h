@@ -8,12 +8,14 @@
 #include "unTrayAppDocument.h"
 #include "unWindowRules.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <memory>
 
 class QAction;
 class QMenu;
+class QTimer;
 class TEditForm;
 class TFormPlace;
 class TGlobal;
@@ -92,9 +94,12 @@ private:
   void RemoveTrayIcon();
   void TrayAreaChanged();
   void RegisterShowHotKey(const QString &text);
-  // Moves and shrinks the window, frame included, onto a screen once the window manager framed it.
+  // Moves and shrinks the window, frame included, onto a screen once the window manager framed it (on a
+  // first run: the frame into the lower right quarter).
   void KeepFrameOnScreen();
-  static constexpr int FrameSettleMs = 300;
+  void PlaceFrame();
+  static constexpr int FramePollMs = 50;
+  static constexpr int FrameWaitMs = 3000;
   // The caption and the tray tip follow the document's save state.
   void UpdateSaveState();
   THideOptions HideOptions() const;
@@ -117,6 +122,9 @@ private:
   // The Edit and View items with the string ids of their captions, in menu order.
   bool FCreated = false;
   bool FFirstRun = false;
+  bool FPlaceFirstRun = false;  // the first run's quarter still waits for the frame
+  QTimer *FFrameTimer = nullptr;  // a child: Qt's parent ownership
+  QElapsedTimer FFrameWait;
   bool FTrayIconShown = false;
   bool FStayOnTop = false;
   bool FNoticeShown = false;   // the first-run notice (balloon, or why there is none) was shown

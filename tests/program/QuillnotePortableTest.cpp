@@ -307,14 +307,29 @@ protected:
     Tool(QStringLiteral("xdotool"), {"key", "Return"});
     ASSERT_TRUE(Eventually([&] { return Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Open$"}).isEmpty(); }));
   }
-  // The window with the window manager's frame, in root coordinates.
+  // The window with the window manager's frame, in root coordinates: the client's rectangle grown by the
+  // frame extents the window manager announces (an invalid rectangle until it framed the window).
   QRect FrameOf(const QString &window) {
-    const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"});
+    const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window});
     const auto value = [&](const char *label) {
       const qsizetype at = info.indexOf(QLatin1String(label));
       return at < 0 ? -100000 : info.mid(at + qsizetype(strlen(label))).section(u'\n', 0, 0).trimmed().toInt();
     };
-    return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:")};
+    const QRect client(value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:"));
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QStringList extents = Tool(QStringLiteral("xprop"), {"-id", window, "_NET_FRAME_EXTENTS"})
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (extents.size() != 4)
+      return {};
+    return client.adjusted(-extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(), extents[1].trimmed().toInt(),
+                           extents[3].trimmed().toInt());
+  }
+  // The screen as a PNG in $QN_SCREENSHOTS/<name>.png, for a person to look at; nothing when it is unset.
+  void Screenshot(const QString &name) {
+    const QString folder = qEnvironmentVariable("QN_SCREENSHOTS");
+    if (!folder.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+      Tool(QStringLiteral("import"), {"-window", "root", folder + QLatin1Char('/') + name + QLatin1String(".png")});
   }
   QString WmState(const QString &window) { return Tool(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}); }
 
@@ -327,17 +342,14 @@ TEST_F(ProgramOnDesktop, HidesByEscAndTheCloseButtonAndComesBackByHotKeyAndTrayC
   auto program = Start(FProgram, Environment(FHome));
   const QString window = WindowOf(*program);
   ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
-  // A first run fills the lower right quarter of the 1280 x 800 screen: the window is half the screen's
-  // size, and with the window manager's frame it ends at the screen's lower right corner.
+  // A first run fills the lower right quarter of the 1280 x 800 screen with the window and its frame:
+  // the frame is half the screen's size and ends at the screen's lower right corner.
   QRect frame;
-  const bool placed = Eventually([&] {
+  EXPECT_TRUE(Eventually([&] {
     frame = FrameOf(window);
-    return frame.right() == 1279 && frame.bottom() == 799;
-  });
-  EXPECT_TRUE(placed) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-  const QString client = Tool(QStringLiteral("xwininfo"), {"-id", window});
-  EXPECT_TRUE(frame.left() >= 600 && frame.top() >= 350 && frame.left() <= 640 && frame.top() <= 400)
-      << client.toStdString();
+    return frame == QRect(640, 400, 640, 400);
+  })) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  Screenshot(QStringLiteral("first-run"));
 
   Key(window, QStringLiteral("Escape"));
   EXPECT_TRUE(Eventually([&] { return !IsViewable(window); })) << "Esc did not hide the window";
