@@ -331,6 +331,21 @@ protected:
     if (!folder.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
       Tool(QStringLiteral("import"), {"-window", "root", folder + QLatin1Char('/') + name + QLatin1String(".png")});
   }
+  // Types `text` into the window with xdotool, `delayMs` between keys; answers when the last key went out.
+  // `whileTyping` runs every 50 ms until then (xdotool runs on its own).
+  void Type(const QString &window, const QString &text, int delayMs, const std::function<void()> &whileTyping = {}) {
+    Tool(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
+    QThread::msleep(200);
+    QProcess typist;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), FServer->Display());
+    typist.setProcessEnvironment(environment);
+    typist.start(QStringLiteral("xdotool"), {"type", "--delay", QString::number(delayMs), text});
+    ASSERT_TRUE(typist.waitForStarted(5000));
+    while (!typist.waitForFinished(50))
+      if (whileTyping)
+        whileTyping();
+  }
   QString WmState(const QString &window) { return Tool(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}); }
 
   std::unique_ptr<TDesktopSession> FSession;
@@ -495,6 +510,88 @@ TEST_F(ProgramOnDesktop, AStoredPlacementOnAScreenThatIsGoneLandsWholeOnTheScree
   EXPECT_TRUE(Eventually([&] { return QRect(0, 0, 1280, 800).contains(FrameOf(window)); }))
       << Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"}).toStdString();
   Terminate(*program);
+}
+
+// The identity of a file's current content: a save renames a new file over it (a new inode) and gives it a
+// new modification time. Empty while the file does not exist.
+QString Identity(const QString &fileName) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+    return {};
+  return QStringLiteral("%1 %2.%3").arg(info.st_ino).arg(info.st_mtim.tv_sec).arg(info.st_mtim.tv_nsec);
+}
+
+TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLastKey) {
+  StartDesktop(true);
+  auto program = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  // About 30 seconds of steady typing, a key every 140 ms (xdotool waits half its delay after the key
+  // goes down and half after it comes up): every key starts the ten seconds anew.
+  QString text;
+  for (int i = 0; text.size() < 200; ++i)
+    text += QStringLiteral("word%1 ").arg(i);
+  QStringList identities;
+  const auto watch = [&] {
+    const QString identity = Identity(Data());
+    if (!identity.isEmpty() && !identities.contains(identity))
+      identities.append(identity);
+  };
+  QElapsedTimer typing;
+  typing.start();
+  Type(window, text, 280, watch);
+  QElapsedTimer sinceLastKey;
+  sinceLastKey.start();
+  EXPECT_GE(typing.elapsed(), 25000);
+  EXPECT_TRUE(identities.isEmpty()) << "saved while typing went on";
+  // Not before the ten seconds (less a second for the last key's way to the program), then soon after.
+  while (sinceLastKey.elapsed() < 9000 && identities.isEmpty()) {
+    watch();
+    QThread::msleep(50);
+  }
+  EXPECT_TRUE(identities.isEmpty()) << "saved " << sinceLastKey.elapsed() << " ms after the last key";
+  ASSERT_TRUE(Eventually([&] { watch(); return !identities.isEmpty(); }, 5000)) << "not saved";
+  EXPECT_LE(sinceLastKey.elapsed(), 13000);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains(text.trimmed().toUtf8())) << ReadFileBytes(Data()).toStdString();
+  // Nothing more to save: the file stays as written.
+  QThread::msleep(2000);
+  watch();
+  EXPECT_EQ(identities.size(), 1) << identities.join(u'|').toStdString();
+  Screenshot(QStringLiteral("typed"));
+  Terminate(*program);
+  EXPECT_EQ(identities.size(), 1);
+  EXPECT_EQ(Identity(Data()), identities.value(0)) << "rewritten at the end without a change";
+}
+
+TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
+  StartDesktop(true);
+  auto program = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  Type(window, QStringLiteral("kept "), 50);
+  QThread::msleep(1200);  // keys more than 0.8 s apart are undone apart
+  Type(window, QStringLiteral("undone"), 50);
+  Key(window, QStringLiteral("ctrl+s"));
+  ASSERT_TRUE(Eventually([&] { return ReadFileBytes(Data()).contains("kept undone"); }, 5000))
+      << ReadFileBytes(Data()).toStdString();
+  const QString saved = Identity(Data());
+
+  // Undo of the last change is a change of its own: saved ten seconds later.
+  Key(window, QStringLiteral("ctrl+z"));
+  QElapsedTimer sinceUndo;
+  sinceUndo.start();
+  while (sinceUndo.elapsed() < 8000 && Identity(Data()) == saved)
+    QThread::msleep(50);
+  EXPECT_EQ(Identity(Data()), saved) << "saved " << sinceUndo.elapsed() << " ms after the undo";
+  ASSERT_TRUE(Eventually([&] { return Identity(Data()) != saved; }, 6000)) << "the undo was not saved";
+  const QByteArray afterUndo = ReadFileBytes(Data());
+  EXPECT_TRUE(afterUndo.contains("kept") && !afterUndo.contains("undone")) << afterUndo.toStdString();
+
+  // A change still waiting for its ten seconds when the program is asked to end is saved.
+  Type(window, QStringLiteral("pending"), 50);
+  QThread::msleep(300);
+  Terminate(*program);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("pending")) << ReadFileBytes(Data()).toStdString();
 }
 
 }  // namespace
