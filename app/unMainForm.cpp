@@ -315,15 +315,34 @@ void TMainForm::RegisterShowHotKey(const QString &text) {
 
 void TMainForm::SetStayOnTop(bool stayOnTop) {
   FStayOnTop = stayOnTop;
-  // Changing the flag recreates the native window, which hides it; a shown window is shown again.
-  const bool shown = isVisible();
-  if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != stayOnTop) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-    if (shown)
-      show();
-  }
+  ApplyStayOnTop();
   FStayOnTopItem->setText((FStayOnTop ? QStringLiteral("+ ") : QStringLiteral("- ")) + LoadString(sidStayOnTop) +
                           QLatin1Char(' '));
+}
+
+void TMainForm::ApplyStayOnTop() {
+  const bool above = FStayOnTop && !FDialogShown;
+  if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == above)
+    return;
+  // The window system's state changes in place: setting the widget's flags would recreate the native
+  // window, which unmaps it and loses the frame's place.
+  const Qt::WindowFlags flags = above ? windowFlags() | Qt::WindowStaysOnTopHint : windowFlags() & ~Qt::WindowStaysOnTopHint;
+  overrideWindowFlags(flags);
+  if (QWindow *window = windowHandle())
+    window->setFlags(flags);
+}
+
+void TMainForm::DialogShownOrHidden(QWidget *dialog, bool shown) {
+  // Any dialog of ours (message boxes, file dialogs, find and replace) counts while it is visible; the one
+  // that is just being shown may not count as visible yet.
+  bool any = shown;
+  for (QWidget *window : QApplication::topLevelWidgets())
+    if (window != dialog && window != this && window->isVisible() && window->windowType() == Qt::Dialog)
+      any = true;
+  if (any == FDialogShown)
+    return;
+  FDialogShown = any;
+  ApplyStayOnTop();
 }
 
 void TMainForm::ShowMainWindow() {
@@ -460,6 +479,12 @@ void TMainForm::changeEvent(QEvent *event) {
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+  // While a dialog of ours is open the window does not stay on top, so that it cannot cover the dialog.
+  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->isWindow() && widget != this && widget->windowType() == Qt::Dialog)
+      DialogShownOrHidden(widget, event->type() == QEvent::Show);
+  }
   // The window sees keys before its controls do.
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget *>(watched)->window() == this) {

@@ -93,6 +93,9 @@ private:
   void AddTrayIcon();
   void RemoveTrayIcon();
   void TrayAreaChanged();
+  // The window system's above state: StayOnTop, suspended while a dialog of ours is shown.
+  void ApplyStayOnTop();
+  void DialogShownOrHidden(QWidget *dialog, bool shown);
   void RegisterShowHotKey(const QString &text);
   // Moves and shrinks the window, frame included, onto a screen once the window manager framed it (on a
   // first run: the frame into the lower right quarter).
@@ -127,6 +130,7 @@ private:
   QElapsedTimer FFrameWait;
   bool FTrayIconShown = false;
   bool FStayOnTop = false;
+  bool FDialogShown = false;   // a dialog of ours is visible: the window does not stay on top meanwhile
   bool FNoticeShown = false;   // the first-run notice (balloon, or why there is none) was shown
   qint64 FDeactivatedAt = -1;  // Clock() time the window last lost the focus; -1: never
   bool FForced = false;        // the end was asked for from outside

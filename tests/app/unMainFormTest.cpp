@@ -1,5 +1,7 @@
 #include "unMainForm.h"
 
+#include "diEditForm.h"
+
 #include "cuClasses.h"
 #include "testFakes.h"
 #include "testSupport.h"
@@ -12,7 +14,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMenuBar>
 #include <QGuiApplication>
 #include <QScreen>
@@ -241,6 +246,58 @@ TEST_F(MainForm, SettingsChangesApplyAtOnceAndAreWritten) {
   EXPECT_TRUE(FForm->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(FForm->menuBar()->actions().last()->text(), "+ " + LoadString(sidStayOnTop) + " ");
   EXPECT_TRUE(FForm->isVisible());
+}
+
+// The dialogs of the program that are shown now.
+QWidgetList ShownDialogs() {
+  QWidgetList shown;
+  for (QWidget *window : QApplication::topLevelWidgets())
+    if (window->isVisible() && window->windowType() == Qt::Dialog)
+      shown.append(window);
+  return shown;
+}
+
+TEST_F(MainForm, StayOnTopIsSuspendedWhileADialogOfOursIsShown) {
+  FForm->SetStayOnTop(true);
+  QWindow *window = FForm->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const auto above = [&] { return bool(window->flags() & Qt::WindowStaysOnTopHint); };
+  EXPECT_TRUE(above());
+  // The find and the replace dialog, one after the other and both at once.
+  FForm->EditForm()->Action(TEditForm::TFormAction::Find)->trigger();
+  const QWidgetList find = ShownDialogs();
+  ASSERT_EQ(find.size(), 1);
+  EXPECT_FALSE(above());
+  EXPECT_TRUE(FForm->StayOnTop());  // the setting stays; only the window system's state is suspended
+  FForm->EditForm()->Action(TEditForm::TFormAction::Replace)->trigger();
+  find[0]->close();
+  EXPECT_EQ(ShownDialogs().size(), 1);
+  EXPECT_FALSE(above()) << "the replace dialog is still open";
+  for (QWidget *dialog : ShownDialogs())
+    dialog->close();
+  EXPECT_TRUE(above());
+  // A modal box, as the error boxes and the file dialogs are shown (opened without an event loop of its
+  // own: a window closed by an earlier test has asked every loop of this process to end).
+  QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("text"), QMessageBox::Ok, FForm.get());
+  box.open();
+  EXPECT_FALSE(above());
+  box.accept();
+  EXPECT_TRUE(above());
+  // Turned off and on again while a dialog is open: applied when it closes.
+  FForm->EditForm()->Action(TEditForm::TFormAction::Find)->trigger();
+  FForm->SetStayOnTop(false);
+  FForm->SetStayOnTop(true);
+  EXPECT_FALSE(above());
+  for (QWidget *dialog : ShownDialogs())
+    dialog->close();
+  EXPECT_TRUE(above());
+  EXPECT_TRUE(FForm->isVisible());
+  // Off: a dialog's end does not put the window on top.
+  FForm->SetStayOnTop(false);
+  FForm->EditForm()->Action(TEditForm::TFormAction::Find)->trigger();
+  for (QWidget *dialog : ShownDialogs())
+    dialog->close();
+  EXPECT_FALSE(above());
 }
 
 TEST_F(MainForm, AFirstRunFillsTheLowerRightQuarter) {

@@ -594,4 +594,68 @@ TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
   EXPECT_TRUE(ReadFileBytes(Data()).contains("pending")) << ReadFileBytes(Data()).toStdString();
 }
 
+TEST_F(ProgramOnDesktop, StayingOnTopGivesWayWhileADialogOfOursIsOpen) {
+  StartDesktop(true);
+  // A later run that was left on top, with a document.
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=200 Top=150 Width=700 Height=450 StayOnTop=1>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"A note that stays on top\"/></Quillnote>");
+  const QString damaged = Folder(QStringLiteral("in")) + QLatin1String("/damaged.qnt");
+  WriteFileBytes(damaged, "<Quillnote FormatVersion=\"1.1\"><Chars Va");
+  auto program = Start(FProgram, Environment(FHome));
+  QThread::msleep(3000);  // it starts hidden in the notification area; the hotkey shows it
+  QString window;
+  ASSERT_TRUE(Eventually([&] {
+    Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
+    window = WindowOf(*program);
+    return !window.isEmpty();
+  }, StartTimeout));
+  const auto above = [&] {
+    return Tool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}).contains(QLatin1String("_NET_WM_STATE_ABOVE"));
+  };
+  const auto dialogShown = [&](const QString &caption) {
+    return !Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", caption}).isEmpty();
+  };
+  ASSERT_TRUE(Eventually(above));
+  QThread::msleep(500);
+  Screenshot(QStringLiteral("stay-on-top"));
+
+  // The find dialog (not modal): the window is not above while it is open, and is again once it closed.
+  Key(window, QStringLiteral("ctrl+f"));
+  ASSERT_TRUE(Eventually([&] { return dialogShown(QStringLiteral("^Find$")); }, StartTimeout));
+  EXPECT_TRUE(Eventually([&] { return !above(); })) << "still above while the find dialog is open";
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  ASSERT_TRUE(Eventually([&] { return !dialogShown(QStringLiteral("^Find$")); }));
+  EXPECT_TRUE(Eventually(above)) << "not above again after the find dialog";
+
+  // File > Import: the open dialog, then the error box for a damaged file.
+  Key(window, QStringLiteral("alt+f"));
+  QThread::msleep(400);
+  Tool(QStringLiteral("xdotool"), {"key", "Return"});
+  ASSERT_TRUE(Eventually([&] { return dialogShown(QStringLiteral("^Open$")); }, StartTimeout));
+  EXPECT_TRUE(Eventually([&] { return !above(); })) << "still above while the open dialog is open";
+  QThread::msleep(500);
+  Tool(QStringLiteral("xdotool"), {"type", "--delay", "10", damaged});
+  QThread::msleep(200);
+  Tool(QStringLiteral("xdotool"), {"key", "Return"});
+  ASSERT_TRUE(Eventually([&] { return !dialogShown(QStringLiteral("^Open$")); }));
+  QString box;
+  ASSERT_TRUE(Eventually([&] {
+    for (const QString &w : Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
+                                                             QString::number(program->processId()), "--name", "."})
+                                .split(u'\n', Qt::SkipEmptyParts))
+      if (w != window)
+        box = w;
+    return !box.isEmpty();
+  }, StartTimeout)) << "no error box";
+  EXPECT_FALSE(above()) << "above while the error box is open";
+  Screenshot(QStringLiteral("stay-on-top-error-box"));
+  Key(box, QStringLiteral("Return"));
+  EXPECT_TRUE(Eventually(above)) << "not above again after the error box";
+  Terminate(*program);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("A note that stays on top"));  // the damaged import changed nothing
+  EXPECT_TRUE(ReadFileBytes(FFolder + QLatin1String("/QuillnotePortable.session")).contains("StayOnTop=1"));
+}
+
 }  // namespace
