@@ -120,6 +120,14 @@ TTrayAppDocument::~TTrayAppDocument() {
   FUndoRedo.reset();
 }
 
+void TTrayAppDocument::FocusFirst(TVisualElement &root) {
+  // Focused as by a click at the start, not activated: activating a text selects all of it, and the first
+  // key typed after the start would then replace the whole document.
+  TVisualElement *first = nullptr;
+  if (root.FindFocusable({.Horizontal = true, .Forward = true, .VisibleOnly = true}, first))
+    first->FocusIfNotFocused();
+}
+
 void TTrayAppDocument::Open() {
   TWaitCursor wait;
   TPlainDocumentSchemes schemes = OpenSchemes(FFiles().Data, FUndoRedo.get());
@@ -132,10 +140,10 @@ void TTrayAppDocument::Open() {
   FLogSheet = std::make_unique<TSheet>(FSheetSettings);
   FSchemes.LogRoot().SetVisualParent(FLogSheet->RootElement());
   FLogSheet->SetReadOnly(true);
-  FSchemes.LogRoot().Activate();
+  FocusFirst(FSchemes.LogRoot());
   FSheet = std::make_unique<TSheet>(FSheetSettings);
   FSchemes.Root().SetVisualParent(FSheet->RootElement());
-  FSchemes.Root().Activate();
+  FocusFirst(FSchemes.Root());
 
   FAutoSaveTimer = Clock().CreateTimer(TTimerMode::Repeating, [this] { AutoSave(); });
   FUndoRedo->Subscribe(NotifyMethod<&TTrayAppDocument::UndoRedoNotified>, this);

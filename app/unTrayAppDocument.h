@@ -21,6 +21,7 @@ class TSheet;
 class TSheetSettings;
 class TTimer;
 class TUndoRedo;
+class TVisualElement;
 
 // The files a save to the data file writes, asked for at every save (the settings may have changed).
 struct TDataFiles {
@@ -112,6 +113,8 @@ protected:
   virtual TPlainDocumentSchemes OpenSchemes(const QString &fileName, TUndoRedo *undoRedo) = 0;
 
 private:
+  // Focuses the first focusable element under `root` with the caret at its start.
+  static void FocusFirst(TVisualElement &root);
   void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void CopyDamagedOriginal(const QString &dataFileName);
   void RefreshBackup(const QString &dataFileName, const QString &backupFileName);
