@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
@@ -104,9 +106,18 @@ void TMainForm::FormCreate() {
   Localization().Subscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
   SetCaptions();
 
+  // The placement comes before the document, so that the document is laid out once, for the size its
+  // sheet will be shown at. Until the window manager's frame is known the first run's quarter holds the
+  // window without it; PlaceFrame fits the frame into it once the window is shown.
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    setGeometry(FirstRunPlacement(screen->availableGeometry(), screen->geometry().size()));
+  FPlaceFirstRun = FFirstRun;
+  if (!FFirstRun)
+    FPlace->FormCreated();
+
   FDocument = CreateDocument();
   if (FDocument) {
-    FDocument->Open();
+    FDocument->Open(SheetSizeWhenShown());
     FEditForm->Connect(&FDocument->Scheme(), &FDocument->Sheet(), &FDocument->LogSheet(), &FDocument->LogScheme());
     FDocument->SetStateHandler([this] { UpdateSaveState(); });
     // The focus and scroll position of the document's sheet, as the last save left them.
@@ -121,14 +132,6 @@ void TMainForm::FormCreate() {
   general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
   FCreated = true;
   FGlobal.Settings().Subscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
-
-  // Until the window manager's frame is known the quarter holds the window without it; PlaceFrame fits
-  // the frame into it once the window is shown.
-  if (const QScreen *screen = QGuiApplication::primaryScreen())
-    setGeometry(FirstRunPlacement(screen->availableGeometry(), screen->geometry().size()));
-  FPlaceFirstRun = FFirstRun;
-  if (!FFirstRun)
-    FPlace->FormCreated();
 
   TrayIcon().SetHandlers([this] { TrayIconClicked(); }, [this] { TrayAreaChanged(); });
   if (general.ShowInTray().Value())
@@ -149,6 +152,28 @@ void TMainForm::FormCreate() {
     ShowMainWindow();
   });
   qApp->installEventFilter(this);
+}
+
+QSize TMainForm::SheetSizeWhenShown() {
+  // What showing does first, without showing: parents first, each widget's layout gives its children their
+  // sizes, and the resize events that a hidden widget keeps pending let the others (splitters, scroll
+  // areas) place theirs. The sheet form's client area is then the one the shown window gives it. A
+  // maximized window's size is known only once shown: the sheet then lays the document out again.
+  QList<QWidget *> widgets{this};
+  for (qsizetype i = 0; i < widgets.size(); ++i) {
+    QWidget *widget = widgets[i];
+    if (QLayout *layout = widget->layout())
+      layout->activate();
+    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+      widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+      QResizeEvent resize(widget->size(), QSize());
+      QCoreApplication::sendEvent(widget, &resize);
+    }
+    for (QObject *child : widget->children())
+      if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
+        widgets.append(static_cast<QWidget *>(child));
+  }
+  return FEditForm->MainSheetForm()->viewport()->size();
 }
 
 void TMainForm::CreateMenus() {

@@ -80,6 +80,8 @@ private:
 
   void FormCreate();
   void CreateMenus();
+  // The client size of the document's sheet form once the window is shown at its present geometry.
+  QSize SheetSizeWhenShown();
   // The close query: saves pending changes and writes the view state, the session file and, when needed,
   // the settings file. False keeps the window open (only when File > Exit could not save the document).
   bool CloseQuery();

@@ -128,7 +128,7 @@ void TTrayAppDocument::FocusFirst(TVisualElement &root) {
     first->FocusIfNotFocused();
 }
 
-void TTrayAppDocument::Open() {
+void TTrayAppDocument::Open(const QSize &sheetSize) {
   TWaitCursor wait;
   TPlainDocumentSchemes schemes = OpenSchemes(FFiles().Data, FUndoRedo.get());
   // A save cannot write back all of a damaged or foreign file, nor names that were left out: the original
@@ -142,6 +142,8 @@ void TTrayAppDocument::Open() {
   FLogSheet->SetReadOnly(true);
   FocusFirst(FSchemes.LogRoot());
   FSheet = std::make_unique<TSheet>(FSheetSettings);
+  if (sheetSize.isValid())
+    FSheet->SetLimits(sheetSize.width(), sheetSize.height());
   FSchemes.Root().SetVisualParent(FSheet->RootElement());
   FocusFirst(FSchemes.Root());
 

@@ -1,6 +1,8 @@
 #include "unMainForm.h"
 
 #include "diEditForm.h"
+#include "diSheet.h"
+#include "diSheetForm.h"
 
 #include "cuClasses.h"
 #include "testFakes.h"
@@ -298,6 +300,18 @@ TEST_F(MainForm, StayOnTopIsSuspendedWhileADialogOfOursIsShown) {
   for (QWidget *dialog : ShownDialogs())
     dialog->close();
   EXPECT_FALSE(above());
+}
+
+TEST_F(MainForm, TheDocumentIsLaidOutForTheSizeTheWindowShowsItAt) {
+  // A long document is laid out once: before the window is shown, for the sheet form's client area.
+  FForm.reset();
+  FForm = TMainForm::Create<TTestMainForm>(*FGlobal);
+  const TSheetForm &sheetForm = *FForm->EditForm()->MainSheetForm();
+  const int widthBeforeShow = FForm->Document->Sheet().LimitWidth();
+  EXPECT_GT(widthBeforeShow, 100);
+  FForm->show();
+  EXPECT_EQ(sheetForm.viewport()->width(), widthBeforeShow);
+  EXPECT_EQ(FForm->Document->Sheet().LimitWidth(), widthBeforeShow);
 }
 
 TEST_F(MainForm, AFirstRunFillsTheLowerRightQuarter) {
