@@ -483,11 +483,13 @@ void TMainForm::TrayIconClicked() {
     ShowMainWindow();
 }
 
-void TMainForm::FilesDropped(const QStringList &fileNames) {
-  if (FDocument && FDocument->DropFiles(fileNames))
+bool TMainForm::FilesDropped(const QStringList &fileNames) {
+  if (FDocument && FDocument->DropFiles(fileNames)) {
     ShowMainWindow();
-  else
-    UserInterface().Beep();
+    return true;
+  }
+  UserInterface().Beep();
+  return false;
 }
 
 void TMainForm::changeEvent(QEvent *event) {

@@ -62,8 +62,8 @@ public:
 
   // The left click on the tray icon: hides the window when it had the focus just now, else shows it.
   void TrayIconClicked();
-  // Files dropped on the window: to the document's focused element, else a beep.
-  void FilesDropped(const QStringList &fileNames);
+  // Files dropped on the window: to the document's focused element, else a beep. True when it took them.
+  bool FilesDropped(const QStringList &fileNames);
 
 protected:
   explicit TMainForm(TGlobal &global);

@@ -1,5 +1,7 @@
 #include "unMainForm.h"
 
+#include "unAppMainForm.h"
+
 #include "diEditForm.h"
 #include "diSheet.h"
 #include "diSheetForm.h"
@@ -19,6 +21,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QTimer>
 #include <QMenuBar>
 #include <QGuiApplication>
@@ -312,6 +316,55 @@ TEST_F(MainForm, TheDocumentIsLaidOutForTheSizeTheWindowShowsItAt) {
   FForm->show();
   EXPECT_EQ(sheetForm.viewport()->width(), widthBeforeShow);
   EXPECT_EQ(FForm->Document->Sheet().LimitWidth(), widthBeforeShow);
+}
+
+TEST_F(MainForm, DroppedFilesGoToTheFocusedElementOrBeepAndAreNeverMoved) {
+  FForm.reset();
+  std::unique_ptr<TAppMainForm> form = TMainForm::Create<TAppMainForm>(*FGlobal);
+  form->show();
+  const QString text = Path("dropped.txt");
+  WriteFileBytes(text, "text");
+  struct TCase {
+    const char *Name;
+    QList<QUrl> Urls;
+    bool Offered;  // the drag is accepted over the window
+  };
+  const QString longName = Path("") + QString(4000, u'n');
+  QList<QUrl> many;
+  for (int i = 0; i < 5000; ++i)
+    many.append(QUrl::fromLocalFile(Path("") + QString::number(i)));
+  const TCase cases[] = {
+      {"a text file", {QUrl::fromLocalFile(text)}, true},
+      {"a file beside a web address", {QUrl(QStringLiteral("https://example.org/a.png")), QUrl::fromLocalFile(text)}, true},
+      {"a name longer than any file system takes", {QUrl::fromLocalFile(longName)}, true},
+      {"five thousand names", many, true},
+      {"only a web address", {QUrl(QStringLiteral("https://example.org/a.png"))}, false},
+      {"nothing", {}, false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QMimeData data;
+    data.setUrls(c.Urls);
+    const int beeps = FDesktop.Ui.Beeps;
+    // A source that proposes to move its files (Shift held in a file manager).
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+    enter.setDropAction(Qt::MoveAction);
+    enter.ignore();
+    QCoreApplication::sendEvent(form.get(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.Offered);
+    if (!c.Offered)
+      continue;
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(form.get(), &drop);
+    // The document's text takes no files: a beep, and the drop is refused, so the source keeps its files.
+    EXPECT_EQ(FDesktop.Ui.Beeps, beeps + 1);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_TRUE(form->isVisible());
+  }
+  EXPECT_EQ(ReadFileBytes(text), QByteArray("text"));
+  EXPECT_FALSE(form->Document()->ChangesPending());
 }
 
 TEST_F(MainForm, AFirstRunFillsTheLowerRightQuarter) {
