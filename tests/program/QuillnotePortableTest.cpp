@@ -287,6 +287,22 @@ protected:
     FHome = Folder(QStringLiteral("home"));
   }
   void StartDesktop(bool withTray) { FSession = std::make_unique<TDesktopSession>(FServer->Display(), withTray); }
+  // A later run starts hidden in the notification area: the hotkey shows its window.
+  void ShowByHotKey(QProcess &program, QString &window) {
+    QThread::msleep(3000);
+    ASSERT_TRUE(Eventually([&] {
+      Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
+      window = WindowOf(program);
+      return !window.isEmpty();
+    }, StartTimeout));
+  }
+  // The desktop with a notification area and the program on it, up to its shown window.
+  void StartWithTray(std::unique_ptr<QProcess> &program, QString &window) {
+    StartDesktop(true);
+    program = Start(FProgram, Environment(FHome));
+    window = WindowOf(*program);
+    ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  }
   QString Data() const { return FFolder + QLatin1String("/QuillnotePortable.qnt"); }
 
   void Key(const QString &window, const QString &keys) {
@@ -353,10 +369,9 @@ protected:
 };
 
 TEST_F(ProgramOnDesktop, HidesByEscAndTheCloseButtonAndComesBackByHotKeyAndTrayClick) {
-  StartDesktop(true);
-  auto program = Start(FProgram, Environment(FHome));
-  const QString window = WindowOf(*program);
-  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
   // A first run fills the lower right quarter of the 1280 x 800 screen with the window and its frame:
   // the frame is half the screen's size and ends at the screen's lower right corner.
   QRect frame;
@@ -497,14 +512,8 @@ TEST_F(ProgramOnDesktop, AStoredPlacementOnAScreenThatIsGoneLandsWholeOnTheScree
                  "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=3000 Top=2000 Width=1280 Height=800 StayOnTop=1>\n"
                  "\t</MainForm>\n</QuillnotePortable>\n");
   auto program = Start(FProgram, Environment(FHome));
-  // It starts hidden in the notification area; the hotkey shows it.
-  QThread::msleep(3000);
   QString window;
-  ASSERT_TRUE(Eventually([&] {
-    Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
-    window = WindowOf(*program);
-    return !window.isEmpty();
-  }, StartTimeout));
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
   EXPECT_TRUE(Tool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}).contains(QLatin1String("_NET_WM_STATE_ABOVE")));
   // The frame, title bar included, lies on the 1280 x 800 screen.
   EXPECT_TRUE(Eventually([&] { return QRect(0, 0, 1280, 800).contains(FrameOf(window)); }))
@@ -522,10 +531,9 @@ QString Identity(const QString &fileName) {
 }
 
 TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLastKey) {
-  StartDesktop(true);
-  auto program = Start(FProgram, Environment(FHome));
-  const QString window = WindowOf(*program);
-  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
   // About 30 seconds of steady typing, a key every 140 ms (xdotool waits half its delay after the key
   // goes down and half after it comes up): every key starts the ten seconds anew.
   QString text;
@@ -564,10 +572,9 @@ TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLast
 }
 
 TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
-  StartDesktop(true);
-  auto program = Start(FProgram, Environment(FHome));
-  const QString window = WindowOf(*program);
-  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
   Type(window, QStringLiteral("kept "), 50);
   QThread::msleep(1200);  // keys more than 0.8 s apart are undone apart
   Type(window, QStringLiteral("undone"), 50);
@@ -604,13 +611,8 @@ TEST_F(ProgramOnDesktop, StayingOnTopGivesWayWhileADialogOfOursIsOpen) {
   const QString damaged = Folder(QStringLiteral("in")) + QLatin1String("/damaged.qnt");
   WriteFileBytes(damaged, "<Quillnote FormatVersion=\"1.1\"><Chars Va");
   auto program = Start(FProgram, Environment(FHome));
-  QThread::msleep(3000);  // it starts hidden in the notification area; the hotkey shows it
   QString window;
-  ASSERT_TRUE(Eventually([&] {
-    Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
-    window = WindowOf(*program);
-    return !window.isEmpty();
-  }, StartTimeout));
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
   const auto above = [&] {
     return Tool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}).contains(QLatin1String("_NET_WM_STATE_ABOVE"));
   };
