@@ -221,8 +221,10 @@ TEST_F(EditFormOnX, TypedKeysArriveAsTextAndTheEditShortcutsRunTheirCommands) {
 TEST_F(EditFormOnX, CutCopyAndPasteShortcutsGoThroughTheClipboard) {
   if (!TypingIntoTextWorks())
     GTEST_SKIP() << "typing into text comes with the text interaction";
-  GTEST_SKIP() << "Shift+Insert after Shift+Delete pastes nothing in the window yet: the sheet form's paste "
-                  "does not reach the text's clipboard paste";
+  const bool xclip = !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
+  const auto clipboard = [&](const char *selection) {
+    return FServer->Tool(QStringLiteral("xclip"), {"-o", "-selection", selection});
+  };
   Start(LinesDocument(1, QStringLiteral("Start")));
   Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(200, 12));
   Keys({"ctrl+End"});
@@ -231,10 +233,32 @@ TEST_F(EditFormOnX, CutCopyAndPasteShortcutsGoThroughTheClipboard) {
   // Select the last word, cut it, paste it back, copy and paste it once more.
   Keys({"ctrl+shift+Left", "shift+Delete"});
   ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 ")));
+  if (xclip)
+    EXPECT_EQ(clipboard("clipboard"), QStringLiteral("typed"));
   Keys({"shift+Insert"});
   ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typed")));
   Keys({"ctrl+shift+Left", "ctrl+Insert", "End", "shift+Insert"});
   ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typedtyped")));
+  // The same with Ctrl+X, Ctrl+C and Ctrl+V.
+  Keys({"ctrl+shift+Left", "ctrl+x"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 ")));
+  Keys({"ctrl+v", "ctrl+v"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typedtypedtypedtyped")));
+  Keys({"Home", "shift+Right", "ctrl+c", "End", "ctrl+v"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typedtypedtypedtypedS")));
+  if (xclip)
+    EXPECT_EQ(clipboard("clipboard"), QStringLiteral("S"));
+  // A selection made with the mouse is the primary selection, which a middle click pastes where it points.
+  const QRect surface = StateRect(QStringLiteral("surface"));
+  FServer->Tool(QStringLiteral("xdotool"), {"mousemove", QString::number(surface.left() + 12),
+                                            QString::number(surface.top() + 12), "sleep", "0.1", "click",
+                                            "--repeat", "2", "--delay", "80", "1"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("selection")).startsWith("0,0,0,"); }));
+  if (xclip)
+    EXPECT_TRUE(TXServer::Eventually([&] { return clipboard("primary") == QStringLiteral("Start"); }));
+  Shot(QStringLiteral("primary-selection"));
+  Click(surface.topLeft() + QPoint(surface.width() - 40, 12), 2);
+  EXPECT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typedtypedtypedtypedSStart ")));
 }
 
 TEST_F(EditFormOnX, TheCaretIsKeptInViewWithThirtyPixelsBesideIt) {

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -188,6 +189,48 @@ TEST_F(EditFormTest, TheViewStateKeepsThePaletteChoiceAndASensibleLogHeight) {
   Form->SaveViewState(*session);
   EXPECT_TRUE(session->GetKnot(QStringLiteral("Palette"))->ReadBool(u"Visible", false));
   EXPECT_EQ(session->GetKnot(QStringLiteral("Log"))->ReadInt(u"Height", 0, 0, 1000), 200);
+}
+
+// Each key pressed and released as Qt delivers it to the surface.
+void PressKeys(QWidget &target, const std::vector<std::pair<int, Qt::KeyboardModifiers>> &keys) {
+  for (const auto &[key, modifiers] : keys) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(&target, &up);
+  }
+}
+
+TEST_F(EditFormTest, CutCopyAndPasteKeysGoThroughTheClipboardInText) {
+  Open(LinesDocument(1, QStringLiteral("Start")));
+  Doc->Sheet->SetFocus(&Doc->Schemes.Root());
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, none = Qt::NoModifier;
+  const auto text = [&] { return Doc->Schemes.Root().Textor().Text(); };
+  struct TStep {
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> Keys;
+    QString Text, Clipboard;
+  } steps[] = {
+      // Shift+Delete over a selection cuts it (the text alone would only delete it); Shift+Insert pastes.
+      {{{Qt::Key_End, ctrl}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Delete, shift}}, QStringLiteral("Start "),
+       QStringLiteral("1")},
+      {{{Qt::Key_Insert, shift}}, QStringLiteral("Start 1"), QStringLiteral("1")},
+      {{{Qt::Key_Home, none}, {Qt::Key_Right, ctrl | shift}, {Qt::Key_Insert, ctrl}, {Qt::Key_End, none},
+        {Qt::Key_Insert, shift}},
+       QStringLiteral("Start 1Start "), QStringLiteral("Start ")},
+      {{{Qt::Key_Home, none}, {Qt::Key_Right, ctrl | shift}, {Qt::Key_X, ctrl}}, QStringLiteral("1Start "),
+       QStringLiteral("Start ")},
+      {{{Qt::Key_End, none}, {Qt::Key_V, ctrl}}, QStringLiteral("1Start Start "), QStringLiteral("Start ")},
+      {{{Qt::Key_Home, none}, {Qt::Key_Right, shift}, {Qt::Key_C, ctrl}, {Qt::Key_V, ctrl}, {Qt::Key_V, ctrl}},
+       QStringLiteral("11Start Start "), QStringLiteral("1")},
+      // Without a selection Shift+Delete deletes the next character as Delete does.
+      {{{Qt::Key_Home, none}, {Qt::Key_Delete, shift}}, QStringLiteral("1Start Start "), QStringLiteral("1")},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    PressKeys(Main(), steps[i].Keys);
+    EXPECT_EQ(text(), steps[i].Text) << "step " << i;
+    EXPECT_EQ(Desktop.Clipboard.PlainText, steps[i].Clipboard) << "step " << i;
+  }
+  EXPECT_EQ(Desktop.Ui.Beeps, 0);
 }
 
 TEST_F(EditFormTest, TheUndoCaptionNamesTheOperationAndTheMenuKeepsThePlainOne) {
