@@ -281,6 +281,43 @@ TEST_F(EditFormOnX, TheCaretIsKeptInViewWithThirtyPixelsBesideIt) {
   EXPECT_TRUE(Becomes(QStringLiteral("scroll"), QStringLiteral("0,0")));
 }
 
+// A shopping list with nested frames (one collapsed, one empty) and comments, one of them in a frame.
+const QByteArray kFramesDocument =
+    "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Shopping list\"/><Br/><Star/>"
+    "<Chars Value=\" for the weekend \"/><Comment><Chars Value=\"Check the fridge first\"/></Comment><Br/>"
+    "<LogicFrame><Caption><Chars Value=\"Groceries\"/></Caption><Content><Chars Value=\"Milk\"/><Br/>"
+    "<Chars Value=\"Bread \"/><Comment><Chars Value=\"wholemeal\"/></Comment><Br/>"
+    "<LogicFrame><Caption><Chars Value=\"Fruit\"/></Caption><Content><Chars Value=\"Apples\"/><Br/>"
+    "<Chars Value=\"Pears\"/></Content></LogicFrame><Br/>"
+    "<LogicFrame Expanded=\"0\"><Caption><Chars Value=\"Drinks\"/></Caption><Content>"
+    "<Chars Value=\"Water\"/></Content></LogicFrame></Content></LogicFrame><Br/>"
+    "<LogicFrame><Caption><Chars Value=\"Empty\"/></Caption></LogicFrame><Br/>"
+    "<Chars Value=\"The end.\"/></Quillnote>";
+
+TEST_F(EditFormOnX, TheFramesShortcutsCollapseAndExpandEveryFrameAsOneUndoStep) {
+  Start(kFramesDocument);
+  ASSERT_EQ(State().value(QStringLiteral("frames")), QStringLiteral("++-+"));
+  Shot(QStringLiteral("frames-expanded"));
+  Keys({"ctrl+shift+j"});
+  ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("----")));
+  EXPECT_EQ(State().value(QStringLiteral("undo")), QStringLiteral("1"));
+  Shot(QStringLiteral("frames-collapsed"));
+  Keys({"ctrl+z"});
+  ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("++-+")));
+  // The frames with content open, the empty one closes.
+  Keys({"ctrl+shift+k"});
+  ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("+++-")));
+  Keys({"ctrl+shift+l"});
+  ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("++++")));
+  EXPECT_EQ(State().value(QStringLiteral("undo")), QStringLiteral("2"));
+  // The caret in the inner frame's text, the frames unfocused after a click outside the window's text.
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(300, 12));
+  Shot(QStringLiteral("frames-focused"));
+  FServer->Tool(QStringLiteral("xdotool"), {"key", "ctrl+f"});
+  ASSERT_TRUE(Becomes(QStringLiteral("finddialog"), QStringLiteral("1")));
+  Shot(QStringLiteral("frames-unfocused"));
+}
+
 TEST_F(EditFormOnX, ReplaceAllReportsItsCountAndUndoesInOneStep) {
   if (!ReplacingTextWorks())
     GTEST_SKIP() << "replacing a selection in text comes with the text interaction's edit operations";

@@ -4,6 +4,7 @@
 #include "diEditForm.h"
 
 #include "cuKnot.h"
+#include "diCommonElements.h"
 #include "diFind.h"
 #include "diFindDialogs.h"
 #include "diSheetForm.h"
@@ -231,6 +232,46 @@ TEST_F(EditFormTest, CutCopyAndPasteKeysGoThroughTheClipboardInText) {
     EXPECT_EQ(Desktop.Clipboard.PlainText, steps[i].Clipboard) << "step " << i;
   }
   EXPECT_EQ(Desktop.Ui.Beeps, 0);
+}
+
+TEST_F(EditFormTest, TheFramesActionsChangeEveryFrameAsOneUndoStep) {
+  Open("<Quillnote FormatVersion=\"1.1\"><LogicFrame><Content><Chars Value=\"outer\"/><LogicFrame/></Content>"
+       "</LogicFrame><Br/><LogicFrame Expanded=\"0\"><Content><Chars Value=\"text\"/></Content></LogicFrame>"
+       "</Quillnote>");
+  const auto states = [&] {
+    QString s;
+    for (TElement_LogicFrame *frame : LogicFramesOf(*Doc->Scheme()))
+      s += frame->Expanded() ? u'+' : u'-';
+    return s;
+  };
+  ASSERT_EQ(states(), QStringLiteral("++-"));
+  using A = TEditForm::TFormAction;
+  struct TCase {
+    A Action;
+    QKeySequence Keys;
+    QString After;
+  } cases[] = {{A::CollapseAll, QKeySequence(QStringLiteral("Ctrl+Shift+J")), QStringLiteral("---")},
+               {A::ExpandAll, QKeySequence(QStringLiteral("Ctrl+Shift+L")), QStringLiteral("+++")},
+               {A::ExpandNotEmpty, QKeySequence(QStringLiteral("Ctrl+Shift+K")), QStringLiteral("+-+")}};
+  QString before = states();
+  for (const TCase &c : cases) {
+    QAction *action = Form->Action(c.Action);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(action->shortcut(), c.Keys);
+    const int undo = Doc->UndoRedo.UndoCount();
+    action->trigger();
+    EXPECT_EQ(states(), c.After);
+    EXPECT_EQ(Doc->UndoRedo.UndoCount(), undo + 1);
+    // The sheet form's Undo knows of the step at once.
+    EXPECT_TRUE(Main().Action(TEditCommand::Undo)->isEnabled());
+    Main().Action(TEditCommand::Undo)->trigger();
+    EXPECT_EQ(states(), before);
+    Main().Action(TEditCommand::Redo)->trigger();
+    EXPECT_EQ(states(), c.After);
+    before = c.After;
+  }
+  Form->Connect(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(Form->Action(A::CollapseAll)->isEnabled());
 }
 
 TEST_F(EditFormTest, TheUndoCaptionNamesTheOperationAndTheMenuKeepsThePlainOne) {
