@@ -264,21 +264,38 @@ TEST_F(EditFormOnX, CutCopyAndPasteShortcutsGoThroughTheClipboard) {
 TEST_F(EditFormOnX, TheCaretIsKeptInViewWithThirtyPixelsBesideIt) {
   if (!TypingIntoTextWorks())
     GTEST_SKIP() << "the caret of text comes with the text interaction";
-  GTEST_SKIP() << "a word too long for the window no longer widens the document since typing landed, so "
-                  "there is no horizontal scrolling to check here; the margin rule is tested headless";
-  // A word too long to wrap makes the document wider than the window.
-  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"" + QByteArray(400, 'w') + "\"/></Quillnote>");
+  // Text wraps to the window, but an element of no kind is as wide as its stored line (cut to a hundred
+  // characters of the fixed font), which makes the document wider than the 800-pixel window. The first line
+  // ends in a comment, a text of its own.
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Wide\"/><Comment><Chars Value=\"x\"/></Comment><Br/>"
+        "<Wide Value=\"" + QByteArray(120, 'w') + "\"/><Br/><Chars Value=\"The end\"/></Quillnote>");
   ASSERT_EQ(State().value(QStringLiteral("hbar")), QStringLiteral("1"));
-  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(20, 12));
-  Keys({"End"});
-  ASSERT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("scroll")).section(',', 0, 0).toInt() > 0; }));
-  const QRect caret = StateRect(QStringLiteral("caret"));
   const int client = State().value(QStringLiteral("client")).section(',', 0, 0).toInt();
-  const int scrollX = State().value(QStringLiteral("scroll")).section(',', 0, 0).toInt();
-  // The caret's right edge plus the margin ends the view, unless the content ends first.
-  EXPECT_GE(scrollX + client, caret.x() + caret.width() + 30 - 1);
-  Keys({"Home"});
-  EXPECT_TRUE(Becomes(QStringLiteral("scroll"), QStringLiteral("0,0")));
+  const auto scrollX = [&] { return State().value(QStringLiteral("scroll")).section(',', 0, 0).toInt(); };
+  const auto caret = [&] { return StateRect(QStringLiteral("caret")); };
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(12, 12));
+  // Keys move the caret into view without a margin: after the wide element, the view ends at the caret.
+  Keys({"Down", "End"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return scrollX() > 0 && scrollX() == caret().x() + caret().width() - client; }))
+      << scrollX() << " " << caret().x() << " " << client;
+  const int scrolled = scrollX();
+  // Up to the end of the first line, still in view; Left enters the comment. A new focus is brought into
+  // view once the pointer rests, now with 30 pixels kept before the caret.
+  Keys({"Up"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return caret().y() < 12; }));
+  const int lineEnd = caret().x();
+  EXPECT_EQ(scrollX(), scrolled);
+  Keys({"Left"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return caret().x() < lineEnd; }));
+  const int left = caret().x();
+  ASSERT_LT(left - 30, scrolled) << "the comment's caret must stand within 30 pixels of the view's left edge";
+  ASSERT_GT(left - 30, 0);
+  EXPECT_TRUE(TXServer::Eventually([&] { return scrollX() == left - 30; })) << scrollX() << " " << left;
+  Shot(QStringLiteral("caret-margin"));
+  // Back in the document's text at the line start: the whole first column shows again.
+  Keys({"Right", "Home"});
+  EXPECT_TRUE(TXServer::Eventually([&] { return caret().x() < left && scrollX() <= caret().x(); }))
+      << scrollX() << " " << caret().x();
 }
 
 // A shopping list with nested frames (one collapsed, one empty) and comments, one of them in a frame.

@@ -97,6 +97,7 @@ int main(int argc, char **argv) {
           << QStringLiteral("hbar=%1").arg(main.horizontalScrollBar()->isVisible())
           << QStringLiteral("scroll=%1,%2").arg(main.ScrollPosition().x()).arg(main.ScrollPosition().y())
           << QStringLiteral("client=%1,%2").arg(main.ClientSize().width()).arg(main.ClientSize().height())
+          << QStringLiteral("extent=%1,%2").arg(main.Extent().width()).arg(main.Extent().height())
           << QStringLiteral("surface=") + Rect(QRect(main.viewport()->mapToGlobal(QPoint(0, 0)), main.ClientSize()))
           << QStringLiteral("caret=") + Rect(main.CaretRect())
           << QStringLiteral("focus=%1").arg(main.hasFocus())
