@@ -274,6 +274,16 @@ TEST_F(EditFormTest, TheFramesActionsChangeEveryFrameAsOneUndoStep) {
   EXPECT_FALSE(Form->Action(A::CollapseAll)->isEnabled());
 }
 
+TEST_F(EditFormTest, TheSheetPlacesPopupsThroughItsFormWhileAttached) {
+  Open(LinesDocument(400, QStringLiteral("line")));
+  Main().ScrollTo(QPoint(0, 300));
+  const QRect rect(40, 500, 10, 10);
+  EXPECT_EQ(Doc->Sheet->ContentToScreen(rect), Main().viewport()->mapToGlobal(QPoint(40, 200)));
+  EXPECT_EQ(Main().ContentToScreen(rect), Main().viewport()->mapToGlobal(QPoint(40, 200)));
+  Form->Connect(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Doc->Sheet->ContentToScreen(rect), std::nullopt);
+}
+
 TEST_F(EditFormTest, TheUndoCaptionNamesTheOperationAndTheMenuKeepsThePlainOne) {
   Open(LinesDocument(2, QStringLiteral("caption")));
   QAction *undo = Main().Action(TEditCommand::Undo);
