@@ -21,6 +21,11 @@ TColor32 BlendColor32(TColor32 source, TColor32 destination);
 void BlendLine32(const TColor32 *source, TColor32 *destination, int count);
 
 enum TDrawMode { dmOpaque = 0, dmBlend = 1 };
+// How the platform's painter reads a bitmap's pixels: as straight ARGB, or as an opaque surface whose alpha
+// byte it ignores (and writes as 0xFF). The painter draws text and pictures onto an opaque surface directly,
+// onto straight ARGB only through a conversion of every span it touches. Our own operations read and write
+// the same 32-bit values in both.
+enum class TPixelFormat : std::uint8_t { StraightArgb, Opaque };
 enum TCombineMode { cmBlend = 0 };
 
 // The font of a bitmap's text operations. Sizes are points at the logical resolution of 96 pixels per inch;
@@ -55,7 +60,7 @@ public:
   bool Empty() const { return FImage.isNull(); }
   QRect BoundsRect() const { return QRect(0, 0, Width(), Height()); }
   // Reallocates; the content is undefined until cleared. Resets the clip rectangle to the bounds.
-  void SetSize(int width, int height);
+  void SetSize(int width, int height, TPixelFormat format = TPixelFormat::StraightArgb);
 
   TDrawMode DrawMode() const { return FDrawMode; }
   void SetDrawMode(TDrawMode mode) { FDrawMode = mode; }
