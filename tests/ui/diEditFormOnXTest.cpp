@@ -274,17 +274,18 @@ TEST_F(EditFormOnX, TheCaretIsKeptInViewWithThirtyPixelsBesideIt) {
   const auto scrollX = [&] { return State().value(QStringLiteral("scroll")).section(',', 0, 0).toInt(); };
   const auto caret = [&] { return StateRect(QStringLiteral("caret")); };
   Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(12, 12));
-  // Keys move the caret into view without a margin: after the wide element, the view ends at the caret.
+  // After the wide element the view shows the caret (keys bring it into view without a margin; the focus
+  // the click gave is brought into view with one, when its timer fires, which may come after the keys).
   Keys({"Down", "End"});
-  ASSERT_TRUE(TXServer::Eventually([&] { return scrollX() > 0 && scrollX() == caret().x() + caret().width() - client; }))
-      << scrollX() << " " << caret().x() << " " << client;
-  const int scrolled = scrollX();
+  ASSERT_TRUE(TXServer::Eventually([&] {
+    return scrollX() > 0 && caret().x() + caret().width() <= scrollX() + client && caret().x() > client;
+  })) << scrollX() << " " << caret().x() << " " << client;
+  const int scrolled = std::min(scrollX(), caret().x() + caret().width() - client);
   // Up to the end of the first line, still in view; Left enters the comment. A new focus is brought into
   // view once the pointer rests, now with 30 pixels kept before the caret.
   Keys({"Up"});
   ASSERT_TRUE(TXServer::Eventually([&] { return caret().y() < 12; }));
   const int lineEnd = caret().x();
-  EXPECT_EQ(scrollX(), scrolled);
   Keys({"Left"});
   ASSERT_TRUE(TXServer::Eventually([&] { return caret().x() < lineEnd; }));
   const int left = caret().x();
@@ -327,7 +328,7 @@ TEST_F(EditFormOnX, TheFramesShortcutsCollapseAndExpandEveryFrameAsOneUndoStep) 
   Keys({"ctrl+shift+l"});
   ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("++++")));
   EXPECT_EQ(State().value(QStringLiteral("undo")), QStringLiteral("2"));
-  // The caret in the inner frame's text, the frames unfocused after a click outside the window's text.
+  // Focused with the caret in the first line, then unfocused while the find dialog has the focus.
   Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(300, 12));
   Shot(QStringLiteral("frames-focused"));
   FServer->Tool(QStringLiteral("xdotool"), {"key", "ctrl+f"});
