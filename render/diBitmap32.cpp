@@ -83,10 +83,20 @@ void TBitmap32::SetSize(int width, int height, TPixelFormat format) {
   width = std::max(0, width);
   height = std::max(0, height);
   const QImage::Format imageFormat = format == TPixelFormat::Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32;
-  if (width == 0 || height == 0)
+  if (width == 0 || height == 0) {
     FImage = QImage();
-  else if (width != Width() || height != Height() || FImage.format() != imageFormat) {
-    FImage = QImage(width, height, imageFormat);
+  } else if (width != Width() || height != Height() || FImage.format() != imageFormat) {
+    FImage = QImage();  // lets go of the storage before it may move
+    if (format == TPixelFormat::Opaque) {
+      const std::size_t pixels = std::size_t(width) * std::size_t(height);
+      if (FOpaqueStorage.size() < pixels)
+        FOpaqueStorage.resize(pixels);
+      FImage = QImage(reinterpret_cast<uchar *>(FOpaqueStorage.data()), width, height,
+                      qsizetype(width) * qsizetype(sizeof(TColor32)), imageFormat);
+    } else {
+      std::vector<TColor32>().swap(FOpaqueStorage);
+      FImage = QImage(width, height, imageFormat);
+    }
     if (FImage.isNull())
       throw EException(QStringLiteral("Out of memory for a %1 x %2 bitmap").arg(width).arg(height));
   }

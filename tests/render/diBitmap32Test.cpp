@@ -336,4 +336,21 @@ TEST(Bitmap32, AnOpaqueSurfaceDrawsAsItStandsAndCopiesOutAsStraightArgb) {
   EXPECT_EQ(b.ToImage().pixel(0, 0), 0x20FF0000u);
 }
 
+TEST(Bitmap32, AnOpaqueSurfaceKeepsItsStorageWhenItShrinks) {
+  TBitmap32 b;
+  b.SetSize(40, 30, TPixelFormat::Opaque);
+  const TColor32 *large = b.PixelPtr(0, 0);
+  b.SetSize(3, 2, TPixelFormat::Opaque);
+  EXPECT_EQ(b.PixelPtr(0, 0), large);
+  b.Clear(Blue);
+  b.Painter().fillRect(QRect(2, 1, 1, 1), QColor(Qt::green));
+  EXPECT_EQ(b.Pixel(2, 1), Green);
+  EXPECT_EQ(b.Pixel(1, 1), Blue);
+  b.SetSize(40, 30, TPixelFormat::Opaque);
+  EXPECT_EQ(b.PixelPtr(0, 0), large);
+  b.Clear(Red);
+  EXPECT_EQ(b.Pixel(39, 29), Red);
+  EXPECT_EQ(b.ToImage().pixel(39, 29), Red);
+}
+
 } // namespace
