@@ -140,6 +140,14 @@ public:
   void SetLimits(std::int32_t width, std::int32_t height);
   const TInteractionStyle &Style() const { return FStyle; }
   void SetStyle(const TInteractionStyle &style) { FStyle = style; }
+  // Where the window shows a rectangle of content coordinates: the screen position of its top-left corner,
+  // for placing popups. The window that shows the sheet installs the callback while it is attached (an
+  // empty one removes it); without one the sheet is shown nowhere and the answer is absent.
+  using TContentToScreen = std::function<QPoint(const QRect &)>;
+  void SetContentToScreen(TContentToScreen callback) { FContentToScreen = std::move(callback); }
+  std::optional<QPoint> ContentToScreen(const QRect &rect) const {
+    return FContentToScreen ? std::optional(FContentToScreen(rect)) : std::nullopt;
+  }
   bool RevealOnFocus() const { return FRevealOnFocus; }
   void SetRevealOnFocus(bool reveal) { FRevealOnFocus = reveal; }
 
@@ -253,6 +261,7 @@ private:
   bool FActive = false;
   bool FRevealOnFocus = true;
   TInteractionStyle FStyle;
+  TContentToScreen FContentToScreen;
   int FCaretKind = ckNone;
   QRect FCaretRect;
   int FCursorId = 0;

@@ -146,12 +146,16 @@ void TSheetForm::Subscribe(bool subscribe) {
 void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
   if (scheme == Scheme() && sheet == Sheet())
     return;
-  if (Sheet() && Sheet()->Active())
-    Sheet()->SetActive(false);
+  if (Sheet()) {
+    Sheet()->SetContentToScreen(nullptr);
+    if (Sheet()->Active())
+      Sheet()->SetActive(false);
+  }
   Subscribe(false);
   FInput.SetSheet(scheme, sheet);
   Subscribe(true);
   if (sheet) {
+    sheet->SetContentToScreen([this](const QRect &rect) { return ContentToScreen(rect); });
     // The desktop's metrics, for the click series here and the elements' own timing.
     const QStyleHints &hints = *QGuiApplication::styleHints();
     sheet->SetStyle({.DoubleClickMs = hints.mouseDoubleClickInterval(),
