@@ -91,9 +91,13 @@ TSheetForm::TSheetForm(QWidget *parent) : QAbstractScrollArea(parent), FBlink(ne
     });
     FActions[i] = action;
   }
-  // Copy as Text has its own shortcut; the others come through the keyboard route of the sheet.
-  Action(TEditCommand::CopyText)->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-  Action(TEditCommand::CopyText)->setShortcutContext(Qt::WidgetShortcut);
+  // Every action shows its keys in the menus. Only Copy as Text is triggered by its shortcut on this
+  // widget; the other keys come through the keyboard route of the sheet, so their actions are never added
+  // to a widget that takes the focus and their shortcuts fire at most inside an open menu.
+  for (size_t i = 0; i < FActions.size(); ++i) {
+    FActions[i]->setShortcuts(CommandShortcuts(TEditCommand(i)));
+    FActions[i]->setShortcutContext(Qt::WidgetShortcut);
+  }
   addAction(Action(TEditCommand::CopyText));
   FNonPrinting = new QAction(LoadString(sidViewNonPrintingCharacters), this);
   FNonPrinting->setCheckable(true);
