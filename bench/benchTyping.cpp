@@ -31,6 +31,10 @@ namespace {
 
 constexpr int kKeystrokes = 1000;
 constexpr int kSeries = 5;
+// QTextDocument takes tens of milliseconds a keystroke in a document this size: 100 keystrokes in each of
+// three series give its p50 and p99 and keep the subcommand near a minute.
+constexpr int kQtKeystrokes = 100;
+constexpr int kQtSeries = 3;
 // The window's visible part that a full repaint covers.
 constexpr int kViewportHeight = 600;
 
@@ -184,12 +188,12 @@ struct TQt {
   }
 };
 
-// Runs `step` kKeystrokes times, each timed alone.
-std::vector<double> TimeEach(const std::function<void(int)> &step) {
+// Runs `step` `count` times, each timed alone.
+std::vector<double> TimeEach(int count, const std::function<void(int)> &step) {
   std::vector<double> samples;
-  samples.reserve(kKeystrokes);
+  samples.reserve(size_t(count));
   QElapsedTimer timer;
-  for (int i = 0; i < kKeystrokes; ++i) {
+  for (int i = 0; i < count; ++i) {
     timer.start();
     step(i);
     samples.push_back(double(timer.nsecsElapsed()) / 1e9);
@@ -241,7 +245,7 @@ int RunTyping(const QStringList &) {
     for (int series = 0; series < kSeries; ++series) {
       ours.Focus(place.Paragraph, place.Offset);
       const int before = ours.Undo.UndoCount();
-      oursSeries.push_back(Percentiles(TimeEach([&](int i) { ours.Type(kTyped[i % kTyped.size()]); })));
+      oursSeries.push_back(Percentiles(TimeEach(kKeystrokes, [&](int i) { ours.Type(kTyped[i % kTyped.size()]); })));
       if (ours.Undo.UndoCount() != before + 1) {
         std::fprintf(stderr, "typing: %d undo steps for one series\n", ours.Undo.UndoCount() - before);
         return 1;
@@ -251,8 +255,10 @@ int RunTyping(const QStringList &) {
       ours.Undo.Undo();
       ours.Repaint();
       undoSeries.push_back(double(timer.nsecsElapsed()) / 1e9);
+      if (series >= kQtSeries)
+        continue;
       qt.Place(place.Paragraph, place.Offset);
-      qtSeries.push_back(Percentiles(TimeEach([&](int i) {
+      qtSeries.push_back(Percentiles(TimeEach(kQtKeystrokes, [&](int i) {
         qt.Cursor.insertText(QString(kTyped[i % kTyped.size()]));
         qt.Repaint();
       })));
@@ -272,11 +278,13 @@ int RunTyping(const QStringList &) {
     std::vector<TPercentiles> oursSeries, qtSeries;
     for (int series = 0; series < kSeries; ++series) {
       ours.Focus(place.Paragraph, end);
-      oursSeries.push_back(Percentiles(TimeEach([&](int) { ours.Key(Qt::Key_Backspace); })));
+      oursSeries.push_back(Percentiles(TimeEach(kKeystrokes, [&](int) { ours.Key(Qt::Key_Backspace); })));
       ours.Undo.Undo();
       ours.Repaint();
+      if (series >= kQtSeries)
+        continue;
       qt.Place(place.Paragraph, end);
-      qtSeries.push_back(Percentiles(TimeEach([&](int) {
+      qtSeries.push_back(Percentiles(TimeEach(kQtKeystrokes, [&](int) {
         qt.Cursor.deletePreviousChar();
         qt.Repaint();
       })));
