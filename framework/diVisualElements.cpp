@@ -209,6 +209,7 @@ void TVisualElement::AttachChild(TVisualElement *child, TSheet *sheet) {
   child->SetSheetDeep(sheet);
   if (sheet) {
     TSheetUpdate update(sheet);
+    const TSheet::TRealignPass pass(*sheet);
     child->Realign({.SheetChanged = true, .SettingsChanged = true, .HeightChanged = true, .WidthChanged = true});
   } else {
     child->Realign({.SheetChanged = true});
@@ -243,11 +244,15 @@ void TVisualElement::InsertVisualChild(TVisualElement *child, TVisualElement *be
   TVisualChildren::InsertBefore(FFirstVisualChild, FLastVisualChild, child, before);
   ++FVisualChildCount;
   child->FVisualParent = this;
+  if (FSheet)
+    FSheet->ForgetRooms();  // the child's subtree may keep rooms from another parent
   AttachChild(child, FSheet);
 }
 
 void TVisualElement::RemoveVisualChild(TVisualElement *child) {
   TSheet *sheet = FSheet;
+  if (sheet)
+    sheet->ForgetRooms();
   AttachChild(child, nullptr);
   TVisualChildren::Remove(FFirstVisualChild, FLastVisualChild, child);
   --FVisualChildCount;
@@ -536,11 +541,19 @@ void TVisualElement::GetHint(QString &text) {
       owner->GetPartHint(this, text);
 }
 
-void TVisualElement::GetAvailableSize(TVisualElement *child, QSize &size) {
-  if (FVisualParent)
-    FVisualParent->GetAvailableSize(this, size);
-  else
-    size = QSize(INT_MAX, INT_MAX);
+void TVisualElement::GetAvailableSize(TVisualElement *child, QSize &size) { size = RoomFromParent(); }
+
+QSize TVisualElement::RoomFromParent() {
+  if (!FVisualParent)
+    return QSize(INT_MAX, INT_MAX);
+  const std::uint64_t generation = FSheet ? FSheet->RoomGeneration() : 0;
+  if (generation && generation == FRoomGeneration)
+    return FRoom;
+  QSize size(INT_MAX, INT_MAX);
+  FVisualParent->GetAvailableSize(this, size);
+  FRoom = size;
+  FRoomGeneration = generation;
+  return size;
 }
 
 bool TVisualElement::CanPaste() { return (FVisualOptions & TVisualOption::CanPaste) && !IsReadOnly(); }
