@@ -426,6 +426,9 @@ private:
   TTextCoordinateRange FSelection;  // while there is no interaction
   QString FPreedit;
   bool FInlineSelection = false;  // inline elements may be marked selected
+  // How many inline elements the last walk of UpdateInlineSelection left marked (only that walk marks them;
+  // one freed since counts on, which only costs a walk).
+  int FMarkedInline = 0;
   // DelegateTextor's last answer and the delegation target it was found for: a chain of nested delegating
   // textors asks every level up on each layout, read and notice, and the cast costs more than the walk.
   // Views: both lie on the owner chain, which outlives this element; OwnerChainChanged clears them.
