@@ -375,10 +375,18 @@ namespace {
 constexpr Qt::WindowFlags kPopupFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
 }
 
-TPaletteShortcutLabel::TPaletteShortcutLabel() : QWidget(nullptr, kPopupFlags) {
+TPalettePopup::TPalettePopup() : QWidget(nullptr, kPopupFlags) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFont(PaletteFont());
+}
+
+void TPalettePopup::PaintFrame(QPainter &p) const {
+  const QPalette colours = QToolTip::palette();
+  p.fillRect(rect(), colours.color(QPalette::ToolTipBase));
+  p.setPen(colours.color(QPalette::ToolTipText).lighter(165));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  p.setPen(colours.color(QPalette::ToolTipText));
 }
 
 void TPaletteShortcutLabel::SetText(const QString &text) {
@@ -390,18 +398,8 @@ void TPaletteShortcutLabel::SetText(const QString &text) {
 
 void TPaletteShortcutLabel::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  const QPalette colours = QToolTip::palette();
-  p.fillRect(rect(), colours.color(QPalette::ToolTipBase));
-  p.setPen(colours.color(QPalette::ToolTipText).lighter(160));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
-  p.setPen(colours.color(QPalette::ToolTipText));
+  PaintFrame(p);
   p.drawText(rect(), Qt::AlignCenter, FText);
-}
-
-TPaletteHintWindow::TPaletteHintWindow() : QWidget(nullptr, kPopupFlags) {
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setFont(PaletteFont());
 }
 
 namespace {
@@ -409,27 +407,32 @@ QFont Bold(QFont font) {
   font.setBold(true);
   return font;
 }
+// The hint's text lines: 4 pixels below the title, 5 between each other, from 12 pixels right of the left
+// edge to 8 before the right edge.
+constexpr int kHintTextLeft = 12;
+constexpr int kHintTextRight = 8;
 }  // namespace
 
 void TPaletteHintWindow::SetHint(const QString &hint, const QRect &screen) {
   FHint = hint;
-  const QStringList lines = hint.split(QLatin1Char('\n'));
-  const QString title = lines.value(0);
+  FLines = hint.split(QLatin1Char('\n'));
+  const QString title = FLines.takeFirst();
   const int paren = title.indexOf(QLatin1Char('('));
-  const QString boldPart = paren < 0 ? title : title.left(paren);
-  const QString rest = paren < 0 ? QString() : title.mid(paren);
+  FBoldTitle = paren < 0 ? title : title.left(paren);
+  FTitleRest = paren < 0 ? QString() : title.mid(paren);
   const QFontMetrics normal(font()), bold(Bold(font()));
-  const int titleWidth = bold.horizontalAdvance(boldPart) + normal.horizontalAdvance(rest);
+  const int titleWidth = bold.horizontalAdvance(FBoldTitle) + normal.horizontalAdvance(FTitleRest);
   FTitleHeight = std::max(normal.height(), bold.height());
-  const int maxWidth = screen.isEmpty() ? 400 : screen.width() / 3 + 2;
   int widest = titleWidth;
-  for (int i = 1; i < lines.size(); ++i)
-    widest = std::max(widest, normal.horizontalAdvance(lines[i]) + 12);
-  const int width = std::min(std::max(widest + 20, titleWidth + 4 + 8), maxWidth);
+  for (const QString &line : FLines)
+    widest = std::max(widest, normal.horizontalAdvance(line) + kHintTextLeft);
+  const int maxWidth = screen.isEmpty() ? 400 : screen.width() / 3 + 2;
+  const int width = std::min(std::max(widest + kHintTextLeft + kHintTextRight, titleWidth + 4 + 8), maxWidth);
   int height = 2 + FTitleHeight;
-  for (int i = 1; i < lines.size(); ++i) {
-    const QRect r = normal.boundingRect(QRect(0, 0, width - 20, 10000), Qt::TextWordWrap, lines[i]);
-    height += (i == 1 ? 4 : 5) + r.height();
+  for (int i = 0; i < FLines.size(); ++i) {
+    const QRect r = normal.boundingRect(QRect(0, 0, width - kHintTextLeft - kHintTextRight, 10000),
+                                        Qt::TextWordWrap, FLines[i]);
+    height += (i == 0 ? 4 : 5) + r.height();
   }
   resize(width, height + 5);
   update();
@@ -437,28 +440,19 @@ void TPaletteHintWindow::SetHint(const QString &hint, const QRect &screen) {
 
 void TPaletteHintWindow::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  const QPalette colours = QToolTip::palette();
-  p.fillRect(rect(), colours.color(QPalette::ToolTipBase));
-  p.setPen(colours.color(QPalette::ToolTipText).lighter(170));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
-  p.setPen(colours.color(QPalette::ToolTipText));
-  const QStringList lines = FHint.split(QLatin1Char('\n'));
-  const QString title = lines.value(0);
-  const int paren = title.indexOf(QLatin1Char('('));
-  const QString boldPart = paren < 0 ? title : title.left(paren);
+  PaintFrame(p);
   const QFont boldFont = Bold(font());
   p.setFont(boldFont);
-  p.drawText(QRect(4, 2, width(), FTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, boldPart);
+  p.drawText(QRect(4, 2, width(), FTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, FBoldTitle);
   p.setFont(font());
-  if (paren >= 0)
-    p.drawText(QRect(4 + QFontMetrics(boldFont).horizontalAdvance(boldPart), 2, width(), FTitleHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, title.mid(paren));
+  p.drawText(QRect(4 + QFontMetrics(boldFont).horizontalAdvance(FBoldTitle), 2, width(), FTitleHeight),
+             Qt::AlignLeft | Qt::AlignVCenter, FTitleRest);
   int y = 2 + FTitleHeight;
-  for (int i = 1; i < lines.size(); ++i) {
-    y += i == 1 ? 4 : 5;
-    const QRect box(12, y, width() - 12 - 8, height() - y);
+  for (int i = 0; i < FLines.size(); ++i) {
+    y += i == 0 ? 4 : 5;
+    const QRect box(kHintTextLeft, y, width() - kHintTextLeft - kHintTextRight, height() - y);
     QRect used;
-    p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, lines[i], &used);
+    p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, FLines[i], &used);
     y += used.height();
   }
 }

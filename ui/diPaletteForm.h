@@ -195,10 +195,18 @@ private:
   std::vector<TPaletteButton *> FButtons;  // children of the panel
 };
 
+// A window of the palette over everything else, in the desktop's hint colours, never taking the focus or
+// the mouse.
+class TPalettePopup : public QWidget {
+protected:
+  TPalettePopup();
+  // Fills the window with the hint background inside a thin border and leaves the text pen set.
+  void PaintFrame(QPainter &painter) const;
+};
+
 // The small window that shows a button's shortcut while Ctrl is held.
-class TPaletteShortcutLabel : public QWidget {
+class TPaletteShortcutLabel : public TPalettePopup {
 public:
-  TPaletteShortcutLabel();
   void SetText(const QString &text);
   const QString &Text() const { return FText; }
   QString Shortcut;  // the table entry shown
@@ -210,15 +218,17 @@ private:
 
 // The palette's hint: the caption with its shortcut in bold on the first line up to its "(", then the
 // item's description word-wrapped below.
-class TPaletteHintWindow : public QWidget {
+class TPaletteHintWindow : public TPalettePopup {
 public:
-  TPaletteHintWindow();
+  // Takes `hint` and sizes the window for it, at most a third of `screen` wide.
   void SetHint(const QString &hint, const QRect &screen);
   const QString &Hint() const { return FHint; }
 
 private:
   void paintEvent(QPaintEvent *event) override;
   QString FHint;
+  QString FBoldTitle, FTitleRest;  // the first line split before its first "("
+  QStringList FLines;              // the lines after the first
   int FTitleHeight = 0;
 };
 
