@@ -34,25 +34,6 @@ constexpr int kSeries = 5;
 // The window's visible part that a full repaint covers.
 constexpr int kViewportHeight = 600;
 
-// The monotonic clock; timers never fire (nothing here waits for one).
-class TBenchClock : public TClock {
-public:
-  TBenchClock() { FElapsed.start(); }
-  qint64 NowMs() const override { return FElapsed.elapsed(); }
-  std::unique_ptr<TTimer> CreateTimer(TTimerMode, std::function<void()>) override {
-    struct TIdle : TTimer {
-      void Start(int) override { Active = true; }
-      void Stop() override { Active = false; }
-      bool IsActive() const override { return Active; }
-      bool Active = false;
-    };
-    return std::make_unique<TIdle>();
-  }
-
-private:
-  QElapsedTimer FElapsed;
-};
-
 class TBenchClipboard : public TClipboard {
 public:
   QString Text() const override { return FText; }
