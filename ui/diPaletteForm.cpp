@@ -653,7 +653,9 @@ void TPaletteForm::CreateButton(TPalettePanel &panel, const TRecord &r, const st
   const bool captionPart = kind == TPaletteButtonKind::CaptionPart;
   if (PaletteFormSettings().ShowCaptions().Value() && !o.testFlag(TPaletteItemOption::NoCaption) && !imagePart)
     button->FCaption = r.Tune.Caption;
+  // Screen readers name every button by its caption, shown or not, and describe it by the item's hint.
   button->setAccessibleName(r.Tune.Caption);
+  button->setAccessibleDescription(r.Item->Description());
   button->setText(r.Tune.Caption);
   if (!captionPart) {
     const bool large = o.testFlag(TPaletteItemOption::LargeImage);

@@ -95,6 +95,8 @@ TEST_F(PaletteFormTest, TheRootOffersTheSixSignsAndTheOtherGroupsByWeight) {
     EXPECT_TRUE(b->isEnabled());
   }
   EXPECT_EQ(names, QStringList({"Information", "Question", "Star", "Important", "Stop", "Ready"}));
+  EXPECT_EQ(signs->Buttons()[2]->accessibleDescription(), signs->Buttons()[2]->Item().Description());
+  EXPECT_FALSE(ButtonNamed("Star")->accessibleDescription().isEmpty());
   // Two columns of three.
   EXPECT_EQ(signs->Buttons()[0]->x(), signs->Buttons()[2]->x());
   EXPECT_LT(signs->Buttons()[2]->x(), signs->Buttons()[3]->x());

@@ -19,7 +19,9 @@ TPaletteButtonBox Button(TPaletteButtonKind kind, int captionArrow, int captionO
   b.Widths = {{{bare, arrowOnly}, {captionOnly, captionArrow}}};
   return b;
 }
-TPaletteButtonBox Small(int caption, int bare) { return Button(TPaletteButtonKind::Small, caption, caption, bare, bare); }
+TPaletteButtonBox Small(int caption, int bare) {
+  return Button(TPaletteButtonKind::Small, caption, caption, bare, bare);
+}
 
 // Format: three small buttons with captions, a fourth with a caption and an arrow after it (second
 // column); Signs: six small buttons without captions under a caption wider than they are; Additional:
