@@ -271,8 +271,12 @@ void TPaletteButton::Clicked() {
     FForm->PostExecute(FItem, isCheckable() && isChecked());
     return;
   }
-  if (FMenu)
-    FMenu->popup(mapToGlobal(QPoint(0, height())));
+  if (!FMenu)
+    return;
+  // The menu takes the user's attention: an activation the sheet was about to run would come too late.
+  if (TSheet *sheet = FForm->Sheet())
+    sheet->CancelDelayedActivation();
+  FMenu->popup(mapToGlobal(QPoint(0, height())));
 }
 
 void TPaletteButton::paintEvent(QPaintEvent *) {

@@ -369,3 +369,103 @@ TEST_F(PaletteFormTest, TheHintShowsTheCaptionWithItsShortcutAndGoesAfterSixteen
   Desktop.Clock.Advance(1);
   EXPECT_FALSE(Palette().HintWindow()->isVisible());
 }
+
+namespace {
+
+// An element that offers a menu of two commands: a toggle it reports checked, and one after a separator.
+class TElement_MenuCommands : public TVisualElement {
+  QN_ELEMENT_CLASS(TElement_MenuCommands)
+public:
+  struct TItems {
+    TPaletteItem *Menu;
+    TSchemePaletteItem *Toggle, *Separated;
+  };
+  static const TItems &Items() {
+    static const TItems items = [] {
+      TPaletteGroup *group = CreatePaletteGroup(::Palette(), sidGroupOptions, 2);
+      TItems t{};
+      t.Menu = CreatePaletteItem<TPaletteItem>(*group, TPaletteItemOption::Menu, -1, 0, sidItemOther, 10);
+      t.Toggle = CreatePaletteItem(*t.Menu, TPaletteItemOption::Toggle, -1, sidItemBoldHint, sidItemBold, 2);
+      t.Separated = CreatePaletteItem(*t.Menu, TPaletteItemOption::NewColumn, -1, 0, sidItemItalic, 1);
+      return t;
+    }();
+    return items;
+  }
+  void GetPaletteItems(TPaletteItemList &list) override {
+    for (TPaletteItem *item : {Items().Menu, static_cast<TPaletteItem *>(Items().Toggle),
+                               static_cast<TPaletteItem *>(Items().Separated)})
+      AddPaletteItem(list, item);
+  }
+  void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override {
+    state.Checked = &item == Items().Toggle && ToggledOn;
+    state.Enabled = &item != Items().Separated || SeparatedEnabled;
+  }
+  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, bool state) override {
+    if (&item == Items().Toggle)
+      ToggledOn = state;
+    ++Executed;
+    return true;
+  }
+  bool ToggledOn = true;
+  bool SeparatedEnabled = true;
+  int Executed = 0;
+};
+QN_DEFINE_ELEMENT_CLASS(TElement_MenuCommands, TVisualElement)
+
+}  // namespace
+
+TEST(PaletteForm, AMenuButtonOpensItsEntriesWhichRunThroughTheQueue) {
+  TFakeDesktop desktop;
+  TNodePtr<TSheetSettings> settings(new TSheetSettings(nullptr, QStringLiteral("Sheet")));
+  TSheet sheet(*settings);
+  TScheme scheme(&TElement_MenuCommands::Class(), QStringLiteral("Quillnote"));
+  auto &element = static_cast<TElement_MenuCommands &>(*scheme.Root());
+  element.SetVisualParent(sheet.RootElement());
+  sheet.SetFocus(&element);
+  sheet.SetActive(true);
+  {
+    TPaletteForm palette;
+    palette.resize(800, palette.height());
+    palette.SetSheet(&sheet);
+    palette.show();
+    // One button: the menu's entries are not buttons of their own.
+    ASSERT_EQ(palette.Buttons().size(), 1u);
+    TPaletteButton &button = *palette.Buttons()[0];
+    EXPECT_FALSE(button.Executes());
+    EXPECT_TRUE(button.ArrowShown());
+    ASSERT_TRUE(button.Menu());
+    const QList<QAction *> entries = button.Menu()->actions();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("Bold"));
+    EXPECT_TRUE(entries[0]->isCheckable());
+    EXPECT_TRUE(entries[0]->isChecked());
+    EXPECT_TRUE(entries[1]->isSeparator());
+    EXPECT_EQ(entries[2]->text(), QStringLiteral("Italic"));
+
+    // A click opens the menu and cancels the activation the sheet had pending.
+    sheet.DelayActivation(&element);
+    ASSERT_EQ(sheet.DelayedActivation(), &element);
+    button.click();
+    EXPECT_TRUE(button.Menu()->isVisible());
+    EXPECT_EQ(sheet.DelayedActivation(), nullptr);
+    EXPECT_EQ(element.Executed, 0);
+
+    // An entry runs its item with the entry's new checked state.
+    entries[0]->trigger();
+    EXPECT_EQ(element.Executed, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(element.Executed, 1);
+    EXPECT_FALSE(element.ToggledOn);
+    button.Menu()->hide();
+
+    // The menu button of a plain item is enabled while one of its entries is.
+    element.ToggledOn = true;
+    palette.RefreshStates();
+    EXPECT_TRUE(button.isEnabled());
+    sheet.SetReadOnly(true);  // the entries do not change the document: still enabled
+    EXPECT_TRUE(button.isEnabled());
+    sheet.SetReadOnly(false);
+    palette.SetSheet(nullptr);
+  }
+  element.SetVisualParent(nullptr);
+}
