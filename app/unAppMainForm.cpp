@@ -31,12 +31,27 @@ std::unique_ptr<TTrayAppDocument> TAppMainForm::CreateDocument() {
   });
 }
 
+// Dropped files are only read, never taken away: the drag is offered a copy whatever its source proposed,
+// so that a source asked to move them cannot delete its files, and a drop nothing took is refused.
 void TAppMainForm::dragEnterEvent(QDragEnterEvent *event) {
-  if (!LocalFiles(event->mimeData()).isEmpty())
-    event->acceptProposedAction();
+  if (LocalFiles(event->mimeData()).isEmpty())
+    return;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TAppMainForm::dragMoveEvent(QDragMoveEvent *event) {
+  if (LocalFiles(event->mimeData()).isEmpty())
+    return;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
 }
 
 void TAppMainForm::dropEvent(QDropEvent *event) {
-  event->acceptProposedAction();
-  FilesDropped(LocalFiles(event->mimeData()));
+  if (FilesDropped(LocalFiles(event->mimeData()))) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }

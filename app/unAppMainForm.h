@@ -12,5 +12,6 @@ protected:
 
   std::unique_ptr<TTrayAppDocument> CreateDocument() override;
   void dragEnterEvent(QDragEnterEvent *event) override;
+  void dragMoveEvent(QDragMoveEvent *event) override;
   void dropEvent(QDropEvent *event) override;
 };

@@ -9,12 +9,29 @@
 #include "diSheetFormSettings.h"
 #include "unSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QFileInfo>
 
 namespace {
 
 TGlobal *Instance = nullptr;
+
+// The toolkit's language for one of our language codes (its default country: Brazilian Portuguese,
+// Simplified Chinese); English for an unknown code, as the tables fall back to English.
+QLocale::Language ToolkitLanguage(const QString &code) {
+  static const QHash<QString, QLocale::Language> languages = {
+      {QStringLiteral("DEU"), QLocale::German},   {QStringLiteral("ESP"), QLocale::Spanish},
+      {QStringLiteral("FRA"), QLocale::French},   {QStringLiteral("ITA"), QLocale::Italian},
+      {QStringLiteral("JPN"), QLocale::Japanese}, {QStringLiteral("NLD"), QLocale::Dutch},
+      {QStringLiteral("PLK"), QLocale::Polish},   {QStringLiteral("PTB"), QLocale::Portuguese},
+      {QStringLiteral("RUS"), QLocale::Russian},  {QStringLiteral("CHS"), QLocale::Chinese}};
+  return languages.value(code, QLocale::English);
+}
 
 // The other units' settings nodes and their owners in this tree, in the order they are attached. Once
 // attached the tree owns them and frees them with itself (TGlobalSettings).
@@ -89,7 +106,23 @@ void TGlobal::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
     ApplyLanguage();
 }
 
-void TGlobal::ApplyLanguage() { Localization().SetLanguageCode(FSettings->General().Language().Value()); }
+void TGlobal::ApplyLanguage() {
+  const QString code = FSettings->General().Language().Value();
+  Localization().SetLanguageCode(code);
+  if (FToolkitTranslator) {
+    QCoreApplication::removeTranslator(FToolkitTranslator.get());
+    FToolkitTranslator.reset();
+  }
+  // English is the toolkit's own language; the others come from the system's Qt translations.
+  const QLocale::Language language = ToolkitLanguage(code);
+  if (language == QLocale::English || !QCoreApplication::instance())
+    return;
+  auto translator = std::make_unique<QTranslator>();
+  if (translator->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator.get()))
+    FToolkitTranslator = std::move(translator);
+}
 
 void TGlobal::SaveSettings() {
   FSettings->SaveToKnot(FSettingsFile.Knot());

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QTranslator;
 class TSettings;
 
 class TGlobal {
@@ -47,9 +48,12 @@ public:
 
 private:
   void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // The tables' language, and the toolkit's own texts (the buttons of its dialogs, the key names of
+  // shortcuts) in the same language where the system has its translation.
   void ApplyLanguage();
 
   TFileLayout FLayout;
+  std::unique_ptr<QTranslator> FToolkitTranslator;  // installed in the application while it is set
   TSessionFile FSettingsFile;
   TSessionFile FSessionFile;
   TNodePtr<TSettings> FSettings;

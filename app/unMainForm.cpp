@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
@@ -104,9 +106,18 @@ void TMainForm::FormCreate() {
   Localization().Subscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
   SetCaptions();
 
+  // The placement comes before the document, so that the document is laid out once, for the size its
+  // sheet will be shown at. Until the window manager's frame is known the first run's quarter holds the
+  // window without it; PlaceFrame fits the frame into it once the window is shown.
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    setGeometry(FirstRunPlacement(screen->availableGeometry(), screen->geometry().size()));
+  FPlaceFirstRun = FFirstRun;
+  if (!FFirstRun)
+    FPlace->FormCreated();
+
   FDocument = CreateDocument();
   if (FDocument) {
-    FDocument->Open();
+    FDocument->Open(SheetSizeWhenShown());
     FEditForm->Connect(&FDocument->Scheme(), &FDocument->Sheet(), &FDocument->LogSheet(), &FDocument->LogScheme());
     FDocument->SetStateHandler([this] { UpdateSaveState(); });
     // The focus and scroll position of the document's sheet, as the last save left them.
@@ -121,11 +132,6 @@ void TMainForm::FormCreate() {
   general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
   FCreated = true;
   FGlobal.Settings().Subscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
-
-  if (const QScreen *screen = QGuiApplication::primaryScreen())
-    setGeometry(FirstRunPlacement(screen->availableGeometry(), screen->geometry().size()));
-  if (!FFirstRun)
-    FPlace->FormCreated();
 
   TrayIcon().SetHandlers([this] { TrayIconClicked(); }, [this] { TrayAreaChanged(); });
   if (general.ShowInTray().Value())
@@ -146,6 +152,28 @@ void TMainForm::FormCreate() {
     ShowMainWindow();
   });
   qApp->installEventFilter(this);
+}
+
+QSize TMainForm::SheetSizeWhenShown() {
+  // What showing does first, without showing: parents first, each widget's layout gives its children their
+  // sizes, and the resize events that a hidden widget keeps pending let the others (splitters, scroll
+  // areas) place theirs. The sheet form's client area is then the one the shown window gives it. A
+  // maximized window's size is known only once shown: the sheet then lays the document out again.
+  QList<QWidget *> widgets{this};
+  for (qsizetype i = 0; i < widgets.size(); ++i) {
+    QWidget *widget = widgets[i];
+    if (QLayout *layout = widget->layout())
+      layout->activate();
+    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+      widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+      QResizeEvent resize(widget->size(), QSize());
+      QCoreApplication::sendEvent(widget, &resize);
+    }
+    for (QObject *child : widget->children())
+      if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
+        widgets.append(static_cast<QWidget *>(child));
+  }
+  return FEditForm->MainSheetForm()->viewport()->size();
 }
 
 void TMainForm::CreateMenus() {
@@ -312,15 +340,34 @@ void TMainForm::RegisterShowHotKey(const QString &text) {
 
 void TMainForm::SetStayOnTop(bool stayOnTop) {
   FStayOnTop = stayOnTop;
-  // Changing the flag recreates the native window, which hides it; a shown window is shown again.
-  const bool shown = isVisible();
-  if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != stayOnTop) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-    if (shown)
-      show();
-  }
+  ApplyStayOnTop();
   FStayOnTopItem->setText((FStayOnTop ? QStringLiteral("+ ") : QStringLiteral("- ")) + LoadString(sidStayOnTop) +
                           QLatin1Char(' '));
+}
+
+void TMainForm::ApplyStayOnTop() {
+  const bool above = FStayOnTop && !FDialogShown;
+  if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == above)
+    return;
+  // The window system's state changes in place: setting the widget's flags would recreate the native
+  // window, which unmaps it and loses the frame's place.
+  const Qt::WindowFlags flags = above ? windowFlags() | Qt::WindowStaysOnTopHint : windowFlags() & ~Qt::WindowStaysOnTopHint;
+  overrideWindowFlags(flags);
+  if (QWindow *window = windowHandle())
+    window->setFlags(flags);
+}
+
+void TMainForm::DialogShownOrHidden(QWidget *dialog, bool shown) {
+  // Any dialog of ours (message boxes, file dialogs, find and replace) counts while it is visible; the one
+  // that is just being shown may not count as visible yet.
+  bool any = shown;
+  for (QWidget *window : QApplication::topLevelWidgets())
+    if (window != dialog && window != this && window->isVisible() && window->windowType() == Qt::Dialog)
+      any = true;
+  if (any == FDialogShown)
+    return;
+  FDialogShown = any;
+  ApplyStayOnTop();
 }
 
 void TMainForm::ShowMainWindow() {
@@ -345,17 +392,40 @@ void TMainForm::ShowAtStart() {
 }
 
 void TMainForm::KeepFrameOnScreen() {
-  // The window manager adds its frame once the window is mapped; a placement that fitted the window's own
-  // size may then leave the title bar beyond the screen. Checked again when the frame is known.
-  QTimer::singleShot(FrameSettleMs, this, [this] {
-    const QRect frame = frameGeometry();
-    const QRect placed = VisiblePlacement(frame, AvailableAreas(), ScreenSizes());
-    if (placed == frame || !isVisible())
-      return;
-    const QSize frameExtra = frame.size() - size();
-    move(placed.topLeft());
-    resize(placed.size() - frameExtra);
-  });
+  // The window manager adds its frame once the window is mapped, and how long that takes depends on the
+  // machine; until then the frame is unknown (no margins). The check waits for it, up to FrameWaitMs (a
+  // desktop without a window manager never frames the window: it is then checked as it stands).
+  FFrameWait.start();
+  if (!FFrameTimer) {
+    FFrameTimer = new QTimer(this);
+    FFrameTimer->setInterval(FramePollMs);
+    connect(FFrameTimer, &QTimer::timeout, this, [this] {
+      const bool framed = windowHandle() && !windowHandle()->frameMargins().isNull();
+      if (!isVisible() || (!framed && FFrameWait.elapsed() < FrameWaitMs))
+        return;
+      FFrameTimer->stop();
+      PlaceFrame();
+    });
+  }
+  FFrameTimer->start();
+}
+
+void TMainForm::PlaceFrame() {
+  const QRect frame = frameGeometry();
+  QRect placed;
+  if (FPlaceFirstRun) {
+    // The first run's quarter of the screen is the frame's, title bar and borders included.
+    FPlaceFirstRun = false;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+      placed = FirstRunPlacement(screen->availableGeometry(), screen->geometry().size());
+  }
+  if (placed.isEmpty())
+    placed = VisiblePlacement(frame, AvailableAreas(), ScreenSizes());
+  if (placed == frame)
+    return;
+  const QSize frameExtra = frame.size() - size();
+  move(placed.topLeft());
+  resize(placed.size() - frameExtra);
 }
 
 void TMainForm::HideMainWindow() {
@@ -413,11 +483,13 @@ void TMainForm::TrayIconClicked() {
     ShowMainWindow();
 }
 
-void TMainForm::FilesDropped(const QStringList &fileNames) {
-  if (FDocument && FDocument->DropFiles(fileNames))
+bool TMainForm::FilesDropped(const QStringList &fileNames) {
+  if (FDocument && FDocument->DropFiles(fileNames)) {
     ShowMainWindow();
-  else
-    UserInterface().Beep();
+    return true;
+  }
+  UserInterface().Beep();
+  return false;
 }
 
 void TMainForm::changeEvent(QEvent *event) {
@@ -434,6 +506,12 @@ void TMainForm::changeEvent(QEvent *event) {
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+  // While a dialog of ours is open the window does not stay on top, so that it cannot cover the dialog.
+  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->isWindow() && widget != this && widget->windowType() == Qt::Dialog)
+      DialogShownOrHidden(widget, event->type() == QEvent::Show);
+  }
   // The window sees keys before its controls do.
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget *>(watched)->window() == this) {

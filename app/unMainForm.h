@@ -8,12 +8,14 @@
 #include "unTrayAppDocument.h"
 #include "unWindowRules.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <memory>
 
 class QAction;
 class QMenu;
+class QTimer;
 class TEditForm;
 class TFormPlace;
 class TGlobal;
@@ -60,8 +62,8 @@ public:
 
   // The left click on the tray icon: hides the window when it had the focus just now, else shows it.
   void TrayIconClicked();
-  // Files dropped on the window: to the document's focused element, else a beep.
-  void FilesDropped(const QStringList &fileNames);
+  // Files dropped on the window: to the document's focused element, else a beep. True when it took them.
+  bool FilesDropped(const QStringList &fileNames);
 
 protected:
   explicit TMainForm(TGlobal &global);
@@ -78,6 +80,8 @@ private:
 
   void FormCreate();
   void CreateMenus();
+  // The client size of the document's sheet form once the window is shown at its present geometry.
+  QSize SheetSizeWhenShown();
   // The close query: saves pending changes and writes the view state, the session file and, when needed,
   // the settings file. False keeps the window open (only when File > Exit could not save the document).
   bool CloseQuery();
@@ -91,10 +95,16 @@ private:
   void AddTrayIcon();
   void RemoveTrayIcon();
   void TrayAreaChanged();
+  // The window system's above state: StayOnTop, suspended while a dialog of ours is shown.
+  void ApplyStayOnTop();
+  void DialogShownOrHidden(QWidget *dialog, bool shown);
   void RegisterShowHotKey(const QString &text);
-  // Moves and shrinks the window, frame included, onto a screen once the window manager framed it.
+  // Moves and shrinks the window, frame included, onto a screen once the window manager framed it (on a
+  // first run: the frame into the lower right quarter).
   void KeepFrameOnScreen();
-  static constexpr int FrameSettleMs = 300;
+  void PlaceFrame();
+  static constexpr int FramePollMs = 50;
+  static constexpr int FrameWaitMs = 3000;
   // The caption and the tray tip follow the document's save state.
   void UpdateSaveState();
   THideOptions HideOptions() const;
@@ -117,8 +127,12 @@ private:
   // The Edit and View items with the string ids of their captions, in menu order.
   bool FCreated = false;
   bool FFirstRun = false;
+  bool FPlaceFirstRun = false;  // the first run's quarter still waits for the frame
+  QTimer *FFrameTimer = nullptr;  // a child: Qt's parent ownership
+  QElapsedTimer FFrameWait;
   bool FTrayIconShown = false;
   bool FStayOnTop = false;
+  bool FDialogShown = false;   // a dialog of ours is visible: the window does not stay on top meanwhile
   bool FNoticeShown = false;   // the first-run notice (balloon, or why there is none) was shown
   qint64 FDeactivatedAt = -1;  // Clock() time the window last lost the focus; -1: never
   bool FForced = false;        // the end was asked for from outside

@@ -120,7 +120,15 @@ TTrayAppDocument::~TTrayAppDocument() {
   FUndoRedo.reset();
 }
 
-void TTrayAppDocument::Open() {
+void TTrayAppDocument::FocusFirst(TVisualElement &root) {
+  // Focused as by a click at the start, not activated: activating a text selects all of it, and the first
+  // key typed after the start would then replace the whole document.
+  TVisualElement *first = nullptr;
+  if (root.FindFocusable({.Horizontal = true, .Forward = true, .VisibleOnly = true}, first))
+    first->FocusIfNotFocused();
+}
+
+void TTrayAppDocument::Open(const QSize &sheetSize) {
   TWaitCursor wait;
   TPlainDocumentSchemes schemes = OpenSchemes(FFiles().Data, FUndoRedo.get());
   // A save cannot write back all of a damaged or foreign file, nor names that were left out: the original
@@ -132,10 +140,12 @@ void TTrayAppDocument::Open() {
   FLogSheet = std::make_unique<TSheet>(FSheetSettings);
   FSchemes.LogRoot().SetVisualParent(FLogSheet->RootElement());
   FLogSheet->SetReadOnly(true);
-  FSchemes.LogRoot().Activate();
+  FocusFirst(FSchemes.LogRoot());
   FSheet = std::make_unique<TSheet>(FSheetSettings);
+  if (sheetSize.isValid())
+    FSheet->SetLimits(sheetSize.width(), sheetSize.height());
   FSchemes.Root().SetVisualParent(FSheet->RootElement());
-  FSchemes.Root().Activate();
+  FocusFirst(FSchemes.Root());
 
   FAutoSaveTimer = Clock().CreateTimer(TTimerMode::Repeating, [this] { AutoSave(); });
   FUndoRedo->Subscribe(NotifyMethod<&TTrayAppDocument::UndoRedoNotified>, this);

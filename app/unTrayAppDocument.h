@@ -10,6 +10,7 @@
 #include "unShutdown.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,7 @@ class TSheet;
 class TSheetSettings;
 class TTimer;
 class TUndoRedo;
+class TVisualElement;
 
 // The files a save to the data file writes, asked for at every save (the settings may have changed).
 struct TDataFiles {
@@ -46,7 +48,9 @@ public:
   // Loads the data file (a missing one gives an empty document), shows the log and the document each on a
   // sheet of its own with its first element focused, and starts tracking changes. A data file that exists
   // but cannot be read raises EException and leaves the holder unopened: nothing is ever written then.
-  void Open();
+  // `sheetSize`, when valid, is the size the document's sheet will be shown at: the document is laid out
+  // for it at once (a long one would otherwise be laid out twice, without a limit and then for the window).
+  void Open(const QSize &sheetSize = QSize());
   bool Opened() const { return FSchemes.Document != nullptr; }
 
   TScheme &Scheme() const { return *FSchemes.Document; }
@@ -112,6 +116,8 @@ protected:
   virtual TPlainDocumentSchemes OpenSchemes(const QString &fileName, TUndoRedo *undoRedo) = 0;
 
 private:
+  // Focuses the first focusable element under `root` with the caret at its start.
+  static void FocusFirst(TVisualElement &root);
   void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void CopyDamagedOriginal(const QString &dataFileName);
   void RefreshBackup(const QString &dataFileName, const QString &backupFileName);

@@ -27,6 +27,8 @@ packages=(
   xvfb xauth xdotool x11-utils openbox trayer dbus-daemon imagemagick
   # fonts the themes and the tests rely on
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-noto-color-emoji fontconfig
+  # the toolkit's own texts (dialog buttons, key names) in the interface languages
+  qt6-translations-l10n
 )
 
 missing=()

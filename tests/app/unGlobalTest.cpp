@@ -16,6 +16,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QLibraryInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,6 +119,23 @@ TEST_F(Global, StoredSettingsAreReadAndTheLanguageFollowed) {
   EXPECT_EQ(Localization().Language(), 1049);
   global.Settings().General().Language().SetValue(QStringLiteral("XYZ"));
   EXPECT_EQ(Localization().Language(), langEnglish);
+}
+
+TEST_F(Global, TheToolkitsOwnTextsFollowTheLanguage) {
+  // The key names of shortcuts in the menus and the buttons of the file dialogs and message boxes.
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QLatin1String("/qtbase_de.qm")))
+    GTEST_SKIP() << "the system's Qt translations are not installed";
+  const auto ctrl = [] { return QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText); };
+  TGlobal global(Layout());
+  global.Settings().General().Language().SetValue(QStringLiteral("DEU"));
+  EXPECT_EQ(ctrl(), QStringLiteral("Strg+F"));
+  global.Settings().General().Language().SetValue(QStringLiteral("RUS"));
+  EXPECT_EQ(ctrl(), QStringLiteral("Ctrl+F"));  // Russian keyboards say Ctrl too
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+  global.Settings().General().Language().SetValue(QStringLiteral("ENU"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+  global.Settings().General().Language().SetValue(QStringLiteral("FRA"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
 }
 
 TEST_F(Global, AnUnreadableSettingsFileGivesDefaultsAndIsKept) {

@@ -1,5 +1,11 @@
 #include "unMainForm.h"
 
+#include "unAppMainForm.h"
+
+#include "diEditForm.h"
+#include "diSheet.h"
+#include "diSheetForm.h"
+
 #include "cuClasses.h"
 #include "testFakes.h"
 #include "testSupport.h"
@@ -12,7 +18,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <QTimer>
 #include <QMenuBar>
 #include <QGuiApplication>
 #include <QScreen>
@@ -241,6 +252,119 @@ TEST_F(MainForm, SettingsChangesApplyAtOnceAndAreWritten) {
   EXPECT_TRUE(FForm->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(FForm->menuBar()->actions().last()->text(), "+ " + LoadString(sidStayOnTop) + " ");
   EXPECT_TRUE(FForm->isVisible());
+}
+
+// The dialogs of the program that are shown now.
+QWidgetList ShownDialogs() {
+  QWidgetList shown;
+  for (QWidget *window : QApplication::topLevelWidgets())
+    if (window->isVisible() && window->windowType() == Qt::Dialog)
+      shown.append(window);
+  return shown;
+}
+
+TEST_F(MainForm, StayOnTopIsSuspendedWhileADialogOfOursIsShown) {
+  FForm->SetStayOnTop(true);
+  QWindow *window = FForm->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const auto above = [&] { return bool(window->flags() & Qt::WindowStaysOnTopHint); };
+  EXPECT_TRUE(above());
+  // The find and the replace dialog, one after the other and both at once.
+  FForm->EditForm()->Action(TEditForm::TFormAction::Find)->trigger();
+  const QWidgetList find = ShownDialogs();
+  ASSERT_EQ(find.size(), 1);
+  EXPECT_FALSE(above());
+  EXPECT_TRUE(FForm->StayOnTop());  // the setting stays; only the window system's state is suspended
+  FForm->EditForm()->Action(TEditForm::TFormAction::Replace)->trigger();
+  find[0]->close();
+  EXPECT_EQ(ShownDialogs().size(), 1);
+  EXPECT_FALSE(above()) << "the replace dialog is still open";
+  for (QWidget *dialog : ShownDialogs())
+    dialog->close();
+  EXPECT_TRUE(above());
+  // A modal box, as the error boxes and the file dialogs are shown (opened without an event loop of its
+  // own: a window closed by an earlier test has asked every loop of this process to end).
+  QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("text"), QMessageBox::Ok, FForm.get());
+  box.open();
+  EXPECT_FALSE(above());
+  box.accept();
+  EXPECT_TRUE(above());
+  // Turned off and on again while a dialog is open: applied when it closes.
+  FForm->EditForm()->Action(TEditForm::TFormAction::Find)->trigger();
+  FForm->SetStayOnTop(false);
+  FForm->SetStayOnTop(true);
+  EXPECT_FALSE(above());
+  for (QWidget *dialog : ShownDialogs())
+    dialog->close();
+  EXPECT_TRUE(above());
+  EXPECT_TRUE(FForm->isVisible());
+  // Off: a dialog's end does not put the window on top.
+  FForm->SetStayOnTop(false);
+  FForm->EditForm()->Action(TEditForm::TFormAction::Find)->trigger();
+  for (QWidget *dialog : ShownDialogs())
+    dialog->close();
+  EXPECT_FALSE(above());
+}
+
+TEST_F(MainForm, TheDocumentIsLaidOutForTheSizeTheWindowShowsItAt) {
+  // A long document is laid out once: before the window is shown, for the sheet form's client area.
+  FForm.reset();
+  FForm = TMainForm::Create<TTestMainForm>(*FGlobal);
+  const TSheetForm &sheetForm = *FForm->EditForm()->MainSheetForm();
+  const int widthBeforeShow = FForm->Document->Sheet().LimitWidth();
+  EXPECT_GT(widthBeforeShow, 100);
+  FForm->show();
+  EXPECT_EQ(sheetForm.viewport()->width(), widthBeforeShow);
+  EXPECT_EQ(FForm->Document->Sheet().LimitWidth(), widthBeforeShow);
+}
+
+TEST_F(MainForm, DroppedFilesGoToTheFocusedElementOrBeepAndAreNeverMoved) {
+  FForm.reset();
+  std::unique_ptr<TAppMainForm> form = TMainForm::Create<TAppMainForm>(*FGlobal);
+  form->show();
+  const QString text = Path("dropped.txt");
+  WriteFileBytes(text, "text");
+  struct TCase {
+    const char *Name;
+    QList<QUrl> Urls;
+    bool Offered;  // the drag is accepted over the window
+  };
+  const QString longName = Path("") + QString(4000, u'n');
+  QList<QUrl> many;
+  for (int i = 0; i < 5000; ++i)
+    many.append(QUrl::fromLocalFile(Path("") + QString::number(i)));
+  const TCase cases[] = {
+      {"a text file", {QUrl::fromLocalFile(text)}, true},
+      {"a file beside a web address", {QUrl(QStringLiteral("https://example.org/a.png")), QUrl::fromLocalFile(text)}, true},
+      {"a name longer than any file system takes", {QUrl::fromLocalFile(longName)}, true},
+      {"five thousand names", many, true},
+      {"only a web address", {QUrl(QStringLiteral("https://example.org/a.png"))}, false},
+      {"nothing", {}, false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QMimeData data;
+    data.setUrls(c.Urls);
+    const int beeps = FDesktop.Ui.Beeps;
+    // A source that proposes to move its files (Shift held in a file manager).
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+    enter.setDropAction(Qt::MoveAction);
+    enter.ignore();
+    QCoreApplication::sendEvent(form.get(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.Offered);
+    if (!c.Offered)
+      continue;
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(form.get(), &drop);
+    // The document's text takes no files: a beep, and the drop is refused, so the source keeps its files.
+    EXPECT_EQ(FDesktop.Ui.Beeps, beeps + 1);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_TRUE(form->isVisible());
+  }
+  EXPECT_EQ(ReadFileBytes(text), QByteArray("text"));
+  EXPECT_FALSE(form->Document()->ChangesPending());
 }
 
 TEST_F(MainForm, AFirstRunFillsTheLowerRightQuarter) {

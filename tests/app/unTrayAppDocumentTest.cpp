@@ -1,5 +1,7 @@
 #include "unTrayAppDocument.h"
 
+#include "diSheet.h"
+
 #include "cuClasses.h"
 #include "cuKnot.h"
 #include "cuStrings.h"
@@ -323,6 +325,15 @@ TEST_F(Holder, CtrlSSavesAlsoWithoutChangesAndDroppedFilesNeedAnElementThatTakes
   EXPECT_FALSE(FDocument->DropFiles({}));
   // The document's text takes no file until images arrive.
   EXPECT_FALSE(FDocument->DropFiles({File(QStringLiteral("a.txt"), "text")}));
+}
+
+TEST_F(Holder, TheDocumentOpensWithTheCaretAtItsStartAndNothingSelected) {
+  // A first key typed after the start must not replace the document.
+  File(QStringLiteral("Notes.qnt"), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"kept\"/><Br/><Chars Value=\"text\"/></Quillnote>");
+  Open();
+  EXPECT_EQ(FDocument->Sheet().Focused(), &FDocument->Root());
+  EXPECT_EQ(FDocument->Root().Selection(), TTextCoordinateRange{});
+  EXPECT_TRUE(Text().startsWith(QLatin1String("kept"))) << Text().toStdString();
 }
 
 }  // namespace

@@ -287,6 +287,22 @@ protected:
     FHome = Folder(QStringLiteral("home"));
   }
   void StartDesktop(bool withTray) { FSession = std::make_unique<TDesktopSession>(FServer->Display(), withTray); }
+  // A later run starts hidden in the notification area: the hotkey shows its window.
+  void ShowByHotKey(QProcess &program, QString &window) {
+    QThread::msleep(3000);
+    ASSERT_TRUE(Eventually([&] {
+      Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
+      window = WindowOf(program);
+      return !window.isEmpty();
+    }, StartTimeout));
+  }
+  // The desktop with a notification area and the program on it, up to its shown window.
+  void StartWithTray(std::unique_ptr<QProcess> &program, QString &window) {
+    StartDesktop(true);
+    program = Start(FProgram, Environment(FHome));
+    window = WindowOf(*program);
+    ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  }
   QString Data() const { return FFolder + QLatin1String("/QuillnotePortable.qnt"); }
 
   void Key(const QString &window, const QString &keys) {
@@ -307,14 +323,44 @@ protected:
     Tool(QStringLiteral("xdotool"), {"key", "Return"});
     ASSERT_TRUE(Eventually([&] { return Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Open$"}).isEmpty(); }));
   }
-  // The window with the window manager's frame, in root coordinates.
+  // The window with the window manager's frame, in root coordinates: the client's rectangle grown by the
+  // frame extents the window manager announces (an invalid rectangle until it framed the window).
   QRect FrameOf(const QString &window) {
-    const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"});
+    const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window});
     const auto value = [&](const char *label) {
       const qsizetype at = info.indexOf(QLatin1String(label));
       return at < 0 ? -100000 : info.mid(at + qsizetype(strlen(label))).section(u'\n', 0, 0).trimmed().toInt();
     };
-    return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:")};
+    const QRect client(value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:"));
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QStringList extents = Tool(QStringLiteral("xprop"), {"-id", window, "_NET_FRAME_EXTENTS"})
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (extents.size() != 4)
+      return {};
+    return client.adjusted(-extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(), extents[1].trimmed().toInt(),
+                           extents[3].trimmed().toInt());
+  }
+  // The screen as a PNG in $QN_SCREENSHOTS/<name>.png, for a person to look at; nothing when it is unset.
+  void Screenshot(const QString &name) {
+    const QString folder = qEnvironmentVariable("QN_SCREENSHOTS");
+    if (!folder.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+      Tool(QStringLiteral("import"), {"-window", "root", folder + QLatin1Char('/') + name + QLatin1String(".png")});
+  }
+  // Types `text` into the window with xdotool, `delayMs` between keys; answers when the last key went out.
+  // `whileTyping` runs every 50 ms until then (xdotool runs on its own).
+  void Type(const QString &window, const QString &text, int delayMs, const std::function<void()> &whileTyping = {}) {
+    Tool(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
+    QThread::msleep(200);
+    QProcess typist;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), FServer->Display());
+    typist.setProcessEnvironment(environment);
+    typist.start(QStringLiteral("xdotool"), {"type", "--delay", QString::number(delayMs), text});
+    ASSERT_TRUE(typist.waitForStarted(5000));
+    while (!typist.waitForFinished(50))
+      if (whileTyping)
+        whileTyping();
   }
   QString WmState(const QString &window) { return Tool(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}); }
 
@@ -323,21 +369,17 @@ protected:
 };
 
 TEST_F(ProgramOnDesktop, HidesByEscAndTheCloseButtonAndComesBackByHotKeyAndTrayClick) {
-  StartDesktop(true);
-  auto program = Start(FProgram, Environment(FHome));
-  const QString window = WindowOf(*program);
-  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
-  // A first run fills the lower right quarter of the 1280 x 800 screen: the window is half the screen's
-  // size, and with the window manager's frame it ends at the screen's lower right corner.
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  // A first run fills the lower right quarter of the 1280 x 800 screen with the window and its frame:
+  // the frame is half the screen's size and ends at the screen's lower right corner.
   QRect frame;
-  const bool placed = Eventually([&] {
+  EXPECT_TRUE(Eventually([&] {
     frame = FrameOf(window);
-    return frame.right() == 1279 && frame.bottom() == 799;
-  });
-  EXPECT_TRUE(placed) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-  const QString client = Tool(QStringLiteral("xwininfo"), {"-id", window});
-  EXPECT_TRUE(frame.left() >= 600 && frame.top() >= 350 && frame.left() <= 640 && frame.top() <= 400)
-      << client.toStdString();
+    return frame == QRect(640, 400, 640, 400);
+  })) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  Screenshot(QStringLiteral("first-run"));
 
   Key(window, QStringLiteral("Escape"));
   EXPECT_TRUE(Eventually([&] { return !IsViewable(window); })) << "Esc did not hide the window";
@@ -470,19 +512,152 @@ TEST_F(ProgramOnDesktop, AStoredPlacementOnAScreenThatIsGoneLandsWholeOnTheScree
                  "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=3000 Top=2000 Width=1280 Height=800 StayOnTop=1>\n"
                  "\t</MainForm>\n</QuillnotePortable>\n");
   auto program = Start(FProgram, Environment(FHome));
-  // It starts hidden in the notification area; the hotkey shows it.
-  QThread::msleep(3000);
   QString window;
-  ASSERT_TRUE(Eventually([&] {
-    Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
-    window = WindowOf(*program);
-    return !window.isEmpty();
-  }, StartTimeout));
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
   EXPECT_TRUE(Tool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}).contains(QLatin1String("_NET_WM_STATE_ABOVE")));
   // The frame, title bar included, lies on the 1280 x 800 screen.
   EXPECT_TRUE(Eventually([&] { return QRect(0, 0, 1280, 800).contains(FrameOf(window)); }))
       << Tool(QStringLiteral("xwininfo"), {"-id", window, "-frame"}).toStdString();
   Terminate(*program);
+}
+
+// The identity of a file's current content: a save renames a new file over it (a new inode) and gives it a
+// new modification time. Empty while the file does not exist.
+QString Identity(const QString &fileName) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+    return {};
+  return QStringLiteral("%1 %2.%3").arg(info.st_ino).arg(info.st_mtim.tv_sec).arg(info.st_mtim.tv_nsec);
+}
+
+TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLastKey) {
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  // About 30 seconds of steady typing, a key every 140 ms (xdotool waits half its delay after the key
+  // goes down and half after it comes up): every key starts the ten seconds anew.
+  QString text;
+  for (int i = 0; text.size() < 200; ++i)
+    text += QStringLiteral("word%1 ").arg(i);
+  QStringList identities;
+  const auto watch = [&] {
+    const QString identity = Identity(Data());
+    if (!identity.isEmpty() && !identities.contains(identity))
+      identities.append(identity);
+  };
+  QElapsedTimer typing;
+  typing.start();
+  Type(window, text, 280, watch);
+  QElapsedTimer sinceLastKey;
+  sinceLastKey.start();
+  EXPECT_GE(typing.elapsed(), 25000);
+  EXPECT_TRUE(identities.isEmpty()) << "saved while typing went on";
+  // Not before the ten seconds (less a second for the last key's way to the program), then soon after.
+  while (sinceLastKey.elapsed() < 9000 && identities.isEmpty()) {
+    watch();
+    QThread::msleep(50);
+  }
+  EXPECT_TRUE(identities.isEmpty()) << "saved " << sinceLastKey.elapsed() << " ms after the last key";
+  ASSERT_TRUE(Eventually([&] { watch(); return !identities.isEmpty(); }, 5000)) << "not saved";
+  EXPECT_LE(sinceLastKey.elapsed(), 13000);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains(text.trimmed().toUtf8())) << ReadFileBytes(Data()).toStdString();
+  // Nothing more to save: the file stays as written.
+  QThread::msleep(2000);
+  watch();
+  EXPECT_EQ(identities.size(), 1) << identities.join(u'|').toStdString();
+  Screenshot(QStringLiteral("typed"));
+  Terminate(*program);
+  EXPECT_EQ(identities.size(), 1);
+  EXPECT_EQ(Identity(Data()), identities.value(0)) << "rewritten at the end without a change";
+}
+
+TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  Type(window, QStringLiteral("kept "), 50);
+  QThread::msleep(1200);  // keys more than 0.8 s apart are undone apart
+  Type(window, QStringLiteral("undone"), 50);
+  Key(window, QStringLiteral("ctrl+s"));
+  ASSERT_TRUE(Eventually([&] { return ReadFileBytes(Data()).contains("kept undone"); }, 5000))
+      << ReadFileBytes(Data()).toStdString();
+  const QString saved = Identity(Data());
+
+  // Undo of the last change is a change of its own: saved ten seconds later.
+  Key(window, QStringLiteral("ctrl+z"));
+  QElapsedTimer sinceUndo;
+  sinceUndo.start();
+  while (sinceUndo.elapsed() < 8000 && Identity(Data()) == saved)
+    QThread::msleep(50);
+  EXPECT_EQ(Identity(Data()), saved) << "saved " << sinceUndo.elapsed() << " ms after the undo";
+  ASSERT_TRUE(Eventually([&] { return Identity(Data()) != saved; }, 6000)) << "the undo was not saved";
+  const QByteArray afterUndo = ReadFileBytes(Data());
+  EXPECT_TRUE(afterUndo.contains("kept") && !afterUndo.contains("undone")) << afterUndo.toStdString();
+
+  // A change still waiting for its ten seconds when the program is asked to end is saved.
+  Type(window, QStringLiteral("pending"), 50);
+  QThread::msleep(300);
+  Terminate(*program);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("pending")) << ReadFileBytes(Data()).toStdString();
+}
+
+TEST_F(ProgramOnDesktop, StayingOnTopGivesWayWhileADialogOfOursIsOpen) {
+  StartDesktop(true);
+  // A later run that was left on top, with a document.
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=200 Top=150 Width=700 Height=450 StayOnTop=1>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"A note that stays on top\"/></Quillnote>");
+  const QString damaged = Folder(QStringLiteral("in")) + QLatin1String("/damaged.qnt");
+  WriteFileBytes(damaged, "<Quillnote FormatVersion=\"1.1\"><Chars Va");
+  auto program = Start(FProgram, Environment(FHome));
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  const auto above = [&] {
+    return Tool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}).contains(QLatin1String("_NET_WM_STATE_ABOVE"));
+  };
+  const auto dialogShown = [&](const QString &caption) {
+    return !Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", caption}).isEmpty();
+  };
+  ASSERT_TRUE(Eventually(above));
+  QThread::msleep(500);
+  Screenshot(QStringLiteral("stay-on-top"));
+
+  // The find dialog (not modal): the window is not above while it is open, and is again once it closed.
+  Key(window, QStringLiteral("ctrl+f"));
+  ASSERT_TRUE(Eventually([&] { return dialogShown(QStringLiteral("^Find$")); }, StartTimeout));
+  EXPECT_TRUE(Eventually([&] { return !above(); })) << "still above while the find dialog is open";
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  ASSERT_TRUE(Eventually([&] { return !dialogShown(QStringLiteral("^Find$")); }));
+  EXPECT_TRUE(Eventually(above)) << "not above again after the find dialog";
+
+  // File > Import: the open dialog, then the error box for a damaged file.
+  Key(window, QStringLiteral("alt+f"));
+  QThread::msleep(400);
+  Tool(QStringLiteral("xdotool"), {"key", "Return"});
+  ASSERT_TRUE(Eventually([&] { return dialogShown(QStringLiteral("^Open$")); }, StartTimeout));
+  EXPECT_TRUE(Eventually([&] { return !above(); })) << "still above while the open dialog is open";
+  QThread::msleep(500);
+  Tool(QStringLiteral("xdotool"), {"type", "--delay", "10", damaged});
+  QThread::msleep(200);
+  Tool(QStringLiteral("xdotool"), {"key", "Return"});
+  ASSERT_TRUE(Eventually([&] { return !dialogShown(QStringLiteral("^Open$")); }));
+  QString box;
+  ASSERT_TRUE(Eventually([&] {
+    for (const QString &w : Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
+                                                             QString::number(program->processId()), "--name", "."})
+                                .split(u'\n', Qt::SkipEmptyParts))
+      if (w != window)
+        box = w;
+    return !box.isEmpty();
+  }, StartTimeout)) << "no error box";
+  EXPECT_FALSE(above()) << "above while the error box is open";
+  Screenshot(QStringLiteral("stay-on-top-error-box"));
+  Key(box, QStringLiteral("Return"));
+  EXPECT_TRUE(Eventually(above)) << "not above again after the error box";
+  Terminate(*program);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("A note that stays on top"));  // the damaged import changed nothing
+  EXPECT_TRUE(ReadFileBytes(FFolder + QLatin1String("/QuillnotePortable.session")).contains("StayOnTop=1"));
 }
 
 }  // namespace
