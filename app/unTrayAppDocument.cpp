@@ -53,7 +53,7 @@ protected:
 private:
   static TNodePtr<TKnot> Snapshot(TTextorElement &root) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    root.SaveContentKnot(*knot, fmSnapshot, 0, nullptr);
+    root.SaveContentKnot(*knot, fmSnapshot, {}, nullptr);
     return knot;
   }
   void Load(TTextorElement &root, TKnot &content, TFilerMode mode) {
@@ -63,7 +63,7 @@ private:
     text.BeginUpdate();
     const auto end = qScopeGuard([&text] { text.EndUpdate(); });
     text.Clear();
-    TSchemeLoader loader(*root.Scheme(), mode == fmSnapshot ? nullptr : root.Scheme()->Messages(), &content, 0, mode);
+    TSchemeLoader loader(*root.Scheme(), mode == fmSnapshot ? nullptr : root.Scheme()->Messages(), &content, {}, mode);
     root.LoadContent(loader, content, text.TextEnd());
     loader.Finish();
   }
@@ -194,7 +194,7 @@ void TTrayAppDocument::CopyDamagedOriginal(const QString &dataFileName) {
     target = first.chopped(4) + QLatin1Char('-') + QString::number(n) + QLatin1String(".qnt");
   FDamagedOriginal = false;
   const QString note = FormatString(sidDamagedFileCopied, {QDir::toNativeSeparators(target)});
-  FSchemes.LogRoot().Messages().AddText(mkInformation, note);
+  FSchemes.LogRoot().Messages().AddText(TElementMessageKind::Information, note);
   std::fprintf(stderr, "Quillnote: %s\n", note.toLocal8Bit().constData());
 }
 

@@ -22,7 +22,7 @@ constexpr int kWidth = 600;
 
 // Looked up once and referenced for the whole run (a lookup per measurement would time the registry).
 TRichTextAttributes *BenchFont() {
-  static TAttributesRef<TRichTextAttributes> font(FontAttributes(QStringLiteral("DejaVu Sans"), 10, clWindowText, 0));
+  static TAttributesRef<TRichTextAttributes> font(FontAttributes(QStringLiteral("DejaVu Sans"), 10, clWindowText, {}));
   return font.Get();
 }
 

@@ -42,7 +42,7 @@ int RunLoadModel(const QStringList &) {
   const double save = MedianSeconds(
       "element save",
       [&] {
-        scheme->SaveToKnot(*scheme->Root(), fmDocument, *out, foDocumentSave);
+        scheme->SaveToKnot(*scheme->Root(), fmDocument, *out, TFilerOption::DocumentSave);
         written = out->GetText();
       },
       [&] { out = MakeNode<TKnot>(); });

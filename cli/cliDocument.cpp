@@ -22,23 +22,22 @@ bool WriteStandardOutput(TCliContext &context, const char *command, const QByteA
   return false;
 }
 
-const char *MessageKindName(int kind) {
+const char *MessageKindName(TElementMessageKind kind) {
   switch (kind) {
-  case mkInformation:
+  case TElementMessageKind::Information:
     return "information";
-  case mkHint:
+  case TElementMessageKind::Hint:
     return "hint";
-  case mkWarning:
+  case TElementMessageKind::Warning:
     return "warning";
-  case mkHighest:
+  case TElementMessageKind::Highest:
     return "highest";
-  case mkRequired:
+  case TElementMessageKind::Required:
     return "required";
-  case mkError:
+  case TElementMessageKind::Error:
     return "error";
-  default:
-    return "message";
   }
+  return "message";
 }
 
 void PrintMessages(const TElementMessages &messages, QTextStream &to) {

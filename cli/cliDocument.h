@@ -17,6 +17,6 @@ TPlainDocumentSchemes OpenDocumentFile(const QString &fileName);
 bool WriteStandardOutput(TCliContext &context, const char *command, const QByteArray &bytes);
 
 // "information", "hint", "warning", "highest", "required", "error", or "message" for another kind.
-const char *MessageKindName(int kind);
+const char *MessageKindName(TElementMessageKind kind);
 // One line per message: its kind name, ": " and its text.
 void PrintMessages(const TElementMessages &messages, QTextStream &to);

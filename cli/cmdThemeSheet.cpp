@@ -81,7 +81,7 @@ public:
   void Heading(const QString &text) {
     FY += Scaled(10);
     UseFont(stfStone);
-    FPage.Font().Style = fsBold;
+    FPage.Font().Style = TFontStyle::Bold;
     FPage.Font().Size += 2;
     FPage.TextOut(kMargin, FY, text);
     FY += FPage.TextHeight(text) + Scaled(6);
@@ -130,11 +130,11 @@ public:
       const auto font = TSheetThemeFont(f);
       const TSheetThemeFontData &data = FTheme.Fonts(font);
       QString style;
-      if (data.Style & fsBold)
+      if (data.Style & TFontStyle::Bold)
         style += QStringLiteral(" bold");
-      if (data.Style & fsItalic)
+      if (data.Style & TFontStyle::Italic)
         style += QStringLiteral(" italic");
-      if (data.Style & fsUnderline)
+      if (data.Style & TFontStyle::Underline)
         style += QStringLiteral(" underline");
       const QString face = data.Name.isEmpty() ? QStringLiteral("(default face)") : data.Name;
       Text(kMargin, FY, SheetThemeFontTag(font));

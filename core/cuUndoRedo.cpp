@@ -96,8 +96,8 @@ QString TGroupingOperation::GetCaption() const {
   return {};
 }
 
-std::uint8_t TGroupingOperation::GetFlags() const {
-  std::uint8_t flags = 0;
+TOperationFlags TGroupingOperation::GetFlags() const {
+  TOperationFlags flags;
   for (TOperation *sub = FirstSubOperation(); sub; sub = sub->NextSibling())
     flags |= sub->GetFlags();
   return flags;
@@ -126,7 +126,7 @@ void TUndoRedo::EngineRun(TOperation *op, TOperationPhase phase) {
     throw;
   }
   leave();
-  if ((op->GetFlags() & ofChangesData) && !FModified) {
+  if ((op->GetFlags() & TOperationFlag::ChangesData) && !FModified) {
     FModified = true;
     Notify(urnModified);
   }
@@ -144,9 +144,9 @@ void TUndoRedo::Execute(TNodePtr<TOperation> op) {
       Clear();
     throw;
   }
-  const std::uint8_t flags = o->GetFlags();
-  if (flags & ofNotRecorded) {
-    if (flags & ofChangesData)
+  const TOperationFlags flags = o->GetFlags();
+  if (flags & TOperationFlag::NotRecorded) {
+    if (flags & TOperationFlag::ChangesData)
       Clear();
     op.reset();
   } else {

@@ -4,6 +4,7 @@
 
 #include "cuClasses.h"
 
+#include <QFlags>
 #include <QString>
 
 #include <cstdint>
@@ -12,9 +13,13 @@
 // Phases of an operation's run.
 enum TOperationPhase : std::uint8_t { opIdle = 0, opFirstRun = 1, opUndo = 2, opRedo = 3 };
 
-// Bits of TOperation::GetFlags.
-constexpr std::uint8_t ofChangesData = 0x01;  // running it changes the document
-constexpr std::uint8_t ofNotRecorded = 0x02;  // it runs once and is not kept for undo
+// Flags of an operation (TOperation::GetFlags).
+enum class TOperationFlag : std::uint8_t {
+  ChangesData = 0x01,  // running it changes the document
+  NotRecorded = 0x02,  // it runs once and is not kept for undo
+};
+Q_DECLARE_FLAGS(TOperationFlags, TOperationFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TOperationFlags)
 
 // An undoable step. Its children are its sub-operations, in the order in which they ran; a run runs them
 // before the operation's own DoStep, an undo undoes them after its own UndoStep, last first.
@@ -28,8 +33,7 @@ public:
 
   // The name shown with the Undo and Redo commands.
   virtual QString GetCaption() const { return {}; }
-  // ofChangesData and ofNotRecorded bits.
-  virtual std::uint8_t GetFlags() const { return ofChangesData; }
+  virtual TOperationFlags GetFlags() const { return TOperationFlag::ChangesData; }
   // True when this operation has folded its effect into `previous`, its predecessor in the same list; the
   // engine then destroys this one.
   virtual bool MergeWith(TOperation *previous) { return false; }
@@ -73,7 +77,7 @@ public:
   // The caption when not empty, else the caption of the first sub-operation.
   QString GetCaption() const override;
   // The union of the sub-operations' flags (none for an empty group).
-  std::uint8_t GetFlags() const override;
+  TOperationFlags GetFlags() const override;
 
 private:
   QString FCaption;
@@ -99,7 +103,8 @@ public:
   // Runs `op` for the first time and records it: as the last sub-operation of the innermost running
   // operation (or open group), or on the undo stack when nothing runs, after destroying the redo stack; a
   // group destroys the redo stack when it is recorded. Nothing is recorded when `op` merges
-  // into its predecessor there or is ofNotRecorded (ofNotRecorded with ofChangesData clears the history).
+  // into its predecessor there or is TOperationFlag::NotRecorded (NotRecorded with ChangesData clears the
+  // history).
   // A failure of the run leaves nothing recorded and passes on; when the undoing of the failed run's
   // sub-operations failed too, the history is cleared first.
   void Execute(TNodePtr<TOperation> op);

@@ -74,7 +74,7 @@ TElement *CreateElement(const TElementClass &elementClass, TScheme *scheme, TEle
 
 TElement *CreatePart(const TElementClass &elementClass, TElement *owner, TElement *before) {
   TElement *element = elementClass.NewInstance();
-  element->FOptions |= efPart;
+  element->FOptions |= TElementOption::Part;
   return Construct(element, owner ? owner->Scheme() : nullptr, owner, before);
 }
 
@@ -112,12 +112,7 @@ void TElement::SetID(std::int32_t id) {
     FScheme->IndexId(this);
 }
 
-void TElement::SetStateFlag(std::uint8_t flag, bool on) {
-  if (on)
-    FState |= flag;
-  else
-    FState &= std::uint8_t(~flag);
-}
+void TElement::SetStateFlag(TElementState flag, bool on) { FState.setFlag(flag, on); }
 
 TElement *TElement::OwnerElementOfParts() {
   TElement *e = this;
@@ -138,7 +133,7 @@ void TElement::UpdateFilled() {
   const bool filled = IsFilled();
   if (filled == IsFilledState())
     return;
-  SetStateFlag(esFilled, filled);
+  SetStateFlag(TElementState::Filled, filled);
   FilledChanged();
 }
 
@@ -148,7 +143,7 @@ void TElement::UpdateEmpty() {
   const bool empty = IsEmpty();
   if (empty == IsEmptyState())
     return;
-  SetStateFlag(esNotEmpty, !empty);
+  SetStateFlag(TElementState::NotEmpty, !empty);
   EmptyChanged();
 }
 
@@ -166,7 +161,8 @@ void TElement::Check() {
     if (IsFilledState())
       CheckValue();
     else if (IsRequired())
-      GetMessages().AddElementMessage(mkRequired, LoadString(sidValueRequired), QString::number(FID));
+      GetMessages().AddElementMessage(TElementMessageKind::Required, LoadString(sidValueRequired),
+                                      QString::number(FID));
   }
   if (FMessages && FMessages->Count() == 0)
     FMessages.reset();
@@ -180,16 +176,17 @@ TElementMessages &TElement::GetMessages() {
   return *FMessages;
 }
 
-void TElement::SetOptions(std::uint8_t options) {
+void TElement::SetOptions(TElementOptions options) {
   if (options == FOptions)
     return;
-  const std::uint8_t old = FOptions;
+  const TElementOptions old = FOptions;
   FOptions = options;
   OptionsChanged(old);
 }
 
-void TElement::OptionsChanged(std::uint8_t oldOptions) {
-  if (((oldOptions ^ FOptions) & (efChecked | efRequired)) && (FOptions & efChecked))
+void TElement::OptionsChanged(TElementOptions oldOptions) {
+  if (((oldOptions ^ FOptions) & (TElementOption::Checked | TElementOption::Required)) &&
+      (FOptions & TElementOption::Checked))
     Validate();
 }
 
@@ -271,7 +268,7 @@ bool TElement::Notification(int code, TNotifyArg a, TNotifyArg b) {
       OwnerChainChanged();
       return true;
     case enDestroying:
-      FState |= esDestroying;
+      FState |= TElementState::Destroying;
       return true;
     case enSchemeEvent:
       SchemeEvent(a);
@@ -297,7 +294,7 @@ void TElement::OwnerChanging(TNode *newOwner, TNode *before) {
     throw EException(QStringLiteral("An element can only be placed inside an element"));
   TNode::OwnerChanging(newOwner, before);
   if (newOwner && IsPart())
-    static_cast<TElement *>(newOwner)->FState |= esHadPart;
+    static_cast<TElement *>(newOwner)->FState |= TElementState::HadPart;
 }
 
 void TElement::Freeing() {
@@ -438,17 +435,17 @@ void TScheme::EndGroup() {
 }
 
 void TScheme::DeferCheck(TElement *element) {
-  if (element->FState & esCheckPending)
+  if (element->FState & TElementState::CheckPending)
     return;
-  element->FState |= esCheckPending;
+  element->FState |= TElementState::CheckPending;
   TBidirectionalList<TElement, TElement::PendingLinks>::InsertBefore(FPendingFirst, FPendingLast, element, nullptr);
   ++FPendingCount;
 }
 
 void TScheme::RemovePending(TElement *element) {
-  if (!(element->FState & esCheckPending))
+  if (!(element->FState & TElementState::CheckPending))
     return;
-  element->FState &= std::uint8_t(~esCheckPending);
+  element->FState.setFlag(TElementState::CheckPending, false);
   TBidirectionalList<TElement, TElement::PendingLinks>::Remove(FPendingFirst, FPendingLast, element);
   --FPendingCount;
 }

@@ -28,36 +28,48 @@ using TPaletteItemList = std::vector<TPaletteItem *>;
 
 // ---------------------------------------------------------------------------------------------------------
 // Kind flags (TElement::Options), fixed by each kind's constructor.
-constexpr std::uint8_t efPart = 0x01;        // an internal part of its owner, created by the owner itself
-constexpr std::uint8_t efInlinePart = 0x02;  // the part files into its owner's knot (not in snapshot mode)
-constexpr std::uint8_t efTransient = 0x04;   // filed only in snapshot mode
-constexpr std::uint8_t efKeepsId = 0x08;     // "ID" is filed in every mode
-constexpr std::uint8_t efComment = 0x10;     // left out by a filer with foSkipComments
-constexpr std::uint8_t efUnaccepted = 0x20;  // left out by a filer with foSkipUnaccepted
-constexpr std::uint8_t efChecked = 0x40;     // validated, revalidated when its state changes
-constexpr std::uint8_t efRequired = 0x80;    // an unfilled element gets the message of sidValueRequired
+enum class TElementOption : std::uint8_t {
+  Part = 0x01,        // an internal part of its owner, created by the owner itself
+  InlinePart = 0x02,  // the part files into its owner's knot (not in snapshot mode)
+  Transient = 0x04,   // filed only in snapshot mode
+  KeepsId = 0x08,     // "ID" is filed in every mode
+  Comment = 0x10,     // left out by a filer with TFilerOption::SkipComments
+  Unaccepted = 0x20,  // left out by a filer with TFilerOption::SkipUnaccepted
+  Checked = 0x40,     // validated, revalidated when its state changes
+  Required = 0x80,    // an unfilled element gets the message of sidValueRequired
+};
+Q_DECLARE_FLAGS(TElementOptions, TElementOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TElementOptions)
 
 // Run-time states (TElement::State).
-constexpr std::uint8_t esDestroying = 0x01;
-constexpr std::uint8_t esMarked = 0x02;
-constexpr std::uint8_t esInserted = 0x04;      // loaded by a filer with foInsert
-constexpr std::uint8_t esFilled = 0x08;        // cached IsFilled
-constexpr std::uint8_t esNotEmpty = 0x10;      // cached negation of IsEmpty
-constexpr std::uint8_t esCheckPending = 0x20;  // waits in the scheme's deferred-check list
-constexpr std::uint8_t esHadPart = 0x40;       // a part was placed inside it once (never cleared)
+enum class TElementState : std::uint8_t {
+  Destroying = 0x01,
+  Marked = 0x02,
+  Inserted = 0x04,      // loaded by a filer with TFilerOption::Insert
+  Filled = 0x08,        // cached IsFilled
+  NotEmpty = 0x10,      // cached negation of IsEmpty
+  CheckPending = 0x20,  // waits in the scheme's deferred-check list
+  HadPart = 0x40,       // a part was placed inside it once (never cleared)
+};
+Q_DECLARE_FLAGS(TElementStates, TElementState)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TElementStates)
 
 // Filer modes.
 enum TFilerMode : std::uint8_t { fmDocument = 0, fmClipboard = 1, fmSnapshot = 2 };
 
 // Filer options.
-constexpr std::uint8_t foInsert = 0x01;
-constexpr std::uint8_t foDocumentSave = 0x02;
-constexpr std::uint8_t foClipboardCopy = 0x04;
-constexpr std::uint8_t foNoPositions = 0x08;  // floating elements file no "Left"/"Top"
-constexpr std::uint8_t foSkipDisabled = 0x10;
-constexpr std::uint8_t foSkipUnaccepted = 0x20;
-constexpr std::uint8_t foSkipComments = 0x40;
-constexpr std::uint8_t foAskEachElement = 0x80;  // ExcludeFromFiling is asked
+enum class TFilerOption : std::uint8_t {
+  Insert = 0x01,
+  DocumentSave = 0x02,
+  ClipboardCopy = 0x04,
+  NoPositions = 0x08,  // floating elements file no "Left"/"Top"
+  SkipDisabled = 0x10,
+  SkipUnaccepted = 0x20,
+  SkipComments = 0x40,
+  AskEachElement = 0x80,  // ExcludeFromFiling is asked
+};
+Q_DECLARE_FLAGS(TFilerOptions, TFilerOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFilerOptions)
 
 // What a load found about the data it read, beyond the messages it reported. A holder of the data file
 // keeps a copy of the original before its first save over a file that was damaged, foreign or lost names,
@@ -149,7 +161,8 @@ private:
 // owner may be null; an element created without owner belongs to the caller (free it with Free or hold it
 // in a TNodePtr). When Create raises, the element is freed and the error passes on.
 TElement *CreateElement(const TElementClass &elementClass, TScheme *scheme, TElement *owner, TElement *before);
-// The same for an internal part of `owner`: efPart is set before anything else, the scheme is the owner's.
+// The same for an internal part of `owner`: TElementOption::Part is set before anything else, the scheme is
+// the owner's.
 TElement *CreatePart(const TElementClass &elementClass, TElement *owner, TElement *before);
 
 template <class T> T *CreateElement(TScheme *scheme, TElement *owner, TElement *before = nullptr) {
@@ -184,12 +197,12 @@ public:
   // Gives the element a new identity (a snapshot load restores the stored one) and keeps the scheme's
   // index in step; the caller calls IdChanged.
   void SetID(std::int32_t id);
-  std::uint8_t State() const { return FState; }
-  std::uint8_t Options() const { return FOptions; }
-  bool IsPart() const { return FOptions & efPart; }
-  bool IsDestroying() const { return FState & esDestroying; }
-  bool IsRequired() const { return FOptions & efRequired; }
-  void SetStateFlag(std::uint8_t flag, bool on);
+  TElementStates State() const { return FState; }
+  TElementOptions Options() const { return FOptions; }
+  bool IsPart() const { return FOptions & TElementOption::Part; }
+  bool IsDestroying() const { return FState & TElementState::Destroying; }
+  bool IsRequired() const { return FOptions & TElementOption::Required; }
+  void SetStateFlag(TElementState flag, bool on);
 
   TElement *OwnerElement() const { return static_cast<TElement *>(Owner()); }
   TElement *FirstChildElement() const { return static_cast<TElement *>(FirstChild()); }
@@ -200,7 +213,7 @@ public:
   TElement *OwnerElementOfParts();
   // False when no part was ever placed inside the element, so that a walk looking for parts among many
   // free children (a long log, a text full of inline elements) can be left out.
-  bool MayHaveParts() const { return FState & esHadPart; }
+  bool MayHaveParts() const { return FState & TElementState::HadPart; }
 
   // UpdateFilled, UpdateEmpty, Check.
   void Validate();
@@ -208,17 +221,17 @@ public:
   void UpdateEmpty();
   // Rebuilds the element's messages (deferred while its scheme loads).
   void Check();
-  bool IsFilledState() const { return FState & esFilled; }
-  bool IsEmptyState() const { return !(FState & esNotEmpty); }
+  bool IsFilledState() const { return FState & TElementState::Filled; }
+  bool IsEmptyState() const { return !(FState & TElementState::NotEmpty); }
   // No message of kinds 2 to 5.
-  bool HasNoProblems() const { return !FMessages || !FMessages->HasKind(mkProblemsMask); }
+  bool HasNoProblems() const { return !FMessages || !FMessages->HasKind(kProblemMessageKinds); }
   // The messages, or null while there are none.
   TElementMessages *Messages() const { return FMessages.get(); }
   // The messages, created on first use.
   TElementMessages &GetMessages();
 
   // Stores the options and calls OptionsChanged when they differ.
-  void SetOptions(std::uint8_t options);
+  void SetOptions(TElementOptions options);
   // Notification enSchemeEvent with `p` to the element and its whole subtree.
   void BroadcastSchemeEvent(TNotifyArg p);
   // GetAcceptedClasses, less the classes that refuse this element as owner.
@@ -237,7 +250,7 @@ public:
   virtual bool IsFilled() { return false; }
   virtual bool IsEmpty() { return !IsFilledState(); }
   virtual void SchemeEvent(TNotifyArg p) {}
-  virtual void OptionsChanged(std::uint8_t oldOptions);
+  virtual void OptionsChanged(TElementOptions oldOptions);
   // Questions about a part, answered by the owner of parts; a part forwards them to its own owner.
   virtual void GetPartAcceptedClasses(TElement *part, TElementClassList &list);
   virtual void GetPartHint(TElement *part, QString &text);
@@ -251,7 +264,7 @@ public:
   virtual void EmptyChanged() { Dispatch(enEmptyChanged); }
   virtual void MessagesChanged() {}
   virtual void OwnerChainChanged() {}
-  // False for a transient part outside snapshot mode and for a comment part under foSkipComments.
+  // False for a transient part outside snapshot mode and for a comment part under TFilerOption::SkipComments.
   virtual bool ShouldFilePart(TSchemeFiler &filer, TElement *part);
   // Offered every notification of a child first; true when handled.
   virtual bool ChildNotification(TElement *child, int code, TNotifyArg q, TNotifyArg p) { return false; }
@@ -261,18 +274,19 @@ public:
   // The virtual constructor: runs after registration, before insertion; kinds create their parts here.
   virtual void Create() {}
   // Filing. The framework's share: in snapshot mode the identity ("ID"; a load restores it and raises the
-  // process counter), with efKeepsId the identity in every mode, then the parts in child order (inline
+  // process counter), with TElementOption::KeepsId the identity in every mode, then the parts in child order
+  // (inline
   // parts in this knot, the others in child knots named by GetKnotName; transient ones only in snapshots).
   // Kinds read and write their own data before or after calling these.
   virtual void Load(TSchemeLoader &filer, TKnot &knot);
   virtual void Save(TSchemeSaver &filer, TKnot &knot);
   // Saves the element into `knot` with a saver of that mode and those options.
-  void SaveToKnot(TKnot &knot, TFilerMode mode, std::uint8_t options);
+  void SaveToKnot(TKnot &knot, TFilerMode mode, TFilerOptions options);
   // Appends the element's text: the text of every part, in child order.
   virtual void GetText(QString &builder);
-  // Asked only under foAskEachElement.
+  // Asked only under TFilerOption::AskEachElement.
   virtual bool ExcludeFromFiling(TSchemeFiler &filer, TKnot &knot) { return false; }
-  // A part with efInlinePart outside snapshot mode.
+  // A part with TElementOption::InlinePart outside snapshot mode.
   virtual bool IsFiledInline(TSchemeFiler &filer);
   // The owner's GetPartKnotName for this element.
   virtual void GetKnotName(TFilerMode mode, QString &name);
@@ -280,7 +294,7 @@ public:
 protected:
   ~TElement() override;
   // For constructors: the kind flags, stored without OptionsChanged.
-  void InitOptions(std::uint8_t options) { FOptions = options; }
+  void InitOptions(TElementOptions options) { FOptions = options; }
   // Offers the notification to the owner's ChildNotification, then handles enOwnerChainChanged,
   // enDestroying and enSchemeEvent.
   bool Notification(int code, TNotifyArg a, TNotifyArg b) override;
@@ -300,8 +314,8 @@ private:
 
   TScheme *FScheme = nullptr;
   std::int32_t FID = 0;
-  std::uint8_t FState = 0;
-  std::uint8_t FOptions = 0;
+  TElementStates FState;
+  TElementOptions FOptions;
   std::unique_ptr<TElementMessages> FMessages;
   // The scheme's bookkeeping: registration order, the chain of elements sharing this ID, the
   // deferred-check list.
@@ -374,7 +388,7 @@ public:
   TLoadFindings LoadFromFile(const QString &fileName);
   TLoadFindings LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot);
   void SaveToFile(const QString &fileName, bool restoreName);
-  void SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, std::uint8_t options);
+  void SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, TFilerOptions options);
 
 private:
   friend class TElement;

@@ -52,7 +52,7 @@ int FormatVersionNumber(const QString &text) {
 // ---------------------------------------------------------------------------------------------------------
 // Filers
 
-TSchemeFiler::TSchemeFiler(TFilerMode mode, std::uint8_t options, TKnot *knot)
+TSchemeFiler::TSchemeFiler(TFilerMode mode, TFilerOptions options, TKnot *knot)
     : FMode(mode), FOptions(options), FOwnedKnot(knot ? nullptr : MakeNode<TKnot>()),
       FKnot(knot ? knot : FOwnedKnot.get()) {}
 
@@ -60,7 +60,7 @@ TSchemeFiler::~TSchemeFiler() = default;
 
 void TSchemeSaver::WriteFormatVersion() { Knot().WriteStr(QStringLiteral("FormatVersion"), FormatVersionText()); }
 
-TSchemeLoader::TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot *knot, std::uint8_t options,
+TSchemeLoader::TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot *knot, TFilerOptions options,
                              TFilerMode mode)
     : TSchemeFiler(mode, options, knot), FScheme(scheme), FMessages(messages),
       FVersion(FormatVersionNumber(Knot().ReadStr(QStringLiteral("FormatVersion"), QString()))) {
@@ -135,20 +135,20 @@ void TSchemeLoader::Warn(int stringId, const QString &argument) {
     return;
   const QString text = argument.isNull() ? LoadString(stringId)
                                          : FormatString(stringId, {TElementMessages::CleanArgument(argument)});
-  FMessages->AddText(mkWarning, text);
+  FMessages->AddText(TElementMessageKind::Warning, text);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // The framework's share of element filing
 
 bool TElement::ShouldFilePart(TSchemeFiler &filer, TElement *part) {
-  if (filer.Mode() != fmSnapshot && (part->Options() & efTransient))
+  if (filer.Mode() != fmSnapshot && (part->Options() & TElementOption::Transient))
     return false;
-  return !(filer.HasOption(foSkipComments) && (part->Options() & efComment));
+  return !(filer.HasOption(TFilerOption::SkipComments) && (part->Options() & TElementOption::Comment));
 }
 
 bool TElement::IsFiledInline(TSchemeFiler &filer) {
-  return IsPart() && (FOptions & efInlinePart) && filer.Mode() != fmSnapshot;
+  return IsPart() && (FOptions & TElementOption::InlinePart) && filer.Mode() != fmSnapshot;
 }
 
 void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
@@ -157,15 +157,15 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
     const std::int32_t id = knot.ReadInt(QStringLiteral("ID"), 0, 0, 0);
     SetID(id);
     RaiseElementIdCounter(id);
-  } else if (FOptions & efKeepsId) {
+  } else if (FOptions & TElementOption::KeepsId) {
     filer.RecordIdPair(knot.ReadInt(QStringLiteral("ID"), 0, 0, 0), FID);
   }
-  if (filer.HasOption(foInsert))
-    FState |= esInserted;
+  if (filer.HasOption(TFilerOption::Insert))
+    FState |= TElementState::Inserted;
   if (FID != oldId)
     IdChanged(oldId);
   for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {
-    if (!part->IsPart() || (filer.Mode() != fmSnapshot && (part->Options() & efTransient)))
+    if (!part->IsPart() || (filer.Mode() != fmSnapshot && (part->Options() & TElementOption::Transient)))
       continue;
     if (part->IsFiledInline(filer)) {
       part->Load(filer, knot);
@@ -179,12 +179,12 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
 }
 
 void TElement::Save(TSchemeSaver &filer, TKnot &knot) {
-  if (filer.Mode() == fmSnapshot || (FOptions & efKeepsId))
+  if (filer.Mode() == fmSnapshot || (FOptions & TElementOption::KeepsId))
     knot.WriteInt(QStringLiteral("ID"), FID);
   for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {
     if (!part->IsPart() || !ShouldFilePart(filer, part))
       continue;
-    if (filer.HasOption(foAskEachElement) && part->ExcludeFromFiling(filer, knot))
+    if (filer.HasOption(TFilerOption::AskEachElement) && part->ExcludeFromFiling(filer, knot))
       continue;
     if (part->IsFiledInline(filer)) {
       part->Save(filer, knot);
@@ -196,12 +196,12 @@ void TElement::Save(TSchemeSaver &filer, TKnot &knot) {
     part->Save(filer, *partKnot);
     // An empty knot says nothing, unless it stands for a checked part that has content.
     if (!partKnot->FirstParam() && !partKnot->HasChildren() &&
-        !((part->Options() & efChecked) && !part->IsEmptyState()))
+        !((part->Options() & TElementOption::Checked) && !part->IsEmptyState()))
       partKnot->Free();
   }
 }
 
-void TElement::SaveToKnot(TKnot &knot, TFilerMode mode, std::uint8_t options) {
+void TElement::SaveToKnot(TKnot &knot, TFilerMode mode, TFilerOptions options) {
   TSchemeSaver saver(mode, &knot, options);
   Save(saver, knot);
 }
@@ -210,13 +210,13 @@ void TElement::SaveToKnot(TKnot &knot, TFilerMode mode, std::uint8_t options) {
 // Scheme filing
 
 TLoadFindings TScheme::LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot) {
-  TSchemeLoader loader(*this, FMessages, &knot, 0, mode);
+  TSchemeLoader loader(*this, FMessages, &knot, {}, mode);
   element.Load(loader, knot);
   loader.Finish();
   return loader.Findings();
 }
 
-void TScheme::SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, std::uint8_t options) {
+void TScheme::SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, TFilerOptions options) {
   TSchemeSaver saver(mode, &knot, options);
   knot.SetName(FRootName);
   saver.WriteFormatVersion();
@@ -230,7 +230,7 @@ TLoadFindings TScheme::LoadFromFile(const QString &fileName) {
   tree->LoadFromFile(fileName);
   if (!FRoot)
     return {};
-  TSchemeLoader loader(*this, FMessages, tree.get(), 0, fmDocument);
+  TSchemeLoader loader(*this, FMessages, tree.get(), {}, fmDocument);
   loader.CheckTopName(FRootName);
   FRoot->Load(loader, *tree);
   loader.Finish();
@@ -244,10 +244,10 @@ void TScheme::SaveToFile(const QString &fileName, bool restoreName) {
   try {
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
     if (FRoot) {
-      SaveToKnot(*FRoot, fmDocument, *tree, foDocumentSave);
+      SaveToKnot(*FRoot, fmDocument, *tree, TFilerOption::DocumentSave);
     } else {
       tree->SetName(FRootName);
-      TSchemeSaver(fmDocument, tree.get(), foDocumentSave).WriteFormatVersion();
+      TSchemeSaver(fmDocument, tree.get(), TFilerOption::DocumentSave).WriteFormatVersion();
     }
     // One temporary file, created exclusively beside the target and renamed over it in one step; the old
     // file stays whole until the rename, and a failure removes the temporary file.

@@ -23,26 +23,26 @@ int FormatVersionNumber(const QString &text);
 class TSchemeFiler {
 public:
   // Uses `knot` when given (not owned); otherwise makes an empty knot of its own.
-  TSchemeFiler(TFilerMode mode, std::uint8_t options, TKnot *knot);
+  TSchemeFiler(TFilerMode mode, TFilerOptions options, TKnot *knot);
   TSchemeFiler(const TSchemeFiler &) = delete;
   TSchemeFiler &operator=(const TSchemeFiler &) = delete;
   virtual ~TSchemeFiler();
 
   TFilerMode Mode() const { return FMode; }
-  std::uint8_t FilerOptions() const { return FOptions; }
-  bool HasOption(std::uint8_t option) const { return FOptions & option; }
+  TFilerOptions FilerOptions() const { return FOptions; }
+  bool HasOption(TFilerOption option) const { return FOptions.testFlag(option); }
   TKnot &Knot() const { return *FKnot; }
 
 private:
   TFilerMode FMode;
-  std::uint8_t FOptions;
+  TFilerOptions FOptions;
   TNodePtr<TKnot> FOwnedKnot;
   TKnot *FKnot;
 };
 
 class TSchemeSaver : public TSchemeFiler {
 public:
-  TSchemeSaver(TFilerMode mode, TKnot *knot, std::uint8_t options) : TSchemeFiler(mode, options, knot) {}
+  TSchemeSaver(TFilerMode mode, TKnot *knot, TFilerOptions options) : TSchemeFiler(mode, options, knot) {}
   // Sets "FormatVersion" on the saver's knot.
   void WriteFormatVersion();
 };
@@ -58,14 +58,14 @@ public:
   // stack, also in the instrumented test build.
   static constexpr int MaxNesting = 2048;
 
-  TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot *knot, std::uint8_t options, TFilerMode mode);
+  TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot *knot, TFilerOptions options, TFilerMode mode);
   ~TSchemeLoader() override;
   void Finish();
 
   TScheme &Scheme() const { return FScheme; }
   TElementMessages *Messages() const { return FMessages; }
   int Version() const { return FVersion; }
-  // Records (stored ID, new ID) when they differ; for elements with efKeepsId.
+  // Records (stored ID, new ID) when they differ; for elements with TElementOption::KeepsId.
   void RecordIdPair(std::int32_t storedId, std::int32_t newId);
   const std::vector<std::pair<std::int32_t, std::int32_t>> &IdMap() const { return FIdMap; }
   // How many LoadChild calls are open.

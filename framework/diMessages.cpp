@@ -13,13 +13,13 @@ TElementMessage *TElementMessages::Add(std::unique_ptr<TElementMessage> message)
   return added;
 }
 
-TElementMessage *TElementMessages::AddText(std::uint8_t kind, const QString &text) {
+TElementMessage *TElementMessages::AddText(TElementMessageKind kind, const QString &text) {
   auto message = std::make_unique<TElementMessage>(kind);
   message->Parts.push_back({mpText, text, {}});
   return Add(std::move(message));
 }
 
-TElementMessage *TElementMessages::AddElementMessage(std::uint8_t kind, const QString &text,
+TElementMessage *TElementMessages::AddElementMessage(TElementMessageKind kind, const QString &text,
                                                      const QString &elementIdText) {
   auto message = std::make_unique<TElementMessage>(kind);
   const qsizetype open = text.indexOf(QLatin1Char('['));
@@ -61,19 +61,19 @@ void TElementMessages::EndUpdate() {
     --FUpdateCount;
 }
 
-bool TElementMessages::HasKind(std::uint8_t mask) const {
+bool TElementMessages::HasKind(TElementMessageKinds kinds) const {
   for (const auto &m : FItems)
-    if (m->Kind < 8 && (mask & (1u << m->Kind)))
+    if (kinds.Contains(m->Kind))
       return true;
   return false;
 }
 
 int TElementMessages::Level() const {
-  if (HasKind(1u << mkHighest))
+  if (HasKind(TElementMessageKind::Highest))
     return 3;
-  if (HasKind((1u << mkWarning) | (1u << mkRequired) | (1u << mkError)))
+  if (HasKind({TElementMessageKind::Warning, TElementMessageKind::Required, TElementMessageKind::Error}))
     return 2;
-  if (HasKind(1u << mkHint))
+  if (HasKind(TElementMessageKind::Hint))
     return 1;
   return 0;
 }

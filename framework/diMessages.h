@@ -6,19 +6,44 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
-// Message kinds; HasKind masks use bit (1 << kind).
-enum TElementMessageKind : std::uint8_t {
-  mkInformation = 0,
-  mkHint = 1,
-  mkWarning = 2,
-  mkHighest = 3,
-  mkRequired = 4,  // a required value is missing
-  mkError = 5,
+// Message kinds. The values are fixed: a log sign files its message's kind as "Kind".
+enum class TElementMessageKind : std::uint8_t {
+  Information = 0,
+  Hint = 1,
+  Warning = 2,
+  Highest = 3,
+  Required = 4,  // a required value is missing
+  Error = 5,
 };
-constexpr std::uint8_t mkProblemsMask = 0x3C;  // kinds 2 to 5
+
+// A set of message kinds, bit (1 << kind) for each kind in it. A single kind converts to the set of it.
+class TElementMessageKinds {
+public:
+  constexpr TElementMessageKinds() = default;
+  constexpr TElementMessageKinds(TElementMessageKind kind) : FMask(Bit(kind)) {}
+  constexpr TElementMessageKinds(std::initializer_list<TElementMessageKind> kinds) {
+    for (const TElementMessageKind kind : kinds)
+      FMask |= Bit(kind);
+  }
+  // False for a value outside the kinds a set can hold (8 and above).
+  constexpr bool Contains(TElementMessageKind kind) const { return FMask & Bit(kind); }
+  constexpr std::uint8_t Mask() const { return FMask; }
+
+private:
+  static constexpr std::uint8_t Bit(TElementMessageKind kind) {
+    return std::uint8_t(kind) < 8 ? std::uint8_t(1u << std::uint8_t(kind)) : 0;
+  }
+  std::uint8_t FMask = 0;
+};
+
+// The kinds that are problems (TElement::HasNoProblems): 2 to 5.
+inline constexpr TElementMessageKinds kProblemMessageKinds{TElementMessageKind::Warning, TElementMessageKind::Highest,
+                                                           TElementMessageKind::Required, TElementMessageKind::Error};
+static_assert(kProblemMessageKinds.Mask() == 0x3C);
 
 enum TElementMessagePartKind : std::uint8_t {
   mpText = 0,
@@ -33,8 +58,8 @@ struct TElementMessagePart {
 
 class TElementMessage {
 public:
-  explicit TElementMessage(std::uint8_t kind) : Kind(kind) {}
-  std::uint8_t Kind;
+  explicit TElementMessage(TElementMessageKind kind) : Kind(kind) {}
+  TElementMessageKind Kind;
   std::vector<TElementMessagePart> Parts;
 };
 
@@ -52,11 +77,11 @@ public:
   // Appends the message unless OnAccept refuses it (then it is freed); answers the stored message or null.
   TElementMessage *Add(std::unique_ptr<TElementMessage> message);
   // A message of one plain part.
-  TElementMessage *AddText(std::uint8_t kind, const QString &text);
+  TElementMessage *AddText(TElementMessageKind kind, const QString &text);
   // A message whose bracketed phrase links to the element: the text before the first "[" (when not empty),
   // the phrase up to the first "]" as a reference with `elementIdText` as its data (always present), the
   // text after it (when not empty). A text without "[" becomes one reference part.
-  TElementMessage *AddElementMessage(std::uint8_t kind, const QString &text, const QString &elementIdText);
+  TElementMessage *AddElementMessage(TElementMessageKind kind, const QString &text, const QString &elementIdText);
 
   // Frees every message, then OnClear.
   void Clear();
@@ -67,8 +92,8 @@ public:
 
   int Count() const { return int(FItems.size()); }
   TElementMessage *Items(int index) const { return FItems[size_t(index)].get(); }
-  // True when some message's kind bit (1 << kind) is in `mask`.
-  bool HasKind(std::uint8_t mask) const;
+  // True when some message's kind is in `kinds`.
+  bool HasKind(TElementMessageKinds kinds) const;
   // 3 with a message of kind 3; else 2 with one of kinds 2, 4 or 5; else 1 with a hint; else 0.
   int Level() const;
   // Points every element reference whose data is `oldIdText` at `newIdText`.

@@ -196,7 +196,7 @@ void TSheet::ForgetElement(TVisualElement *element) {
   if (FFocused == element)
     SetFocus(nullptr);
   if (element->IsMarked()) {
-    element->SetStateFlag(esMarked, false);
+    element->SetStateFlag(TElementState::Marked, false);
     std::erase(FMarked, element);
   }
   if (FDelayedActivation == element)
@@ -279,7 +279,7 @@ void TSheet::SetPressed(TVisualElement *element) {
 void TSheet::SetMarked(TVisualElement *element, bool marked) {
   if (!element || element->Sheet() != this || element->IsMarked() == marked)
     return;
-  element->SetStateFlag(esMarked, marked);
+  element->SetStateFlag(TElementState::Marked, marked);
   if (marked)
     FMarked.push_back(element);
   else

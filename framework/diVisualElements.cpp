@@ -99,7 +99,7 @@ void TVisualElement::SetMarked(bool marked) {
   }
   if (marked == IsMarked())
     return;
-  SetStateFlag(esMarked, marked);
+  SetStateFlag(TElementState::Marked, marked);
 }
 
 void TVisualElement::SetExternalEditing(bool editing) {
@@ -341,7 +341,7 @@ bool TVisualElement::ComputeSelected() { return IsSelectedOwn() || (FVisualParen
 bool TVisualElement::ComputeVisible() {
   bool visible = !FVisualParent || (FVisualParent->IsVisible() && FVisualParent->IsChildShown(this));
   if (visible && (FVisualOptions & TVisualOption::AutoHide))
-    visible = (Options() & efChecked) && (IsFilledState() || IsBeingFocused() || IsFocused());
+    visible = (Options() & TElementOption::Checked) && (IsFilledState() || IsBeingFocused() || IsFocused());
   return visible;
 }
 
@@ -385,7 +385,7 @@ void TVisualElement::EffectiveDisabledChanged() {
   if (FVisualParent)
     FVisualParent->ChildDisabledChanged(this);
   PropagateDisabled();
-  if (Options() & efChecked)
+  if (Options() & TElementOption::Checked)
     Validate();
 }
 
@@ -656,7 +656,7 @@ void TVisualElement::Realign(const TRealignOptions &options) {
   for (TVisualElement *c = FFirstVisualChild; c; c = c->FNextVisualSibling)
     if (all || c->IsVisible())
       c->Realign(options);
-  if (all && (Options() & efChecked) && Messages())
+  if (all && (Options() & TElementOption::Checked) && Messages())
     Check();
   UpdateMessagesSign();
 }
@@ -665,7 +665,7 @@ void TVisualElement::Realign(const TRealignOptions &options) {
 // The messages sign
 
 void TVisualElement::UpdateMessagesSign() {
-  const bool wanted = !IsDestroying() && (Options() & efChecked) && FSheet && IsVisible() && !HasNoProblems();
+  const bool wanted = !IsDestroying() && (Options() & TElementOption::Checked) && FSheet && IsVisible() && !HasNoProblems();
   if (!wanted) {
     if (FMessagesSign)
       FMessagesSign->Free();
@@ -726,11 +726,11 @@ void TVisualElement::TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune)
 }
 
 bool TVisualElement::ShouldSaveChild(TSchemeFiler &filer, TVisualElement *child) {
-  if (filer.HasOption(foSkipDisabled) && child->IsDisabledOwn())
+  if (filer.HasOption(TFilerOption::SkipDisabled) && child->IsDisabledOwn())
     return false;
-  if (filer.HasOption(foSkipComments) && (child->Options() & efComment))
+  if (filer.HasOption(TFilerOption::SkipComments) && (child->Options() & TElementOption::Comment))
     return false;
-  return !(filer.HasOption(foSkipUnaccepted) && (child->Options() & efUnaccepted));
+  return !(filer.HasOption(TFilerOption::SkipUnaccepted) && (child->Options() & TElementOption::Unaccepted));
 }
 
 void TVisualElement::MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &name) { name = knot.Name(); }
@@ -740,7 +740,7 @@ const TElementClass &TVisualElement::GetUnacceptedClass() { return TElement_Unac
 TKnot *TVisualElement::SaveChild(TSchemeSaver &filer, TVisualElement *child, TKnot &knot) {
   if (!ShouldSaveChild(filer, child))
     return nullptr;
-  if (filer.HasOption(foAskEachElement) && child->ExcludeFromFiling(filer, knot))
+  if (filer.HasOption(TFilerOption::AskEachElement) && child->ExcludeFromFiling(filer, knot))
     return nullptr;
   TKnot *childKnot = knot.AddChild(child->GetClass().TypeName());
   child->Save(filer, *childKnot);
@@ -787,7 +787,7 @@ void TVisualElement::Load(TSchemeLoader &filer, TKnot &knot) {
   TElement::Load(filer, knot);
   if (FVisualOptions & TVisualOption::CanDisable)
     SetDisabled(knot.ReadBool(QStringLiteral("Disabled"), false));
-  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(foNoPositions))
+  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(TFilerOption::NoPositions))
     SetBounds(knot.ReadInt(QStringLiteral("Left"), 0, 0, 0), knot.ReadInt(QStringLiteral("Top"), 0, 0, 0), FDescent,
               FHeight, FWidth);
 }
@@ -796,7 +796,7 @@ void TVisualElement::Save(TSchemeSaver &filer, TKnot &knot) {
   TElement::Save(filer, knot);
   if (IsDisabledOwn())
     knot.WriteBool(QStringLiteral("Disabled"), true);
-  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(foNoPositions)) {
+  if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(TFilerOption::NoPositions)) {
     knot.WriteInt(QStringLiteral("Left"), FLeft);
     knot.WriteInt(QStringLiteral("Top"), FTop);
   }
@@ -986,7 +986,7 @@ void TSheetElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) { canva
 // TMessagesSignElement
 
 TMessagesSignElement::TMessagesSignElement() {
-  InitOptions(efTransient);
+  InitOptions(TElementOption::Transient);
   InitVisualOptions(TVisualOption::MouseTransparent);
 }
 
@@ -1009,7 +1009,7 @@ void TMessagesSignElement::Realign(const TRealignOptions &options) {
 }
 
 void TMessagesSignElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
-  const bool error = FElement && FElement->Messages() && FElement->Messages()->HasKind(1 << mkError);
+  const bool error = FElement && FElement->Messages() && FElement->Messages()->HasKind(TElementMessageKind::Error);
   canvas.DrawSkinImage(error ? steErrorSign : steNeedValueSign, QPoint(0, 0));
 }
 
@@ -1028,7 +1028,7 @@ void TMessagesSignElement::GetHint(QString &text) {
 // ---------------------------------------------------------------------------------------------------------
 // TElement_Unaccepted
 
-TElement_Unaccepted::TElement_Unaccepted() { InitOptions(efUnaccepted | efChecked); }
+TElement_Unaccepted::TElement_Unaccepted() { InitOptions(TElementOption::Unaccepted | TElementOption::Checked); }
 
 void TElement_Unaccepted::CheckValue() {
   // The unknown knots of a file mostly share one name, and every element is checked when it loads and
@@ -1046,7 +1046,7 @@ void TElement_Unaccepted::CheckValue() {
     last.Name = FKnotName;
     last.Text = FormatString(sidUnsupportedElement, {TElementMessages::CleanArgument(FKnotName)});
   }
-  GetMessages().AddElementMessage(mkError, last.Text, QString::number(ID()));
+  GetMessages().AddElementMessage(TElementMessageKind::Error, last.Text, QString::number(ID()));
 }
 
 void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {

@@ -155,8 +155,9 @@ public:
   TKnot *SaveChild(TSchemeSaver &filer, TVisualElement *child, TKnot &knot);
   TElement *LoadChild(TSchemeLoader &filer, TKnot &knot, TElement *before, TAcceptedClasses &accepted);
 
-  // False for a child left out by the filer's options: foSkipDisabled and disabled by itself,
-  // foSkipComments and efComment, foSkipUnaccepted and efUnaccepted.
+  // False for a child left out by the filer's options: TFilerOption::SkipDisabled and disabled by itself,
+  // TFilerOption::SkipComments and TElementOption::Comment, TFilerOption::SkipUnaccepted and
+  // TElementOption::Unaccepted.
   virtual bool ShouldSaveChild(TSchemeFiler &filer, TVisualElement *child);
   // The name a child knot is looked up by; the base gives the knot's own name.
   virtual void MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &name);
@@ -180,7 +181,7 @@ public:
   virtual void TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune);
 
   // The framework's share, then "Disabled" (with TVisualOption::CanDisable) and "Left"/"Top" (with
-  // TVisualOption::Floating, unless the filer has foNoPositions).
+  // TVisualOption::Floating, unless the filer has TFilerOption::NoPositions).
   void Load(TSchemeLoader &filer, TKnot &knot) override;
   void Save(TSchemeSaver &filer, TKnot &knot) override;
 
@@ -229,7 +230,7 @@ public:
   bool IsDisabled() const { return HasState(TVisualState::Disabled); }
   bool IsSelectedOwn() const { return HasState(TVisualState::SelectedOwn); }
   bool IsSelected() const { return HasState(TVisualState::Selected); }
-  bool IsMarked() const { return State() & esMarked; }
+  bool IsMarked() const { return State() & TElementState::Marked; }
   bool IsExternalEditing() const { return HasState(TVisualState::ExternalEditing); }
   bool IsBeingFocused() const { return HasState(TVisualState::BeingFocused); }
   bool HasState(TVisualState state) const { return FVisualState.testFlag(state); }

@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   scheme->LoadFromKnot(*scheme->Root(), fmDocument, *knot);
 
   TNodePtr<TKnot> saved = MakeNode<TKnot>();
-  scheme->SaveToKnot(*scheme->Root(), fmDocument, *saved, foDocumentSave);
+  scheme->SaveToKnot(*scheme->Root(), fmDocument, *saved, TFilerOption::DocumentSave);
   (void)saved->GetText();
 
   TNodePtr<TKnot> snapshot = MakeNode<TKnot>();
-  scheme->SaveToKnot(*scheme->Root(), fmSnapshot, *snapshot, 0);
+  scheme->SaveToKnot(*scheme->Root(), fmSnapshot, *snapshot, {});
   auto copy = NewTestScheme();
   copy->SetMessages(&sink);
   copy->LoadFromKnot(*copy->Root(), fmSnapshot, *snapshot);

@@ -12,13 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   static const char *const faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans"};
   const TLogicalFont &font = LogicalFont(QString::fromLatin1(faces[data[0] & 3]), 8 + (data[0] >> 2 & 7),
-                                         data[0] >> 5 & (fsBold | fsItalic | fsUnderline), 0);
+                                         TFontStyles::fromInt(data[0] >> 5) &
+                                             (TFontStyle::Bold | TFontStyle::Italic | TFontStyle::Underline),
+                                         0);
   QString text;
   for (size_t i = 1; i + 1 < size; i += 2)
     text.append(QChar(char16_t(data[i] | data[i + 1] << 8)));
   const int whole = font.TextWidth(text);
   for (qsizetype k = 0; k <= text.size(); ++k)
-    if (font.TextWidth(text, 0, k) + font.TextWidth(text, k, text.size() - k) != whole)
+    if (font.TextWidth(text, {.Index = 0, .Count = std::int32_t(k)}) +
+            font.TextWidth(text, {.Index = std::int32_t(k), .Count = std::int32_t(text.size() - k)}) !=
+        whole)
       std::abort();
   if (text.size() <= 64) {
     TBitmap32 target;

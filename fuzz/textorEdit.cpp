@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const char16_t *const pieces[] = {u"ab", u" ", u"\t", u"\r\n", u"\r\r", u"\n", u"word ", u"W"};
   // Referenced here: a registered instance is freed when the textor drops its last reference.
   const TAttributesRef<TTextAttributes> fonts[] = {
-      TAttributesRef<TTextAttributes>(), TAttributesRef<TTextAttributes>(FontAttributes("DejaVu Sans", 10, clWindowText, 0)),
-      TAttributesRef<TTextAttributes>(FontAttributes("DejaVu Sans", 16, clWindowText, fsBold))};
+      TAttributesRef<TTextAttributes>(),
+      TAttributesRef<TTextAttributes>(FontAttributes("DejaVu Sans", 10, clWindowText, {})),
+      TAttributesRef<TTextAttributes>(FontAttributes("DejaVu Sans", 16, clWindowText, TFontStyle::Bold))};
   TFuzzTextor t;
   t.Width = 20 + (size > 0 ? data[0] : 0);
   // Picks a position from two bytes as coordinates clamped into the content.

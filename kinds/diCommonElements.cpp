@@ -17,7 +17,7 @@
 QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomCommentElement, TTextorElement)
 
 TCustomCommentElement::TCustomCommentElement() {
-  InitOptions(Options() | efComment);
+  InitOptions(Options() | TElementOption::Comment);
   SetTextorOptions(TextorOptions() | TTextorOption::InlineElements | TTextorOption::Hyperlinks | TTextorOption::CommentFont);
   SetContentSet(TContentFlag::All);
 }

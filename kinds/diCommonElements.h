@@ -88,7 +88,7 @@ public:
   void GetText(QString &builder) override;
   // The button and the caption offer the "Collapsed" command.
   void GetPartPaletteItems(TElement *part, TPaletteItemList &list) override;
-  // Asked only by filers with foAskEachElement: the frame dissolves into its content, written into `knot`.
+  // Asked only by filers with TFilerOption::AskEachElement: the frame dissolves into its content, written into `knot`.
   bool ExcludeFromFiling(TSchemeFiler &filer, TKnot &knot) override;
 
 protected:

@@ -39,7 +39,7 @@ void TCustomButtonElement::Click() { Action(); }
 QN_DEFINE_ELEMENT_CLASS(TExpandButton, TCustomButtonElement)
 
 TExpandButton::TExpandButton() {
-  InitOptions(Options() | efInlinePart | efChecked);
+  InitOptions(Options() | TElementOption::InlinePart | TElementOption::Checked);
   InitVisualOptions(VisualOptions() | TVisualOption::Focusable);
 }
 
@@ -149,13 +149,13 @@ QString TExpandButton::StateName(TSchemeFiler &filer) {
 
 void TExpandButton::Load(TSchemeLoader &filer, TKnot &knot) {
   TCustomButtonElement::Load(filer, knot);
-  if (!filer.HasOption(foNoPositions))
+  if (!filer.HasOption(TFilerOption::NoPositions))
     SetExpanded(knot.ReadBool(StateName(filer), FDefaultState));
 }
 
 void TExpandButton::Save(TSchemeSaver &filer, TKnot &knot) {
   TCustomButtonElement::Save(filer, knot);
-  if (!filer.HasOption(foNoPositions) && FExpanded != FDefaultState)
+  if (!filer.HasOption(TFilerOption::NoPositions) && FExpanded != FDefaultState)
     knot.WriteBool(StateName(filer), FExpanded);
 }
 

@@ -104,7 +104,7 @@ public:
   TExpandButtonOperation(TExpandButton *button, bool expanded)
       : TElementOperation(button, false), FNewState(expanded) {}
 
-  std::uint8_t GetFlags() const override { return 0; }
+  TOperationFlags GetFlags() const override { return {}; }
 
 protected:
   void DoOnElement(TElement *element) override;

@@ -26,7 +26,7 @@ int MulDiv(int a, int b, int c) {
 int PointsToPixels(int points) { return MulDiv(points, kLogicalPixelsPerInch, 72); }
 
 size_t qHash(const TFontKey &key, size_t seed) noexcept {
-  return qHashMulti(seed, key.Face, key.Size, key.Style, key.Pitch);
+  return qHashMulti(seed, key.Face, key.Size, key.Style.toInt(), key.Pitch);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -42,10 +42,10 @@ QFont MakeFont(const TFontKey &key) {
   if (!key.Face.isEmpty())
     font.setFamily(key.Face);
   font.setPixelSize(std::max(1, PointsToPixels(key.Size)));
-  font.setWeight(key.Style & fsBold ? QFont::Bold : QFont::Normal);
-  font.setItalic(key.Style & fsItalic);
-  font.setUnderline(key.Style & fsUnderline);
-  font.setStrikeOut(key.Style & fsStrikeOut);
+  font.setWeight(key.Style & TFontStyle::Bold ? QFont::Bold : QFont::Normal);
+  font.setItalic(key.Style & TFontStyle::Italic);
+  font.setUnderline(key.Style & TFontStyle::Underline);
+  font.setStrikeOut(key.Style & TFontStyle::StrikeOut);
   if (key.Pitch == fpFixed) {
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
@@ -143,19 +143,19 @@ int TLogicalFont::Advance(QStringView text, qsizetype index) const {
   return codePoint == kSecondUnit ? 0 : GlyphOf(codePoint).Advance;
 }
 
-int TLogicalFont::TextWidth(QStringView text, qsizetype index, qsizetype count) const {
-  index = std::clamp<qsizetype>(index, 0, text.size());
-  const qsizetype end = count <= 0 ? index : std::min(text.size(), index + count);
+int TLogicalFont::TextWidth(QStringView text, TSpan span) const {
+  const qsizetype index = std::clamp<qsizetype>(span.Index, 0, text.size());
+  const qsizetype end = span.Count <= 0 ? index : std::min(text.size(), index + span.Count);
   int width = 0;
   for (qsizetype i = index; i < end; ++i)
     width += Advance(text, i);
   return width;
 }
 
-int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView text, qsizetype index,
-                           qsizetype count, const QColor &color) const {
-  index = std::clamp<qsizetype>(index, 0, text.size());
-  const qsizetype end = count <= 0 ? index : std::min(text.size(), index + count);
+int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView text, TSpan span,
+                           const QColor &color) const {
+  const qsizetype index = std::clamp<qsizetype>(span.Index, 0, text.size());
+  const qsizetype end = span.Count <= 0 ? index : std::min(text.size(), index + span.Count);
   if (end <= index)
     return 0;
   const QPen oldPen = painter.pen();
@@ -190,9 +190,9 @@ int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView t
     pen += glyph.Advance;
   }
   flush();
-  if (FKey.Style & fsUnderline)
+  if (FKey.Style & TFontStyle::Underline)
     painter.fillRect(QRect(x, baseline + FUnderlinePos, pen, FLineWidth), color);
-  if (FKey.Style & fsStrikeOut)
+  if (FKey.Style & TFontStyle::StrikeOut)
     painter.fillRect(QRect(x, baseline - FStrikeOutPos, pen, FLineWidth), color);
   painter.setPen(oldPen);
   return pen;
@@ -227,6 +227,6 @@ const TLogicalFont &TDeviceContextManager::GetFont(const TFontKey &key) {
   return *it->second;
 }
 
-const TLogicalFont &LogicalFont(const QString &face, int sizePoints, int style, int pitch) {
+const TLogicalFont &LogicalFont(const QString &face, int sizePoints, TFontStyles style, int pitch) {
   return TDeviceContextManager::Instance().GetFont(face, sizePoints, style, pitch);
 }

@@ -20,6 +20,9 @@
 //   with the fallback's own advance; a character no installed font has is the font's missing-glyph box.
 #pragma once
 
+#include "diPaintFlags.h"
+
+#include <QFlags>
 #include <QFont>
 #include <QHash>
 #include <QRawFont>
@@ -35,10 +38,17 @@
 class QColor;
 class QPainter;
 
-// Font style bits.
-enum : int { fsBold = 0x01, fsItalic = 0x02, fsUnderline = 0x04, fsStrikeOut = 0x08 };
+// Font styles.
+enum class TFontStyle : std::uint32_t { Bold = 0x01, Italic = 0x02, Underline = 0x04, StrikeOut = 0x08 };
+Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFontStyles)
 // Font pitch requests.
 enum : int { fpDefault = 0, fpVariable = 1, fpFixed = 2 };
+
+// All code units of `text` (at most 2^31 - 1 of them, the most a span can count).
+inline TSpan WholeSpan(QStringView text) {
+  return {.Index = 0, .Count = std::int32_t(std::min<qsizetype>(text.size(), INT32_MAX))};
+}
 
 // The logical resolution of layout and printing.
 constexpr int kLogicalPixelsPerInch = 96;
@@ -51,7 +61,7 @@ int MulDiv(int a, int b, int c);
 struct TFontKey {
   QString Face;     // empty: the platform's default face
   int Size = 8;     // points
-  int Style = 0;    // fsBold | fsItalic | fsUnderline | fsStrikeOut
+  TFontStyles Style;
   int Pitch = fpDefault;
   bool operator==(const TFontKey &) const = default;
 };
@@ -95,17 +105,16 @@ public:
 
   // The advance of code unit `index` of `text` (see the rules at the top of this file).
   int Advance(QStringView text, qsizetype index) const;
-  // The sum of the advances of code units [index, index + count) of `text`; 0 for count <= 0.
-  int TextWidth(QStringView text, qsizetype index, qsizetype count) const;
-  int TextWidth(QStringView text) const { return TextWidth(text, 0, text.size()); }
+  // The sum of the advances of code units `span` of `text` (clipped to the text); 0 for span.Count <= 0.
+  int TextWidth(QStringView text, TSpan span) const;
+  int TextWidth(QStringView text) const { return TextWidth(text, WholeSpan(text)); }
 
-  // Draws code units [index, index + count) of `text` with the pen at (x, baseline), in the painter's
-  // coordinates, in `color`; underline and strike-out run over the whole measured width. Returns the
-  // width, which equals TextWidth of the same units.
-  int DrawText(QPainter &painter, int x, int baseline, QStringView text, qsizetype index, qsizetype count,
-               const QColor &color) const;
+  // Draws code units `span` of `text` with the pen at (x, baseline), in the painter's coordinates, in
+  // `color`; underline and strike-out run over the whole measured width. Returns the width, which equals
+  // TextWidth of the same units.
+  int DrawText(QPainter &painter, int x, int baseline, QStringView text, TSpan span, const QColor &color) const;
   int DrawText(QPainter &painter, int x, int baseline, QStringView text, const QColor &color) const {
-    return DrawText(painter, x, baseline, text, 0, text.size(), color);
+    return DrawText(painter, x, baseline, text, WholeSpan(text), color);
   }
 
   // The code point code unit `index` of `text` is drawn as: U+FFFD for control characters and lone
@@ -142,7 +151,7 @@ public:
 
   int PixelsPerInch() const { return kLogicalPixelsPerInch; }
   const TLogicalFont &GetFont(const TFontKey &key);
-  const TLogicalFont &GetFont(const QString &face, int sizePoints, int style = 0, int pitch = fpDefault) {
+  const TLogicalFont &GetFont(const QString &face, int sizePoints, TFontStyles style = {}, int pitch = fpDefault) {
     return GetFont(TFontKey{face, sizePoints, style, pitch});
   }
   int FontCount() const { return int(FFonts.size()); }
@@ -155,4 +164,4 @@ private:
 };
 
 // The service's font (shorthand for TDeviceContextManager::Instance().GetFont).
-const TLogicalFont &LogicalFont(const QString &face, int sizePoints, int style = 0, int pitch = fpDefault);
+const TLogicalFont &LogicalFont(const QString &face, int sizePoints, TFontStyles style = {}, int pitch = fpDefault);

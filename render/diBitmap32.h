@@ -28,7 +28,7 @@ enum TCombineMode { cmBlend = 0 };
 struct TBitmapFont {
   QString Name;  // face; empty means the platform's default face
   int Size = 10;
-  int Style = 0;
+  TFontStyles Style;
   TColor32 Color = 0xFF000000;
 
   // The font service's font of this face, size and style.

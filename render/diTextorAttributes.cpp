@@ -198,7 +198,7 @@ bool TRichTextAttributes::Equals(const TAttributes &other) const {
 
 size_t TRichTextAttributes::ValueHash() const {
   return qHashMulti(TTextAttributes::ValueHash(), FBackgroundColor, FFontName, FCharset, FColor, FPitch, FSize,
-                    FStyle);
+                    FStyle.toInt());
 }
 
 void TRichTextAttributes::SetBackgroundColor(TColor color) {
@@ -237,7 +237,7 @@ void TRichTextAttributes::SetSize(int size) {
   FSize = size;
 }
 
-void TRichTextAttributes::SetStyle(int style) {
+void TRichTextAttributes::SetStyle(TFontStyles style) {
   CheckChangeable();
   if (style != FStyle)
     FFont = nullptr;
@@ -250,10 +250,10 @@ const TLogicalFont &TRichTextAttributes::Font() const {
   return *FFont;
 }
 
-int TRichTextAttributes::TextWidth(QStringView text, qsizetype index, qsizetype count) const {
-  if (count <= 0)
+int TRichTextAttributes::TextWidth(QStringView text, TSpan span) const {
+  if (span.Count <= 0)
     return 0;
-  return Font().TextWidth(text, index, count);
+  return Font().TextWidth(text, span);
 }
 
 void TRichTextAttributes::FillBackground(TCustomSheetCanvas &canvas, TPaintFlags, TTextDrawFlags,
@@ -271,15 +271,14 @@ void TRichTextAttributes::DrawBlank(TCustomSheetCanvas &canvas, TPaintFlags pain
 }
 
 int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags,
-                                  QStringView text, qsizetype index, qsizetype count, int x, int baseline,
-                                  const QRect &rowRect) const {
-  if (count <= 0)
+                                  QStringView text, TSpan span, int x, int baseline, const QRect &rowRect) const {
+  if (span.Count <= 0)
     return 0;
   const TLogicalFont &font = Font();
-  const int width = font.TextWidth(text, index, count);
+  const int width = font.TextWidth(text, span);
   const QRect rect(x, rowRect.top(), width, rowRect.height());
   FillBackground(canvas, paintState, flags, rect);
-  font.DrawText(canvas.DeviceContext(), x, baseline, text, index, count,
+  font.DrawText(canvas.DeviceContext(), x, baseline, text, span,
                 canvas.Theme().TextColor(FColor, LinkKind() == lkHyperlink));
   if (flags & TTextDrawFlag::Selected)
     canvas.DrawSelection(rect, !(flags & TTextDrawFlag::SecondSelectColor));
@@ -361,7 +360,8 @@ void TRichParagraphAttributes::DrawDecoration(TCustomSheetCanvas &canvas, TPaint
     const int x = firstRowLeft - text.TabWidth() / 2;
     const int top = paragraphRect.top();
     const QRect row(x, top, text.TextWidth(bullet), firstRowHeight);
-    text.DrawText(canvas, paintState, {}, bullet, 0, 1, x, top + firstRowHeight - text.Descent(), row);
+    text.DrawText(canvas, paintState, {}, bullet, {.Index = 0, .Count = 1}, x, top + firstRowHeight - text.Descent(),
+                  row);
   }
 }
 
@@ -387,7 +387,7 @@ TRichTextAttributes &DefaultTextAttributes() {
   return *registry.DefaultText;
 }
 
-TRichTextAttributes *FontAttributes(const QString &face, int size, TColor color, int style) {
+TRichTextAttributes *FontAttributes(const QString &face, int size, TColor color, TFontStyles style) {
   TRichTextAttributes temporary;
   temporary.SetFontName(face);
   temporary.SetSize(size);
@@ -400,7 +400,7 @@ TRichTextAttributes *HyperlinkAttributes(const TTextAttributes &base, const QStr
   TRichTextAttributes temporary;
   temporary.Assign(base);
   temporary.SetColor(TSheetTheme::LinkStandIn);
-  temporary.SetStyle(temporary.Style() | fsUnderline);
+  temporary.SetStyle(temporary.Style() | TFontStyle::Underline);
   temporary.SetLinkKind(lkHyperlink);
   temporary.SetLinkTarget(linkText);
   return SharedOf(temporary);

@@ -138,17 +138,17 @@ public:
   // selection colour when selected (tab areas).
   virtual void DrawBlank(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, int width,
                          const QRect &rowRect, int x) const = 0;
-  // Draws code units [index, index + count) of `text` with the pen at (x, baseline): background over
-  // the row's height, the text, then the selection blend when flags has Selected. Returns the width
-  // drawn, which equals TextWidth of the same units.
+  // Draws code units `span` of `text` with the pen at (x, baseline): background over the row's height, the
+  // text, then the selection blend when flags has Selected. Returns the width drawn, which equals TextWidth
+  // of the same units.
   virtual int DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, QStringView text,
-                       qsizetype index, qsizetype count, int x, int baseline, const QRect &rowRect) const = 0;
+                       TSpan span, int x, int baseline, const QRect &rowRect) const = 0;
   virtual int TabWidth() const = 0;
-  // The width of code units [index, index + count) of `text`; 0 for count <= 0. The units around the
-  // range are read only to tell a split surrogate pair (see the font service), so widths of adjacent
-  // ranges add up to the width of their union.
-  virtual int TextWidth(QStringView text, qsizetype index, qsizetype count) const = 0;
-  int TextWidth(QStringView text) const { return TextWidth(text, 0, text.size()); }
+  // The width of code units `span` of `text`; 0 for span.Count <= 0. The units around the span are read
+  // only to tell a split surrogate pair (see the font service), so widths of adjacent spans add up to the
+  // width of their union.
+  virtual int TextWidth(QStringView text, TSpan span) const = 0;
+  int TextWidth(QStringView text) const { return TextWidth(text, WholeSpan(text)); }
 
 protected:
   size_t ValueHash() const override;
@@ -209,8 +209,8 @@ public:
   void SetPitch(int pitch);
   int Size() const { return FSize; }  // points
   void SetSize(int size);
-  int Style() const { return FStyle; }  // fsBold | fsItalic | fsUnderline | fsStrikeOut
-  void SetStyle(int style);
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles style);
 
   // The font service's font of the face, size, style and pitch, looked up on first use.
   const TLogicalFont &Font() const;
@@ -222,10 +222,10 @@ public:
   void DrawBlank(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, int width,
                  const QRect &rowRect, int x) const override;
   int DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, QStringView text,
-               qsizetype index, qsizetype count, int x, int baseline, const QRect &rowRect) const override;
+               TSpan span, int x, int baseline, const QRect &rowRect) const override;
   // Eight average character widths.
   int TabWidth() const override { return Font().AveCharWidth() * 8; }
-  int TextWidth(QStringView text, qsizetype index, qsizetype count) const override;
+  int TextWidth(QStringView text, TSpan span) const override;
   using TTextAttributes::TextWidth;
 
 protected:
@@ -238,7 +238,7 @@ private:
   TColor FColor = clWindowText;
   std::uint8_t FPitch = fpDefault;
   std::int32_t FSize = 8;
-  int FStyle = 0;
+  TFontStyles FStyle;
   mutable const TLogicalFont *FFont = nullptr;  // dropped when face, size, style or pitch change
 };
 
@@ -290,7 +290,7 @@ TRichParagraphAttributes &DefaultParagraphAttributes();
 TRichTextAttributes &DefaultTextAttributes();
 
 // The shared attributes of a font: face, size, colour and style; not referenced.
-TRichTextAttributes *FontAttributes(const QString &face, int size, TColor color, int style);
+TRichTextAttributes *FontAttributes(const QString &face, int size, TColor color, TFontStyles style);
 // The shared attributes of a hyperlink to `linkText` in text whose attributes are `base`: blue,
 // underlined, link kind 1, link target the text; not referenced.
 TRichTextAttributes *HyperlinkAttributes(const TTextAttributes &base, const QString &linkText);

@@ -331,8 +331,10 @@ void TSheetTheme::ReadInfo(TKnot &root) {
     font.Name = ResolveFontFace(knot.ReadStr(u"Name"));
     // Sizes beyond 1000 points are no use on a sheet and only strain the rasteriser.
     font.BaseSize = std::clamp(knot.ReadInt(u"Size", 0), 0, 1000);
-    font.Style = (knot.ReadBool(u"Bold", false) ? fsBold : 0) | (knot.ReadBool(u"Italic", false) ? fsItalic : 0) |
-                 (knot.ReadBool(u"Underline", false) ? fsUnderline : 0);
+    font.Style = {};
+    font.Style.setFlag(TFontStyle::Bold, knot.ReadBool(u"Bold", false));
+    font.Style.setFlag(TFontStyle::Italic, knot.ReadBool(u"Italic", false));
+    font.Style.setFlag(TFontStyle::Underline, knot.ReadBool(u"Underline", false));
     font.Color = PlatformColorOf(ReadColor(knot, u"Color", image, 0xFF000000));
     const TColor32 second = ReadColor(knot, u"SecondColor", image, 0);
     font.SecondColor = second == 0 ? clNone : PlatformColorOf(second);

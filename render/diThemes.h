@@ -48,7 +48,7 @@ enum TSheetThemeFillMode : quint8 { fmStretch = 0, fmTile = 1, fmLeaveOut = 2 };
 struct TSheetThemeFontData {
   QString Name;  // the face found installed; empty when none of the listed faces is
   int BaseSize = 0, Size = 0;  // points; Size = BaseSize + the font-size step
-  int Style = 0;               // fsBold, fsItalic, fsUnderline
+  TFontStyles Style;           // Bold, Italic, Underline
   TColor Color = 0;            // opaque
   TColor SecondColor = clNone; // shadow colour
 };

@@ -22,7 +22,7 @@ TRichTextAttributes *MessageFontAttributes() {
   static TAttributesRef<TRichTextAttributes> attributes([] {
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     const int size = font.pointSize() > 0 ? font.pointSize() : 9;
-    return FontAttributes(font.family(), size, clWindowText, 0);
+    return FontAttributes(font.family(), size, clWindowText, {});
   }());
   return attributes.Get();
 }
@@ -54,18 +54,21 @@ void TElement_Sign::SetKind(int kind) {
 }
 
 int LogSignCell(int kind) {
-  switch (kind) {
-  case mkHint:
-    return 0;
-  case mkWarning:
-  case mkRequired:
-  case mkError:
-    return 1;
-  case mkHighest:
-    return 2;
-  default:
+  if (kind < int(TElementMessageKind::Information) || kind > int(TElementMessageKind::Error))
     return -1;
+  switch (TElementMessageKind(kind)) {
+  case TElementMessageKind::Hint:
+    return 0;
+  case TElementMessageKind::Warning:
+  case TElementMessageKind::Required:
+  case TElementMessageKind::Error:
+    return 1;
+  case TElementMessageKind::Highest:
+    return 2;
+  case TElementMessageKind::Information:
+    break;
   }
+  return -1;
 }
 
 void TElement_Sign::Paint(TCustomSheetCanvas &canvas, TPaintFlags) {
@@ -105,13 +108,13 @@ TLogRoot::TLogRoot() {
   FMessages.OnAccept = [](TElementMessages &, TElementMessage &message, bool &accept) {
     TLogSettings &settings = LogSettings();
     switch (message.Kind) {
-    case mkInformation:
+    case TElementMessageKind::Information:
       accept = settings.WriteInformation().Value();
       break;
-    case mkHint:
+    case TElementMessageKind::Hint:
       accept = settings.WriteHints().Value();
       break;
-    case mkWarning:
+    case TElementMessageKind::Warning:
       accept = settings.WriteWarnings().Value();
       break;
     default:
@@ -192,8 +195,8 @@ void TLogRoot::AppendMessage(TElementMessage &message) {
   const QString chars = QStringLiteral("Chars"), value = QStringLiteral("Value");
   if (!Textor().IsEmpty())
     content->AddChild(QStringLiteral("Br"));
-  if (message.Kind != mkInformation) {
-    content->AddChild(TElement_Sign::Class().TypeName())->WriteInt(QStringLiteral("Kind"), message.Kind);
+  if (message.Kind != TElementMessageKind::Information) {
+    content->AddChild(TElement_Sign::Class().TypeName())->WriteInt(QStringLiteral("Kind"), int(message.Kind));
     content->AddChild(chars)->WriteStr(value, QStringLiteral(" "));
   }
   for (const TElementMessagePart &part : message.Parts) {
@@ -204,7 +207,7 @@ void TLogRoot::AppendMessage(TElementMessage &message) {
   }
   TSheetUpdate update(Sheet());
   if (TScheme *scheme = Scheme()) {
-    TSchemeLoader loader(*scheme, nullptr, content.get(), 0, fmDocument);
+    TSchemeLoader loader(*scheme, nullptr, content.get(), {}, fmDocument);
     LoadContent(loader, *content, Textor().TextEnd());
     loader.Finish();
   }

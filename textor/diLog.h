@@ -34,7 +34,8 @@ private:
   int FKind = 0;
 };
 
-// The cell of "diLogImages" for a message kind, or -1 for none.
+// The cell of "diLogImages" for a message kind as a sign files it, or -1 for none (also for a value that is
+// no kind).
 int LogSignCell(int kind);
 
 class TLogRoot : public TTextorElement {

@@ -44,12 +44,12 @@ void TPortion::Metrics(int &ascent, int &descent) const {
 
 // ---------------------------------------------------------------------------------------------------------
 
-void TTextPortion::Measure(int &x, TSpan span) const { x += Attributes().TextWidth(FText, span.Index, span.Count); }
+void TTextPortion::Measure(int &x, TSpan span) const { x += Attributes().TextWidth(FText, span); }
 
 std::int32_t TTextPortion::HitTest(int &x, int target, const TPortionDrag &, bool nearest, TSpan span) const {
   const std::int32_t index = span.Index, count = span.Count;
   const TTextAttributes &a = Attributes();
-  auto width = [&](std::int32_t n) { return n <= 0 ? 0 : a.TextWidth(FText, index, n); };
+  auto width = [&](std::int32_t n) { return n <= 0 ? 0 : a.TextWidth(FText, {.Index = index, .Count = n}); };
   const int w = width(count);
   const int r = target - x;
   if (r >= w) {
@@ -421,31 +421,31 @@ bool TParagraph::ForEachChunk(TPortion *startPortion, std::int32_t startOffset, 
   bool stop = false;
   if (!startPortion) {
     if (includeEnd)
-      callback(this, nullptr, 0, 0, stop);
+      callback(this, nullptr, {}, stop);
     return !stop;
   }
   if (startPortion == endPortion) {
     if (endOffset - startOffset > 0)
-      callback(this, startPortion, startOffset, endOffset - startOffset, stop);
+      callback(this, startPortion, {.Index = startOffset, .Count = endOffset - startOffset}, stop);
     return !stop;
   }
   // The next portion is taken before each callback, which may free the current one.
   TPortion *p = startPortion;
   TPortion *next = p->Next();
   if (p->Length() - startOffset > 0)
-    callback(this, p, startOffset, p->Length() - startOffset, stop);
+    callback(this, p, {.Index = startOffset, .Count = p->Length() - startOffset}, stop);
   for (p = next; !stop && p && p != endPortion; p = next) {
     next = p->Next();
     if (p->Length() > 0)
-      callback(this, p, 0, p->Length(), stop);
+      callback(this, p, {.Index = 0, .Count = p->Length()}, stop);
   }
   if (stop)
     return false;
   if (endPortion) {
     if (endOffset > 0)
-      callback(this, endPortion, 0, endOffset, stop);
+      callback(this, endPortion, {.Index = 0, .Count = endOffset}, stop);
   } else if (includeEnd) {
-    callback(this, nullptr, 0, 0, stop);
+    callback(this, nullptr, {}, stop);
   }
   return !stop;
 }
@@ -725,7 +725,8 @@ namespace {
 void DrawMark(TCustomSheetCanvas &canvas, TPaintFlags paintState, const TTextAttributes &a, QChar mark, int x,
               int cellWidth, int baseline, const QRect &rowRect) {
   const QString text(mark);
-  a.DrawText(canvas, paintState, {}, text, 0, 1, x + (cellWidth - a.TextWidth(text)) / 2, baseline, rowRect);
+  a.DrawText(canvas, paintState, {}, text, {.Index = 0, .Count = 1}, x + (cellWidth - a.TextWidth(text)) / 2, baseline,
+             rowRect);
 }
 } // namespace
 
@@ -734,7 +735,7 @@ void TTextPortion::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTex
   const std::int32_t index = span.Index, count = span.Count;
   const TTextAttributes &a = Attributes();
   const int start = x;
-  x += a.DrawText(canvas, paintState, flags, FText, index, count, x, baseline, rowRect);
+  x += a.DrawText(canvas, paintState, flags, FText, span, x, baseline, rowRect);
   if (!(flags & TTextDrawFlag::NonPrinting))
     return;
   const int spaceWidth = a.TextWidth(u" ");
@@ -743,7 +744,7 @@ void TTextPortion::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTex
     const QChar c = FText.at(i);
     if (c == u' ' || c == QChar(0xA0))
       DrawMark(canvas, paintState, a, c == u' ' ? QChar(0xB7) : QChar(0xB0), at, spaceWidth, baseline, rowRect);
-    at += a.TextWidth(FText, i, 1);
+    at += a.TextWidth(FText, {.Index = i, .Count = 1});
   }
 }
 
@@ -756,7 +757,7 @@ void TTabStopsPortion::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, 
     a.DrawBlank(canvas, paintState, flags, next - x, rowRect, x);
     if (flags & TTextDrawFlag::NonPrinting) {
       const QString mark(QChar(0xAC));
-      a.DrawText(canvas, paintState, {}, mark, 0, 1, x, baseline, rowRect);
+      a.DrawText(canvas, paintState, {}, mark, {.Index = 0, .Count = 1}, x, baseline, rowRect);
     }
     x = next;
   }

@@ -254,9 +254,9 @@ struct TRow {
   int Baseline() const { return Bottom - Descent; }
 };
 
-// One chunk of an iteration: `Portion` null is a paragraph end. Setting `stop` ends the iteration.
-using TChunkCallback =
-    std::function<void(TParagraph *paragraph, TPortion *portion, std::int32_t offset, std::int32_t count, bool &stop)>;
+// One chunk of an iteration: positions `span` of `portion`; a null portion is a paragraph end (with an empty
+// span). Setting `stop` ends the iteration.
+using TChunkCallback = std::function<void(TParagraph *paragraph, TPortion *portion, TSpan span, bool &stop)>;
 
 class TParagraph {
 public:

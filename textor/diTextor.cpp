@@ -239,19 +239,18 @@ TTextPosition TTextor::DeleteRange(const TTextRange &range) {
   const TUpdateLock update(*this);
   TParagraph *p1 = range.Start.Paragraph, *p2 = range.End.Paragraph;
   TTextPosition result = range.Start;
-  ForEachInRange(range, false, [&](TParagraph *paragraph, TPortion *portion, std::int32_t offset,
-                                   std::int32_t count, bool &) {
+  ForEachInRange(range, false, [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &) {
     if (!portion) {
       if (paragraph != p1 && paragraph != p2)
         FreeParagraph(paragraph);
       return;
     }
-    if (offset == 0 && count == portion->Length()) {
+    if (span.Index == 0 && span.Count == portion->Length()) {
       if (result.Portion == portion)
         result = {result.Paragraph, portion->Next(), 0};
       paragraph->FreePortion(portion);
     } else {
-      paragraph->DeleteChars(portion, {.Index = offset, .Count = count});
+      paragraph->DeleteChars(portion, span);
       if (result.Portion == portion)
         result.Normalize();
     }
@@ -269,21 +268,20 @@ TTextPosition TTextor::DeleteRange(const TTextRange &range) {
 TTextRange TTextor::ApplyAttributes(const TTextRange &range, bool includeEnd, TTextAttributes *attributes) {
   const TUpdateLock update(*this);
   TTextRange result = range;
-  ForEachInRange(range, includeEnd, [&](TParagraph *paragraph, TPortion *portion, std::int32_t offset,
-                                        std::int32_t count, bool &) {
+  ForEachInRange(range, includeEnd, [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &) {
     if (!portion) {
       paragraph->SetTextAttributes(attributes);
       return;
     }
     TPortion *chunk = portion;
-    if (offset + count < portion->Length()) {
-      TPortion *tail = paragraph->Split(portion, offset + count);
-      if (result.End.Portion == portion && result.End.Offset == offset + count)
+    if (span.End() < portion->Length()) {
+      TPortion *tail = paragraph->Split(portion, span.End());
+      if (result.End.Portion == portion && result.End.Offset == span.End())
         result.End = {paragraph, tail, 0};
     }
-    if (offset > 0) {
-      chunk = paragraph->Split(portion, offset);
-      if (result.Start.Portion == portion && result.Start.Offset == offset)
+    if (span.Index > 0) {
+      chunk = paragraph->Split(portion, span.Index);
+      if (result.Start.Portion == portion && result.Start.Offset == span.Index)
         result.Start = {paragraph, chunk, 0};
     }
     paragraph->SetPortionAttributes(chunk, attributes);
@@ -373,14 +371,14 @@ bool TTextor::ForEachInRange(const TTextRange &range, bool includeLastEnd, const
 
 QString TTextor::RangeText(const TTextRange &range) const {
   qsizetype size = 0;
-  ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, std::int32_t offset, std::int32_t count, bool &) {
-    size += portion ? portion->CopyChars({.Index = offset, .Count = count}, nullptr) : 2;
+  ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
+    size += portion ? portion->CopyChars(span, nullptr) : 2;
   });
   QString text(size, Qt::Uninitialized);
   QChar *out = text.data();
-  ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, std::int32_t offset, std::int32_t count, bool &) {
+  ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
     if (portion) {
-      out += portion->CopyChars({.Index = offset, .Count = count}, out);
+      out += portion->CopyChars(span, out);
     } else {
       *out++ = u'\r';
       *out++ = u'\n';
@@ -731,9 +729,9 @@ int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) cons
     return row.Width;
   int x = 0;
   ForEachInRange({row.Start, position}, false,
-                 [&](TParagraph *, TPortion *portion, std::int32_t offset, std::int32_t count, bool &) {
+                 [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
                    if (portion)
-                     portion->Measure(x, {.Index = offset, .Count = count});
+                     portion->Measure(x, span);
                  });
   return x;
 }
@@ -782,10 +780,10 @@ TTextor::THit TTextor::PositionAtX(const TRowRef &ref, int x, bool nearest, cons
   const TPortionDrag drag{.Down = down, .Current = current, .Distance = Style().DragDistance};
   int at = 0;
   ForEachInRange({row.Start, row.End}, false,
-                 [&](TParagraph *paragraph, TPortion *portion, std::int32_t offset, std::int32_t count, bool &stop) {
+                 [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &stop) {
                    if (!portion)
                      return;
-                   const std::int32_t i = portion->HitTest(at, x, drag, nearest, {.Index = offset, .Count = count});
+                   const std::int32_t i = portion->HitTest(at, x, drag, nearest, span);
                    if (i < 0)
                      return;
                    hit.Position = {paragraph, portion, i};
@@ -905,11 +903,10 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
           continue;
         int x = left + XOfPosition({p, r}, from);
         ForEachInRange({from, to}, false,
-                       [&](TParagraph *, TPortion *portion, std::int32_t offset, std::int32_t count, bool &stop) {
+                       [&](TParagraph *, TPortion *portion, TSpan span, bool &stop) {
                          if (!portion)
                            return;
-                         portion->Draw(canvas, paintState, flags, {.Index = offset, .Count = count}, row.Baseline(), x,
-                                       rowRect, left);
+                         portion->Draw(canvas, paintState, flags, span, row.Baseline(), x, rowRect, left);
                          stop = x > clip.right();
                        });
         if (r + 1 == p->Rows().size() && endInRange) {
@@ -918,7 +915,8 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
             canvas.DrawSelection(box, !(paintState & TPaintFlag::Inactive));
           if ((flags & TTextDrawFlag::NonPrinting) && p->Next()) {
             const QString mark(QChar(0xB6));
-            p->TextAttributes().DrawText(canvas, paintState, {}, mark, 0, 1, box.left(), row.Baseline(), rowRect);
+            p->TextAttributes().DrawText(canvas, paintState, {}, mark, {.Index = 0, .Count = 1}, box.left(),
+                                        row.Baseline(), rowRect);
           }
         }
       }

@@ -35,7 +35,7 @@ private:
 
 // Reads `content` at `at` with the filer mode and options given; answers the range it took.
 TTextRange ReadContent(TTextorElement &element, TKnot &content, const TTextPosition &at, TFilerMode mode,
-                       std::uint8_t options, TTextAttributes *attributes) {
+                       TFilerOptions options, TTextAttributes *attributes) {
   TSchemeLoader loader(*element.Scheme(), nullptr, &content, options, mode);
   const TTextRange range = element.LoadContent(loader, content, at, attributes);
   loader.Finish();
@@ -123,7 +123,7 @@ TTextorEditOperation::TTextorEditOperation(TTextorElement &element, TEditRange k
   FInsertAt = textor.PositionToCoordinates(insertAt);
 }
 
-void TTextorEditOperation::SetContent(TNodePtr<TKnot> content, TFilerMode mode, std::uint8_t options) {
+void TTextorEditOperation::SetContent(TNodePtr<TKnot> content, TFilerMode mode, TFilerOptions options) {
   FContent = std::move(content);
   FContentMode = mode;
   FContentOptions = options;
@@ -149,7 +149,7 @@ void TTextorEditOperation::DoOnElement(TElement *element) {
       TextChangedUnderEdit();
     if (!FDeletedContent) {
       savedNow = MakeNode<TKnot>();
-      textorElement->SaveContentKnot(*savedNow, fmSnapshot, 0, &*range);
+      textorElement->SaveContentKnot(*savedNow, fmSnapshot, {}, &*range);
     }
     textor.DeleteRange(*range);
     // The insertion point moves with the text behind the deleted range.
@@ -181,16 +181,16 @@ void TTextorEditOperation::DoOnElement(TElement *element) {
         textor.DeleteRange({*from, *to});
       if (deletes)
         if (std::optional<TTextPosition> back = textor.CoordinatesToPosition(StartOf(FDeleted)))
-          ReadContent(*textorElement, *deletedContent, *back, fmSnapshot, 0, nullptr);
+          ReadContent(*textorElement, *deletedContent, *back, fmSnapshot, {}, nullptr);
       throw;
     }
     if (FContentMode != fmSnapshot) {
       // Saved again with identities, so that a redo re-creates the same elements.
       TNodePtr<TKnot> snapshot = MakeNode<TKnot>();
-      textorElement->SaveContentKnot(*snapshot, fmSnapshot, 0, &inserted);
+      textorElement->SaveContentKnot(*snapshot, fmSnapshot, {}, &inserted);
       FContent = std::move(snapshot);
       FContentMode = fmSnapshot;
-      FContentOptions = 0;
+      FContentOptions = {};
     }
     FInserted = textor.RangeToCoordinates(inserted);
   } else {
@@ -225,7 +225,7 @@ void TTextorEditOperation::UndoOnElement(TElement *element) {
     std::optional<TTextPosition> at = textor.CoordinatesToPosition(StartOf(FDeleted));
     if (!at)
       TextChangedUnderEdit();
-    restored = textor.RangeToCoordinates(ReadContent(*textorElement, *FDeletedContent, *at, fmSnapshot, 0, nullptr));
+    restored = textor.RangeToCoordinates(ReadContent(*textorElement, *FDeletedContent, *at, fmSnapshot, {}, nullptr));
   }
   if (TSchemeTextorInteractive *interactive = textorElement->Interactive())
     interactive->SetPendingSelection(restored);

@@ -34,7 +34,7 @@ public:
 
   // The content to insert, read in `mode` with filer `options`; the operation keeps `content`. Without
   // content the edit only deletes.
-  void SetContent(TNodePtr<TKnot> content, TFilerMode mode, std::uint8_t options);
+  void SetContent(TNodePtr<TKnot> content, TFilerMode mode, TFilerOptions options);
   // After doing, the inserted content is selected instead of the caret being put after it.
   void SetKeepSelected(bool keep) { FKeepSelected = keep; }
 
@@ -62,7 +62,7 @@ private:
   TAttributesRef<TTextAttributes> FAttributes;
   TNodePtr<TKnot> FContent;
   TFilerMode FContentMode = fmSnapshot;
-  std::uint8_t FContentOptions = 0;
+  TFilerOptions FContentOptions;
   bool FKeepSelected = false;
   TNodePtr<TKnot> FDeletedContent;
   TTextCoordinateRange FInserted;

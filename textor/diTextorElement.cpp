@@ -138,7 +138,7 @@ void TCustomDropDownElement::KeyPress(char16_t &ch) {
 // TTextorElement: life and state
 
 TTextorElement::TTextorElement() : FTextor(std::make_unique<TSchemeTextor>(this)) {
-  InitOptions(Options() | efChecked);
+  InitOptions(Options() | TElementOption::Checked);
   InitVisualOptions(VisualOptions() | TVisualOption::Pressable | TVisualOption::Focusable | TVisualOption::CanPaste |
                     TVisualOption::CanSelectAll | TVisualOption::SelectsChildren);
 }
@@ -596,8 +596,7 @@ void TTextorElement::LinkActivated(TPortion *portion) {
 // Text
 
 void TTextorElement::AppendRangeText(const TTextRange &range, QString &builder) const {
-  FTextor->ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, std::int32_t offset,
-                                            std::int32_t count, bool &) {
+  FTextor->ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
     if (!portion) {
       builder += QStringLiteral("\r\n");
       return;
@@ -608,8 +607,8 @@ void TTextorElement::AppendRangeText(const TTextRange &range, QString &builder) 
       return;
     }
     const qsizetype old = builder.size();
-    builder.resize(old + portion->CopyChars({.Index = offset, .Count = count}, nullptr));
-    portion->CopyChars({.Index = offset, .Count = count}, builder.data() + old);
+    builder.resize(old + portion->CopyChars(span, nullptr));
+    portion->CopyChars(span, builder.data() + old);
   });
 }
 
@@ -776,7 +775,7 @@ void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRa
   };
   const bool clipboard = filer.Mode() == fmClipboard;
   FTextor->ForEachInRange(range ? *range : FTextor->WholeRange(), false,
-                          [&](TParagraph *, TPortion *portion, std::int32_t offset, std::int32_t count, bool &) {
+                          [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
                             if (!portion) {
                               flush();
                               knot.AddChild(kBr)->SetAddedOptions(koSameLine);
@@ -801,13 +800,13 @@ void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRa
                               data = runData;
                             }
                             const qsizetype old = text.size();
-                            text.resize(old + portion->CopyChars({.Index = offset, .Count = count}, nullptr));
-                            portion->CopyChars({.Index = offset, .Count = count}, text.data() + old);
+                            text.resize(old + portion->CopyChars(span, nullptr));
+                            portion->CopyChars(span, text.data() + old);
                           });
   flush();
 }
 
-void TTextorElement::SaveContentKnot(TKnot &knot, TFilerMode mode, std::uint8_t options, const TTextRange *range) {
+void TTextorElement::SaveContentKnot(TKnot &knot, TFilerMode mode, TFilerOptions options, const TTextRange *range) {
   knot.Clear();
   knot.SetName(QStringLiteral("LoomContent"));
   knot.SetAddedOptions(koPositionalChildren);

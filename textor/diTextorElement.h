@@ -247,7 +247,7 @@ public:
   // names) by `content` read in `mode` with filer `options`; without content it only deletes.
   virtual TNodePtr<TTextorEditOperation> CreateEditOperation(TEditRange kind, const TTextRange *range = nullptr);
   void Edit(TEditRange kind, const TTextRange *range, TNodePtr<TKnot> content, TFilerMode mode,
-            std::uint8_t options, TAfterEdit after = TAfterEdit::CaretAfter);
+            TFilerOptions options, TAfterEdit after = TAfterEdit::CaretAfter);
   // `text` as content (TextContentKnot) in snapshot mode: typing, text replacement and pasted text.
   void ReplaceWithText(const QString &text, TEditRange kind = TEditRange::Selection, const TTextRange *range = nullptr,
                        TAfterEdit after = TAfterEdit::CaretAfter);
@@ -280,7 +280,7 @@ public:
                          TTextAttributes *attributes = nullptr);
   // `knot` becomes "LoomContent" with koPositionalChildren, "FormatVersion" and the content of `range`
   // (null: the whole text), saved in `mode` with `options`.
-  void SaveContentKnot(TKnot &knot, TFilerMode mode, std::uint8_t options, const TTextRange *range);
+  void SaveContentKnot(TKnot &knot, TFilerMode mode, TFilerOptions options, const TTextRange *range);
 
   // Virtual operations of textor elements.
   // Caret width from the sheet setting "CaretSize"; the options from the content set and the element's.

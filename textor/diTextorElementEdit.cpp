@@ -156,7 +156,7 @@ void TTextorElement::RequestReplace(const std::optional<QString> &text) {
   if (text)
     ReplaceWithText(*text);
   else
-    Edit(TEditRange::Selection, nullptr, {}, fmSnapshot, 0);
+    Edit(TEditRange::Selection, nullptr, {}, fmSnapshot, {});
   if (!IsFilled() && Sheet())
     Sheet()->EditabilityChanged(this);
 }
@@ -244,7 +244,8 @@ void TTextorElement::PaintPreedit(TCustomSheetCanvas &canvas) {
   const QRect caretRect = FInteractive->CaretRect();
   const int x = caretRect.left() + FInteractive->CaretWidth() / 2;
   const QRect rowRect(x, row.Row().Top(), attributes.TextWidth(FPreedit), row.Row().Height());
-  const int width = attributes.DrawText(canvas, {}, {}, FPreedit, 0, FPreedit.size(), x, row.Row().Baseline(), rowRect);
+  const int width =
+      attributes.DrawText(canvas, {}, {}, FPreedit, WholeSpan(FPreedit), x, row.Row().Baseline(), rowRect);
   const auto *rich = dynamic_cast<const TRichTextAttributes *>(&attributes);
   canvas.FillRect(QRect(x, row.Row().Baseline() + 1, width, 1), rich ? rich->Color() : clWindowText);
 }
@@ -306,7 +307,7 @@ TNodePtr<TTextorEditOperation> TTextorElement::CreateEditOperation(TEditRange ki
 }
 
 void TTextorElement::Edit(TEditRange kind, const TTextRange *range, TNodePtr<TKnot> content, TFilerMode mode,
-                          std::uint8_t options, TAfterEdit after) {
+                          TFilerOptions options, TAfterEdit after) {
   if (kind == TEditRange::Selection && !FInteractive)
     kind = TEditRange::TextEnd;
   TNodePtr<TTextorEditOperation> op = CreateEditOperation(kind, range);
@@ -317,7 +318,7 @@ void TTextorElement::Edit(TEditRange kind, const TTextRange *range, TNodePtr<TKn
 }
 
 void TTextorElement::ReplaceWithText(const QString &text, TEditRange kind, const TTextRange *range, TAfterEdit after) {
-  Edit(kind, range, TextContentKnot(text), fmSnapshot, 0, after);
+  Edit(kind, range, TextContentKnot(text), fmSnapshot, {}, after);
 }
 
 void TTextorElement::ReplaceSelection(const QString &text) {
@@ -336,7 +337,7 @@ void TTextorElement::Copy() {
     return;
   const TTextRange selection = FInteractive->Selection();
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
-  SaveContentKnot(*knot, fmClipboard, foClipboardCopy, &selection);
+  SaveContentKnot(*knot, fmClipboard, TFilerOption::ClipboardCopy, &selection);
   if (std::optional<QString> plain = PlainTextOfContent(*knot)) {
     Clipboard().SetText(*plain);
   } else {
@@ -370,7 +371,7 @@ bool TTextorElement::Paste() {
   bool pasted = false;
   if (knot && HasTextorOption(TTextorOption::InlineElements)) {
     knot->SetAddedOptions(knot->AddedOptions() | koPositionalChildren);
-    Edit(TEditRange::Selection, nullptr, std::move(knot), fmClipboard, foClipboardCopy);
+    Edit(TEditRange::Selection, nullptr, std::move(knot), fmClipboard, TFilerOption::ClipboardCopy);
     pasted = true;
   } else if (FContentSet & TContentFlag::TextMask) {
     QString plain = text;
@@ -421,13 +422,13 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
       TPortion *previous = start.Portion ? start.Portion->Previous() : start.Paragraph->LastPortion();
       if ((ownParagraph && !atStart) || (start.Offset == 0 && OnOwnParagraph(ElementOf(previous))))
         knot->AddChild(kBr);
-      TSchemeSaver saver(fmSnapshot, knot.get(), 0);
+      TSchemeSaver saver(fmSnapshot, knot.get(), {});
       SaveChild(saver, element, *knot);
       brAfter = (ownParagraph && !FTextor->AtParagraphEdge(end, true)) || OnOwnParagraph(ElementOf(end.Portion));
       if (brAfter)
         knot->AddChild(kBr);
     } else {
-      TSchemeSaver saver(fmSnapshot, knot.get(), 0);
+      TSchemeSaver saver(fmSnapshot, knot.get(), {});
       SaveChild(saver, element, *knot);
     }
   } catch (...) {
@@ -436,7 +437,7 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
   }
   const std::int32_t id = created->ID();
   created->Free();
-  Edit(FInteractive ? TEditRange::Given : TEditRange::TextEnd, &selection, std::move(knot), fmSnapshot, 0);
+  Edit(FInteractive ? TEditRange::Given : TEditRange::TextEnd, &selection, std::move(knot), fmSnapshot, {});
   if (brAfter && FInteractive)
     FInteractive->PlaceCaret(FTextor->PreviousPosition(FInteractive->Caret()));
   if (Sheet() && Sheet()->Settings().FocusNew().Value() && IsFocused())
@@ -464,7 +465,7 @@ void TTextorElement::InsertElements(const std::vector<TVisualElement *> &element
   if (breaks && (HasTextorOption(TTextorOption::OwnParagraph) || OnOwnParagraph(elements.front())) &&
       !FTextor->AtParagraphEdge(selection.Start, false))
     knot->AddChild(kBr);
-  TSchemeSaver saver(fmSnapshot, knot.get(), 0);
+  TSchemeSaver saver(fmSnapshot, knot.get(), {});
   for (TVisualElement *element : elements) {
     if (breaks && element != elements.front())
       knot->AddChild(kBr);
@@ -473,5 +474,5 @@ void TTextorElement::InsertElements(const std::vector<TVisualElement *> &element
   // The knot now stands for them: reading it re-creates them with their identities.
   for (TVisualElement *element : elements)
     element->Free();
-  Edit(TEditRange::Selection, nullptr, std::move(knot), fmSnapshot, 0);
+  Edit(TEditRange::Selection, nullptr, std::move(knot), fmSnapshot, {});
 }

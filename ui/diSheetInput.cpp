@@ -192,7 +192,7 @@ bool TSheetInput::CommandEnabled(TEditCommand command) const {
       return false;
     // A read-only sheet still takes back what changes only the view (a collapsed frame, say).
     const TOperation *next = undo ? engine->NextUndo() : engine->NextRedo();
-    return !FSheet->ReadOnly() || !(next->GetFlags() & ofChangesData);
+    return !FSheet->ReadOnly() || !(next->GetFlags() & TOperationFlag::ChangesData);
   }
   case TEditCommand::Cut:
     return focused && focused->CanCopy() && focused->CanDelete();

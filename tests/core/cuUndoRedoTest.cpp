@@ -17,7 +17,7 @@ struct TTrace {
 
 class TTestOperation : public TOperation {
 public:
-  TTestOperation(TTrace &trace, char name, std::uint8_t flags = ofChangesData)
+  TTestOperation(TTrace &trace, char name, TOperationFlags flags = TOperationFlag::ChangesData)
       : FTrace(trace), FName(name), FFlags(flags) {
     ++FTrace.Alive;
   }
@@ -26,7 +26,7 @@ public:
   QString Caption;
 
   QString GetCaption() const override { return Caption; }
-  std::uint8_t GetFlags() const override { return FFlags; }
+  TOperationFlags GetFlags() const override { return FFlags; }
   bool MergeWith(TOperation *) override { return MergeIntoPrevious; }
 
 protected:
@@ -52,10 +52,10 @@ protected:
 private:
   TTrace &FTrace;
   char FName;
-  std::uint8_t FFlags;
+  TOperationFlags FFlags;
 };
 
-TNodePtr<TTestOperation> Op(TTrace &trace, char name, std::uint8_t flags = ofChangesData) {
+TNodePtr<TTestOperation> Op(TTrace &trace, char name, TOperationFlags flags = TOperationFlag::ChangesData) {
   return MakeNode<TTestOperation>(trace, name, flags);
 }
 
@@ -113,7 +113,7 @@ TEST_F(UndoRedo, ExecutingAfterAnUndoEmptiesTheRedoStack) {
 }
 
 TEST_F(UndoRedo, ModifiedIsSetOnceByTheFirstDataChangingOperation) {
-  Engine.Execute(Op(Trace, 'v', 0));  // changes nothing
+  Engine.Execute(Op(Trace, 'v', {}));  // changes nothing
   EXPECT_FALSE(Engine.Modified());
   Engine.Execute(Op(Trace, 'a'));
   Engine.Execute(Op(Trace, 'b'));
@@ -136,10 +136,10 @@ TEST_F(UndoRedo, AMergingOperationLeavesTheStackSizeAndStillNotifies) {
 TEST_F(UndoRedo, UnrecordedOperationsRunOnceAndAChangingOneClearsTheHistory) {
   Engine.Execute(Op(Trace, 'a'));
   Seen();
-  Engine.Execute(Op(Trace, 'n', ofNotRecorded));
+  Engine.Execute(Op(Trace, 'n', TOperationFlag::NotRecorded));
   EXPECT_EQ(Engine.UndoCount(), 1);
   EXPECT_EQ(Seen(), std::vector<int>{urnRecorded});
-  Engine.Execute(Op(Trace, 'm', ofNotRecorded | ofChangesData));
+  Engine.Execute(Op(Trace, 'm', TOperationFlag::NotRecorded | TOperationFlag::ChangesData));
   EXPECT_EQ(Engine.UndoCount(), 0);
   EXPECT_EQ(Seen(), (std::vector<int>{urnCleared, urnRecorded}));
   EXPECT_EQ(Trace.Alive, 0);
@@ -161,7 +161,7 @@ TEST_F(UndoRedo, GroupsNestIntoOneStepAndAnEmptyGroupLeavesNothing) {
   a->Caption = QStringLiteral("Typing");
   Engine.Execute(std::move(a));
   Engine.EndGroup();
-  Engine.Execute(Op(Trace, 'b', 0));
+  Engine.Execute(Op(Trace, 'b', {}));
   EXPECT_EQ(Engine.UndoCount(), 0);  // nothing is recorded before the outermost EndGroup
   EXPECT_EQ(Engine.RedoCount(), 1);  // the redo stack goes when the group is recorded
   Engine.EndGroup();
@@ -170,7 +170,7 @@ TEST_F(UndoRedo, GroupsNestIntoOneStepAndAnEmptyGroupLeavesNothing) {
   TOperation *group = Engine.NextUndo();
   EXPECT_EQ(group->ChildCount(), 2);
   EXPECT_EQ(group->GetCaption(), QStringLiteral("Typing"));
-  EXPECT_EQ(group->GetFlags(), ofChangesData);
+  EXPECT_EQ(group->GetFlags(), TOperationFlag::ChangesData);
   EXPECT_EQ(Seen(), (std::vector<int>{urnRecorded, urnRecorded, urnRecorded}));
 
   Log();
@@ -178,7 +178,7 @@ TEST_F(UndoRedo, GroupsNestIntoOneStepAndAnEmptyGroupLeavesNothing) {
   EXPECT_EQ(Log(), "<b-b>b<a-a>a");
   Engine.Redo();
   EXPECT_EQ(Log(), "<a+a>a<b+b>b");
-  EXPECT_EQ(TGroupingOperation().GetFlags(), 0);
+  EXPECT_EQ(TGroupingOperation().GetFlags(), TOperationFlags());
 }
 
 TEST_F(UndoRedo, AGroupBegunWhileAnOperationRunsIsNotOpened) {

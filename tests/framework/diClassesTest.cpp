@@ -120,7 +120,7 @@ TEST_F(Elements, CreationRegistersBeforeCreateAndInsertsAfterIt) {
   EXPECT_EQ(a->Scheme(), &Scheme);
   EXPECT_EQ(Scheme.FindElement(a->ID()), a);
   EXPECT_EQ(Scheme.FindElement(0), nullptr);
-  EXPECT_EQ(Root().Inner->Options() & efPart, efPart);
+  EXPECT_EQ(Root().Inner->Options() & TElementOption::Part, TElementOption::Part);
   EXPECT_EQ(Root().Inner->Scheme(), &Scheme);
   EXPECT_EQ(Root().Inner->OwnerElementOfParts(), &Root());
   const int count = Scheme.ElementCount();
@@ -206,7 +206,7 @@ TEST_F(Elements, DeferredChecksRunOnceEachInRequestOrderAfterTheLastLoad) {
   e2->Validate();
   e1->Check();
   EXPECT_EQ(Scheme.PendingCheckCount(), 3);
-  EXPECT_TRUE(e1->State() & esCheckPending);
+  EXPECT_TRUE(e1->State() & TElementState::CheckPending);
   Scheme.EndLoad();
   EXPECT_EQ(GLog, "");
   Scheme.EndLoad();
@@ -214,7 +214,7 @@ TEST_F(Elements, DeferredChecksRunOnceEachInRequestOrderAfterTheLastLoad) {
       "check " + std::to_string(e3->ID()) + ";check " + std::to_string(e1->ID()) + ";check " + std::to_string(e2->ID()) + ";";
   EXPECT_EQ(GLog, expected);
   EXPECT_EQ(Scheme.PendingCheckCount(), 0);
-  EXPECT_FALSE(e1->State() & esCheckPending);
+  EXPECT_FALSE(e1->State() & TElementState::CheckPending);
 }
 
 TEST_F(Elements, ACheckThatFreesAnotherPendingElementTakesItOffTheList) {
@@ -235,11 +235,15 @@ TEST_F(Elements, ChecksBuildMessagesOnlyWhileThereAreProblems) {
   TElement_Leaf *e = Leaf();
   e->Filled = true;
   e->UpdateFilled();
-  e->OnCheckValue = [](TElement_Leaf &self) { self.GetMessages().AddText(mkError, QStringLiteral("bad")); };
+  e->OnCheckValue = [](TElement_Leaf &self) {
+    self.GetMessages().AddText(TElementMessageKind::Error, QStringLiteral("bad"));
+  };
   e->Check();
   EXPECT_FALSE(e->HasNoProblems());
   EXPECT_EQ(e->MessageChanges, 1);
-  e->OnCheckValue = [](TElement_Leaf &self) { self.GetMessages().AddText(mkHint, QStringLiteral("fine")); };
+  e->OnCheckValue = [](TElement_Leaf &self) {
+    self.GetMessages().AddText(TElementMessageKind::Hint, QStringLiteral("fine"));
+  };
   e->Check();
   EXPECT_TRUE(e->HasNoProblems());
   EXPECT_EQ(e->MessageChanges, 2);
@@ -251,10 +255,10 @@ TEST_F(Elements, ChecksBuildMessagesOnlyWhileThereAreProblems) {
   // A required element that is not filled gets the linked message.
   e->Filled = false;
   e->UpdateFilled();
-  e->SetOptions(e->Options() | efRequired | efChecked);  // OptionsChanged validates
+  e->SetOptions(e->Options() | TElementOption::Required | TElementOption::Checked);  // OptionsChanged validates
   ASSERT_NE(e->Messages(), nullptr);
   const TElementMessage *m = e->Messages()->Items(0);
-  EXPECT_EQ(m->Kind, mkRequired);
+  EXPECT_EQ(m->Kind, TElementMessageKind::Required);
   ASSERT_EQ(m->Parts.size(), 2u);
   EXPECT_EQ(m->Parts[1].Data, QString::number(e->ID()));
   // IdChanged points the link at the new identity.

@@ -38,7 +38,7 @@ struct TDocument {
     Scheme->LoadFromKnot(*Scheme->Root(), mode, *knot);
   }
   // The root saved as a document (or in `mode`) and written as text.
-  QString Save(TFilerMode mode = fmDocument, std::uint8_t options = foDocumentSave) const {
+  QString Save(TFilerMode mode = fmDocument, TFilerOptions options = TFilerOption::DocumentSave) const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     Scheme->SaveToKnot(*Scheme->Root(), mode, *knot, options);
     return knot->GetText();
@@ -74,7 +74,7 @@ TEST(FormatVersion, WrittenAsOnePointOneAndReadByItsArithmetic) {
         c.Text ? QStringLiteral(" FormatVersion=\"%1\"").arg(QString::fromUtf8(c.Text)) : QString();
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     knot->ParseString(QStringLiteral("<Quillnote%1/>").arg(attribute));
-    TSchemeLoader loader(*doc.Scheme, &doc.Sink, knot.get(), 0, fmDocument);
+    TSchemeLoader loader(*doc.Scheme, &doc.Sink, knot.get(), {}, fmDocument);
     EXPECT_EQ(loader.Version(), c.Number);
     loader.Finish();
     EXPECT_EQ(doc.Sink.Count(), c.Warns ? 1 : 0);
@@ -90,14 +90,14 @@ TEST(Filing, UnknownKnotsAndUnreadAttributesAreReportedAndTheUnknownIsWrittenBac
   EXPECT_EQ(doc.Scheme->FileName(), QN_FIXTURE("unknown.qnt"));
   // Bar was read as part of Foo's text: only the attribute no kind reads is reported.
   EXPECT_EQ(Texts(doc.Sink), QStringList{QStringLiteral("Attribute \"Quillnote.Note.Extra\" was not read")});
-  EXPECT_EQ(doc.Sink.Items(0)->Kind, mkWarning);
+  EXPECT_EQ(doc.Sink.Items(0)->Kind, TElementMessageKind::Warning);
 
   auto *unknown = dynamic_cast<TElement_Unaccepted *>(doc.Root().LastChildElement());
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->KnotName(), QStringLiteral("Foo"));
   ASSERT_NE(unknown->Messages(), nullptr);
   const TElementMessage &m = *unknown->Messages()->Items(0);
-  EXPECT_EQ(m.Kind, mkError);
+  EXPECT_EQ(m.Kind, TElementMessageKind::Error);
   ASSERT_EQ(m.Parts.size(), 2u);
   EXPECT_EQ(m.Parts[0].PartKind, mpElement);
   EXPECT_EQ(m.Parts[0].Text, QStringLiteral("Unsupported"));
@@ -154,14 +154,14 @@ TEST(Filing, PartsFreeChildrenDisabledStateAndPositions) {
   });
   EXPECT_EQ(doc.Save(), document);
   // Filer options leave out positions and disabled elements.
-  EXPECT_EQ(doc.Save(fmDocument, foDocumentSave | foNoPositions | foSkipDisabled),
+  EXPECT_EQ(doc.Save(fmDocument, TFilerOption::DocumentSave | TFilerOption::NoPositions | TFilerOption::SkipDisabled),
             Lines({"<Quillnote FormatVersion=\"1.1\"/>"}));
-  EXPECT_EQ(doc.Save(fmDocument, foNoPositions),
+  EXPECT_EQ(doc.Save(fmDocument, TFilerOption::NoPositions),
             Lines({"<Quillnote FormatVersion=\"1.1\">", "\t<Box Flag=\"1\" Disabled=\"1\" Title=\"T\">",
                    "\t\t<Caption Text=\"C\"/>", "\t\t<Box>", "\t\t\t<Note Text=\"n\"/>", "\t\t</Box>", "\t</Box>",
                    "</Quillnote>"}));
 
-  // Loaded back, the same document; positions are not read under foNoPositions.
+  // Loaded back, the same document; positions are not read under TFilerOption::NoPositions.
   TDocument copy;
   copy.Load(document);
   EXPECT_EQ(copy.Sink.Count(), 0);
@@ -175,7 +175,7 @@ TEST(Filing, PartsFreeChildrenDisabledStateAndPositions) {
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
   knot->ParseString(document);
   {
-    TSchemeLoader loader(*unplaced.Scheme, &unplaced.Sink, knot.get(), foNoPositions, fmDocument);
+    TSchemeLoader loader(*unplaced.Scheme, &unplaced.Sink, knot.get(), TFilerOption::NoPositions, fmDocument);
     unplaced.Root().Load(loader, *knot);
     loader.Finish();
   }
@@ -192,7 +192,7 @@ TEST(Filing, SnapshotsKeepIdentitiesTransientPartsAndWrapUnknownKnots) {
   doc.Load(Lines({"<Quillnote>", "\t<Box Title=\"b\"/>", "\t<Foo a=\"1\">", "\t\t<Bar/>", "\t</Foo>", "</Quillnote>"}));
   auto *box = static_cast<TElement_Box *>(doc.Root().FirstChildElement());
   box->Cache->Cache = 9;
-  const QString snapshot = doc.Save(fmSnapshot, 0);
+  const QString snapshot = doc.Save(fmSnapshot, {});
   const std::int32_t boxId = box->ID(), unknownId = doc.Root().LastChildElement()->ID();
   EXPECT_TRUE(snapshot.contains(QStringLiteral("<Unaccepted ID=\"%1\">").arg(unknownId))) << snapshot.toStdString();
   EXPECT_TRUE(snapshot.contains(QStringLiteral("<Cache ID=\"%1\" Cache=\"9\"/>").arg(box->Cache->ID())));
@@ -393,7 +393,7 @@ TEST(Filing, FreeingAHundredThousandElementsDuringAnOpenLoadEmptiesThePendingChe
   TDocument doc;
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
   knot->ParseString(text);
-  TSchemeLoader loader(*doc.Scheme, &doc.Sink, knot.get(), 0, fmDocument);
+  TSchemeLoader loader(*doc.Scheme, &doc.Sink, knot.get(), {}, fmDocument);
   doc.Root().Load(loader, *knot);
   EXPECT_EQ(doc.Scheme->PendingCheckCount(), 70000);
   GTestKindChecks = 0;

@@ -25,9 +25,9 @@ TEST(ElementMessages, BracketsBecomeTheLinkToTheElement) {
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Text.toStdString());
     TElementMessages list;
-    TElementMessage *m = list.AddElementMessage(mkRequired, c.Text, id);
+    TElementMessage *m = list.AddElementMessage(TElementMessageKind::Required, c.Text, id);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->Kind, mkRequired);
+    EXPECT_EQ(m->Kind, TElementMessageKind::Required);
     ASSERT_EQ(m->Parts.size(), c.Parts.size());
     for (size_t i = 0; i < c.Parts.size(); ++i) {
       EXPECT_EQ(m->Parts[i].PartKind, c.Parts[i].PartKind) << i;
@@ -48,7 +48,8 @@ TEST(ElementMessages, CleanArgumentCutsLongValuesAndNeutralisesBracketsAndContro
   // A cleaned argument cannot move the link of the text it goes into.
   TElementMessages list;
   TElementMessage *m = list.AddElementMessage(
-      mkError, FormatString(sidUnsupportedElement, {TElementMessages::CleanArgument(QStringLiteral("x]y[z"))}),
+      TElementMessageKind::Error,
+      FormatString(sidUnsupportedElement, {TElementMessages::CleanArgument(QStringLiteral("x]y[z"))}),
       QStringLiteral("3"));
   ASSERT_EQ(m->Parts.size(), 2u);
   EXPECT_EQ(m->Parts[0].Text, QStringLiteral("Unsupported"));
@@ -57,25 +58,27 @@ TEST(ElementMessages, CleanArgumentCutsLongValuesAndNeutralisesBracketsAndContro
 TEST(ElementMessages, LevelsKindsAndEvents) {
   TElementMessages list;
   std::vector<std::string> events;
-  list.OnAdd = [&](TElementMessages &, TElementMessage &m) { events.push_back("add " + std::to_string(m.Kind)); };
+  list.OnAdd = [&](TElementMessages &, TElementMessage &m) { events.push_back("add " + std::to_string(int(m.Kind))); };
   list.OnClear = [&](TElementMessages &) { events.push_back("clear"); };
-  list.OnAccept = [&](TElementMessages &, TElementMessage &m, bool &accept) { accept = m.Kind != mkInformation; };
+  list.OnAccept = [&](TElementMessages &, TElementMessage &m, bool &accept) {
+    accept = m.Kind != TElementMessageKind::Information;
+  };
   EXPECT_EQ(list.Level(), 0);
-  EXPECT_EQ(list.AddText(mkInformation, QStringLiteral("refused")), nullptr);
-  list.AddText(mkHint, QStringLiteral("h"));
+  EXPECT_EQ(list.AddText(TElementMessageKind::Information, QStringLiteral("refused")), nullptr);
+  list.AddText(TElementMessageKind::Hint, QStringLiteral("h"));
   EXPECT_EQ(list.Level(), 1);
-  list.AddText(mkRequired, QStringLiteral("r"));
+  list.AddText(TElementMessageKind::Required, QStringLiteral("r"));
   EXPECT_EQ(list.Level(), 2);
-  EXPECT_TRUE(list.HasKind(mkProblemsMask));
-  EXPECT_FALSE(list.HasKind(1u << mkError));
-  list.AddText(mkHighest, QStringLiteral("x"));
+  EXPECT_TRUE(list.HasKind(kProblemMessageKinds));
+  EXPECT_FALSE(list.HasKind(TElementMessageKind::Error));
+  list.AddText(TElementMessageKind::Highest, QStringLiteral("x"));
   EXPECT_EQ(list.Level(), 3);
   EXPECT_EQ(list.Count(), 3);
 
   // Nested updates clear once, at the outermost start.
   events.clear();
   list.BeginUpdate();
-  list.AddText(mkWarning, QStringLiteral("w"));
+  list.AddText(TElementMessageKind::Warning, QStringLiteral("w"));
   list.BeginUpdate();
   list.EndUpdate();
   list.EndUpdate();
@@ -86,8 +89,8 @@ TEST(ElementMessages, LevelsKindsAndEvents) {
 
 TEST(ElementMessages, ReferencesFollowAChangedIdentity) {
   TElementMessages list;
-  list.AddElementMessage(mkError, QStringLiteral("[a] b"), QStringLiteral("5"));
-  list.AddElementMessage(mkError, QStringLiteral("[c]"), QStringLiteral("6"));
+  list.AddElementMessage(TElementMessageKind::Error, QStringLiteral("[a] b"), QStringLiteral("5"));
+  list.AddElementMessage(TElementMessageKind::Error, QStringLiteral("[c]"), QStringLiteral("6"));
   list.ReplaceElementReference(QStringLiteral("5"), QStringLiteral("50"));
   EXPECT_EQ(list.Items(0)->Parts[0].Data, QStringLiteral("50"));
   EXPECT_EQ(list.Items(0)->Parts[1].Data, QString());

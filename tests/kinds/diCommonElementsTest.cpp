@@ -62,7 +62,7 @@ protected:
   }
   QString Save() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    Scheme->SaveToKnot(Host, fmDocument, *knot, foDocumentSave);
+    Scheme->SaveToKnot(Host, fmDocument, *knot, TFilerOption::DocumentSave);
     return knot->GetText();
   }
 };

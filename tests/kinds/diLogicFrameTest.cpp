@@ -45,7 +45,7 @@ protected:
   TPlainRoot &Root() const { return FDocument.Root(); }
   QByteArray Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    FDocument.Document->SaveToKnot(Root(), fmDocument, *knot, foDocumentSave);
+    FDocument.Document->SaveToKnot(Root(), fmDocument, *knot, TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   QStringList LogTexts() const {
@@ -119,7 +119,7 @@ TEST_F(Frames, AStarInACommentIsAcceptedAndACommentInACommentIsKeptVerbatim) {
   EXPECT_EQ(&star->GetClass(), &TElement_Star::Class());
   TElement *inner = star->NextElement();
   ASSERT_NE(inner, nullptr);
-  EXPECT_TRUE(inner->Options() & efUnaccepted);
+  EXPECT_TRUE(inner->Options() & TElementOption::Unaccepted);
   EXPECT_TRUE(Saved().contains("<Comment>\r\n\t\t\t<Chars Value=\"inner\"/>\r\n\t\t</Comment>")) << Saved().toStdString();
 }
 

@@ -37,7 +37,7 @@ protected:
   // The document saved as the data file is written.
   static QByteArray Saved(TPlainDocumentSchemes &document) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    document.Document->SaveToKnot(*document.Document->Root(), fmDocument, *knot, foDocumentSave);
+    document.Document->SaveToKnot(*document.Document->Root(), fmDocument, *knot, TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   static QStringList LogTexts(TPlainDocumentSchemes &document) {
@@ -148,7 +148,7 @@ TEST_F(PlainDocument, AnUnknownElementIsKeptAndComplainsAboutItselfNotInTheLog) 
   ASSERT_NE(gadget, nullptr);
   ASSERT_NE(gadget->Messages(), nullptr);
   ASSERT_EQ(gadget->Messages()->Count(), 1);
-  EXPECT_EQ(gadget->Messages()->Items(0)->Kind, mkError);
+  EXPECT_EQ(gadget->Messages()->Items(0)->Kind, TElementMessageKind::Error);
   EXPECT_EQ(TElementMessages::MessageText(*gadget->Messages()->Items(0)),
             FormatString(sidUnsupportedElement, {QStringLiteral("Gadget")}).remove(u'[').remove(u']'));
   EXPECT_EQ(Saved(document), file);

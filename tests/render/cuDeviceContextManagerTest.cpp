@@ -17,17 +17,25 @@ const QString kSample = QString::fromUtf8("Ab\u00e9\u00c5 \u0416\u03a9 \u4e2d\u6
 struct TFontCase {
   const char *Face;
   int Size;
-  int Style;
+  TFontStyles Style;
 };
 // The theme fonts' Linux stand-ins at the theme sizes, and the default text font, in the styles the
 // themes use.
 const TFontCase kFonts[] = {
-    {"Liberation Sans", 10, 0},  {"Liberation Sans", 10, fsBold}, {"Liberation Sans", 9, fsItalic},
-    {"Liberation Serif", 13, 0}, {"Liberation Serif", 13, fsBold | fsItalic}, {"Liberation Mono", 10, 0},
-    {"DejaVu Sans", 8, 0},       {"DejaVu Sans", 14, fsUnderline},
+    {"Liberation Sans", 10, {}},
+    {"Liberation Sans", 10, TFontStyle::Bold},
+    {"Liberation Sans", 9, TFontStyle::Italic},
+    {"Liberation Serif", 13, {}},
+    {"Liberation Serif", 13, TFontStyle::Bold | TFontStyle::Italic},
+    {"Liberation Mono", 10, {}},
+    {"DejaVu Sans", 8, {}},
+    {"DejaVu Sans", 14, TFontStyle::Underline},
 };
 
-std::string Name(const TFontCase &c) { return std::string(c.Face) + " " + std::to_string(c.Size) + "/" + std::to_string(c.Style); }
+std::string Name(const TFontCase &c) { return std::string(c.Face) + " " + std::to_string(c.Size) + "/" + std::to_string(c.Style.toInt()); }
+
+// Code units [from, to) of a text.
+TSpan Units(qsizetype from, qsizetype to) { return {.Index = std::int32_t(from), .Count = std::int32_t(to - from)}; }
 
 constexpr TColor32 White = 0xFFFFFFFF;
 
@@ -71,12 +79,12 @@ TEST(DeviceContextManager, LogicalResolutionAndRounding) {
 TEST(DeviceContextManager, FontsAreCachedByFaceSizeStyleAndPitch) {
   const TLogicalFont &a = LogicalFont(QStringLiteral("Liberation Sans"), 10);
   EXPECT_EQ(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10));
-  EXPECT_EQ(&a, &TDeviceContextManager::Instance().GetFont(TFontKey{QStringLiteral("Liberation Sans"), 10, 0, 0}));
+  EXPECT_EQ(&a, &TDeviceContextManager::Instance().GetFont(TFontKey{QStringLiteral("Liberation Sans"), 10, {}, 0}));
   EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 11));
-  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, fsBold));
-  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, 0, fpFixed));
+  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::Bold));
+  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, {}, fpFixed));
   EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Serif"), 10));
-  const QFont &f = LogicalFont(QStringLiteral("Liberation Sans"), 10, fsBold | fsItalic).Font();
+  const QFont &f = LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::Bold | TFontStyle::Italic).Font();
   EXPECT_EQ(f.pixelSize(), 13);
   EXPECT_TRUE(f.bold());
   EXPECT_TRUE(f.italic());
@@ -112,12 +120,12 @@ TEST(DeviceContextManager, MeasurementAddsUpAtEverySplit) {
       sum += font.Advance(kSample, i);
     EXPECT_EQ(whole, sum);
     for (qsizetype k = 0; k <= kSample.size(); ++k)
-      ASSERT_EQ(font.TextWidth(kSample, 0, k) + font.TextWidth(kSample, k, kSample.size() - k), whole) << k;
+      ASSERT_EQ(font.TextWidth(kSample, Units(0, k)) + font.TextWidth(kSample, Units(k, kSample.size())), whole) << k;
     // Three pieces too, as runs of a row are measured.
     for (qsizetype k = 0; k <= kSample.size(); k += 3)
       for (qsizetype m = k; m <= kSample.size(); m += 5)
-        ASSERT_EQ(font.TextWidth(kSample, 0, k) + font.TextWidth(kSample, k, m - k) +
-                      font.TextWidth(kSample, m, kSample.size() - m),
+        ASSERT_EQ(font.TextWidth(kSample, Units(0, k)) + font.TextWidth(kSample, Units(k, m)) +
+                      font.TextWidth(kSample, Units(m, kSample.size())),
                   whole);
   }
 }
@@ -139,12 +147,12 @@ TEST(DeviceContextManager, PerCodeUnitRules) {
   EXPECT_GT(fox, 0);
   EXPECT_EQ(font.Advance(pair, 0), fox);
   EXPECT_EQ(font.Advance(pair, 1), 0);
-  EXPECT_EQ(font.TextWidth(pair, 0, 1), fox);
-  EXPECT_EQ(font.TextWidth(pair, 1, 1), 0);
+  EXPECT_EQ(font.TextWidth(pair, {.Index = 0, .Count = 1}), fox);
+  EXPECT_EQ(font.TextWidth(pair, {.Index = 1, .Count = 1}), 0);
   EXPECT_EQ(font.TextWidth(pair), fox);
   // Empty and negative counts measure nothing.
-  EXPECT_EQ(font.TextWidth(kSample, 3, 0), 0);
-  EXPECT_EQ(font.TextWidth(kSample, 3, -2), 0);
+  EXPECT_EQ(font.TextWidth(kSample, {.Index = 3, .Count = 0}), 0);
+  EXPECT_EQ(font.TextWidth(kSample, {.Index = 3, .Count = -2}), 0);
   EXPECT_EQ(font.TextWidth(QString()), 0);
 }
 
@@ -184,9 +192,9 @@ TEST(DeviceContextManager, DrawingFollowsTheMeasurement) {
     for (qsizetype k = 1; k < kSample.size(); ++k) {
       TBitmap32 pieces;
       Blank(pieces, width, 50);
-      const int w = font.DrawText(pieces.Painter(), x0, baseline, kSample, 0, k, Qt::black);
-      ASSERT_EQ(w, font.TextWidth(kSample, 0, k));
-      font.DrawText(pieces.Painter(), x0 + w, baseline, kSample, k, kSample.size() - k, Qt::black);
+      const int w = font.DrawText(pieces.Painter(), x0, baseline, kSample, Units(0, k), Qt::black);
+      ASSERT_EQ(w, font.TextWidth(kSample, Units(0, k)));
+      font.DrawText(pieces.Painter(), x0 + w, baseline, kSample, Units(k, kSample.size()), Qt::black);
       ASSERT_EQ(pieces.ToImage(), reference.ToImage()) << "split at " << k;
     }
     // Each character, with the combining marks that follow it, inside its cell. Italics may lean out by a
@@ -201,16 +209,16 @@ TEST(DeviceContextManager, DrawingFollowsTheMeasurement) {
       for (qsizetype j = i + 1; j < i + n; ++j)
         foreignMark |= TLogicalFont::DrawnCodePoint(kSample, j) != 0xFFFFFFFF &&
                        font.GlyphOf(TLogicalFont::DrawnCodePoint(kSample, j)).Source != base;
-      const int lean = (c.Style & fsItalic ? 3 : 1) + (foreignMark ? 2 : 0);
+      const int lean = (c.Style & TFontStyle::Italic ? 3 : 1) + (foreignMark ? 2 : 0);
       const int overshoot = base == 0 ? 0 : 2;
-      const int left = x0 + font.TextWidth(kSample, 0, i), advance = font.TextWidth(kSample, i, n);
+      const int left = x0 + font.TextWidth(kSample, Units(0, i)), advance = font.TextWidth(kSample, Units(i, i + n));
       TBitmap32 one;
       Blank(one, width, 50);
-      font.DrawText(one.Painter(), left, baseline, kSample, i, n, Qt::black);
+      font.DrawText(one.Painter(), left, baseline, kSample, Units(i, i + n), Qt::black);
       const TInk ink = InkOf(one);
       const QChar ch = kSample[i];
       if (ch == u' ' || ch == QChar(0xA0)) {
-        EXPECT_TRUE(ink.Empty() || (c.Style & fsUnderline)) << i;
+        EXPECT_TRUE(ink.Empty() || (c.Style & TFontStyle::Underline)) << i;
       } else {
         ASSERT_FALSE(ink.Empty()) << i;
         EXPECT_GE(ink.Left, left - lean) << i;
@@ -235,15 +243,15 @@ TEST(DeviceContextManager, BaselineAndDecorations) {
 
   // The bitmap's text operation puts the top of the cell at y.
   Blank(b, 60, 40);
-  b.Font() = TBitmapFont{QStringLiteral("Liberation Sans"), 10, 0, 0xFF000000};
+  b.Font() = TBitmapFont{QStringLiteral("Liberation Sans"), 10, {}, 0xFF000000};
   b.TextOut(10, 5, QStringLiteral("H"));
   EXPECT_EQ(InkOf(b).Bottom, 5 + font.Ascent() - 1);
   EXPECT_EQ(b.TextWidth(QStringLiteral("HH")), font.TextWidth(QStringLiteral("HH")));
   EXPECT_EQ(b.TextHeight(QStringLiteral("H")), font.Height());
 
   // Underline and strike-out span the measured width exactly, inside the cell.
-  const TLogicalFont &underlined = LogicalFont(QStringLiteral("Liberation Sans"), 10, fsUnderline);
-  const TLogicalFont &struck = LogicalFont(QStringLiteral("Liberation Sans"), 10, fsStrikeOut);
+  const TLogicalFont &underlined = LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::Underline);
+  const TLogicalFont &struck = LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::StrikeOut);
   for (const TLogicalFont *f : {&underlined, &struck}) {
     Blank(b, 60, 40);
     const int w = f->DrawText(b.Painter(), 10, 20, QStringLiteral("   "), Qt::black);  // spaces: only the line

@@ -259,9 +259,9 @@ TEST(Bitmap32, TextOutAgreesWithTextWidthAndStaysInTheClip) {
   EXPECT_GT(width, 20);
   EXPECT_EQ(b.TextHeight(QStringLiteral("x")), b.TextHeight(QStringLiteral("Xy")));
   EXPECT_GE(b.TextHeight(QStringLiteral("x")), 13);
-  b.Font().Style = fsBold;
+  b.Font().Style = TFontStyle::Bold;
   EXPECT_GT(b.TextWidth(QStringLiteral("Hello")), width);
-  b.Font().Style = 0;
+  b.Font().Style = {};
 
   b.SetClipRect(QRect(0, 0, 100, 40));
   b.TextOut(10, 5, QStringLiteral("Hello"));

@@ -289,7 +289,7 @@ TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
   EXPECT_EQ(attributes.Color(), value.Color);
   EXPECT_EQ(attributes.Style(), value.Style);
   EXPECT_EQ(&Settings->ValueAttributes(), &attributes);
-  EXPECT_EQ(Settings->CommentAttributes().Style() & fsItalic, fsItalic);
+  EXPECT_EQ(Settings->CommentAttributes().Style() & TFontStyle::Italic, TFontStyle::Italic);
   EXPECT_EQ(Settings->FixedAttributes().Size(), theme.Fonts(stfFixed).Size);
   EXPECT_EQ(Settings->ArtAttributes().Size(), theme.Fonts(stfArt).Size);
 
@@ -340,19 +340,19 @@ TEST_F(SheetCanvas, RichTextAttributesDrawWhereTheyMeasure) {
   Canvas.BeginPaint(QRect(0, 0, 200, 40));
   TBitmap32 &b = *Canvas.Buffer();
   // Only "HH" (units 1 and 2) at x = 20.
-  const int width = blue->DrawText(Canvas, {}, {}, text, 1, 2, 20, baseline, row);
-  EXPECT_EQ(width, blue->TextWidth(text, 1, 2));
+  const int width = blue->DrawText(Canvas, {}, {}, text, {.Index = 1, .Count = 2}, 20, baseline, row);
+  EXPECT_EQ(width, blue->TextWidth(text, {.Index = 1, .Count = 2}));
   TInk ink = InkOf(b, Window);
   ASSERT_FALSE(ink.Empty());
   EXPECT_EQ(ink.Bottom, baseline - 1);
   EXPECT_GE(ink.Left, 20);
   EXPECT_LE(ink.Right, 20 + width - 1);
   EXPECT_FALSE(InkOf(b, Window, [](TColor32 c) { return BlueOf(c) > RedOf(c) + 40; }).Empty());
-  EXPECT_EQ(blue->DrawText(Canvas, {}, {}, text, 1, 0, 20, baseline, row), 0);
+  EXPECT_EQ(blue->DrawText(Canvas, {}, {}, text, {.Index = 1, .Count = 0}, 20, baseline, row), 0);
 
   // The background covers the row's height over the drawn width.
   Canvas.FillRect(QRect(0, 0, 200, 40), clWindow);
-  onGreen->DrawText(Canvas, {}, {}, text, 0, 4, 30, baseline, row);
+  onGreen->DrawText(Canvas, {}, {}, text, {.Index = 0, .Count = 4}, 30, baseline, row);
   const TColor32 Green = 0xFF00FF00;
   ink = InkOf(b, Window, [&](TColor32 c) { return c == Green; });
   EXPECT_EQ(ink.Left, 30);
@@ -363,7 +363,7 @@ TEST_F(SheetCanvas, RichTextAttributesDrawWhereTheyMeasure) {
   // Selected: blended with the first selection colour, or with the second under flag 2.
   const TSheetTheme &theme = Canvas.Theme();
   Canvas.FillRect(QRect(0, 0, 200, 40), clWindow);
-  blue->DrawText(Canvas, {}, TTextDrawFlag::Selected, QStringLiteral("  "), 0, 2, 0, baseline, row);
+  blue->DrawText(Canvas, {}, TTextDrawFlag::Selected, QStringLiteral("  "), {.Index = 0, .Count = 2}, 0, baseline, row);
   EXPECT_EQ(b.Pixel(1, row.top()), BlendColor32(theme.SelectColor, Window));
   blue->DrawBlank(Canvas, {}, TTextDrawFlag::Selected | TTextDrawFlag::SecondSelectColor, 10, row, 50);
   EXPECT_EQ(b.Pixel(50, row.top()), BlendColor32(theme.SelectInactiveColor, Window));

@@ -67,7 +67,7 @@ TEST(TextorAttributes, EveryValueFieldTakesPartAndCachesDoNot) {
       [](auto &a) { a.SetColor(clBlue); },
       [](auto &a) { a.SetPitch(fpFixed); },
       [](auto &a) { a.SetSize(9); },
-      [](auto &a) { a.SetStyle(fsBold); },
+      [](auto &a) { a.SetStyle(TFontStyle::Bold); },
   };
   TRichTextAttributes plain;
   plain.Font();  // a measured temporary equals an unmeasured one
@@ -171,7 +171,7 @@ TEST(TextorAttributes, DefaultsAndDerivedAttributes) {
   EXPECT_EQ(text.Size(), 8);
   EXPECT_EQ(text.Color(), clWindowText);
   EXPECT_EQ(text.BackgroundColor(), clNone);
-  EXPECT_EQ(text.Style(), 0);
+  EXPECT_EQ(text.Style(), TFontStyles());
   EXPECT_EQ(text.Pitch(), fpDefault);
   EXPECT_EQ(text.Charset(), kDefaultCharset);
   EXPECT_EQ(text.LinkKind(), lkPlain);
@@ -180,12 +180,12 @@ TEST(TextorAttributes, DefaultsAndDerivedAttributes) {
   EXPECT_EQ(paragraph.Alignment(), paLeft);
   EXPECT_EQ(paragraph.BackgroundColor(), clNone);
 
-  TRichTextAttributes *font = FontAttributes(QStringLiteral("Liberation Sans"), 10, clRed, fsItalic);
+  TRichTextAttributes *font = FontAttributes(QStringLiteral("Liberation Sans"), 10, clRed, TFontStyle::Italic);
   auto held = Held(font);
   EXPECT_EQ(font->FontName(), QStringLiteral("Liberation Sans"));
   EXPECT_EQ(font->Size(), 10);
   EXPECT_EQ(font->Color(), clRed);
-  EXPECT_EQ(font->Style(), fsItalic);
+  EXPECT_EQ(font->Style(), TFontStyle::Italic);
 
   // Every hyperlink has its own instance, all of them share one font.
   auto link1 = Held(HyperlinkAttributes(*font, QStringLiteral("http://a.example")));
@@ -193,12 +193,13 @@ TEST(TextorAttributes, DefaultsAndDerivedAttributes) {
   EXPECT_NE(link1.Get(), link2.Get());
   EXPECT_EQ(HyperlinkAttributes(*font, QStringLiteral("http://a.example")), link1.Get());
   EXPECT_EQ(link1->Color(), clBlue);
-  EXPECT_EQ(link1->Style(), fsItalic | fsUnderline);
+  EXPECT_EQ(link1->Style(), TFontStyle::Italic | TFontStyle::Underline);
   EXPECT_EQ(link1->LinkKind(), lkHyperlink);
   EXPECT_EQ(link1->LinkTarget(), QStringLiteral("http://a.example"));
   EXPECT_EQ(link1->Size(), 10);
   EXPECT_EQ(&link1->Font(), &link2->Font());
-  EXPECT_EQ(&link1->Font(), &LogicalFont(QStringLiteral("Liberation Sans"), 10, fsItalic | fsUnderline));
+  EXPECT_EQ(&link1->Font(),
+            &LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::Italic | TFontStyle::Underline));
 }
 
 TEST(TextorAttributes, MetricsAndMeasurement) {
@@ -222,8 +223,9 @@ TEST(TextorAttributes, MetricsAndMeasurement) {
   EXPECT_EQ(temporary.TextWidth(text), font.TextWidth(QStringLiteral("a")) + font.TextWidth(QStringLiteral("b")) +
                                            font.TextWidth(QStringLiteral("c")) + 2 * font.GlyphOf(0xFFFD).Advance);
   EXPECT_EQ(text, QStringLiteral("a\tb\nc"));  // the caller's text is not changed
-  EXPECT_EQ(temporary.TextWidth(text, 1, 0), 0);
-  EXPECT_EQ(temporary.TextWidth(text, 0, 2) + temporary.TextWidth(text, 2, 3), temporary.TextWidth(text));
+  EXPECT_EQ(temporary.TextWidth(text, {.Index = 1, .Count = 0}), 0);
+  EXPECT_EQ(temporary.TextWidth(text, {.Index = 0, .Count = 2}) + temporary.TextWidth(text, {.Index = 2, .Count = 3}),
+            temporary.TextWidth(text));
 
   // Indents: a bullet adds a tab width to the left indent.
   TRichParagraphAttributes p;

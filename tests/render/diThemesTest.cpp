@@ -94,7 +94,7 @@ TEST(SheetTheme, ValueGrammar) {
   const TSheetThemeFontData &element = theme.Fonts(stfStone);
   EXPECT_EQ(element.Name, "Liberation Sans");
   EXPECT_EQ(element.BaseSize, 11);
-  EXPECT_EQ(element.Style, fsBold | fsUnderline);
+  EXPECT_EQ(element.Style, TFontStyle::Bold | TFontStyle::Underline);
   EXPECT_EQ(element.Color, PlatformColorOf(0xFF002832));  // the pixel at (4, 5), opaque
   EXPECT_EQ(element.SecondColor, clNone);                  // a pixel of value 0 means none
   const TSheetThemeFontData &code = theme.Fonts(stfValue);
@@ -378,7 +378,7 @@ TEST(SheetTheme, BuiltInThemeAndSelectionByName) {
   EXPECT_EQ(builtIn.Elements(steElement).Cut, QRect(0, 0, 23, 23));
   EXPECT_EQ(builtIn.Elements(steDescription).BaseMargins, QMargins(-3, -5, 0, 0));
   EXPECT_EQ(builtIn.Fonts(stfArt).BaseSize, 13);
-  EXPECT_EQ(builtIn.Fonts(stfComment).Style, fsItalic);
+  EXPECT_EQ(builtIn.Fonts(stfComment).Style, TFontStyle::Italic);
   if (QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
     EXPECT_FALSE(builtIn.Fonts(stfStone).Name.isEmpty());
 

@@ -37,18 +37,18 @@ protected:
 
 TEST_F(Log, AWarningIsItsSignASpaceAndItsTextWithoutAnEmptyFirstParagraph) {
   const QString text = FormatString(sidNodeNotRead, {QStringLiteral("Quillnote.Gadget")});
-  Root().Messages().AddText(mkWarning, text);
+  Root().Messages().AddText(TElementMessageKind::Warning, text);
   ASSERT_EQ(Text().ParagraphCount(), 1);
   EXPECT_EQ(Kinds(0), QStringLiteral("et"));
   auto *sign = dynamic_cast<TElement_Sign *>(
       static_cast<TElementPortion *>(Text().FirstParagraph()->FirstPortion())->Element());
   ASSERT_NE(sign, nullptr);
-  EXPECT_EQ(sign->Kind(), mkWarning);
+  EXPECT_EQ(sign->Kind(), int(TElementMessageKind::Warning));
   EXPECT_EQ(LogSignCell(sign->Kind()), 1);
   EXPECT_EQ(Text().Text(), QStringLiteral(" ") + text);
 
   // Information has no sign; each further message is a paragraph of its own.
-  Root().Messages().AddText(mkInformation, QStringLiteral("loaded"));
+  Root().Messages().AddText(TElementMessageKind::Information, QStringLiteral("loaded"));
   ASSERT_EQ(Text().ParagraphCount(), 2);
   EXPECT_EQ(Kinds(1), QStringLiteral("t"));
   EXPECT_EQ(Text().ParagraphAt(1)->FirstPortion()->Kind(), TPortionKind::Text);
@@ -57,16 +57,22 @@ TEST_F(Log, AWarningIsItsSignASpaceAndItsTextWithoutAnEmptyFirstParagraph) {
 TEST_F(Log, SignCellsByKind) {
   const struct {
     int Kind, Cell;
-  } cases[] = {{mkInformation, -1}, {mkHint, 0}, {mkWarning, 1}, {mkHighest, 2},
-               {mkRequired, 1},     {mkError, 1}, {6, -1},        {-1, -1}};
+  } cases[] = {{int(TElementMessageKind::Information), -1},
+               {int(TElementMessageKind::Hint), 0},
+               {int(TElementMessageKind::Warning), 1},
+               {int(TElementMessageKind::Highest), 2},
+               {int(TElementMessageKind::Required), 1},
+               {int(TElementMessageKind::Error), 1},
+               {6, -1},
+               {-1, -1}};
   for (const auto &c : cases)
     EXPECT_EQ(LogSignCell(c.Kind), c.Cell) << c.Kind;
 }
 
 TEST_F(Log, TheLogSettingsChooseTheKindsWritten) {
   LogSettings().WriteWarnings().SetValue(false);
-  EXPECT_EQ(Root().Messages().AddText(mkWarning, QStringLiteral("dropped")), nullptr);
-  EXPECT_NE(Root().Messages().AddText(mkError, QStringLiteral("kept")), nullptr);
+  EXPECT_EQ(Root().Messages().AddText(TElementMessageKind::Warning, QStringLiteral("dropped")), nullptr);
+  EXPECT_NE(Root().Messages().AddText(TElementMessageKind::Error, QStringLiteral("kept")), nullptr);
   EXPECT_EQ(Root().Messages().Count(), 1);
   EXPECT_EQ(Text().Text(), QStringLiteral(" kept"));
 }
@@ -90,7 +96,8 @@ TEST_F(Log, ALoadWarningOfTheDocumentReachesTheLogButValidationMessagesStayWithT
 TEST_F(Log, AnElementLinkPassesItsIdsEvenOfGoneElementsAndThenLooksVisited) {
   int changes = 0;
   Root().OnChanged = [&] { ++changes; };
-  Root().Messages().AddElementMessage(mkError, QStringLiteral("[Unsupported] element"), QStringLiteral("12345"));
+  Root().Messages().AddElementMessage(TElementMessageKind::Error, QStringLiteral("[Unsupported] element"),
+                                      QStringLiteral("12345"));
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(Text().Text(), QStringLiteral(" Unsupported element"));
   // Sign, space, link, rest.
@@ -113,13 +120,13 @@ TEST_F(Log, AnElementLinkPassesItsIdsEvenOfGoneElementsAndThenLooksVisited) {
 }
 
 TEST_F(Log, AHandlerThatChangesTheLogLeavesTheNewTextAlone) {
-  Root().Messages().AddElementMessage(mkError, QStringLiteral("[gone]"), QStringLiteral("7"));
+  Root().Messages().AddElementMessage(TElementMessageKind::Error, QStringLiteral("[gone]"), QStringLiteral("7"));
   TPortion *link = Text().FirstParagraph()->FirstPortion()->Next()->Next();
   int calls = 0;
   Root().OnElementsLink = [&](const std::vector<std::int32_t> &) {
     ++calls;
     Root().Messages().Clear();
-    Root().Messages().AddText(mkError, QStringLiteral("fresh text"));
+    Root().Messages().AddText(TElementMessageKind::Error, QStringLiteral("fresh text"));
   };
   Root().LinkActivated(link);
   EXPECT_EQ(calls, 1);
@@ -139,15 +146,15 @@ TEST_F(Log, SeveralIdsInOneLink) {
 }
 
 TEST_F(Log, ClearingEmptiesTheTextAndTellsIt) {
-  Root().Messages().AddText(mkHint, QStringLiteral("one"));
-  Root().Messages().AddText(mkHint, QStringLiteral("two"));
+  Root().Messages().AddText(TElementMessageKind::Hint, QStringLiteral("one"));
+  Root().Messages().AddText(TElementMessageKind::Hint, QStringLiteral("two"));
   int changes = 0;
   Root().OnChanged = [&] { ++changes; };
   Root().Messages().Clear();
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(Text().IsEmpty());
   EXPECT_EQ(Root().FirstChildElement(), nullptr);
-  Root().Messages().AddText(mkHint, QStringLiteral("three"));
+  Root().Messages().AddText(TElementMessageKind::Hint, QStringLiteral("three"));
   EXPECT_EQ(Text().ParagraphCount(), 1);
 }
 
@@ -156,10 +163,10 @@ TEST_F(Log, OnItsSheetAMessagePlaysTheLogSoundAndTheSignsAreLeftOutOfACopy) {
   TNodePtr<TSheetSettings> settings(new TSheetSettings(nullptr, QStringLiteral("Sheet")));
   TSheet sheet(*settings);
   Root().SetVisualParent(sheet.RootElement());
-  Root().Messages().AddText(mkWarning, QStringLiteral("careful"));
+  Root().Messages().AddText(TElementMessageKind::Warning, QStringLiteral("careful"));
   EXPECT_EQ(Desktop.Sound.Started.size(), 1);
   TNodePtr<TKnot> copy = MakeNode<TKnot>();
-  Root().SaveContentKnot(*copy, fmClipboard, foClipboardCopy, nullptr);
+  Root().SaveContentKnot(*copy, fmClipboard, TFilerOption::ClipboardCopy, nullptr);
   EXPECT_EQ(copy->GetText(),
             QStringLiteral("<LoomContent FormatVersion=\"1.1\">\r\n\t<Chars Value=\" careful\"/>\r\n</LoomContent>\r\n"));
   Root().SetVisualParent(nullptr);
@@ -171,11 +178,11 @@ TEST_F(Log, ASignFilesItsKind) {
   Scheme->LoadFromKnot(Root(), fmDocument, *knot);
   auto *sign = dynamic_cast<TElement_Sign *>(Root().FirstChildElement());
   ASSERT_NE(sign, nullptr);
-  EXPECT_EQ(sign->Kind(), mkHighest);
+  EXPECT_EQ(sign->Kind(), int(TElementMessageKind::Highest));
   EXPECT_EQ(sign->Width(), 9);
   EXPECT_EQ(sign->Height(), 9);
   TNodePtr<TKnot> saved = MakeNode<TKnot>(QStringLiteral("Log"));
-  Root().SaveToKnot(*saved, fmDocument, foDocumentSave);
+  Root().SaveToKnot(*saved, fmDocument, TFilerOption::DocumentSave);
   EXPECT_EQ(saved->GetText(), QStringLiteral("<Log>\r\n\t<Sign Kind=\"3\"/>\r\n"
                                              "\t<Chars Value=\" top\"/>\r\n</Log>\r\n"));
 }

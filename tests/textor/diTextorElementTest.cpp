@@ -61,7 +61,7 @@ struct TTextDocument {
     knot->ParseString(text);
     Scheme->LoadFromKnot(Root(), mode, *knot);
   }
-  QString Save(TFilerMode mode = fmDocument, std::uint8_t options = foDocumentSave) const {
+  QString Save(TFilerMode mode = fmDocument, TFilerOptions options = TFilerOption::DocumentSave) const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     Scheme->SaveToKnot(Root(), mode, *knot, options);
     return knot->GetText();
@@ -126,7 +126,7 @@ TEST(TextorElementContent, TabsAndBreaksAreWrittenAsCharsAndBr) {
 TEST(TextorElementContent, AnEmptyRootWritesNoContent) {
   TTextDocument doc;
   EXPECT_EQ(doc.Save(), Lines({"<Quillnote FormatVersion=\"1.1\"/>"}));
-  EXPECT_EQ(doc.Save(fmSnapshot, 0), Lines({"<Quillnote FormatVersion=\"1.1\" ID=\"1\"/>"})
+  EXPECT_EQ(doc.Save(fmSnapshot, {}), Lines({"<Quillnote FormatVersion=\"1.1\" ID=\"1\"/>"})
                                          .replace(QStringLiteral("\"1\"/>"),
                                                   QStringLiteral("\"%1\"/>").arg(doc.Root().ID())));
 }
@@ -166,7 +166,7 @@ TEST(TextorElementContent, AppendingToARunChangesTheValueOfItsKnotInPlace) {
   TKnot *chars = knot->AddChild(QStringLiteral("Chars"));
   chars->WriteStr(QStringLiteral("Value"), QStringLiteral("head "));
   TKnotParam *value = chars->FirstParam();
-  TSchemeSaver saver(fmSnapshot, knot.get(), 0);
+  TSchemeSaver saver(fmSnapshot, knot.get(), {});
   doc.Root().SaveContent(saver, *knot, nullptr);
   EXPECT_EQ(knot->FirstKnot(), chars);
   EXPECT_EQ(chars->NextKnot(), nullptr);
@@ -182,9 +182,9 @@ TEST(TextorElementContent, LogSignsAreLeftOutOfTheClipboardOnly) {
   doc.Load(Lines({"<Quillnote>", "\t<Star/>", "\t<Chars Value=\"x\"/>", "</Quillnote>"}));
   static_cast<TVisualElement *>(doc.Root().FirstChildElement())->SetVisualOptions(TVisualOption::LogSign);
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
-  doc.Root().SaveContentKnot(*knot, fmClipboard, foClipboardCopy, nullptr);
+  doc.Root().SaveContentKnot(*knot, fmClipboard, TFilerOption::ClipboardCopy, nullptr);
   EXPECT_EQ(knot->GetText(), Lines({"<LoomContent FormatVersion=\"1.1\">", "\t<Chars Value=\"x\"/>", "</LoomContent>"}));
-  doc.Root().SaveContentKnot(*knot, fmDocument, 0, nullptr);
+  doc.Root().SaveContentKnot(*knot, fmDocument, {}, nullptr);
   EXPECT_EQ(knot->GetText(),
             Lines({"<LoomContent FormatVersion=\"1.1\">", "\t<Star/>", "\t<Chars Value=\"x\"/>", "</LoomContent>"}));
 }
@@ -193,7 +193,7 @@ TEST(TextorElementContent, TheContentKnotOfTheClipboardCarriesItsVersion) {
   TTextDocument doc;
   doc.Load(Lines({"<Quillnote>", "\t<Chars Value=\"x\"/>", "\t<Star/><Br/>", "\t<Chars Value=\"y\"/>", "</Quillnote>"}));
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
-  doc.Root().SaveContentKnot(*knot, fmClipboard, foClipboardCopy, nullptr);
+  doc.Root().SaveContentKnot(*knot, fmClipboard, TFilerOption::ClipboardCopy, nullptr);
   EXPECT_EQ(knot->GetText(), Lines({"<LoomContent FormatVersion=\"1.1\">", "\t<Chars Value=\"x\"/>",
                                     "\t<Star/><Br/>", "\t<Chars Value=\"y\"/>", "</LoomContent>"}));
   EXPECT_TRUE(knot->Options() & koPositionalChildren);
@@ -248,7 +248,7 @@ TEST(TextorElementContent, TheDataFileOfShoppingListKeepsTheUnknownKindsAsUnacce
   EXPECT_EQ(frame->KnotName(), QStringLiteral("LogicFrame"));
   frame->Check();
   ASSERT_NE(frame->Messages(), nullptr);
-  EXPECT_EQ(frame->Messages()->Items(0)->Kind, mkError);
+  EXPECT_EQ(frame->Messages()->Items(0)->Kind, TElementMessageKind::Error);
   EXPECT_TRUE(TElementMessages::MessageText(*frame->Messages()->Items(0)).contains(QStringLiteral("\"LogicFrame\"")));
 }
 
@@ -257,7 +257,7 @@ TEST(TextorElementContent, AnUnknownInlineElementSurvivesASnapshot) {
   doc.Load(Lines({"<Quillnote>", "\t<Chars Value=\"a\"/>", "\t<Foo X=\"1\">", "\t\t<Bar/>", "\t</Foo>",
                   "\t<Chars Value=\"b\"/>", "</Quillnote>"}));
   const QString document = doc.Save();
-  const QString snapshot = doc.Save(fmSnapshot, 0);
+  const QString snapshot = doc.Save(fmSnapshot, {});
   EXPECT_TRUE(snapshot.contains(QStringLiteral("<Unaccepted ID=")));
   TTextDocument back;
   back.Load(snapshot, fmSnapshot);
@@ -285,7 +285,7 @@ TEST(TextorElementContent, ASnapshotOfAnElementWithPartsKeepsItsContentInFloatin
   source->ParseString(Lines({"<Quillnote>", "\t<Chars Value=\"a\"/>", "\t<Star/>", "</Quillnote>"}));
   scheme.LoadFromKnot(root, fmDocument, *source);
   TNodePtr<TKnot> snapshot = MakeNode<TKnot>();
-  scheme.SaveToKnot(root, fmSnapshot, *snapshot, 0);
+  scheme.SaveToKnot(root, fmSnapshot, *snapshot, {});
   TKnot *floating = snapshot->FindChild(QStringLiteral("Floating"));
   ASSERT_NE(floating, nullptr);
   EXPECT_EQ(floating->FirstKnot()->Name(), QStringLiteral("Chars"));
@@ -317,7 +317,7 @@ TEST(TextorElementContent, APlainElementFilesItsTextAsValueAndLeavesChildKnotsUn
   EXPECT_EQ(TElementMessages::MessageText(*sink.Items(0)),
             FormatString(sidNodeNotRead, {QStringLiteral("Quillnote.Chars")}));
   TNodePtr<TKnot> saved = MakeNode<TKnot>();
-  scheme.SaveToKnot(root, fmDocument, *saved, 0);
+  scheme.SaveToKnot(root, fmDocument, *saved, {});
   EXPECT_EQ(saved->GetText(), Lines({"<Quillnote FormatVersion=\"1.1\" Value=\"plain\"/>"}));
 }
 
@@ -356,7 +356,7 @@ TEST(TextorElementContent, TheLoaderTakesRunAttributesFromTheKnots) {
                               "\t<Chars Value=\"Element\" Elements=\"12,13\"/>",
                               "\t<Chars Value=\" not\tread http://x.y\"/>", "</LoomContent>"}));
   {
-    TSchemeLoader loader(scheme, nullptr, content.get(), 0, fmDocument);
+    TSchemeLoader loader(scheme, nullptr, content.get(), {}, fmDocument);
     log.LoadContent(loader, *content, log.Textor().TextEnd());
     loader.Finish();
   }

@@ -54,7 +54,7 @@ struct TFindFixture {
   TFindTextor T;
 
   void Build(const QString &pattern) {
-    TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, fsBold);
+    TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, TFontStyle::Bold);
     TTextAttributes *current = nullptr;
     QString run;
     auto flush = [&] {

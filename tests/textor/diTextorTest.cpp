@@ -117,7 +117,7 @@ TEST_F(TextorTest, InsertTextCutsSegmentsAndBreaks) {
 }
 
 TEST_F(TextorTest, InsertionReusesPortionOfSameClassAndAttributes) {
-  TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, fsBold);
+  TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, TFontStyle::Bold);
   T.InsertText(T.TextEnd(), u"abc", nullptr);
   T.InsertText(At(T, 0, 1), u"X", nullptr);            // into the portion
   T.InsertText(At(T, 0, 4), u"Y", nullptr);            // at the end: appended to the last portion
@@ -204,7 +204,7 @@ TEST_F(TextorTest, DeleteRange) {
 }
 
 TEST_F(TextorTest, SplitAndJoinKeepAttributes) {
-  TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, fsBold);
+  TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, TFontStyle::Bold);
   T.SetText("abcd");
   T.FirstParagraph()->SetTextAttributes(bold);
   TTextRange r = T.SplitParagraph(At(T, 0, 2), nullptr);
@@ -218,7 +218,7 @@ TEST_F(TextorTest, SplitAndJoinKeepAttributes) {
 }
 
 TEST_F(TextorTest, ApplyAttributesSplitsAndAdjustsRange) {
-  TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, fsBold);
+  TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, TFontStyle::Bold);
   T.SetText("abcdef\r\nxy");
   TTextRange r = T.ApplyAttributes(*T.CoordinatesToRange({0, 2, 1, 1}), false, bold);
   EXPECT_EQ(Dump(T), "t:ab|t:cdef / t:x|t:y");
@@ -299,7 +299,7 @@ TEST_F(TextorTest, TextStretchStopsAtElementsAndParagraphs) {
 }
 
 TEST_F(TextorTest, ReinterpretTextRereadsTabsAndBreaks) {
-  TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, fsBold);
+  TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, TFontStyle::Bold);
   T.Tabs = T.Breaks = false;
   T.SetText("a\tb\r\nc");
   T.InsertElement(At(T, 0, 2), NewInline(), bold);
@@ -348,7 +348,7 @@ TEST_F(TextorTest, InlineElementOwnedByTree) {
 }
 
 TEST_F(TextorTest, PortionMeasureAndHitTest) {
-  TTextAttributes *font = FontAttributes("DejaVu Sans", 10, clWindowText, 0);
+  TTextAttributes *font = FontAttributes("DejaVu Sans", 10, clWindowText, {});
   T.InsertText(T.TextEnd(), u"iWa", font);
   T.InsertTabs(T.TextEnd(), 2, font);
   auto *text = T.FirstParagraph()->FirstPortion();
@@ -474,7 +474,7 @@ TEST_F(TextorTest, RandomEditsKeepNormalFormAndText) {
 
 namespace {
 
-TTextAttributes *Font(int size = 10) { return FontAttributes("DejaVu Sans", size, clWindowText, 0); }
+TTextAttributes *Font(int size = 10) { return FontAttributes("DejaVu Sans", size, clWindowText, {}); }
 int Width(const QString &text, int size = 10) { return Font(size)->TextWidth(text); }
 
 // The rows of every paragraph as their text joined by '|', paragraphs by " / ".

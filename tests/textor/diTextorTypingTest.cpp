@@ -50,7 +50,7 @@ protected:
   // The document's content as the data file keeps it.
   QString Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    Scheme->SaveToKnot(Root(), fmDocument, *knot, foDocumentSave);
+    Scheme->SaveToKnot(Root(), fmDocument, *knot, TFilerOption::DocumentSave);
     return knot->GetText();
   }
 

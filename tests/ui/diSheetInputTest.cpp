@@ -142,8 +142,8 @@ protected:
   // An operation that changes nothing; `flags` says whether it counts as a change of the document.
   class TMark : public TOperation {
   public:
-    TMark(std::uint8_t flags, QString caption) : FFlags(flags), FCaption(std::move(caption)) {}
-    std::uint8_t GetFlags() const override { return FFlags; }
+    TMark(TOperationFlags flags, QString caption) : FFlags(flags), FCaption(std::move(caption)) {}
+    TOperationFlags GetFlags() const override { return FFlags; }
     QString GetCaption() const override { return FCaption; }
 
   protected:
@@ -151,7 +151,7 @@ protected:
     void UndoStep() override {}
 
   private:
-    std::uint8_t FFlags;
+    TOperationFlags FFlags;
     QString FCaption;
   };
 
@@ -197,7 +197,7 @@ TEST_F(SheetInputTest, ListenersComeFirstAndAgainAfterTheSheetAndUnusedNavigatio
 
 TEST_F(SheetInputTest, UndoAndRedoShortcutsRunTheEngineWithTheirCaptions) {
   EXPECT_FALSE(Input.CommandEnabled(TEditCommand::Undo));
-  UndoRedo.Execute(TNodePtr<TOperation>(new TMark(ofChangesData, QStringLiteral("Typing"))));
+  UndoRedo.Execute(TNodePtr<TOperation>(new TMark(TOperationFlag::ChangesData, QStringLiteral("Typing"))));
   EXPECT_TRUE(Input.CommandEnabled(TEditCommand::Undo));
   EXPECT_EQ(Input.Caption(TEditCommand::Undo), QStringLiteral("Undo: Typing"));
   EXPECT_EQ(Input.Caption(TEditCommand::Redo), QStringLiteral("Redo"));
@@ -215,10 +215,10 @@ TEST_F(SheetInputTest, UndoAndRedoShortcutsRunTheEngineWithTheirCaptions) {
 }
 
 TEST_F(SheetInputTest, AReadOnlySheetUndoesOnlyWhatLeavesTheDocumentAlone) {
-  UndoRedo.Execute(TNodePtr<TOperation>(new TMark(0, QStringLiteral("Collapse"))));
+  UndoRedo.Execute(TNodePtr<TOperation>(new TMark({}, QStringLiteral("Collapse"))));
   Sheet->SetReadOnly(true);
   EXPECT_TRUE(Input.CommandEnabled(TEditCommand::Undo));
-  UndoRedo.Execute(TNodePtr<TOperation>(new TMark(ofChangesData, QStringLiteral("Typing"))));
+  UndoRedo.Execute(TNodePtr<TOperation>(new TMark(TOperationFlag::ChangesData, QStringLiteral("Typing"))));
   EXPECT_FALSE(Input.CommandEnabled(TEditCommand::Undo));
   Sheet->SetReadOnly(false);
   EXPECT_TRUE(Input.CommandEnabled(TEditCommand::Undo));

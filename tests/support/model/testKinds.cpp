@@ -193,7 +193,7 @@ void TElement_TestCache::Save(TSchemeSaver &filer, TKnot &knot) {
 // TElement_Box
 
 TElement_Box::TElement_Box() {
-  InitOptions(efChecked);
+  InitOptions(TElementOption::Checked);
   InitVisualOptions(TVisualOption::CanDisable);
 }
 
@@ -232,14 +232,14 @@ void TElement_Box::Save(TSchemeSaver &filer, TKnot &knot) {
 // TElement_Note
 
 TElement_Note::TElement_Note() {
-  InitOptions(efChecked);
+  InitOptions(TElementOption::Checked);
   InitVisualOptions(TVisualOption::CanDisable | TVisualOption::Floating);
 }
 
 void TElement_Note::CheckValue() {
   ++GTestKindChecks;
   if (Text == QLatin1String("bad"))
-    GetMessages().AddElementMessage(mkError, QStringLiteral("A [bad] note"), QString::number(ID()));
+    GetMessages().AddElementMessage(TElementMessageKind::Error, QStringLiteral("A [bad] note"), QString::number(ID()));
 }
 
 void TElement_Note::Load(TSchemeLoader &filer, TKnot &knot) {

@@ -51,7 +51,7 @@ public:
 class TElement_TestFlag : public TVisualElement {
   QN_ELEMENT_CLASS(TElement_TestFlag)
 public:
-  TElement_TestFlag() { InitOptions(efInlinePart); }
+  TElement_TestFlag() { InitOptions(TElementOption::InlinePart); }
   bool Flag = false;
   void Load(TSchemeLoader &filer, TKnot &knot) override;
   void Save(TSchemeSaver &filer, TKnot &knot) override;
@@ -61,7 +61,7 @@ public:
 class TElement_TestCache : public TVisualElement {
   QN_ELEMENT_CLASS(TElement_TestCache)
 public:
-  TElement_TestCache() { InitOptions(efTransient); }
+  TElement_TestCache() { InitOptions(TElementOption::Transient); }
   int Cache = 0;
   void Load(TSchemeLoader &filer, TKnot &knot) override;
   void Save(TSchemeSaver &filer, TKnot &knot) override;
