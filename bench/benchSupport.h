@@ -4,11 +4,13 @@
 
 #include "cuDesktop.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 struct TBenchCommand {
   QString Help;
@@ -34,6 +36,25 @@ public:
   int MessageBox(const QString &, const QString &, int) override { return 1; }
   void SetWaitCursor(bool) override {}
   void Beep() override {}
+};
+
+// The monotonic clock; timers never fire (nothing here waits for one).
+class TBenchClock : public TClock {
+public:
+  TBenchClock() { FElapsed.start(); }
+  qint64 NowMs() const override { return FElapsed.elapsed(); }
+  std::unique_ptr<TTimer> CreateTimer(TTimerMode, std::function<void()>) override {
+    struct TIdle : TTimer {
+      void Start(int) override { Active = true; }
+      void Stop() override { Active = false; }
+      bool IsActive() const override { return Active; }
+      bool Active = false;
+    };
+    return std::make_unique<TIdle>();
+  }
+
+private:
+  QElapsedTimer FElapsed;
 };
 
 // Runs `body` once as a warm-up and then `runs` times (at least 5), each timed alone; `setup`, when given,

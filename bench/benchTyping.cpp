@@ -41,7 +41,7 @@ constexpr int kViewportHeight = 600;
 // The clock that decides which keystrokes merge into one undo step: it moves at the typist's pace, 50 ms a
 // key, and a second between series, so that the steps do not depend on how loaded the machine is. Timers
 // never fire (nothing here waits for one).
-class TBenchClock : public TClock {
+class TTypistClock : public TClock {
 public:
   qint64 NowMs() const override { return FNow; }
   void Advance(qint64 ms) { FNow += ms; }
@@ -59,9 +59,9 @@ private:
   qint64 FNow = 0;
 };
 
-TBenchClock &InstallBenchClock() {
-  auto clock = std::make_unique<TBenchClock>();
-  TBenchClock &installed = *clock;
+TTypistClock &InstallTypistClock() {
+  auto clock = std::make_unique<TTypistClock>();
+  TTypistClock &installed = *clock;
   InstallClock(std::move(clock));
   return installed;
 }
@@ -106,7 +106,7 @@ TPercentiles MedianOfSeries(std::vector<TPercentiles> series) {
 // Our document on a sheet 800 pixels wide, with an undo engine, and the offscreen picture the window
 // would paint into.
 struct TOurs {
-  TBenchClock &Clock;
+  TTypistClock &Clock;
   TUndoRedo Undo;
   TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
   std::unique_ptr<TSheet> Sheet = std::make_unique<TSheet>(*Settings);
@@ -116,7 +116,7 @@ struct TOurs {
   QRect Dirty;
   bool Everything = false;
 
-  TOurs(TBenchClock &clock, const QByteArray &file) : Clock(clock) {
+  TOurs(TTypistClock &clock, const QByteArray &file) : Clock(clock) {
     Sheet->SetLimits(kBenchDocumentWidth, 0);
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
     tree->LoadFromBytes(file);
@@ -223,7 +223,7 @@ void PrintPercentiles(const QString &label, const TPercentiles &ours, const TPer
 }
 
 int RunTyping(const QStringList &) {
-  TBenchClock &clock = InstallBenchClock();
+  TTypistClock &clock = InstallTypistClock();
   InstallClipboard(std::make_unique<TBenchClipboard>());
   CommonElements();
   const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
@@ -343,7 +343,7 @@ int RunTyping(const QStringList &) {
 [[gnu::noinline]] void OneKeystroke(TOurs &ours, QChar c) { ours.Type(c); }
 
 int RunTypingOne(const QStringList &) {
-  TBenchClock &clock = InstallBenchClock();
+  TTypistClock &clock = InstallTypistClock();
   InstallClipboard(std::make_unique<TBenchClipboard>());
   CommonElements();
   const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();

@@ -26,17 +26,19 @@ QString TextOf(int id) { return id ? LoadString(id) : QString(); }
 
 QString TPaletteNode::Caption() const { return TextOf(FCaptionId); }
 
-TPaletteItem::TPaletteItem(std::uint16_t options, int image, int descriptionId, int captionId, std::int32_t weight)
+TPaletteItem::TPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
+                           std::int32_t weight)
     : TPaletteNode(captionId, weight), FDescriptionId(descriptionId), FTune(options),
-      FRadioGroup(options & piRadio ? 1 : 0) {
+      FRadioGroup(options.testFlag(TPaletteItemOption::Radio) ? 1 : 0) {
   SetImage(image);
 }
 
 QString TPaletteItem::Description() const { return TextOf(FDescriptionId); }
 
 void TPaletteItem::SetImage(int image) {
-  FSmallImage = FTune & piLargeImage ? -1 : image;
-  FLargeImage = FTune & piLargeImage ? image : -1;
+  const bool large = FTune.testFlag(TPaletteItemOption::LargeImage);
+  FSmallImage = large ? -1 : image;
+  FLargeImage = large ? image : -1;
 }
 
 TPaletteGroup *TPaletteItem::Group() const {
@@ -46,15 +48,15 @@ TPaletteGroup *TPaletteItem::Group() const {
   return nullptr;
 }
 
-TSchemePaletteItem::TSchemePaletteItem(std::uint16_t options, int image, int descriptionId, int captionId,
+TSchemePaletteItem::TSchemePaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
                                        std::int32_t weight)
     : TPaletteItem(options, image, descriptionId, captionId, weight) {
   if (image < 0)
-    SetImage(options & piLargeImage ? ClassesImages().Large : ClassesImages().Small);
+    SetImage(options.testFlag(TPaletteItemOption::LargeImage) ? ClassesImages().Large : ClassesImages().Small);
 }
 
 bool TSchemePaletteItem::ExecuteOn(TVisualElement &element, bool state) {
-  TSheetUpdate update(HasOption(piNoSheetUpdate) ? nullptr : element.Sheet());
+  TSheetUpdate update(HasOption(TPaletteItemOption::NoSheetUpdate) ? nullptr : element.Sheet());
   return element.ExecutePaletteItem(element, *this, state);
 }
 
@@ -75,9 +77,10 @@ void TSchemePaletteItem::ExecuteOnList(const TVisualElementList &elements, bool 
 
 QString TSchemePaletteItem::GetSoundName(bool) const { return QStringLiteral("diClassesItemSound"); }
 
-TElementPaletteItem::TElementPaletteItem(std::uint16_t options, int image, int descriptionId, int captionId,
+TElementPaletteItem::TElementPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
                                          const TElementClass &elementClass, std::int32_t weight)
-    : TSchemePaletteItem(options | piSingleOnly | piChangesDocument, image, descriptionId, captionId, weight),
+    : TSchemePaletteItem(options | TPaletteItemOption::SingleOnly | TPaletteItemOption::ChangesDocument, image,
+                         descriptionId, captionId, weight),
       FElementClass(&elementClass) {}
 
 QString TElementPaletteItem::GetSoundName(bool) const { return QStringLiteral("diClassesElementSound"); }
@@ -142,12 +145,13 @@ struct TProcessPalette {
     f.Insert = CreatePaletteGroup(p, sidGroupInsert, 700);
     f.State = CreatePaletteGroup(p, sidGroupState, 150);
     f.Additional = CreatePaletteGroup(p, sidGroupAdditional, 100);
-    f.InsertOther = CreatePaletteItem<TPaletteItem>(*f.Insert, std::uint16_t(0x3100), -1, sidItemOtherHint,
-                                                    sidItemOther, 10);
-    f.AdditionalOther = CreatePaletteItem<TPaletteItem>(*f.Additional, std::uint16_t(0x3100), -1,
+    const auto otherMenu = TPaletteItemOptions::fromInt(0x3100);
+    f.InsertOther = CreatePaletteItem<TPaletteItem>(*f.Insert, otherMenu, -1, sidItemOtherHint, sidItemOther, 10);
+    f.AdditionalOther = CreatePaletteItem<TPaletteItem>(*f.Additional, otherMenu, -1,
                                                         sidItemOtherHint, sidItemOther, 10);
-    f.Disable = CreatePaletteItem<TDisablePaletteItem>(*f.State, std::uint16_t(0x0341), ClassesImages().Large + 1,
-                                                       sidItemDisabledHint, sidItemDisabled, 10);
+    f.Disable = CreatePaletteItem<TDisablePaletteItem>(*f.State, TPaletteItemOptions::fromInt(0x0341),
+                                                       ClassesImages().Large + 1, sidItemDisabledHint,
+                                                       sidItemDisabled, 10);
     f.Disable->SetShortcut(QStringLiteral("D"));
   }
 };
@@ -181,7 +185,7 @@ void GetOfferedItems(TVisualElement &element, TPaletteItemList &list) {
 
 namespace {
 
-void RemoveWithOption(TPaletteItemList &list, std::uint16_t option) {
+void RemoveWithOption(TPaletteItemList &list, TPaletteItemOption option) {
   std::erase_if(list, [option](const TPaletteItem *item) { return item->HasOption(option); });
 }
 
@@ -209,14 +213,14 @@ bool GetGroupPaletteItems(const TVisualElementList &selected, TPaletteItemList &
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
     TPaletteItemList offered;
     GetOfferedItems(**it, offered);
-    RemoveWithOption(offered, piSingleOnly);
+    RemoveWithOption(offered, TPaletteItemOption::SingleOnly);
     groupMode = groupMode || !offered.empty();
     if (first) {
       list = std::move(offered);
       first = false;
     } else {
       std::erase_if(list, [&offered](const TPaletteItem *item) { return !ContainsPaletteItem(offered, item); });
-      RemoveWithOption(list, piNotForSeveral);
+      RemoveWithOption(list, TPaletteItemOption::NotForSeveral);
     }
     RemoveEmptyMenus(list);
     if (list.empty() && groupMode)
@@ -234,7 +238,7 @@ bool GetPaletteFor(TVisualElement &element, const TVisualElementList &selected, 
   } else {
     list.clear();
     GetOfferedItems(element, list);
-    RemoveWithOption(list, piGroupOnly);
+    RemoveWithOption(list, TPaletteItemOption::GroupOnly);
   }
   return groupMode;
 }
@@ -256,7 +260,8 @@ bool GetPaletteFor(TVisualElement &element, TPaletteItemList &list) {
 TPaletteItemState GetPaletteItemDisplayState(TVisualElement &target, TPaletteItem &item) {
   TPaletteItemState state;
   target.GetPaletteItemState(item, state);
-  if (item.HasOption(piAlwaysDisabled) || (item.HasOption(piChangesDocument) && target.IsReadOnly()))
+  if (item.HasOption(TPaletteItemOption::AlwaysDisabled) ||
+      (item.HasOption(TPaletteItemOption::ChangesDocument) && target.IsReadOnly()))
     state.Enabled = false;
   return state;
 }
@@ -285,7 +290,7 @@ class TGroupRun {
 public:
   TGroupRun(const TVisualElementList &selected, TSchemePaletteItem &item)
       : FFirst(selected.empty() ? nullptr : selected.front()),
-        FUpdate(FFirst && !item.HasOption(piNoSheetUpdate) ? FFirst->Sheet() : nullptr),
+        FUpdate(FFirst && !item.HasOption(TPaletteItemOption::NoSheetUpdate) ? FFirst->Sheet() : nullptr),
         FGroup(FFirst ? FFirst->Scheme() : nullptr, QString()) {}
   TVisualElement *First() const { return FFirst; }
 

@@ -10,6 +10,7 @@
 #include "cuClasses.h"
 #include "diClasses.h"
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 
@@ -27,23 +28,27 @@ void AddPaletteItem(TPaletteItemList &list, TPaletteItem *item);
 bool ContainsPaletteItem(const TPaletteItemList &list, const TPaletteItem *item);
 
 // ---------------------------------------------------------------------------------------------------------
-// Item options (TPaletteItem::Tune). The framework reads the first six when it offers, enables and
-// executes items; the others tell the palette window how to show an item, and 0x0080 tells a text where
-// to put the element an element item inserts.
-constexpr std::uint16_t piGroupOnly = 0x0001;         // offered only for a group selection
-constexpr std::uint16_t piSingleOnly = 0x0002;        // offered only for one element
-constexpr std::uint16_t piNotForSeveral = 0x0004;     // dropped when two or more elements are selected
-constexpr std::uint16_t piAlwaysDisabled = 0x0008;    // always shown disabled
-constexpr std::uint16_t piNoSheetUpdate = 0x0020;     // executed without a sheet update around it
-constexpr std::uint16_t piChangesDocument = 0x0040;   // disabled while the target element is read-only
-constexpr std::uint16_t piOwnParagraph = 0x0080;      // the inserted element goes on a paragraph of its own
-constexpr std::uint16_t piLargeImage = 0x0100;        // the image is in the 32-pixel list, else 16-pixel
-constexpr std::uint16_t piToggle = 0x0200;            // a toggle button
-constexpr std::uint16_t piRadio = 0x0400;             // belongs to radio group 1 (RadioGroup)
-constexpr std::uint16_t piNewColumn = 0x0800;         // starts a new column, or a separator in a menu
-constexpr std::uint16_t piNoCaption = 0x1000;         // the button shows no caption
-constexpr std::uint16_t piMenu = 0x2000;              // the button opens a menu instead of executing
-constexpr std::uint16_t piSplit = 0x4000;             // an executing image part above a menu part
+// Item options (TPaletteItem::Tune), with the numeric values the palette has always used. The framework
+// reads the first six when it offers, enables and executes items; the others tell the palette window how to
+// show an item, and OwnParagraph tells a text where to put the element an element item inserts.
+enum class TPaletteItemOption : std::uint16_t {
+  GroupOnly = 0x0001,        // offered only for a group selection
+  SingleOnly = 0x0002,       // offered only for one element
+  NotForSeveral = 0x0004,    // dropped when two or more elements are selected
+  AlwaysDisabled = 0x0008,   // always shown disabled
+  NoSheetUpdate = 0x0020,    // executed without a sheet update around it
+  ChangesDocument = 0x0040,  // disabled while the target element is read-only
+  OwnParagraph = 0x0080,     // the inserted element goes on a paragraph of its own
+  LargeImage = 0x0100,       // the image is in the 32-pixel list, else 16-pixel
+  Toggle = 0x0200,           // a toggle button
+  Radio = 0x0400,            // belongs to radio group 1 (RadioGroup)
+  NewColumn = 0x0800,        // starts a new column, or a separator in a menu
+  NoCaption = 0x1000,        // the button shows no caption
+  Menu = 0x2000,             // the button opens a menu instead of executing
+  Split = 0x4000,            // an executing image part above a menu part
+};
+Q_DECLARE_FLAGS(TPaletteItemOptions, TPaletteItemOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TPaletteItemOptions)
 
 // ---------------------------------------------------------------------------------------------------------
 // The tree.
@@ -77,8 +82,8 @@ public:
 // nothing by itself; items that execute derive from TSchemePaletteItem.
 class TPaletteItem : public TPaletteNode {
 public:
-  // `image` is a cell of the 32-pixel list with piLargeImage, else of the 16-pixel list; -1 for none.
-  TPaletteItem(std::uint16_t options, int image, int descriptionId, int captionId, std::int32_t weight);
+  // `image` is a cell of the 32-pixel list with LargeImage, else of the 16-pixel list; -1 for none.
+  TPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId, std::int32_t weight);
 
   // String id of the longer description (the hint); 0 for none.
   int DescriptionId() const { return FDescriptionId; }
@@ -86,13 +91,12 @@ public:
   // Cells in the 16-pixel and 32-pixel lists; the one the options do not choose is -1.
   int SmallImage() const { return FSmallImage; }
   int LargeImage() const { return FLargeImage; }
-  // The options (pi... bits).
-  std::uint16_t Tune() const { return FTune; }
-  bool HasOption(std::uint16_t option) const { return FTune & option; }
+  TPaletteItemOptions Tune() const { return FTune; }
+  bool HasOption(TPaletteItemOption option) const { return FTune.testFlag(option); }
   // A single letter or empty.
   const QString &Shortcut() const { return FShortcut; }
   void SetShortcut(const QString &shortcut) { FShortcut = shortcut; }
-  // 1 with piRadio, else 0; items of the same non-zero radio group are mutually exclusive choices.
+  // 1 with Radio, else 0; items of the same non-zero radio group are mutually exclusive choices.
   int RadioGroup() const { return FRadioGroup; }
   // The group the item stands in (for a sub-item, that of its parent item), or null while detached.
   TPaletteGroup *Group() const;
@@ -106,7 +110,7 @@ private:
   int FDescriptionId;
   int FSmallImage = -1;
   int FLargeImage = -1;
-  std::uint16_t FTune;
+  TPaletteItemOptions FTune;
   QString FShortcut;
   int FRadioGroup;
 };
@@ -114,23 +118,23 @@ private:
 // An item executed on elements. Created with image -1 it shows the framework's default command image.
 class TSchemePaletteItem : public TPaletteItem {
 public:
-  TSchemePaletteItem(std::uint16_t options, int image, int descriptionId, int captionId, std::int32_t weight);
+  TSchemePaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId, std::int32_t weight);
 
-  // Runs the item on one element, inside an update of its sheet unless piNoSheetUpdate: the element's
+  // Runs the item on one element, inside an update of its sheet unless NoSheetUpdate: the element's
   // ExecutePaletteItem(element, this, state), whose answer (handled) it returns. `state` is the new checked state of a checkable item, false for commands.
   virtual bool ExecuteOn(TVisualElement &element, bool state);
   // ExecuteOn for each element in order on which the item is enabled (GetPaletteItemDisplayState: as
-  // the element reports it, not piAlwaysDisabled, not piChangesDocument on a read-only element).
+  // the element reports it, not AlwaysDisabled, not ChangesDocument on a read-only element).
   virtual void ExecuteOnList(const TVisualElementList &elements, bool state);
   // The resource name of the sound played when the item runs with that new state.
   virtual QString GetSoundName(bool state) const;
 };
 
 // An item that inserts an element of ElementClass: the focused container recognises it in its
-// ExecutePaletteItem and inserts the element at its caret. Options 0x0042 are always added.
+// ExecutePaletteItem and inserts the element at its caret. SingleOnly and ChangesDocument are always added.
 class TElementPaletteItem : public TSchemePaletteItem {
 public:
-  TElementPaletteItem(std::uint16_t options, int image, int descriptionId, int captionId,
+  TElementPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
                       const TElementClass &elementClass, std::int32_t weight);
 
   const TElementClass &ElementClass() const { return *FElementClass; }
@@ -216,7 +220,7 @@ struct TPaletteItemTune {
   QString Caption;
   int SmallImage = -1;
   int LargeImage = -1;
-  std::uint16_t Options = 0;
+  TPaletteItemOptions Options;
   int RadioGroup = 0;
   QString Shortcut;
 };
@@ -226,9 +230,9 @@ struct TPaletteItemTune {
 void GetOfferedItems(TVisualElement &element, TPaletteItemList &list);
 
 // The commands common to a group selection. `selected` are the selected children of one element in visual
-// order; they are visited from last to first. The first one's offered items without the piSingleOnly ones
-// form the result; each further one's (again without piSingleOnly) are intersected with it, and then the
-// piNotForSeveral items leave it. The visit stops once the result is empty and some child offered an item.
+// order; they are visited from last to first. The first one's offered items without the SingleOnly ones
+// form the result; each further one's (again without SingleOnly) are intersected with it, and then the
+// NotForSeveral items leave it. The visit stops once the result is empty and some child offered an item.
 // After each step an item with sub-items stays only while one of its sub-items is still in the list.
 // Answers the group mode: whether any visited child offered an item; the list may then be empty.
 bool GetGroupPaletteItems(const TVisualElementList &selected, TPaletteItemList &list);
@@ -236,7 +240,7 @@ bool GetGroupPaletteItems(const TVisualElementList &selected, TPaletteItemList &
 // The items the palette window shows for the focused `element`, whose selected children (in visual order)
 // are `selected` when it has TVisualOption::SelectsChildren. In group mode (answered) they are the commands common to
 // the selection, adjusted by the element's AdjustGroupPaletteItems; otherwise the element's own offered items without
-// the piGroupOnly ones.
+// the GroupOnly ones.
 bool GetPaletteFor(TVisualElement &element, const TVisualElementList &selected, TPaletteItemList &list);
 
 // The visual children of `element` that are selected by their own state, in visual order.
@@ -245,8 +249,8 @@ TVisualElementList SelectedVisualChildren(const TVisualElement &element);
 bool GetPaletteFor(TVisualElement &element, TPaletteItemList &list);
 
 // The enabled and checked state shown for `item` on `target` (the focused element, or in group mode a
-// selected child): as the target's GetPaletteItemState says, and never enabled with piAlwaysDisabled or,
-// while the target is read-only, with piChangesDocument.
+// selected child): as the target's GetPaletteItemState says, and never enabled with AlwaysDisabled or,
+// while the target is read-only, with ChangesDocument.
 TPaletteItemState GetPaletteItemDisplayState(TVisualElement &target, TPaletteItem &item);
 
 // How `item` is shown on `element`: the item's own values, then the element's TunePaletteItem.
@@ -256,7 +260,7 @@ TPaletteItemTune GetPaletteItemTune(TVisualElement &element, TPaletteItem &item)
 // plain commands); sub-commands pass the value the item listed. A group selection runs the item on every
 // selected child that reports it enabled. The item's sound (GetSoundName) plays through the sheet of the
 // element (of the first selected child) first; a group selection runs inside one undo group and, unless
-// piNoSheetUpdate, one sheet update (TSchemePaletteItem::ExecuteOn opens one per element as well).
+// NoSheetUpdate, one sheet update (TSchemePaletteItem::ExecuteOn opens one per element as well).
 void ExecutePaletteItemOn(TVisualElement &element, TSchemePaletteItem &item, bool state);
 void ExecutePaletteItemOnGroup(const TVisualElementList &selected, TSchemePaletteItem &item, bool state);
 void ExecutePaletteSubCommandOn(TVisualElement &element, TSubExecutablePaletteItem &item, const QString &text);

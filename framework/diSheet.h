@@ -188,6 +188,8 @@ public:
   // is ignored. Focusing away or hiding the element cancels it.
   void DelayActivation(TVisualElement *element);
   TVisualElement *DelayedActivation() const { return FDelayedActivation; }
+  // Forgets the pending activation (a menu of the window opened over the sheet, say).
+  void CancelDelayedActivation();
 
   // Input from the window; points in sheet coordinates. A key or character set to 0 was consumed.
   void KeyDown(int &key, Qt::KeyboardModifiers shift);
@@ -268,7 +270,6 @@ private:
   void SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void ScrollTimerFired();
   void ActivationTimerFired();
-  void CancelDelayedActivation();
   void DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick);
   // The update pending flag or the notification at once.
   void Request(TPendingAction pending, const TSheetNotice &notice);

@@ -339,15 +339,17 @@ TCommonElements RegisterCommonElements() {
 
   r.Signs = CreatePaletteGroup(Palette(), sidGroupSigns, 1500);
   TPaletteGroup &additional = *FrameworkPalette().Additional;
-  r.Comment = CreatePaletteItem<TElementPaletteItem>(additional, std::uint16_t(0), r.SmallImages + ciComment,
+  r.Comment = CreatePaletteItem<TElementPaletteItem>(additional, TPaletteItemOptions(), r.SmallImages + ciComment,
                                                      sidItemCommentHint, sidItemComment, TElement_Comment::Class(),
                                                      1000);
-  r.LogicFrame = CreatePaletteItem<TElementPaletteItem>(additional, piOwnParagraph, r.SmallImages + ciLogicFrame,
+  r.LogicFrame = CreatePaletteItem<TElementPaletteItem>(additional, TPaletteItemOption::OwnParagraph,
+                                                        r.SmallImages + ciLogicFrame,
                                                         sidItemLogicFrameHint, sidItemLogicFrame,
                                                         TElement_LogicFrame::Class(), 900);
   r.LogicFrame->SetShortcut(QStringLiteral("L"));
   auto item = [&r](int image, int hint, int caption, const TElementClass &sign, std::int32_t weight) {
-    return CreatePaletteItem<TElementPaletteItem>(*r.Signs, piNoCaption, r.SmallImages + image, hint, caption,
+    return CreatePaletteItem<TElementPaletteItem>(*r.Signs, TPaletteItemOption::NoCaption, r.SmallImages + image,
+                                                  hint, caption,
                                                   sign, weight);
   };
   r.Information = item(ciInformation, sidItemInformationHint, sidItemInformation, TElement_Information::Class(), 40);

@@ -472,10 +472,11 @@ TTitledPalette RegisterTitledPalette() {
   const TFrameworkPalette &framework = FrameworkPalette();
   TTitledPalette r{};
   r.LargeImages = SchemeLargeImages().AddStrip(QStringLiteral("diTitledLargeImages"));
-  r.Description = CreatePaletteItem(*framework.Actions, std::uint16_t(piNotForSeveral | piChangesDocument | piLargeImage),
+  using enum TPaletteItemOption;
+  r.Description = CreatePaletteItem(*framework.Actions, NotForSeveral | ChangesDocument | LargeImage,
                                     r.LargeImages + 1, sidItemDescriptionHint, sidItemDescription, 30);
   r.Description->SetShortcut(QStringLiteral("M"));
-  r.Collapsed = CreatePaletteItem<TCollapsedPaletteItem>(*framework.State, std::uint16_t(piLargeImage | piToggle),
+  r.Collapsed = CreatePaletteItem<TCollapsedPaletteItem>(*framework.State, LargeImage | Toggle,
                                                          r.LargeImages + 0, sidItemCollapsedHint, sidItemCollapsed, 20);
   r.Collapsed->SetShortcut(QStringLiteral("E"));
   return r;

@@ -25,7 +25,7 @@ const TElementPaletteItem *ItemOf(const TVisualElement *element) {
 
 bool OnOwnParagraph(const TVisualElement *element) {
   const TElementPaletteItem *item = ItemOf(element);
-  return item && item->HasOption(piOwnParagraph);
+  return item && item->HasOption(TPaletteItemOption::OwnParagraph);
 }
 
 TVisualElement *ElementOf(const TPortion *portion) {
@@ -425,7 +425,8 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
   auto *element = dynamic_cast<TVisualElement *>(created);
   TNodePtr<TKnot> knot = MakeNode<TKnot>(kLoomContent);
   knot->SetAddedOptions(koPositionalChildren);
-  const bool ownParagraph = HasTextorOption(TTextorOption::OwnParagraph) || item.HasOption(piOwnParagraph);
+  const bool ownParagraph =
+      HasTextorOption(TTextorOption::OwnParagraph) || item.HasOption(TPaletteItemOption::OwnParagraph);
   bool brAfter = false;
   try {
     if (!element)

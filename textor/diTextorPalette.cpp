@@ -5,7 +5,7 @@
 const TTextorFormatPalette &TextorFormatPalette() {
   static const TTextorFormatPalette palette = [] {
     FrameworkPalette();  // the framework's groups come first in the tree
-    constexpr std::uint16_t options = piToggle | piChangesDocument;
+    constexpr TPaletteItemOptions options = TPaletteItemOption::Toggle | TPaletteItemOption::ChangesDocument;
     TTextorFormatPalette p{};
     p.Format = CreatePaletteGroup(Palette(), sidGroupFormat, 2000);
     p.Bold = CreatePaletteItem(*p.Format, options, -1, sidItemBoldHint, sidItemBold, 40);

@@ -9,6 +9,7 @@
 #include "diFind.h"
 #include "diFindDialogs.h"
 #include "diLog.h"
+#include "diPaletteForm.h"
 #include "diSheet.h"
 #include "diSheetForm.h"
 #include "diSheetSettings.h"
@@ -65,9 +66,7 @@ private:
 };
 
 TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
-  FPaletteArea = new QWidget(this);
-  FPaletteArea->setObjectName(QStringLiteral("PaletteArea"));
-  FPaletteArea->setFixedHeight(32);
+  FPaletteWindow = new TPaletteForm(this);
   FSplitter = new QSplitter(Qt::Vertical, this);
   FSplitter->setHandleWidth(kSplitterHeight);
   FSplitter->setChildrenCollapsible(false);
@@ -84,9 +83,14 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(FPaletteArea);
+  layout->addWidget(FPaletteWindow);
   layout->addWidget(FSplitter, 1);
   setFocusProxy(FMainSheetForm);
+  // The palette's Ctrl+letter shortcuts listen to the document's keys.
+  TSheetKeyListeners &listeners = FMainSheetForm->Input().Listeners;
+  listeners.KeyDown = [this](int &key, Qt::KeyboardModifiers m) { FPaletteWindow->SheetKeyDown(key, m); };
+  listeners.KeyPress = [this](char16_t &ch) { FPaletteWindow->SheetKeyPress(ch); };
+  listeners.KeyUp = [this](int &key, Qt::KeyboardModifiers m) { FPaletteWindow->SheetKeyUp(key, m); };
 
   FLogButton = new TLogButton(this);
   FLogButton->hide();
@@ -136,7 +140,7 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
   QAction *palette = Action(TFormAction::Palette);
   palette->setCheckable(true);
   palette->setChecked(true);
-  connect(palette, &QAction::toggled, FPaletteArea, &QWidget::setVisible);
+  connect(palette, &QAction::toggled, FPaletteWindow, &QWidget::setVisible);
 
   FFindDialog = new TFindDialog(this, false);
   FReplaceDialog = new TFindDialog(this, true);
@@ -179,6 +183,7 @@ void TEditForm::Connect(TScheme *scheme, TSheet *sheet, TSheet *logSheet, TSchem
   }
   FScheme = scheme;
   FLogScheme = logScheme;
+  FPaletteWindow->SetSheet(sheet);
   FMainSheetForm->SetSheet(scheme, sheet);
   FLogSheetForm->SetSheet(logScheme, logSheet);
   if (FScheme)

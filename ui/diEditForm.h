@@ -1,4 +1,4 @@
-// The child window that shows the document: from top to bottom the palette area, the document's sheet
+// The child window that shows the document: from top to bottom the palette window, the document's sheet
 // form and, only while the log holds messages, a splitter with a rounded clear button and the log's sheet
 // form. It owns the find and replace dialogs and the actions for searching, refreshing the theme, clearing
 // the log and showing the palette, and keeps the palette's visibility and the log's height in the session.
@@ -18,6 +18,7 @@ class TFindDialog;
 class TKnot;
 class TLogButton;
 class TLogRoot;
+class TPaletteForm;
 class TScheme;
 class TSheet;
 class TSheetForm;
@@ -39,7 +40,7 @@ public:
 
   TSheetForm *MainSheetForm() const { return FMainSheetForm; }
   TSheetForm *LogSheetForm() const { return FLogSheetForm; }
-  QWidget *PaletteArea() const { return FPaletteArea; }
+  TPaletteForm *PaletteWindow() const { return FPaletteWindow; }
   QWidget *LogButton() const;
   bool LogShown() const { return FLogShown; }
   int LogLevel() const { return FLogLevel; }
@@ -86,7 +87,7 @@ private:
   void Refresh();
   TLogRoot *LogRoot() const;
 
-  QWidget *FPaletteArea;
+  TPaletteForm *FPaletteWindow;
   QSplitter *FSplitter;
   TSheetForm *FMainSheetForm;
   TSheetForm *FLogSheetForm;

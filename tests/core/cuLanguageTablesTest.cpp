@@ -24,7 +24,8 @@ bool TranslatedIn(const QString &code, int id) {
 // Words that a language writes as English does, compared without the accelerator marker and a final
 // period. Everything else must read differently from English.
 const QStringList SameInEveryLanguage = {u"OK"_qs,  u"BMP"_qs,  u"ICO"_qs, u"CUR"_qs,
-                                         u"PNG"_qs, u"GIF"_qs, u"JPEG"_qs, u"Quillnote"_qs};
+                                         u"PNG"_qs, u"GIF"_qs, u"JPEG"_qs, u"Quillnote"_qs,
+                                         u"(Ctrl+%1)"_qs};
 const std::map<QString, QStringList> SameInOneLanguage = {
     {u"DEU"_qs, {u"Format"_qs, u"Information"_qs, u"Palette"_qs, u"Editor"_qs}},
     {u"FRA"_qs,

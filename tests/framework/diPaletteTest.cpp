@@ -46,7 +46,7 @@ TEST(Palette, FrameworkGroupsAndItems) {
   EXPECT_EQ(d.Description(),
             QString::fromUtf8("Disabling selected elements. Disabled elements are regarded as\u00A0absent. For example, "
                               "they are not checked. You can enable these elements at\u00A0any moment."));
-  EXPECT_EQ(d.Tune(), 0x0341);
+  EXPECT_EQ(d.Tune().toInt(), 0x0341);
   EXPECT_EQ(d.Weight(), 10);
   EXPECT_EQ(d.Shortcut(), QStringLiteral("D"));
   EXPECT_EQ(d.LargeImage(), ClassesImages().Large + 1);
@@ -57,7 +57,7 @@ TEST(Palette, FrameworkGroupsAndItems) {
   for (TPaletteItem *other : {f.InsertOther, f.AdditionalOther}) {
     EXPECT_EQ(other->Caption(), QStringLiteral("Other"));
     EXPECT_EQ(other->Description(), QStringLiteral("Other commands."));
-    EXPECT_EQ(other->Tune(), 0x3100);
+    EXPECT_EQ(other->Tune().toInt(), 0x3100);
     EXPECT_EQ(other->Weight(), 10);
     EXPECT_EQ(other->LargeImage(), -1);
     EXPECT_EQ(other->SmallImage(), -1);
@@ -73,9 +73,9 @@ TEST(Palette, ItemImagesOptionsAndSounds) {
   EXPECT_TRUE(group->Caption().isEmpty());
 
   // A scheme item without image shows the framework's default of its size; a given one is kept.
-  auto *small = CreatePaletteItem(*group, std::uint16_t(0x0240), -1, 0, sidItemBold, 40);
-  auto *large = CreatePaletteItem(*group, std::uint16_t(0x0540), -1, 0, sidItemPng, 90);
-  auto *given = CreatePaletteItem(*group, std::uint16_t(0x0100), 7, 0, 0, 1);
+  auto *small = CreatePaletteItem(*group, TPaletteItemOptions::fromInt(0x0240), -1, 0, sidItemBold, 40);
+  auto *large = CreatePaletteItem(*group, TPaletteItemOptions::fromInt(0x0540), -1, 0, sidItemPng, 90);
+  auto *given = CreatePaletteItem(*group, TPaletteItemOptions::fromInt(0x0100), 7, 0, 0, 1);
   EXPECT_EQ(small->SmallImage(), ClassesImages().Small);
   EXPECT_EQ(small->LargeImage(), -1);
   EXPECT_EQ(large->LargeImage(), ClassesImages().Large);
@@ -88,9 +88,9 @@ TEST(Palette, ItemImagesOptionsAndSounds) {
   EXPECT_EQ(small->GetSoundName(false), QStringLiteral("diClassesItemSound"));
 
   // An element item always changes the document and is offered for one element only.
-  auto *element = CreatePaletteItem<TElementPaletteItem>(*group, std::uint16_t(0x1000), 3, sidItemStarHint,
-                                                         sidItemStar, TElement_PaletteA::Class(), 32);
-  EXPECT_EQ(element->Tune(), 0x1042);
+  auto *element = CreatePaletteItem<TElementPaletteItem>(*group, TPaletteItemOptions::fromInt(0x1000), 3,
+                                                         sidItemStarHint, sidItemStar, TElement_PaletteA::Class(), 32);
+  EXPECT_EQ(element->Tune().toInt(), 0x1042);
   EXPECT_EQ(&element->ElementClass(), &TElement_PaletteA::Class());
   EXPECT_EQ(element->SmallImage(), 3);
   EXPECT_EQ(element->GetSoundName(true), QStringLiteral("diClassesElementSound"));
@@ -101,11 +101,14 @@ TEST(Palette, ElementItemsOfAcceptedClasses) {
   TNodePtr<TPalette> palette = MakeNode<TPalette>();
   TPaletteGroup *first = CreatePaletteGroup(*palette, 0, 1);
   TPaletteGroup *second = CreatePaletteGroup(*palette, 0, 2);
-  auto *plain = CreatePaletteItem(*first, std::uint16_t(0), 0, 0, 0, 1);
-  auto *menu = CreatePaletteItem<TPaletteItem>(*first, std::uint16_t(0x2000), -1, 0, 0, 1);
-  auto *a = CreatePaletteItem<TElementPaletteItem>(*menu, std::uint16_t(0), 0, 0, 0, TElement_PaletteA::Class(), 1);
-  auto *b = CreatePaletteItem<TElementPaletteItem>(*second, std::uint16_t(0), 0, 0, 0, TElement_PaletteB::Class(), 1);
-  auto *b2 = CreatePaletteItem<TElementPaletteItem>(*second, std::uint16_t(0), 0, 0, 0, TElement_PaletteB::Class(), 1);
+  auto *plain = CreatePaletteItem(*first, TPaletteItemOptions(), 0, 0, 0, 1);
+  auto *menu = CreatePaletteItem<TPaletteItem>(*first, TPaletteItemOptions::fromInt(0x2000), -1, 0, 0, 1);
+  auto *a = CreatePaletteItem<TElementPaletteItem>(*menu, TPaletteItemOptions(), 0, 0, 0,
+                                                   TElement_PaletteA::Class(), 1);
+  auto *b = CreatePaletteItem<TElementPaletteItem>(*second, TPaletteItemOptions(), 0, 0, 0,
+                                                   TElement_PaletteB::Class(), 1);
+  auto *b2 = CreatePaletteItem<TElementPaletteItem>(*second, TPaletteItemOptions(), 0, 0, 0,
+                                                    TElement_PaletteB::Class(), 1);
   EXPECT_EQ(a->Group(), first);
 
   EXPECT_EQ(palette->FindElementItem(TElement_PaletteA::Class()), a);
@@ -239,22 +242,22 @@ const TTestItems &TestItems() {
     TClassesGroups::Instance().Register(t.Blocks, TElement_PaletteComment::Class());
     TClassesGroups::Instance().Register(t.Blocks, TElement_PaletteStar::Class());
     TPaletteGroup *signs = CreatePaletteGroup(Palette(), sidGroupSigns, 1500);
-    t.Star = CreatePaletteItem<TElementPaletteItem>(*signs, std::uint16_t(0x1000), -1, sidItemStarHint,
+    t.Star = CreatePaletteItem<TElementPaletteItem>(*signs, TPaletteItemOptions::fromInt(0x1000), -1, sidItemStarHint,
                                                     sidItemStar, TElement_PaletteStar::Class(), 32);
-    t.Comment = CreatePaletteItem<TElementPaletteItem>(*f.Additional, std::uint16_t(0), -1, sidItemCommentHint,
+    t.Comment = CreatePaletteItem<TElementPaletteItem>(*f.Additional, TPaletteItemOptions(), -1, sidItemCommentHint,
                                                        sidItemComment, TElement_PaletteComment::Class(), 1000);
-    t.Description = CreatePaletteItem(*f.Actions, std::uint16_t(0x0144), -1, sidItemDescriptionHint,
+    t.Description = CreatePaletteItem(*f.Actions, TPaletteItemOptions::fromInt(0x0144), -1, sidItemDescriptionHint,
                                       sidItemDescription, 30);
     t.Description->SetShortcut(QStringLiteral("M"));
-    t.Caption = CreatePaletteItem(*f.Actions, std::uint16_t(0x0040), -1, 0, 0, 20);
-    t.Always = CreatePaletteItem(*f.Actions, std::uint16_t(0x0008), -1, 0, 0, 10);
-    t.Menu = CreatePaletteItem<TPaletteItem>(*f.Options, std::uint16_t(0x2000), -1, 0, 0, 5);
-    t.Sub1 = CreatePaletteItem(*t.Menu, std::uint16_t(0), -1, 0, 0, 2);
-    t.Sub2 = CreatePaletteItem(*t.Menu, std::uint16_t(0), -1, 0, 0, 1);
-    t.Nested = CreatePaletteItem<TPaletteItem>(*t.Menu, std::uint16_t(0x2000), -1, 0, 0, 0);
-    t.Deep = CreatePaletteItem(*t.Nested, std::uint16_t(0), -1, 0, 0, 0);
-    t.SubExecutable = CreatePaletteItem<TTestSubItem>(*f.Actions, std::uint16_t(0x2040), -1, 0, 0, 1);
-    t.Plain = CreatePaletteItem(*f.Options, std::uint16_t(0), -1, 0, 0, 1);
+    t.Caption = CreatePaletteItem(*f.Actions, TPaletteItemOptions::fromInt(0x0040), -1, 0, 0, 20);
+    t.Always = CreatePaletteItem(*f.Actions, TPaletteItemOptions::fromInt(0x0008), -1, 0, 0, 10);
+    t.Menu = CreatePaletteItem<TPaletteItem>(*f.Options, TPaletteItemOptions::fromInt(0x2000), -1, 0, 0, 5);
+    t.Sub1 = CreatePaletteItem(*t.Menu, TPaletteItemOptions(), -1, 0, 0, 2);
+    t.Sub2 = CreatePaletteItem(*t.Menu, TPaletteItemOptions(), -1, 0, 0, 1);
+    t.Nested = CreatePaletteItem<TPaletteItem>(*t.Menu, TPaletteItemOptions::fromInt(0x2000), -1, 0, 0, 0);
+    t.Deep = CreatePaletteItem(*t.Nested, TPaletteItemOptions(), -1, 0, 0, 0);
+    t.SubExecutable = CreatePaletteItem<TTestSubItem>(*f.Actions, TPaletteItemOptions::fromInt(0x2040), -1, 0, 0, 1);
+    t.Plain = CreatePaletteItem(*f.Options, TPaletteItemOptions(), -1, 0, 0, 1);
     return t;
   }();
   return items;

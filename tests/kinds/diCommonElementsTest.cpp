@@ -149,7 +149,7 @@ TEST(CommonElements, TheSignsPaletteGroupAndItsSixCommands) {
     EXPECT_EQ(i.Item->CaptionId(), i.Caption);
     EXPECT_EQ(i.Item->Caption(), QString::fromUtf8(i.Text));
     EXPECT_EQ(i.Item->DescriptionId(), i.Hint);
-    EXPECT_EQ(i.Item->Tune(), 0x1042);
+    EXPECT_EQ(i.Item->Tune().toInt(), 0x1042);
     EXPECT_EQ(i.Item->SmallImage(), c.SmallImages + i.Cell);
     EXPECT_EQ(i.Item->LargeImage(), -1);
     EXPECT_EQ(i.Item->Weight(), i.Weight);

@@ -593,7 +593,7 @@ QN_DEFINE_ELEMENT_CLASS(TCountingText, TTextorElement)
 TElementPaletteItem *StarItem() {
   static TElementPaletteItem *item = [] {
     TPaletteGroup *group = CreatePaletteGroup(Palette(), 0, 1);
-    return CreatePaletteItem<TElementPaletteItem>(*group, std::uint16_t(0), -1, 0, 0, TElement_Star::Class(), 1);
+    return CreatePaletteItem<TElementPaletteItem>(*group, TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 1);
   }();
   return item;
 }

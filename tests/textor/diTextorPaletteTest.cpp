@@ -40,7 +40,7 @@ TEST(TextorFormatPalette, TheFormatGroupWithBoldItalicAndUnderline) {
     EXPECT_EQ(i.Item->Caption(), QString::fromUtf8(i.Caption));
     EXPECT_EQ(i.Item->Description(), QString::fromUtf8(i.Hint));
     EXPECT_EQ(i.Item->Weight(), i.Weight);
-    EXPECT_EQ(i.Item->Tune(), 0x0240);
+    EXPECT_EQ(i.Item->Tune().toInt(), 0x0240);
     EXPECT_EQ(i.Item->SmallImage(), ClassesImages().Small);  // the framework's default command image
     EXPECT_EQ(i.Item->LargeImage(), -1);
     EXPECT_EQ(i.Item->RadioGroup(), 0);

@@ -459,7 +459,7 @@ TEST_F(Typing, InsertingAnElementOnAParagraphOfItsOwnSplitsTheParagraphAndLeaves
   Load(QStringLiteral("<Chars Value=\"abcd\"/>"));
   Key(Qt::Key_Right);
   Key(Qt::Key_Right);
-  TElementPaletteItem item(0, -1, 0, 0, TElement_Star::Class(), 10);
+  TElementPaletteItem item(TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 10);
   EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, false));
   EXPECT_EQ(Plain(), QStringLiteral("ab\r\n\r\ncd"));
   ASSERT_EQ(Text().ParagraphCount(), 3);
@@ -477,7 +477,7 @@ TEST_F(Typing, InsertingAnElementOnAParagraphOfItsOwnSplitsTheParagraphAndLeaves
 TEST_F(Typing, InsertingAnElementWithoutTheOptionStaysInTheParagraph) {
   Load(QStringLiteral("<Chars Value=\"abcd\"/>"));
   Key(Qt::Key_Right);
-  TElementPaletteItem item(0, -1, 0, 0, TElement_Star::Class(), 10);
+  TElementPaletteItem item(TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 10);
   EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, false));
   EXPECT_EQ(Text().ParagraphCount(), 1);
   EXPECT_EQ(Caret(), (TTextCoordinates{0, 2}));

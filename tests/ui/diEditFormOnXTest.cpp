@@ -115,6 +115,12 @@ protected:
                   {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.1", "click",
                    QString::number(button)});
   }
+  // A click into the document focuses its root (the caret goes to the end of the text beside the point);
+  // answers whether the palette then offers the root's Star.
+  bool FocusTheRoot() {
+    Click(StateRect(QStringLiteral("surface")).center());
+    return TXServer::Eventually([&] { return State().contains(QStringLiteral("button.Star")); });
+  }
   // A screenshot of the whole screen, kept when QN_SCREENSHOT_DIR names a folder.
   void Shot(const QString &name) {
     const QString folder = qEnvironmentVariable("QN_SCREENSHOT_DIR");
@@ -359,3 +365,69 @@ TEST_F(EditFormOnX, ReplaceAllReportsItsCountAndUndoesInOneStep) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The palette strip above the document
+
+namespace {
+// The screen rectangle of the palette button reported under that name.
+QRect PaletteButton(const QMap<QString, QString> &state, const QString &name) {
+  const QStringList v = state.value(QStringLiteral("button.") + name).split(QLatin1Char(','));
+  return v.size() == 6 ? QRect(v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5].toInt()) : QRect();
+}
+QString PaletteShortcut(const QMap<QString, QString> &state, const QString &name) {
+  return state.value(QStringLiteral("button.") + name).section(QLatin1Char(','), 0, 0);
+}
+}  // namespace
+
+
+TEST_F(EditFormOnX, AClickOnStarInsertsAStarAtTheCaretAsOneUndoStep) {
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Stars: \"/></Quillnote>");
+  ASSERT_TRUE(FocusTheRoot()) << "the palette shows no Star";
+  Shot(QStringLiteral("palette-root"));
+  const QString undo = State().value(QStringLiteral("undo"));
+  Click(PaletteButton(State(), QStringLiteral("Star")).center());
+  EXPECT_TRUE(Becomes(QStringLiteral("stars"), QStringLiteral("1")));
+  EXPECT_EQ(State().value(QStringLiteral("undo")).toInt(), undo.toInt() + 1);
+  // The document kept the keyboard focus; one undo takes the star away.
+  EXPECT_EQ(State().value(QStringLiteral("focus")), QStringLiteral("1"));
+  Keys({"ctrl+z"});
+  EXPECT_TRUE(Becomes(QStringLiteral("stars"), QStringLiteral("0")));
+}
+
+TEST_F(EditFormOnX, HoldingCtrlShowsTheShortcutLabelsAndAShortcutRunsItsItem) {
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Signs by keyboard: \"/></Quillnote>");
+  ASSERT_TRUE(FocusTheRoot()) << "the palette shows no Star";
+  const QString star = PaletteShortcut(State(), QStringLiteral("Star"));
+  ASSERT_EQ(star.size(), 1);
+  FServer->Tool(QStringLiteral("xdotool"), {"keydown", "Control_L"});
+  EXPECT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("labels")).contains(star); }))
+      << "no labels while Ctrl is held";
+  Shot(QStringLiteral("palette-labels"));
+  FServer->Tool(QStringLiteral("xdotool"), {"key", star.toLower()});
+  EXPECT_TRUE(Becomes(QStringLiteral("stars"), QStringLiteral("1")));
+  FServer->Tool(QStringLiteral("xdotool"), {"keyup", "Control_L"});
+  EXPECT_TRUE(Becomes(QStringLiteral("labels"), QString()));
+}
+
+TEST_F(EditFormOnX, ANarrowWindowTakesTheCaptionsAway) {
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"A narrow window\"/></Quillnote>");
+  ASSERT_TRUE(FocusTheRoot()) << "the palette shows no Star";
+  const QRect wide = PaletteButton(State(), QStringLiteral("Logic Frame"));
+  FServer->Tool(QStringLiteral("xdotool"), {"windowsize", "--sync", FWindow, "140", "400"});
+  EXPECT_TRUE(TXServer::Eventually(
+      [&] { return PaletteButton(State(), QStringLiteral("Logic Frame")).width() < wide.width(); }))
+      << "Logic Frame kept its caption in a narrow window";
+  Shot(QStringLiteral("palette-narrow"));
+}
+
+TEST_F(EditFormOnX, ALargeFontMakesTheStripTaller) {
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Large font\"/></Quillnote>",
+        {QStringLiteral("QN_HOST_PALETTE_POINTS=16")});
+  ASSERT_TRUE(FocusTheRoot()) << "the palette shows no Star";
+  const QRect star = PaletteButton(State(), QStringLiteral("Star"));
+  EXPECT_GT(star.height(), 20);
+  // The buttons stay in columns of three: the third sign sits two rows below the first.
+  EXPECT_EQ(PaletteButton(State(), QStringLiteral("Information")).top() + 2 * star.height(), star.top());
+  Shot(QStringLiteral("palette-large-font"));
+}

@@ -7,6 +7,7 @@
 #include "diCommonElements.h"
 #include "diFind.h"
 #include "diFindDialogs.h"
+#include "diPaletteForm.h"
 #include "diSheetForm.h"
 #include "testFakes.h"
 #include "testSupport.h"
@@ -176,7 +177,7 @@ TEST_F(EditFormTest, TheViewStateKeepsThePaletteChoiceAndASensibleLogHeight) {
   session->SetInheritedOptions(koSettingsFileOptions);
   // A first run has no "Palette": the palette area starts hidden.
   Form->LoadViewState(*session);
-  EXPECT_FALSE(Form->PaletteArea()->isVisible());
+  EXPECT_FALSE(Form->PaletteWindow()->isVisible());
   struct TCase {
     int Stored, Expected;
   } cases[] = {{5, 130}, {200, 200}, {10000, 200}};
@@ -186,7 +187,7 @@ TEST_F(EditFormTest, TheViewStateKeepsThePaletteChoiceAndASensibleLogHeight) {
     EXPECT_EQ(Form->LogHeight(), c.Expected) << c.Stored;
   }
   Form->Action(TEditForm::TFormAction::Palette)->trigger();  // F4
-  EXPECT_TRUE(Form->PaletteArea()->isVisible());
+  EXPECT_TRUE(Form->PaletteWindow()->isVisible());
   Form->SaveViewState(*session);
   EXPECT_TRUE(session->GetKnot(QStringLiteral("Palette"))->ReadBool(u"Visible", false));
   EXPECT_EQ(session->GetKnot(QStringLiteral("Log"))->ReadInt(u"Height", 0, 0, 1000), 200);

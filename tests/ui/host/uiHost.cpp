@@ -1,13 +1,15 @@
 // quillnote-uihost DOCUMENT STATE [THEME]: a small window that hosts the edit form over a real document until
 // the main window does, for the end-to-end window tests. It shows DOCUMENT (a data file; a missing one is an
 // empty document) with THEME (default: the built-in one) and rewrites STATE every 100 ms with what a test
-// checks: the document's text, the logic frames' states, the undo stacks, the surface, the log pane, the
-// selection and the message boxes, which are recorded instead of shown so that nothing blocks.
+// checks: the document's text and signs, the logic frames' states, the undo stacks, the surface, the log
+// pane, the selection, the palette's buttons and shortcut labels and the message boxes, which are recorded
+// instead of shown so that nothing blocks.
 #include "cuDesktop.h"
 #include "cuKnot.h"
 #include "diCommonElements.h"
 #include "diEditForm.h"
 #include "diFindDialogs.h"
+#include "diPaletteForm.h"
 #include "diSheetForm.h"
 #include "pfPlatform.h"
 #include "uiTestDocument.h"
@@ -44,6 +46,15 @@ QString Escaped(QString text) {
       .replace(QLatin1Char('\n'), QLatin1String("\\n"));
 }
 
+// The stars in the document.
+int Stars(TElement &root) {
+  int stars = 0;
+  for (TNode *n = root.FirstChild(); n; n = n->NextInTree(&root))
+    if (auto *e = dynamic_cast<TElement *>(n); e && &e->GetClass() == &TElement_Star::Class())
+      ++stars;
+  return stars;
+}
+
 QString Rect(const QRect &r) { return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
 }  // namespace
@@ -68,9 +79,17 @@ int main(int argc, char **argv) {
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Quillnote test host"));
   auto *form = new TEditForm(&window);
+  // QN_HOST_PALETTE_POINTS: the palette in a font of that size, as a desktop with large fonts gives it.
+  if (const double points = qEnvironmentVariable("QN_HOST_PALETTE_POINTS").toDouble(); points > 0) {
+    QFont font = form->PaletteWindow()->font();
+    font.setPointSizeF(points);
+    form->PaletteWindow()->setFont(font);
+  }
   window.setCentralWidget(form);
   form->Connect(document.Scheme(), document.Sheet.get(), document.LogSheet.get(), document.LogScheme());
   TNodePtr<TKnot> session = MakeNode<TKnot>(QStringLiteral("Session"));
+  // The palette shows, as after F4 on the first run.
+  session->GetKnot(QStringLiteral("Palette"))->WriteBool(QStringLiteral("Visible"), true);
   form->LoadViewState(*session);
   window.resize(800, 600);
   window.show();
@@ -105,6 +124,15 @@ int main(int argc, char **argv) {
           << QStringLiteral("finddialog=%1").arg(form->FindDialog()->isVisible())
           << QStringLiteral("replacedialog=%1").arg(form->ReplaceDialog()->isVisible())
           << QStringLiteral("beeps=%1").arg(recording->Beeps)
+          << QStringLiteral("stars=%1").arg(Stars(document.Schemes.Root()))
+          << QStringLiteral("labels=") + form->PaletteWindow()->ShownLabels().join(QLatin1Char(','));
+    // One line per palette button: its name, shortcut, enabled state and screen rectangle.
+    for (TPaletteButton *button : form->PaletteWindow()->Buttons())
+      lines << QStringLiteral("button.%1=%2,%3,")
+                       .arg(button->accessibleName(), button->Shortcut())
+                       .arg(button->isEnabled()) +
+                   Rect(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+    lines
           << QStringLiteral("boxes=") + Escaped(recording->Boxes.join(QLatin1Char('|')));
     QSaveFile file(statePath);
     if (file.open(QIODevice::WriteOnly)) {
