@@ -194,7 +194,7 @@ TEST_F(EditFormTest, TheUndoCaptionNamesTheOperationAndTheMenuKeepsThePlainOne) 
   Open(LinesDocument(2, QStringLiteral("caption")));
   QAction *undo = Main().Action(TEditCommand::Undo);
   EXPECT_FALSE(undo->isEnabled());
-  EXPECT_EQ(undo->text(), QStringLiteral("Undo"));
+  EXPECT_EQ(undo->text(), QStringLiteral("&Undo"));
   EXPECT_FALSE(Main().Action(TEditCommand::Paste)->isEnabled());  // nothing focused
 }
 
