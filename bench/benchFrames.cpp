@@ -1,6 +1,8 @@
 // quillnote-bench frames: collapsing and expanding logic frames in a 10 MB generated document of 100,000
 // paragraphs with a frame around every block of ten (10,000 frames, nested up to 8 deep), each with the
-// repaint of a window area, against laying the whole document out once.
+// repaint of a window area, against laying the whole document out once. Then the deep tree: 2,000 frames
+// nested in a single chain, each step (load and lay out, collapse all, expand all, save, undo, redo) against
+// its 1 s limit.
 #include "benchSupport.h"
 
 #include "cuDesktop.h"
@@ -58,6 +60,25 @@ QByteArray FramesDataFile() {
   return file;
 }
 
+constexpr int kChainFrames = 2000;
+
+// `count` frames, each holding a caption, a line of text and the next frame.
+QByteArray ChainDataFile(int count) {
+  QByteArray file = "<Quillnote FormatVersion=\"1.1\">";
+  for (int k = 0; k < count; ++k)
+    file += "<LogicFrame><Caption><Chars Value=\"Level " + QByteArray::number(k) +
+            "\"/></Caption><Content><Chars Value=\"text of this level\"/>" + (k + 1 < count ? "<Br/>" : "");
+  for (int k = 0; k < count; ++k)
+    file += "</Content></LogicFrame>";
+  file += "</Quillnote>";
+  return file;
+}
+
+bool WriteFile(const QString &path, const QByteArray &file) {
+  QFile out(path);
+  return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
 struct TFramesDocument {
   explicit TFramesDocument(const QString &path) : Schemes(OpenPlainDocument(path, &Undo)) {
     Sheet.SetLimits(kWidth, 0);
@@ -72,15 +93,66 @@ struct TFramesDocument {
   TPlainDocumentSchemes Schemes;
 };
 
-int RunFrames(const QStringList &) {
+// A single chain of `count` frames: every step against the 1 s limit.
+int RunChain(const QString &path, int count = kChainFrames) {
+  if (!WriteFile(path, ChainDataFile(count)))
+    return 1;
+  std::unique_ptr<TFramesDocument> doc;
+  const double load = MedianSeconds(
+      "chain load and lay out",
+      [&] {
+        doc = std::make_unique<TFramesDocument>(path);
+        doc->LayOut();
+      },
+      [&] { doc.reset(); });
+  if (LogicFramesOf(*doc->Schemes.Document).size() != std::size_t(count)) {
+    std::fprintf(stderr, "frames: the chain has %zu frames\n", LogicFramesOf(*doc->Schemes.Document).size());
+    return 1;
+  }
+  TScheme &scheme = *doc->Schemes.Document;
+  const auto undoAll = [&] {
+    while (doc->Undo.CanUndo())
+      doc->Undo.Undo();
+  };
+  const double collapseAll = MedianSeconds(
+      "chain collapse all", [&] { ChangeAllFrames(scheme, TFramesChange::CollapseAll); }, undoAll);
+  undoAll();
+  ChangeAllFrames(scheme, TFramesChange::CollapseAll);
+  doc->Undo.Clear();
+  const double expandAll = MedianSeconds(
+      "chain expand all", [&] { ChangeAllFrames(scheme, TFramesChange::ExpandAll); }, undoAll);
+  const double save = MedianSeconds("chain save", [&] {
+    TNodePtr<TKnot> tree = MakeNode<TKnot>();
+    scheme.SaveToKnot(doc->Schemes.Root(), fmDocument, *tree, TFilerOption::DocumentSave);
+    tree->ToBytes(teUtf8);
+  });
+  // Undo and redo of the expand all that MedianSeconds left done.
+  const double undo = MedianSeconds("chain undo", [&] { doc->Undo.Undo(); }, [&] { doc->Undo.Redo(); });
+  const double redo = MedianSeconds("chain redo", [&] { doc->Undo.Redo(); }, [&] { doc->Undo.Undo(); });
+  const QString chain = QStringLiteral("frames chain of %1:").arg(count);
+  PrintRatio(chain + QStringLiteral(" load and lay out vs the 1 s limit"), load, 1.0);
+  PrintRatio(chain + QStringLiteral(" collapse all vs the 1 s limit"), collapseAll, 1.0);
+  PrintRatio(chain + QStringLiteral(" expand all vs the 1 s limit"), expandAll, 1.0);
+  PrintRatio(chain + QStringLiteral(" save vs the 1 s limit"), save, 1.0);
+  PrintRatio(chain + QStringLiteral(" undo of expand all vs the 1 s limit"), undo, 1.0);
+  PrintRatio(chain + QStringLiteral(" redo of expand all vs the 1 s limit"), redo, 1.0);
+  return 0;
+}
+
+int RunFrames(const QStringList &args) {
+  if (args.value(0) == QStringLiteral("chain")) {
+    InstallUserInterface(std::make_unique<TNoUserInterface>());
+    CommonElements();
+    QTemporaryDir folder;
+    return RunChain(folder.filePath(QStringLiteral("chain.qnt")), args.size() > 1 ? args[1].toInt() : kChainFrames);
+  }
   InstallUserInterface(std::make_unique<TNoUserInterface>());
   CommonElements();
   QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("frames.qnt"));
   {
     const QByteArray file = FramesDataFile();
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+    if (!WriteFile(path, file))
       return 1;
     PrintFigure(QStringLiteral("frames data file"), file.size() / 1e6, QStringLiteral("MB"));
   }
@@ -139,9 +211,13 @@ int RunFrames(const QStringList &) {
   PrintRatio(QStringLiteral("frames toggle one frame + repaint vs the 2 ms limit"), toggle, 0.002);
   PrintRatio(QStringLiteral("frames toggle one frame vs laying the whole document out (goal <= 0.02)"), toggle, layout);
   PrintRatio(QStringLiteral("frames collapse all vs laying the whole document out"), collapseAll, layout);
-  return 0;
+  doc.reset();
+  return RunChain(folder.filePath(QStringLiteral("chain.qnt")));
 }
 
 }  // namespace
 
-QN_BENCH_COMMAND("frames", "collapsing and expanding 10,000 logic frames in a 10 MB document", RunFrames);
+QN_BENCH_COMMAND("frames",
+                 "collapsing and expanding 10,000 logic frames in a 10 MB document, and a chain of 2,000 nested "
+                 "frames ('frames chain [N]': the chain alone)",
+                 RunFrames);

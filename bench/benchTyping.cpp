@@ -31,14 +31,20 @@ namespace {
 
 constexpr int kKeystrokes = 1000;
 constexpr int kSeries = 5;
+// QTextDocument takes tens of milliseconds a keystroke in a document this size: 100 keystrokes in each of
+// three series give its p50 and p99 and keep the subcommand near a minute.
+constexpr int kQtKeystrokes = 100;
+constexpr int kQtSeries = 3;
 // The window's visible part that a full repaint covers.
 constexpr int kViewportHeight = 600;
 
-// The monotonic clock; timers never fire (nothing here waits for one).
+// The clock that decides which keystrokes merge into one undo step: it moves at the typist's pace, 50 ms a
+// key, and a second between series, so that the steps do not depend on how loaded the machine is. Timers
+// never fire (nothing here waits for one).
 class TBenchClock : public TClock {
 public:
-  TBenchClock() { FElapsed.start(); }
-  qint64 NowMs() const override { return FElapsed.elapsed(); }
+  qint64 NowMs() const override { return FNow; }
+  void Advance(qint64 ms) { FNow += ms; }
   std::unique_ptr<TTimer> CreateTimer(TTimerMode, std::function<void()>) override {
     struct TIdle : TTimer {
       void Start(int) override { Active = true; }
@@ -50,8 +56,15 @@ public:
   }
 
 private:
-  QElapsedTimer FElapsed;
+  qint64 FNow = 0;
 };
+
+TBenchClock &InstallBenchClock() {
+  auto clock = std::make_unique<TBenchClock>();
+  TBenchClock &installed = *clock;
+  InstallClock(std::move(clock));
+  return installed;
+}
 
 class TBenchClipboard : public TClipboard {
 public:
@@ -93,6 +106,7 @@ TPercentiles MedianOfSeries(std::vector<TPercentiles> series) {
 // Our document on a sheet 800 pixels wide, with an undo engine, and the offscreen picture the window
 // would paint into.
 struct TOurs {
+  TBenchClock &Clock;
   TUndoRedo Undo;
   TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
   std::unique_ptr<TSheet> Sheet = std::make_unique<TSheet>(*Settings);
@@ -102,7 +116,7 @@ struct TOurs {
   QRect Dirty;
   bool Everything = false;
 
-  explicit TOurs(const QByteArray &file) {
+  TOurs(TBenchClock &clock, const QByteArray &file) : Clock(clock) {
     Sheet->SetLimits(kBenchDocumentWidth, 0);
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
     tree->LoadFromBytes(file);
@@ -124,6 +138,7 @@ struct TOurs {
   }
   TTextor &Text() const { return Schemes.Root().Textor(); }
   void Focus(int paragraph, int offset) {
+    Clock.Advance(1000);  // a new series is a new undo step
     Sheet->SetFocus(&Schemes.Root());
     Schemes.Root().SetFocus({.Horizontal = true}, QStringLiteral("%1,%2,%1,%2").arg(paragraph).arg(offset), nullptr, nullptr);
     Repaint();
@@ -144,6 +159,7 @@ struct TOurs {
     Sheet->Paint(&painter, rect, {});
   }
   void Key(int key) {
+    Clock.Advance(50);
     int k = key;
     Sheet->KeyDown(k, Qt::NoModifier);
     k = key;
@@ -151,6 +167,7 @@ struct TOurs {
     Repaint();
   }
   void Type(QChar c) {
+    Clock.Advance(50);
     int key = c.toUpper().unicode();
     Sheet->KeyDown(key, Qt::NoModifier);
     char16_t ch = c.unicode();
@@ -184,12 +201,12 @@ struct TQt {
   }
 };
 
-// Runs `step` kKeystrokes times, each timed alone.
-std::vector<double> TimeEach(const std::function<void(int)> &step) {
+// Runs `step` `count` times, each timed alone.
+std::vector<double> TimeEach(int count, const std::function<void(int)> &step) {
   std::vector<double> samples;
-  samples.reserve(kKeystrokes);
+  samples.reserve(size_t(count));
   QElapsedTimer timer;
-  for (int i = 0; i < kKeystrokes; ++i) {
+  for (int i = 0; i < count; ++i) {
     timer.start();
     step(i);
     samples.push_back(double(timer.nsecsElapsed()) / 1e9);
@@ -206,7 +223,7 @@ void PrintPercentiles(const QString &label, const TPercentiles &ours, const TPer
 }
 
 int RunTyping(const QStringList &) {
-  InstallClock(std::make_unique<TBenchClock>());
+  TBenchClock &clock = InstallBenchClock();
   InstallClipboard(std::make_unique<TBenchClipboard>());
   CommonElements();
   const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
@@ -231,7 +248,7 @@ int RunTyping(const QStringList &) {
       {QStringLiteral("typing at the middle of the document"), middle, middleOf(middle)},
   };
 
-  TOurs ours(file);
+  TOurs ours(clock, file);
   TQt qt(Html(paragraphs));
   PrintFigure(QStringLiteral("typing document paragraphs"), ours.Text().ParagraphCount(), QStringLiteral(""));
 
@@ -241,7 +258,7 @@ int RunTyping(const QStringList &) {
     for (int series = 0; series < kSeries; ++series) {
       ours.Focus(place.Paragraph, place.Offset);
       const int before = ours.Undo.UndoCount();
-      oursSeries.push_back(Percentiles(TimeEach([&](int i) { ours.Type(kTyped[i % kTyped.size()]); })));
+      oursSeries.push_back(Percentiles(TimeEach(kKeystrokes, [&](int i) { ours.Type(kTyped[i % kTyped.size()]); })));
       if (ours.Undo.UndoCount() != before + 1) {
         std::fprintf(stderr, "typing: %d undo steps for one series\n", ours.Undo.UndoCount() - before);
         return 1;
@@ -251,8 +268,10 @@ int RunTyping(const QStringList &) {
       ours.Undo.Undo();
       ours.Repaint();
       undoSeries.push_back(double(timer.nsecsElapsed()) / 1e9);
+      if (series >= kQtSeries)
+        continue;
       qt.Place(place.Paragraph, place.Offset);
-      qtSeries.push_back(Percentiles(TimeEach([&](int i) {
+      qtSeries.push_back(Percentiles(TimeEach(kQtKeystrokes, [&](int i) {
         qt.Cursor.insertText(QString(kTyped[i % kTyped.size()]));
         qt.Repaint();
       })));
@@ -272,11 +291,13 @@ int RunTyping(const QStringList &) {
     std::vector<TPercentiles> oursSeries, qtSeries;
     for (int series = 0; series < kSeries; ++series) {
       ours.Focus(place.Paragraph, end);
-      oursSeries.push_back(Percentiles(TimeEach([&](int) { ours.Key(Qt::Key_Backspace); })));
+      oursSeries.push_back(Percentiles(TimeEach(kKeystrokes, [&](int) { ours.Key(Qt::Key_Backspace); })));
       ours.Undo.Undo();
       ours.Repaint();
+      if (series >= kQtSeries)
+        continue;
       qt.Place(place.Paragraph, end);
-      qtSeries.push_back(Percentiles(TimeEach([&](int) {
+      qtSeries.push_back(Percentiles(TimeEach(kQtKeystrokes, [&](int) {
         qt.Cursor.deletePreviousChar();
         qt.Repaint();
       })));
@@ -322,11 +343,11 @@ int RunTyping(const QStringList &) {
 [[gnu::noinline]] void OneKeystroke(TOurs &ours, QChar c) { ours.Type(c); }
 
 int RunTypingOne(const QStringList &) {
-  InstallClock(std::make_unique<TBenchClock>());
+  TBenchClock &clock = InstallBenchClock();
   InstallClipboard(std::make_unique<TBenchClipboard>());
   CommonElements();
   const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
-  TOurs ours(DataFile(paragraphs));
+  TOurs ours(clock, DataFile(paragraphs));
   const int middle = int(paragraphs.size() / 2);
   ours.Focus(middle, int(paragraphs[size_t(middle)].Text.size() / 2));
   for (int i = 0; i < 100; ++i)

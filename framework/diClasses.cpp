@@ -74,7 +74,7 @@ TElement *CreateElement(const TElementClass &elementClass, TScheme *scheme, TEle
 
 TElement *CreatePart(const TElementClass &elementClass, TElement *owner, TElement *before) {
   TElement *element = elementClass.NewInstance();
-  element->FOptions |= TElementOption::Part;
+  element->FOptions |= static_cast<std::uint8_t>(TElementOption::Part);
   return Construct(element, owner ? owner->Scheme() : nullptr, owner, before);
 }
 
@@ -112,7 +112,9 @@ void TElement::SetID(std::int32_t id) {
     FScheme->IndexId(this);
 }
 
-void TElement::SetStateFlag(TElementState flag, bool on) { FState.setFlag(flag, on); }
+void TElement::SetStateFlag(TElementState flag, bool on) {
+  FState = static_cast<std::uint8_t>(State().setFlag(flag, on).toInt());
+}
 
 TElement *TElement::OwnerElementOfParts() {
   TElement *e = this;
@@ -177,16 +179,16 @@ TElementMessages &TElement::GetMessages() {
 }
 
 void TElement::SetOptions(TElementOptions options) {
-  if (options == FOptions)
+  if (options == Options())
     return;
-  const TElementOptions old = FOptions;
-  FOptions = options;
+  const TElementOptions old = Options();
+  FOptions = static_cast<std::uint8_t>(options.toInt());
   OptionsChanged(old);
 }
 
 void TElement::OptionsChanged(TElementOptions oldOptions) {
-  if (((oldOptions ^ FOptions) & (TElementOption::Checked | TElementOption::Required)) &&
-      (FOptions & TElementOption::Checked))
+  if (((oldOptions ^ Options()) & (TElementOption::Checked | TElementOption::Required)) &&
+      (Options() & TElementOption::Checked))
     Validate();
 }
 
@@ -268,7 +270,7 @@ bool TElement::Notification(int code, TNotifyArg a, TNotifyArg b) {
       OwnerChainChanged();
       return true;
     case enDestroying:
-      FState |= TElementState::Destroying;
+      FState |= static_cast<std::uint8_t>(TElementState::Destroying);
       return true;
     case enSchemeEvent:
       SchemeEvent(a);
@@ -294,7 +296,7 @@ void TElement::OwnerChanging(TNode *newOwner, TNode *before) {
     throw EException(QStringLiteral("An element can only be placed inside an element"));
   TNode::OwnerChanging(newOwner, before);
   if (newOwner && IsPart())
-    static_cast<TElement *>(newOwner)->FState |= TElementState::HadPart;
+    static_cast<TElement *>(newOwner)->SetStateFlag(TElementState::HadPart, true);
 }
 
 void TElement::Freeing() {
@@ -435,17 +437,17 @@ void TScheme::EndGroup() {
 }
 
 void TScheme::DeferCheck(TElement *element) {
-  if (element->FState & TElementState::CheckPending)
+  if (element->State() & TElementState::CheckPending)
     return;
-  element->FState |= TElementState::CheckPending;
+  element->SetStateFlag(TElementState::CheckPending, true);
   TBidirectionalList<TElement, TElement::PendingLinks>::InsertBefore(FPendingFirst, FPendingLast, element, nullptr);
   ++FPendingCount;
 }
 
 void TScheme::RemovePending(TElement *element) {
-  if (!(element->FState & TElementState::CheckPending))
+  if (!(element->State() & TElementState::CheckPending))
     return;
-  element->FState.setFlag(TElementState::CheckPending, false);
+  element->SetStateFlag(TElementState::CheckPending, false);
   TBidirectionalList<TElement, TElement::PendingLinks>::Remove(FPendingFirst, FPendingLast, element);
   --FPendingCount;
 }

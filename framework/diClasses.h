@@ -197,11 +197,11 @@ public:
   // Gives the element a new identity (a snapshot load restores the stored one) and keeps the scheme's
   // index in step; the caller calls IdChanged.
   void SetID(std::int32_t id);
-  TElementStates State() const { return FState; }
-  TElementOptions Options() const { return FOptions; }
-  bool IsPart() const { return FOptions & TElementOption::Part; }
-  bool IsDestroying() const { return FState & TElementState::Destroying; }
-  bool IsRequired() const { return FOptions & TElementOption::Required; }
+  TElementStates State() const { return TElementStates::fromInt(FState); }
+  TElementOptions Options() const { return TElementOptions::fromInt(FOptions); }
+  bool IsPart() const { return Options() & TElementOption::Part; }
+  bool IsDestroying() const { return State() & TElementState::Destroying; }
+  bool IsRequired() const { return Options() & TElementOption::Required; }
   void SetStateFlag(TElementState flag, bool on);
 
   TElement *OwnerElement() const { return static_cast<TElement *>(Owner()); }
@@ -213,7 +213,7 @@ public:
   TElement *OwnerElementOfParts();
   // False when no part was ever placed inside the element, so that a walk looking for parts among many
   // free children (a long log, a text full of inline elements) can be left out.
-  bool MayHaveParts() const { return FState & TElementState::HadPart; }
+  bool MayHaveParts() const { return State() & TElementState::HadPart; }
 
   // UpdateFilled, UpdateEmpty, Check.
   void Validate();
@@ -221,8 +221,8 @@ public:
   void UpdateEmpty();
   // Rebuilds the element's messages (deferred while its scheme loads).
   void Check();
-  bool IsFilledState() const { return FState & TElementState::Filled; }
-  bool IsEmptyState() const { return !(FState & TElementState::NotEmpty); }
+  bool IsFilledState() const { return State() & TElementState::Filled; }
+  bool IsEmptyState() const { return !(State() & TElementState::NotEmpty); }
   // No message of kinds 2 to 5.
   bool HasNoProblems() const { return !FMessages || !FMessages->HasKind(kProblemMessageKinds); }
   // The messages, or null while there are none.
@@ -294,7 +294,7 @@ public:
 protected:
   ~TElement() override;
   // For constructors: the kind flags, stored without OptionsChanged.
-  void InitOptions(TElementOptions options) { FOptions = options; }
+  void InitOptions(TElementOptions options) { FOptions = static_cast<std::uint8_t>(options.toInt()); }
   // Offers the notification to the owner's ChildNotification, then handles enOwnerChainChanged,
   // enDestroying and enSchemeEvent.
   bool Notification(int code, TNotifyArg a, TNotifyArg b) override;
@@ -314,8 +314,9 @@ private:
 
   TScheme *FScheme = nullptr;
   std::int32_t FID = 0;
-  TElementStates FState;
-  TElementOptions FOptions;
+  // Both sets fit a byte; they are kept as bytes because every element of a large document carries them.
+  std::uint8_t FState = 0;
+  std::uint8_t FOptions = 0;
   std::unique_ptr<TElementMessages> FMessages;
   // The scheme's bookkeeping: registration order, the chain of elements sharing this ID, the
   // deferred-check list.

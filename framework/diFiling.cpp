@@ -148,7 +148,7 @@ bool TElement::ShouldFilePart(TSchemeFiler &filer, TElement *part) {
 }
 
 bool TElement::IsFiledInline(TSchemeFiler &filer) {
-  return IsPart() && (FOptions & TElementOption::InlinePart) && filer.Mode() != fmSnapshot;
+  return IsPart() && (Options() & TElementOption::InlinePart) && filer.Mode() != fmSnapshot;
 }
 
 void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
@@ -157,11 +157,11 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
     const std::int32_t id = knot.ReadInt(QStringLiteral("ID"), 0, 0, 0);
     SetID(id);
     RaiseElementIdCounter(id);
-  } else if (FOptions & TElementOption::KeepsId) {
+  } else if (Options() & TElementOption::KeepsId) {
     filer.RecordIdPair(knot.ReadInt(QStringLiteral("ID"), 0, 0, 0), FID);
   }
   if (filer.HasOption(TFilerOption::Insert))
-    FState |= TElementState::Inserted;
+    SetStateFlag(TElementState::Inserted, true);
   if (FID != oldId)
     IdChanged(oldId);
   for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {
@@ -179,7 +179,7 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
 }
 
 void TElement::Save(TSchemeSaver &filer, TKnot &knot) {
-  if (filer.Mode() == fmSnapshot || (FOptions & TElementOption::KeepsId))
+  if (filer.Mode() == fmSnapshot || (Options() & TElementOption::KeepsId))
     knot.WriteInt(QStringLiteral("ID"), FID);
   for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {
     if (!part->IsPart() || !ShouldFilePart(filer, part))

@@ -94,8 +94,16 @@ QString TElementMessages::MessageText(const TElementMessage &message) {
 
 QString TElementMessages::CleanArgument(const QString &text) {
   QString result = text.size() > 200 ? text.left(197) + QStringLiteral("...") : text;
-  for (QChar &c : result)
-    if (c.unicode() < 32 || c == QLatin1Char('[') || c == QLatin1Char(']'))
+  for (QChar &c : result) {
+    if (c.unicode() < 32)
       c = QChar(QChar::ReplacementCharacter);
+    // Brackets mark the link of a message text, so an argument must not carry them. Knot paths
+    // number their items in brackets ("Chars[4]"); parentheses keep such a path readable, where a
+    // replacement character would look like a damaged text.
+    else if (c == QLatin1Char('['))
+      c = QLatin1Char('(');
+    else if (c == QLatin1Char(']'))
+      c = QLatin1Char(')');
+  }
   return result;
 }

@@ -102,8 +102,8 @@ public:
   // The concatenated texts of the message's parts.
   static QString MessageText(const TElementMessage &message);
   // Prepares a value inserted into a message text: cut to 197 characters and "..." when longer than 200,
-  // then every control character (0 to 31), "[" and "]" replaced by U+FFFD, so that a value can never break
-  // the bracket structure of the text it goes into.
+  // then every control character (0 to 31) replaced by U+FFFD and "[" "]" by "(" ")", so that a value can
+  // never break the bracket structure of the text it goes into.
   static QString CleanArgument(const QString &text);
 
 private:

@@ -21,6 +21,7 @@ TSheet::TSheet(TSheetSettings &settings)
   FRoot->SetSheetDeep(this);
   {
     TSheetUpdate update(this);
+    const TRealignPass pass(*this);
     FRoot->Realign({.SheetChanged = true, .SettingsChanged = true, .HeightChanged = true, .WidthChanged = true});
   }
   FSettings.Subscribe(NotifyMethod<&TSheet::SettingsChanged>, this);
@@ -87,6 +88,7 @@ void TSheet::EndUpdate() {
     const bool widthChanged = FPending.testFlag(TPendingAction::WidthLimit);
     FPending &= ~(TPendingAction::WidthLimit | TPendingAction::HeightLimit);
     const TNestingScope nesting(FUpdateCount);
+    const TRealignPass pass(*this);
     FRoot->Realign({.HeightChanged = heightChanged, .WidthChanged = widthChanged});
   }
   // Each flag is cleared before its notification, so that what a subscriber does in turn acts at once.
@@ -368,7 +370,14 @@ void TSheet::SetLimits(std::int32_t width, std::int32_t height) {
     return;
   }
   TSheetUpdate update(this);
+  const TRealignPass pass(*this);
   FRoot->Realign({.HeightChanged = heightChanged, .WidthChanged = widthChanged});
+}
+
+void TSheet::ForgetRooms() {
+  // One counter for all sheets, so that a room kept on one sheet never matches another sheet's generation.
+  static std::uint64_t generations = 0;
+  FRoomGeneration = ++generations;
 }
 
 std::int32_t TSheet::ContentWidth() const { return FRoot->Left() + FRoot->Width(); }
@@ -381,6 +390,7 @@ void TSheet::SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotify
   FCanvas->ReloadFonts();
   {
     TSheetUpdate update(this);
+    const TRealignPass pass(*this);
     FRoot->Realign({.SettingsChanged = true});
   }
   InvalidateAll();

@@ -138,8 +138,39 @@ public:
   std::int32_t LimitWidth() const { return FLimitWidth; }
   std::int32_t LimitHeight() const { return FLimitHeight; }
   void SetLimits(std::int32_t width, std::int32_t height);
+
+  // A realign pass: the realign of a subtree from the sheet's limits, settings or attachment. A pass changes
+  // sizes and positions, never what a room depends on (the tree, the limits, the theme, the elements'
+  // options), so while one runs each element keeps the room its parent gave it (TVisualElement::
+  // RoomFromParent) instead of asking every ancestor again: a tree of depth d is laid out in d steps, not d
+  // squared. Nestable; every pass starts with rooms forgotten. Whatever changes a room's inputs while a pass
+  // runs calls ForgetRooms.
+  class TRealignPass {
+  public:
+    explicit TRealignPass(TSheet &sheet) : FSheet(sheet) {
+      ++FSheet.FRealignPasses;
+      FSheet.ForgetRooms();
+    }
+    ~TRealignPass() { --FSheet.FRealignPasses; }
+    TRealignPass(const TRealignPass &) = delete;
+    TRealignPass &operator=(const TRealignPass &) = delete;
+
+  private:
+    TSheet &FSheet;
+  };
+  // The generation of kept rooms: a room kept under another generation, or outside a pass, is asked again.
+  std::uint64_t RoomGeneration() const { return FRealignPasses > 0 ? FRoomGeneration : 0; }
+  void ForgetRooms();
   const TInteractionStyle &Style() const { return FStyle; }
   void SetStyle(const TInteractionStyle &style) { FStyle = style; }
+  // Where the window shows a rectangle of content coordinates: the screen position of its top-left corner,
+  // for placing popups. The window that shows the sheet installs the callback while it is attached (an
+  // empty one removes it); without one the sheet is shown nowhere and the answer is absent.
+  using TContentToScreen = std::function<QPoint(const QRect &)>;
+  void SetContentToScreen(TContentToScreen callback) { FContentToScreen = std::move(callback); }
+  std::optional<QPoint> ContentToScreen(const QRect &rect) const {
+    return FContentToScreen ? std::optional(FContentToScreen(rect)) : std::nullopt;
+  }
   bool RevealOnFocus() const { return FRevealOnFocus; }
   void SetRevealOnFocus(bool reveal) { FRevealOnFocus = reveal; }
 
@@ -253,6 +284,7 @@ private:
   bool FActive = false;
   bool FRevealOnFocus = true;
   TInteractionStyle FStyle;
+  TContentToScreen FContentToScreen;
   int FCaretKind = ckNone;
   QRect FCaretRect;
   int FCursorId = 0;
@@ -264,6 +296,8 @@ private:
   Qt::KeyboardModifiers FKeyModifiers;
   std::vector<TVisualElement *> FMarked;
   int FUpdateCount = 0;
+  int FRealignPasses = 0;
+  std::uint64_t FRoomGeneration = 0;
   TPendingActions FPending;
   QPoint FScreenPos;
   std::int32_t FLimitWidth = NoLimit;

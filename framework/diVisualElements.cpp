@@ -209,6 +209,7 @@ void TVisualElement::AttachChild(TVisualElement *child, TSheet *sheet) {
   child->SetSheetDeep(sheet);
   if (sheet) {
     TSheetUpdate update(sheet);
+    const TSheet::TRealignPass pass(*sheet);
     child->Realign({.SheetChanged = true, .SettingsChanged = true, .HeightChanged = true, .WidthChanged = true});
   } else {
     child->Realign({.SheetChanged = true});
@@ -243,11 +244,15 @@ void TVisualElement::InsertVisualChild(TVisualElement *child, TVisualElement *be
   TVisualChildren::InsertBefore(FFirstVisualChild, FLastVisualChild, child, before);
   ++FVisualChildCount;
   child->FVisualParent = this;
+  if (FSheet)
+    FSheet->ForgetRooms();  // the child's subtree may keep rooms from another parent
   AttachChild(child, FSheet);
 }
 
 void TVisualElement::RemoveVisualChild(TVisualElement *child) {
   TSheet *sheet = FSheet;
+  if (sheet)
+    sheet->ForgetRooms();
   AttachChild(child, nullptr);
   TVisualChildren::Remove(FFirstVisualChild, FLastVisualChild, child);
   --FVisualChildCount;
@@ -536,11 +541,19 @@ void TVisualElement::GetHint(QString &text) {
       owner->GetPartHint(this, text);
 }
 
-void TVisualElement::GetAvailableSize(TVisualElement *child, QSize &size) {
-  if (FVisualParent)
-    FVisualParent->GetAvailableSize(this, size);
-  else
-    size = QSize(INT_MAX, INT_MAX);
+void TVisualElement::GetAvailableSize(TVisualElement *child, QSize &size) { size = RoomFromParent(); }
+
+QSize TVisualElement::RoomFromParent() {
+  if (!FVisualParent)
+    return QSize(INT_MAX, INT_MAX);
+  const std::uint64_t generation = FSheet ? FSheet->RoomGeneration() : 0;
+  if (generation && generation == FRoomGeneration)
+    return FRoom;
+  QSize size(INT_MAX, INT_MAX);
+  FVisualParent->GetAvailableSize(this, size);
+  FRoom = size;
+  FRoomGeneration = generation;
+  return size;
 }
 
 bool TVisualElement::CanPaste() { return (FVisualOptions & TVisualOption::CanPaste) && !IsReadOnly(); }
@@ -1032,21 +1045,29 @@ TElement_Unaccepted::TElement_Unaccepted() { InitOptions(TElementOption::Unaccep
 
 void TElement_Unaccepted::CheckValue() {
   // The unknown knots of a file mostly share one name, and every element is checked when it loads and
-  // again when it is shown: the text is formatted once for each name and language, not each time.
-  struct TLastText {
+  // again when it is shown: the message is made once for each name and language, and each check adds a
+  // copy that links to this element.
+  struct TLastMessage {
     TLanguageId Language = 0, Fallback = 0;
-    QString Name, Text;
+    QString Name;
+    std::unique_ptr<TElementMessage> Message;
   };
-  static TLastText last;
+  static TLastMessage last;
   const TLocalization &localization = Localization();
-  if (last.Text.isNull() || last.Language != localization.Language() ||
+  if (!last.Message || last.Language != localization.Language() ||
       last.Fallback != localization.FallbackLanguage() || last.Name != FKnotName) {
     last.Language = localization.Language();
     last.Fallback = localization.FallbackLanguage();
     last.Name = FKnotName;
-    last.Text = FormatString(sidUnsupportedElement, {TElementMessages::CleanArgument(FKnotName)});
+    TElementMessages made;
+    const QString text = FormatString(sidUnsupportedElement, {TElementMessages::CleanArgument(FKnotName)});
+    last.Message = std::make_unique<TElementMessage>(*made.AddElementMessage(TElementMessageKind::Error, text, QString()));
   }
-  GetMessages().AddElementMessage(TElementMessageKind::Error, last.Text, QString::number(ID()));
+  auto message = std::make_unique<TElementMessage>(*last.Message);
+  for (TElementMessagePart &part : message->Parts)
+    if (part.PartKind == mpElement)
+      part.Data = QString::number(ID());
+  GetMessages().Add(std::move(message));
 }
 
 void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {
@@ -1122,8 +1143,28 @@ void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
 void TElement_Unaccepted::Save(TSchemeSaver &filer, TKnot &knot) {
   TVisualElement::Save(filer, knot);
   TKnot *target = filer.Mode() == fmSnapshot ? knot.AddChild(QString()) : &knot;
-  if (FLines.size() == 1)
-    target->ParseString(FLines.front());
-  else if (!FLines.isEmpty())
-    target->ParseString(FLines.join(QStringLiteral("\r\n")));
+  if (FLines.isEmpty())
+    return;
+  const QString text = FLines.size() == 1 ? FLines.front() : FLines.join(QStringLiteral("\r\n"));
+  // The text is written back as the knot it parses into. The unknown knots of a file mostly share one
+  // text: it is parsed once, and each save copies that tree, which is what parsing it again would build
+  // (a whole text leaves no error state; a damaged one, or one read without decoding, is parsed here).
+  struct TLastParse {
+    QString Text;
+    TNodePtr<TKnot> Tree;
+  };
+  static TLastParse last;
+  if (target->Options() & koRawValues) {
+    target->ParseString(text);
+    return;
+  }
+  if (!last.Tree || last.Text != text) {
+    last.Tree = MakeNode<TKnot>();
+    last.Tree->ParseString(text);
+    last.Text = text;
+  }
+  if (last.Tree->HasParseError())
+    target->ParseString(text);
+  else
+    target->Assign(*last.Tree);
 }

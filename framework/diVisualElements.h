@@ -374,6 +374,9 @@ public:
   virtual void GetHint(QString &text);
   // The room `child` may take; the sheet's root answers the sheet's limits.
   virtual void GetAvailableSize(TVisualElement *child, QSize &size);
+  // The room the visual parent gives this element (unlimited without a parent), kept for the rest of the
+  // sheet's realign pass (TSheet::TRealignPass). Ask this instead of the parent's GetAvailableSize.
+  QSize RoomFromParent();
   // The next element to focus from this one; `fromChild` receives the element of the starting chain whose
   // navigation parent is the result (null when the result is no ancestor).
   virtual TVisualElement *FindNextFocusable(const TFocusSearch &search, TVisualElement *&fromChild);
@@ -449,6 +452,9 @@ private:
   std::int32_t FHeight = 0;
   std::int32_t FDescent = 3;
   TVisualStates FVisualState = TVisualState::Visible;
+  // RoomFromParent's answer under the sheet's room generation FRoomGeneration (0: none kept).
+  QSize FRoom;
+  std::uint64_t FRoomGeneration = 0;
   TVisualOptions FVisualOptions;
 };
 

@@ -172,15 +172,72 @@ std::vector<TElement_LogicFrame *> LogicFramesOf(TScheme &scheme) {
   return frames;
 }
 
+namespace {
+
+// What every run of the all-frames change holds, its undo and redo too: one update of the document's
+// sheet, and the text that holds the outermost frames laid out once at its end instead of once per frame.
+class TFramesChangeScope {
+public:
+  explicit TFramesChangeScope(TScheme &scheme)
+      : FRoot(dynamic_cast<TVisualElement *>(scheme.Root())), FUpdate(FRoot ? FRoot->Sheet() : nullptr) {
+    if (auto *text = dynamic_cast<TTextorElement *>(FRoot))
+      FLock.emplace(text->Textor());
+  }
+
+private:
+  TVisualElement *FRoot;
+  TSheetUpdate FUpdate;
+  std::optional<TTextor::TLayoutLock> FLock;  // released before the update ends, so its notices see the layout
+};
+
+// The undo step of the all-frames change: its undo and redo run inside the scope the change ran in, so that
+// taking back a collapse of ten thousand frames costs what the collapse cost.
+class TFramesChangeGroup : public TSchemeGroupingOperation {
+public:
+  explicit TFramesChangeGroup(TScheme &scheme) { SetScheme(&scheme, false); }
+  // The scope never outlives a run: AfterRun, which every run ends with, closes it.
+  ~TFramesChangeGroup() noexcept override = default;
+
+protected:
+  void BeforeRun() override {
+    TSchemeGroupingOperation::BeforeRun();
+    if (Phase() != opFirstRun)
+      FScope.emplace(*Scheme());
+  }
+  void AfterRun() override {
+    FScope.reset();
+    TSchemeGroupingOperation::AfterRun();
+  }
+
+private:
+  std::optional<TFramesChangeScope> FScope;
+};
+
+// Opens a TFramesChangeGroup on the scheme's engine for the scope (nothing without an engine; inside an
+// open group the changes join that one).
+class TFramesChangeGrouping {
+public:
+  explicit TFramesChangeGrouping(TScheme &scheme) : FEngine(scheme.UndoRedo()) {
+    if (FEngine)
+      FEngine->BeginGroup(MakeNode<TFramesChangeGroup>(scheme));
+  }
+  ~TFramesChangeGrouping() {
+    if (FEngine)
+      FEngine->EndGroup();
+  }
+  TFramesChangeGrouping(const TFramesChangeGrouping &) = delete;
+  TFramesChangeGrouping &operator=(const TFramesChangeGrouping &) = delete;
+
+private:
+  TUndoRedo *FEngine;
+};
+
+}  // namespace
+
 int ChangeAllFrames(TScheme &scheme, TFramesChange change) {
   const std::vector<TElement_LogicFrame *> frames = LogicFramesOf(scheme);
-  auto *root = dynamic_cast<TVisualElement *>(scheme.Root());
-  TSheetUpdate update(root ? root->Sheet() : nullptr);
-  TSchemeGroup group(&scheme, QString());
-  // The text that holds the outermost frames is laid out once at the end instead of once per frame.
-  std::optional<TTextor::TLayoutLock> lock;
-  if (auto *text = dynamic_cast<TTextorElement *>(root))
-    lock.emplace(text->Textor());
+  const TFramesChangeScope scope(scheme);
+  const TFramesChangeGrouping group(scheme);
   int changed = 0;
   // A change to a hidden frame is not laid out until the frame shows again. So collapsing goes outer
   // frames first and expanding inner frames first: every frame but the outermost ones changes while
@@ -188,8 +245,9 @@ int ChangeAllFrames(TScheme &scheme, TFramesChange change) {
   const bool expand = change != TFramesChange::CollapseAll;
   auto visit = [&](TElement_LogicFrame *frame) {
     bool wanted = expand;
+    // Expanding the frames that hold something collapses the empty and the disabled ones.
     if (change == TFramesChange::ExpandNotEmpty)
-      wanted = frame->Expanded() || !frame->Content()->IsEmpty();
+      wanted = !frame->Content()->IsEmpty() && !frame->IsDisabled();
     if (frame->Expanded() == wanted)
       return;
     frame->SetExpanded(wanted);

@@ -102,9 +102,10 @@ private:
 std::vector<TElement_LogicFrame *> LogicFramesOf(TScheme &scheme);
 // Which frames the collapse-all and expand-all actions change.
 enum class TFramesChange : std::uint8_t { CollapseAll, ExpandNotEmpty, ExpandAll };
-// Collapses all frames of the scheme, expands those whose content is not empty, or expands all, as one
-// undo step (nothing is recorded when no frame changes), inside one update of the document's sheet.
-// Answers how many frames changed.
+// Collapses all frames of the scheme, expands those whose content is not empty (collapsing the empty and the
+// disabled ones), or expands all, as one undo step (nothing is recorded when no frame changes). The change,
+// its undo and its redo each run inside one update of the document's sheet and lay the document's text out
+// once. Answers how many frames changed.
 int ChangeAllFrames(TScheme &scheme, TFramesChange change);
 
 // An element that shows one cell of the scheme's 16-pixel image list, sized to one cell. It can stand in a

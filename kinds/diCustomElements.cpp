@@ -67,6 +67,8 @@ void TExpandButton::SetExpanded(bool expanded) {
   if (expanded == FExpanded)
     return;
   FExpanded = expanded;
+  if (Sheet())
+    Sheet()->ForgetRooms();  // a frame's padding follows its button
   Notify(cnExpandButtonChanged);
   Dispatch(cnExpandButtonChanged);
   Invalidate();

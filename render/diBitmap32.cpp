@@ -78,14 +78,25 @@ void TBitmap32::EndPainter() {
   FPainter.reset();
 }
 
-void TBitmap32::SetSize(int width, int height) {
+void TBitmap32::SetSize(int width, int height, TPixelFormat format) {
   EndPainter();
   width = std::max(0, width);
   height = std::max(0, height);
-  if (width == 0 || height == 0)
+  const QImage::Format imageFormat = format == TPixelFormat::Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+  if (width == 0 || height == 0) {
     FImage = QImage();
-  else if (width != Width() || height != Height()) {
-    FImage = QImage(width, height, QImage::Format_ARGB32);
+  } else if (width != Width() || height != Height() || FImage.format() != imageFormat) {
+    FImage = QImage();  // lets go of the storage before it may move
+    if (format == TPixelFormat::Opaque) {
+      const std::size_t pixels = std::size_t(width) * std::size_t(height);
+      if (FOpaqueStorage.size() < pixels)
+        FOpaqueStorage.resize(pixels);
+      FImage = QImage(reinterpret_cast<uchar *>(FOpaqueStorage.data()), width, height,
+                      qsizetype(width) * qsizetype(sizeof(TColor32)), imageFormat);
+    } else {
+      std::vector<TColor32>().swap(FOpaqueStorage);
+      FImage = QImage(width, height, imageFormat);
+    }
     if (FImage.isNull())
       throw EException(QStringLiteral("Out of memory for a %1 x %2 bitmap").arg(width).arg(height));
   }
@@ -115,7 +126,9 @@ void TBitmap32::Assign(const QImage &image) {
   }
 }
 
-QImage TBitmap32::ToImage() const { return FImage.copy(); }
+QImage TBitmap32::ToImage() const {
+  return FImage.format() == QImage::Format_ARGB32 ? FImage.copy() : FImage.convertToFormat(QImage::Format_ARGB32);
+}
 
 void TBitmap32::SetClipRect(const QRect &rect) { FClipRect = rect.normalized() & BoundsRect(); }
 
@@ -370,17 +383,24 @@ void TBitmap32::DrawToDevice(QPainter &device, const QRect &target, const QRect 
   const QRect from = source.normalized() & BoundsRect();
   if (from.isEmpty() || target.isEmpty())
     return;
-  // An opaque copy of the source rectangle alone, so that scaling reads nothing outside it.
-  QImage opaque(from.size(), QImage::Format_RGB32);
-  for (int y = 0; y < from.height(); ++y) {
-    const TColor32 *s = PixelPtr(from.left(), from.top() + y);
-    auto *d = reinterpret_cast<TColor32 *>(opaque.scanLine(y));
-    for (int x = 0; x < from.width(); ++x)
-      d[x] = s[x] | 0xFF000000u;
+  // The source rectangle alone, so that scaling reads nothing outside it. An opaque surface is read in
+  // place (the view does not outlive this call); straight ARGB is copied with its alpha set.
+  QImage opaque;
+  if (FImage.format() == QImage::Format_RGB32) {
+    opaque = QImage(reinterpret_cast<const uchar *>(PixelPtr(from.left(), from.top())), from.width(), from.height(),
+                    FImage.bytesPerLine(), QImage::Format_RGB32);
+  } else {
+    opaque = QImage(from.size(), QImage::Format_RGB32);
+    for (int y = 0; y < from.height(); ++y) {
+      const TColor32 *s = PixelPtr(from.left(), from.top() + y);
+      auto *d = reinterpret_cast<TColor32 *>(opaque.scanLine(y));
+      for (int x = 0; x < from.width(); ++x)
+        d[x] = s[x] | 0xFF000000u;
+    }
   }
   device.save();
   device.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  device.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  device.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != from.size());
   device.drawImage(target, opaque);
   device.restore();
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -21,6 +22,11 @@ TColor32 BlendColor32(TColor32 source, TColor32 destination);
 void BlendLine32(const TColor32 *source, TColor32 *destination, int count);
 
 enum TDrawMode { dmOpaque = 0, dmBlend = 1 };
+// How the platform's painter reads a bitmap's pixels: as straight ARGB, or as an opaque surface whose alpha
+// byte it ignores (and writes as 0xFF). The painter draws text and pictures onto an opaque surface directly,
+// onto straight ARGB only through a conversion of every span it touches. Our own operations read and write
+// the same 32-bit values in both.
+enum class TPixelFormat : std::uint8_t { StraightArgb, Opaque };
 enum TCombineMode { cmBlend = 0 };
 
 // The font of a bitmap's text operations. Sizes are points at the logical resolution of 96 pixels per inch;
@@ -54,8 +60,9 @@ public:
   int Height() const { return FImage.height(); }
   bool Empty() const { return FImage.isNull(); }
   QRect BoundsRect() const { return QRect(0, 0, Width(), Height()); }
-  // Reallocates; the content is undefined until cleared. Resets the clip rectangle to the bounds.
-  void SetSize(int width, int height);
+  // Reallocates (an opaque surface only when it grows beyond its largest size so far); the content is
+  // undefined until cleared. Resets the clip rectangle to the bounds.
+  void SetSize(int width, int height, TPixelFormat format = TPixelFormat::StraightArgb);
 
   TDrawMode DrawMode() const { return FDrawMode; }
   void SetDrawMode(TDrawMode mode) { FDrawMode = mode; }
@@ -114,8 +121,13 @@ private:
   void EndPainter();
   QRect Clipped(int x1, int y1, int x2, int y2) const;
 
-  QImage FImage;              // Format_ARGB32; never shared, so FBits stays valid
+  // Format_ARGB32, or Format_RGB32 over FOpaqueStorage for an opaque surface; never shared, so FBits stays
+  // valid.
+  QImage FImage;
   TColor32 *FBits = nullptr;  // FImage's pixels
+  // The pixels of an opaque surface. It keeps its size when the surface shrinks, so that a window's
+  // repaints, a caret's strip between two full pages, allocate nothing after the largest one.
+  std::vector<TColor32> FOpaqueStorage;
   QRect FClipRect;
   TColor32 FOuterColor = 0;
   TDrawMode FDrawMode = dmOpaque;

@@ -29,7 +29,8 @@ void TCustomSheetCanvas::BeginPaint(const QRect &rect) {
     throw EException(QStringLiteral("The sheet canvas is already painting"));
   if (rect.isEmpty())
     throw EException(QStringLiteral("The sheet canvas cannot paint an empty rectangle"));
-  FBufferStorage->SetSize(rect.width(), rect.height());
+  // Opaque: the page colour fills it first, and the text drawn on it takes the painter's direct path.
+  FBufferStorage->SetSize(rect.width(), rect.height(), TPixelFormat::Opaque);
   FBuffer = FBufferStorage.get();
   // The theme's page, not the desktop's window colour: the document looks the same under any style.
   const TColor32 window = Theme().PageColor;

@@ -278,10 +278,12 @@ int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintS
   const int width = font.TextWidth(text, span);
   const QRect rect(x, rowRect.top(), width, rowRect.height());
   FillBackground(canvas, paintState, flags, rect);
-  font.DrawText(canvas.DeviceContext(), x, baseline, text, span,
-                canvas.Theme().TextColor(FColor, LinkKind() == lkHyperlink));
+  // The selection tints the background, under the glyphs: blended over them, the inactive colour would
+  // wash the text out to a pale grey, and the text keeps the contrast the theme gives it.
   if (flags & TTextDrawFlag::Selected)
     canvas.DrawSelection(rect, !(flags & TTextDrawFlag::SecondSelectColor));
+  font.DrawText(canvas.DeviceContext(), x, baseline, text, span,
+                canvas.Theme().TextColor(FColor, LinkKind() == lkHyperlink));
   return width;
 }
 

@@ -46,6 +46,7 @@ int TTextor::ParagraphCount() const { return int(Paragraphs().size()); }
 
 TParagraph *TTextor::CreateParagraph(TParagraph *before) {
   auto *p = new TParagraph(*this, before);
+  ++FRightEdges[p->FRightEdge];
   TParagraphList::InsertBefore(FFirstParagraph, FLastParagraph, p, before);
   FParagraphIndexValid = false;
   p->InvalidateLayout();
@@ -55,8 +56,7 @@ TParagraph *TTextor::CreateParagraph(TParagraph *before) {
 void TTextor::FreeParagraph(TParagraph *paragraph) {
   if (paragraph->FDirty)
     FDirty.erase(std::find(FDirty.begin(), FDirty.end(), paragraph));
-  if (paragraph->FRightEdge == FContentWidth)
-    FContentWidth = -1;
+  ForgetRightEdge(paragraph->FRightEdge);
   TParagraph *next = paragraph->Next();
   TParagraphList::Remove(FFirstParagraph, FLastParagraph, paragraph);
   FParagraphIndexValid = false;
@@ -699,28 +699,23 @@ void TTextor::DoLayout(bool) {
   }
 }
 
-int TTextor::ContentWidth() const {
-  if (FContentWidth < 0) {
-    int result = 0;
-    for (TParagraph *p = FFirstParagraph; p; p = p->Next())
-      result = std::max(result, p->FRightEdge);
-    FContentWidth = result;
-  }
-  return FContentWidth;
+int TTextor::ContentWidth() const { return FRightEdges.empty() ? 0 : std::max(0, FRightEdges.rbegin()->first); }
+
+void TTextor::ForgetRightEdge(int edge) {
+  const auto it = FRightEdges.find(edge);
+  if (it != FRightEdges.end() && --it->second == 0)
+    FRightEdges.erase(it);
 }
 
 void TTextor::RightEdgeChanged(TParagraph *p) {
-  const int old = p->FRightEdge;
   int edge = 0;
   for (std::size_t r = 0; r < p->Rows().size(); ++r)
     edge = std::max(edge, p->RowLeft(r) + p->Rows()[r].Width + p->ParagraphAttributes().RightIndent());
-  p->FRightEdge = edge;
-  if (FContentWidth < 0)
+  if (edge == p->FRightEdge)
     return;
-  if (edge >= FContentWidth)
-    FContentWidth = edge;
-  else if (old == FContentWidth)
-    FContentWidth = -1;  // the widest may have shrunk: found again on demand
+  ForgetRightEdge(p->FRightEdge);
+  p->FRightEdge = edge;
+  ++FRightEdges[edge];
 }
 
 int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) const {

@@ -12,6 +12,7 @@
 #include <QRect>
 
 #include <functional>
+#include <map>
 
 class TFindData;
 struct TInteractionStyle;
@@ -199,6 +200,8 @@ private:
   // After `p` was laid out: its right edge (the largest row left offset + row width + right indent) is
   // stored and the content width kept up.
   void RightEdgeChanged(TParagraph *p);
+  // Takes one paragraph with right edge `edge` out of FRightEdges.
+  void ForgetRightEdge(int edge);
   // One step of DoLayout over the paragraphs from `p`: lays it out when invalid, else shifts it by `sum`.
   void LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum);
 
@@ -209,8 +212,9 @@ private:
   // The paragraphs to lay out, unless FAllDirty says every paragraph may be.
   std::vector<TParagraph *> FDirty;
   bool FAllDirty = true;
-  // The largest right edge of any paragraph, or -1 when it must be found again.
-  mutable int FContentWidth = -1;
+  // How many paragraphs have each right edge: the largest is the content width. Kept as edges change, so
+  // that a paragraph which was the widest and shrinks does not send ContentWidth through all paragraphs.
+  std::map<int, int> FRightEdges;
   std::int32_t FUpdateCount = 0, FLayoutLockCount = 0;
   bool FChangePending = false, FLayoutPending = false, FLayingOut = false, FDestroying = false;
 };

@@ -161,6 +161,12 @@ bool TTextorElement::IsEmpty() {
   return FTextor->IsEmpty();
 }
 
+void TTextorElement::SetTextorOptions(TTextorOptions options) {
+  FTextorOptions = options;
+  if (Sheet())
+    Sheet()->ForgetRooms();
+}
+
 TElement *TTextorElement::DelegationTarget() {
   TElement *e = this;
   while (e && e->IsPart())
@@ -169,7 +175,14 @@ TElement *TTextorElement::DelegationTarget() {
 }
 
 TTextorElement *TTextorElement::DelegateTextor() {
-  return Delegates() ? dynamic_cast<TTextorElement *>(DelegationTarget()) : nullptr;
+  if (!Delegates())
+    return nullptr;
+  TElement *target = DelegationTarget();
+  if (target != FDelegateTarget || !target) {
+    FDelegateTarget = target;
+    FDelegateTextor = dynamic_cast<TTextorElement *>(target);
+  }
+  return FDelegateTextor;
 }
 
 TVisualElement *TTextorElement::DelegateVisual() {
@@ -178,8 +191,12 @@ TVisualElement *TTextorElement::DelegateVisual() {
 
 void TTextorElement::OwnerChainChanged() {
   TCustomDropDownElement::OwnerChainChanged();
+  FDelegateTarget = nullptr;
+  FDelegateTextor = nullptr;
   if (!Delegates())
     return;
+  if (Sheet())
+    Sheet()->ForgetRooms();  // the delegated options set the limits, and with them the rooms inside
   if (TTextorElement *target = DelegateTextor()) {
     FTextorOptions = (FTextorOptions & ~kDelegatedTextorOptions) | (target->FTextorOptions & kDelegatedTextorOptions);
     FContentSet = target->FContentSet;
@@ -227,13 +244,22 @@ void TTextorElement::NotifyTargetContentChanged() {
 
 void TTextorElement::GetAcceptedClasses(TElementClassList &list) {
   if (Delegates()) {
-    if (TElement *target = DelegationTarget()) {
-      TElementClassList classes;
-      target->GetAcceptedClasses(classes);
-      for (const TElementClass *c : classes)
-        if (c->AcceptsOwner(*this))
-          AddAcceptedClass(list, c);
+    // A delegating textor takes the classes of its target that accept it as owner. A chain of delegating
+    // textors (frames nested in frames) is walked here, not recursed through, so that each level costs a
+    // step: the first element that does not delegate answers, and every delegating level filters.
+    std::vector<TTextorElement *> levels{this};
+    TElement *target = DelegationTarget();
+    for (TTextorElement *next = DelegateTextor(); next && next->Delegates(); next = next->DelegateTextor()) {
+      levels.push_back(next);
+      target = next->DelegationTarget();
     }
+    if (!target)
+      return;
+    TElementClassList classes;
+    target->GetAcceptedClasses(classes);
+    for (const TElementClass *c : classes)
+      if (std::all_of(levels.begin(), levels.end(), [c](TTextorElement *level) { return c->AcceptsOwner(*level); }))
+        AddAcceptedClass(list, c);
     return;
   }
   if (!(FTextorOptions & TTextorOption::InlineElements))
@@ -247,11 +273,13 @@ void TTextorElement::GetAcceptedClasses(TElementClassList &list) {
 const TElementClass &TTextorElement::GetUnacceptedClass() { return InlineText::TElement_Unaccepted::Class(); }
 
 void TTextorElement::MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &name) {
-  if (TElement *target = Delegates() ? DelegationTarget() : nullptr)
-    if (auto *visual = dynamic_cast<TVisualElement *>(target)) {
-      visual->MapLegacyName(filer, knot, name);
-      return;
-    }
+  TVisualElement *target = DelegateTextor();  // the usual target, found without a cast
+  if (!target)
+    target = DelegateVisual();
+  if (target) {
+    target->MapLegacyName(filer, knot, name);
+    return;
+  }
   TCustomDropDownElement::MapLegacyName(filer, knot, name);
 }
 
@@ -337,9 +365,7 @@ void TTextorElement::GetAvailableSize(TVisualElement *child, QSize &size) {
 }
 
 void TTextorElement::GetSizeLimits(std::int32_t &minWidth, std::int32_t &maxWidth, std::int32_t &minHeight) {
-  QSize available(INT_MAX, INT_MAX);
-  if (TVisualElement *parent = VisualParent())
-    parent->GetAvailableSize(this, available);
+  const QSize available = RoomFromParent();
   TSheetThemeElement skin;
   const std::int32_t defaultMin = (Sheet() && GetSkin(skin)) ? Sheet()->Canvas().SkinZoneWidth(skin) : 10;
   const TTextorOptions o = FTextorOptions;
@@ -410,9 +436,7 @@ void TTextorElement::UpdateSize() {
   int contentHeight = FTextor->TextHeight();
   if ((FTextorOptions & TTextorOption::IncreaseWorkspaceHeight) &&
       Sheet()->Settings().IncreaseWorkspaceHeight().Value()) {
-    QSize available(INT_MAX, INT_MAX);
-    if (TVisualElement *parent = VisualParent())
-      parent->GetAvailableSize(this, available);
+    const QSize available = RoomFromParent();
     const qint64 extra = qint64(available.height()) - lastRowHeight - vertical;
     if (extra >= 0 && extra < kUnlimitedWidth)
       contentHeight += int(extra);

@@ -220,7 +220,9 @@ public:
   bool HasTextorOption(TTextorOption option) const { return FTextorOptions.testFlag(option); }
   // For kinds' constructors and tests; a delegating element overwrites the delegated bits whenever its
   // owner chain changes.
-  void SetTextorOptions(TTextorOptions options) { FTextorOptions = options; }
+  // The options set the skin and the size limits, and with them the rooms inside (a realign pass forgets
+  // the rooms it kept).
+  void SetTextorOptions(TTextorOptions options);
   TContentSet ContentSet() const { return FContentSet; }
   void SetContentSet(TContentSet contentSet) { FContentSet = contentSet; }
   bool AllowsText() const { return FContentSet & TContentFlag::TextMask; }
@@ -318,6 +320,9 @@ public:
   bool IsFilled() override { return !FTextor->IsEmpty(); }
   bool IsEmpty() override;
   void OwnerChainChanged() override;
+  // Without delegation, the groups the options allow. A delegating textor takes those of its target that
+  // accept it as owner; along a chain of delegating textors the first that does not delegate answers and
+  // every delegating level filters (a delegating subclass does not override this).
   void GetAcceptedClasses(TElementClassList &list) override;
   const TElementClass &GetUnacceptedClass() override;
   void MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &name) override;
@@ -421,6 +426,14 @@ private:
   TTextCoordinateRange FSelection;  // while there is no interaction
   QString FPreedit;
   bool FInlineSelection = false;  // inline elements may be marked selected
+  // How many inline elements the last walk of UpdateInlineSelection left marked (only that walk marks them;
+  // one freed since counts on, which only costs a walk).
+  int FMarkedInline = 0;
+  // DelegateTextor's last answer and the delegation target it was found for: a chain of nested delegating
+  // textors asks every level up on each layout, read and notice, and the cast costs more than the walk.
+  // Views: both lie on the owner chain, which outlives this element; OwnerChainChanged clears them.
+  TElement *FDelegateTarget = nullptr;
+  TTextorElement *FDelegateTextor = nullptr;
   // Declared after the textor, which it refers to, so that it goes first.
   std::unique_ptr<TSchemeTextorInteractive> FInteractive;
 };

@@ -120,6 +120,19 @@ void TTextorElement::UpdateInlineSelection() {
   std::optional<TTextRange> selection;
   if (any)
     selection = FInteractive->Selection();
+  // A document holds thousands of inline elements and a Backspace selects the character it deletes: when
+  // none is marked and the selection holds none, nothing changes and they are not walked.
+  if (FMarkedInline == 0) {
+    bool holdsElement = false;
+    if (selection)
+      FTextor->ForEachInRange(*selection, false, [&](TParagraph *, TPortion *portion, TSpan, bool &stop) {
+        if (portion && portion->Kind() == TPortionKind::Element)
+          holdsElement = stop = true;
+      });
+    if (!holdsElement)
+      return;
+  }
+  FMarkedInline = 0;
   BeginChildSelection();
   for (TVisualElement *child = FirstVisualChild(); child; child = child->NextVisualSibling()) {
     auto *link = dynamic_cast<TInlineElementLink *>(child);
@@ -131,6 +144,8 @@ void TTextorElement::UpdateInlineSelection() {
     }
     if (child->IsSelectedOwn() != inside)
       child->SetSelected(inside);
+    if (inside)
+      ++FMarkedInline;
   }
   EndChildSelection();
 }

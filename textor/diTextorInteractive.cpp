@@ -140,6 +140,10 @@ TKeyResult TTextorInteractive::KeyDown(int key, Qt::KeyboardModifiers modifiers)
   case Qt::Key_Backspace:
     return DeleteKey(false);
   case Qt::Key_Delete:
+    // Shift+Delete over a selection is the sheet's Cut: the selection must reach the clipboard, so the
+    // key passes on. Without a selection there is nothing to cut and it deletes like Delete.
+    if ((modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier) && HasSelection())
+      return {};
     return DeleteKey(true);
   case Qt::Key_Return:
   case Qt::Key_Enter:

@@ -5,6 +5,7 @@
 #include "cuStrings.h"
 #include "cuUtils.h"
 #include "diClasses.h"
+#include "diCommonElements.h"
 #include "diFind.h"
 #include "diFindDialogs.h"
 #include "diLog.h"
@@ -105,6 +106,9 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
       {TFormAction::Find, {QKeySequence(Qt::CTRL | Qt::Key_F)}, nullptr},
       {TFormAction::FindNext, {QKeySequence(Qt::Key_F3)}, &TEditForm::FindNext},
       {TFormAction::Replace, {QKeySequence(Qt::CTRL | Qt::Key_H), QKeySequence(Qt::CTRL | Qt::Key_R)}, nullptr},
+      {TFormAction::CollapseAll, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)}, nullptr},
+      {TFormAction::ExpandNotEmpty, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}, nullptr},
+      {TFormAction::ExpandAll, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}, nullptr},
       {TFormAction::Refresh, {QKeySequence(Qt::Key_F5)}, &TEditForm::Refresh},
       {TFormAction::ClearLog, {QKeySequence(Qt::CTRL | Qt::Key_F5)}, &TEditForm::ClearLog},
       {TFormAction::Palette, {QKeySequence(Qt::Key_F4)}, nullptr},
@@ -123,6 +127,12 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
   }
   connect(Action(TFormAction::Find), &QAction::triggered, this, [this] { ShowFindDialog(false); });
   connect(Action(TFormAction::Replace), &QAction::triggered, this, [this] { ShowFindDialog(true); });
+  const std::pair<TFormAction, TFramesChange> framesActions[] = {
+      {TFormAction::CollapseAll, TFramesChange::CollapseAll},
+      {TFormAction::ExpandNotEmpty, TFramesChange::ExpandNotEmpty},
+      {TFormAction::ExpandAll, TFramesChange::ExpandAll}};
+  for (const auto &entry : framesActions)
+    connect(Action(entry.first), &QAction::triggered, this, [this, change = entry.second] { SetAllExpanded(change); });
   QAction *palette = Action(TFormAction::Palette);
   palette->setCheckable(true);
   palette->setChecked(true);
@@ -207,7 +217,8 @@ void TEditForm::ApplyCaptions() {
 }
 
 void TEditForm::UpdateActionStates() {
-  for (TFormAction a : {TFormAction::Find, TFormAction::FindNext, TFormAction::Replace})
+  for (TFormAction a : {TFormAction::Find, TFormAction::FindNext, TFormAction::Replace, TFormAction::CollapseAll,
+                        TFormAction::ExpandNotEmpty, TFormAction::ExpandAll})
     Action(a)->setEnabled(FScheme != nullptr);
 }
 
@@ -368,6 +379,23 @@ void TEditForm::RunReplace(bool all) {
     return;
   const TFindData data = FindRequest(*sheet, *FReplaceDialog);
   sheet->Replace(data, FReplaceDialog->ReplaceText(), {.All = all, .Forward = FReplaceDialog->Forward()});
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Logic frames
+
+void TEditForm::SetAllExpanded(TFramesChange change) {
+  if (!FScheme)
+    return;
+  {
+    const TWaitCursor wait;
+    TSheet *sheet = FMainSheetForm->Sheet();
+    const TSheetUpdate update(sheet);
+    ChangeAllFrames(*FScheme, change);
+    if (sheet)
+      sheet->BringIntoView();
+  }
+  FMainSheetForm->UpdateActions();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 class QAction;
@@ -21,6 +22,7 @@ class TScheme;
 class TSheet;
 class TSheetForm;
 class TVisualElement;
+enum class TFramesChange : std::uint8_t;
 
 class TEditForm : public QWidget {
   Q_OBJECT
@@ -44,7 +46,8 @@ public:
   TFindDialog *FindDialog() const { return FFindDialog; }
   TFindDialog *ReplaceDialog() const { return FReplaceDialog; }
 
-  enum class TFormAction { Find, FindNext, Replace, Refresh, ClearLog, Palette };
+  // The frames actions have no caption: they are reached by their shortcuts.
+  enum class TFormAction { Find, FindNext, Replace, CollapseAll, ExpandNotEmpty, ExpandAll, Refresh, ClearLog, Palette };
   QAction *Action(TFormAction action) const;
 
   // Marks the elements with these IDs, reveals and scrolls to the first, reports the IDs that are missing
@@ -76,6 +79,9 @@ private:
   void FindNext();
   void RunFind(TFindDialog &dialog);
   void RunReplace(bool all);
+  // Collapses or expands the document's logic frames as one undo step, then brings the focused element
+  // into view and updates the edit actions.
+  void SetAllExpanded(TFramesChange change);
   void ClearLog();
   void Refresh();
   TLogRoot *LogRoot() const;

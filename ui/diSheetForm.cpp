@@ -91,9 +91,13 @@ TSheetForm::TSheetForm(QWidget *parent) : QAbstractScrollArea(parent), FBlink(ne
     });
     FActions[i] = action;
   }
-  // Copy as Text has its own shortcut; the others come through the keyboard route of the sheet.
-  Action(TEditCommand::CopyText)->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-  Action(TEditCommand::CopyText)->setShortcutContext(Qt::WidgetShortcut);
+  // Every action shows its keys in the menus. Only Copy as Text is triggered by its shortcut on this
+  // widget; the other keys come through the keyboard route of the sheet, so their actions are never added
+  // to a widget that takes the focus and their shortcuts fire at most inside an open menu.
+  for (size_t i = 0; i < FActions.size(); ++i) {
+    FActions[i]->setShortcuts(CommandShortcuts(TEditCommand(i)));
+    FActions[i]->setShortcutContext(Qt::WidgetShortcut);
+  }
   addAction(Action(TEditCommand::CopyText));
   FNonPrinting = new QAction(LoadString(sidViewNonPrintingCharacters), this);
   FNonPrinting->setCheckable(true);
@@ -146,12 +150,16 @@ void TSheetForm::Subscribe(bool subscribe) {
 void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
   if (scheme == Scheme() && sheet == Sheet())
     return;
-  if (Sheet() && Sheet()->Active())
-    Sheet()->SetActive(false);
+  if (Sheet()) {
+    Sheet()->SetContentToScreen(nullptr);
+    if (Sheet()->Active())
+      Sheet()->SetActive(false);
+  }
   Subscribe(false);
   FInput.SetSheet(scheme, sheet);
   Subscribe(true);
   if (sheet) {
+    sheet->SetContentToScreen([this](const QRect &rect) { return ContentToScreen(rect); });
     // The desktop's metrics, for the click series here and the elements' own timing.
     const QStyleHints &hints = *QGuiApplication::styleHints();
     sheet->SetStyle({.DoubleClickMs = hints.mouseDoubleClickInterval(),

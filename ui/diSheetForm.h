@@ -43,7 +43,8 @@ public:
   void ScrollTo(const QPoint &position);
   // Scrolls so that `rect` (content coordinates) is in view.
   void ScrollIntoView(const QRect &rect);
-  // The screen position of the top-left corner of a rectangle in content coordinates.
+  // The screen position of the top-left corner of a rectangle in content coordinates; the attached sheet
+  // asks it through its own ContentToScreen.
   QPoint ContentToScreen(const QRect &rect) const;
 
   // The caret in content coordinates (empty: none) and whether it is drawn now (focus and blink phase).

@@ -67,6 +67,28 @@ std::optional<TEditCommand> ShortcutCommand(int key, Qt::KeyboardModifiers modif
   }
 }
 
+QList<QKeySequence> CommandShortcuts(TEditCommand command) {
+  switch (command) {
+  case TEditCommand::Undo:
+    return {QKeySequence(Qt::CTRL | Qt::Key_Z)};
+  case TEditCommand::Redo:
+    return {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+  case TEditCommand::Cut:
+    return {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)};
+  case TEditCommand::Copy:
+    return {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)};
+  case TEditCommand::Paste:
+    return {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)};
+  case TEditCommand::Delete:
+    return {QKeySequence(Qt::Key_Delete)};
+  case TEditCommand::SelectAll:
+    return {QKeySequence(Qt::CTRL | Qt::Key_A)};
+  case TEditCommand::CopyText:
+    return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)};
+  }
+  return {};
+}
+
 bool BeepsWhenUnused(int key) {
   switch (key) {
   case Qt::Key_Backspace:

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QFlags>
+#include <QKeySequence>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -44,6 +46,8 @@ enum class TEditCommand { Undo, Redo, Cut, Copy, CopyText, Paste, Delete, Select
 
 // The command the shortcut table gives a key with these modifiers, if any.
 std::optional<TEditCommand> ShortcutCommand(int key, Qt::KeyboardModifiers modifiers);
+// The keys of the shortcut table that give `command`, the usual one first, for menus to show.
+QList<QKeySequence> CommandShortcuts(TEditCommand command);
 // A key that sounds the beep when nothing used it (Backspace, paging, Home, End, arrows, Delete). Enter is
 // not among them: its character always follows it to the character route, which beeps when unused.
 bool BeepsWhenUnused(int key);

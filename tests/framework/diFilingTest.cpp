@@ -111,6 +111,30 @@ TEST(Filing, UnknownKnotsAndUnreadAttributesAreReportedAndTheUnknownIsWrittenBac
   EXPECT_EQ(doc.Scheme->FileName(), QN_FIXTURE("unknown.qnt"));  // restored on request
 }
 
+TEST(Filing, UnknownKnotsSharingATextOrNotAreEachWrittenBackAndEachLinksItsOwnMessage) {
+  TDocument doc;
+  // Repeated texts, a text in between that differs only in a value, a nested one and another name.
+  const QString text = Lines({"<Quillnote FormatVersion=\"1.1\">", "\t<Foo a=\"1\"/>", "\t<Foo a=\"1\"/>",
+                              "\t<Foo a=\"2\">", "\t\t<Bar b=\"&amp;\"/>", "\t</Foo>", "\t<Baz/>",
+                              "\t<Foo a=\"1\"/>", "</Quillnote>"});
+  doc.Load(text);
+  const QStringList names{"Foo", "Foo", "Foo", "Baz", "Foo"};
+  QStringList loaded;
+  for (TElement *e = doc.Root().FirstChildElement(); e; e = e->NextElement()) {
+    auto *unknown = dynamic_cast<TElement_Unaccepted *>(e);
+    ASSERT_NE(unknown, nullptr);
+    loaded << unknown->KnotName();
+    ASSERT_NE(unknown->Messages(), nullptr);
+    ASSERT_EQ(unknown->Messages()->Count(), 1);
+    const TElementMessage &m = *unknown->Messages()->Items(0);
+    EXPECT_EQ(m.Parts[0].Data, QString::number(unknown->ID()));
+    EXPECT_TRUE(m.Parts.back().Text.contains(unknown->KnotName()));
+  }
+  EXPECT_EQ(loaded, names);
+  EXPECT_EQ(doc.Save(), text);
+  EXPECT_EQ(doc.Save(), text);  // saved twice from the same elements
+}
+
 TEST(Filing, ADamagedTextWarnsFirstAndUnreadKnotsAreNamedByPath) {
   TDocument doc;
   doc.Load(QStringLiteral("<Quillnote FormatVersion=\"1.101\"><Note Text=\"a\"><Bar/>junk</Note></Quillnote>"));

@@ -44,7 +44,8 @@ TEST(ElementMessages, CleanArgumentCutsLongValuesAndNeutralisesBracketsAndContro
   EXPECT_TRUE(cleaned.endsWith(QStringLiteral("n...")));
   const QChar fffd(QChar::ReplacementCharacter);
   EXPECT_EQ(TElementMessages::CleanArgument(QStringLiteral("a[b]\tc\x01")),
-            QStringLiteral("a") + fffd + QStringLiteral("b") + fffd + fffd + QStringLiteral("c") + fffd);
+            QStringLiteral("a(b)") + fffd + QStringLiteral("c") + fffd);
+  EXPECT_EQ(TElementMessages::CleanArgument(QStringLiteral("Quillnote.Chars[4].Va")), QStringLiteral("Quillnote.Chars(4).Va"));
   // A cleaned argument cannot move the link of the text it goes into.
   TElementMessages list;
   TElementMessage *m = list.AddElementMessage(

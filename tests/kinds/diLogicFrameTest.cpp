@@ -257,6 +257,18 @@ TEST_F(Frames, TheAllActionsChangeEveryFrameAtEveryDepthAsOneUndoStep) {
   EXPECT_EQ(states(), QStringLiteral("+++-"));
 }
 
+TEST_F(Frames, ExpandingTheNotEmptyFramesCollapsesTheEmptyOnesInTheSameStep) {
+  OpenContent("<LogicFrame/><Br/><LogicFrame Expanded=\"0\"><Content><Chars Value=\"text\"/></Content></LogicFrame>");
+  FUndo.Clear();
+  EXPECT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::ExpandNotEmpty), 2);
+  EXPECT_FALSE(Frame(0).Expanded());
+  EXPECT_TRUE(Frame(1).Expanded());
+  EXPECT_EQ(FUndo.UndoCount(), 1);
+  FUndo.Undo();
+  EXPECT_TRUE(Frame(0).Expanded());
+  EXPECT_FALSE(Frame(1).Expanded());
+}
+
 TEST_F(Frames, InsertingAFrameIntoTheMiddleOfAParagraphSplitsItAndLeavesTheCaretAfterTheFrame) {
   OpenContent("<Chars Value=\"abcd\"/>");
   FSheet.SetFocus(&Root());
@@ -420,6 +432,30 @@ TEST_F(Frames, DeepTreesLoadLayOutCollapseExpandSaveUndoAndRedo) {
     std::fprintf(stderr, "%s\n", qPrintable(steps.join(QStringLiteral(", "))));
     Root().SetVisualParent(nullptr);
   }
+}
+
+// The sheet hears of the new size once per run of the change, its undo and its redo, however many frames
+// change: each runs inside one sheet update with the document's text laid out once.
+TEST_F(Frames, CollapsingAllItsUndoAndItsRedoLayTheDocumentOutOnce) {
+  OpenContent(NestedFrames(60, 3));
+  FUndo.Clear();
+  struct TSizes {
+    int Count = 0;
+    void Called(TItfObject *, int code, TNotifyArg, TNotifyArg) { Count += code == shnSizeChanged; }
+  } sizes;
+  FSheet.Subscribe(NotifyMethod<&TSizes::Called>, &sizes);
+  const int height = FSheet.ContentHeight();
+  ASSERT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::CollapseAll), 60);
+  EXPECT_EQ(sizes.Count, 1);
+  const int collapsed = FSheet.ContentHeight();
+  EXPECT_LT(collapsed, height);
+  FUndo.Undo();
+  EXPECT_EQ(sizes.Count, 2);
+  EXPECT_EQ(FSheet.ContentHeight(), height);
+  FUndo.Redo();
+  EXPECT_EQ(sizes.Count, 3);
+  EXPECT_EQ(FSheet.ContentHeight(), collapsed);
+  FSheet.Unsubscribe(NotifyMethod<&TSizes::Called>, &sizes);
 }
 
 }  // namespace

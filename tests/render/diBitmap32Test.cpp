@@ -309,4 +309,48 @@ TEST(Bitmap32, DrawToDeviceDropsAlpha) {
   EXPECT_EQ(device.pixel(7, 9), Red);
 }
 
+TEST(Bitmap32, AnOpaqueSurfaceDrawsAsItStandsAndCopiesOutAsStraightArgb) {
+  TBitmap32 b;
+  b.SetSize(4, 2, TPixelFormat::Opaque);
+  b.Clear(Red);
+  b.Painter().fillRect(QRect(1, 0, 1, 1), QColor(Qt::green));
+  EXPECT_EQ(b.Pixel(1, 0), Green);
+  QImage device(10, 10, QImage::Format_ARGB32);
+  device.fill(White);
+  {
+    QPainter p(&device);
+    b.DrawToDevice(p, 3, 3);
+    b.DrawToDevice(p, QRect(0, 8, 4, 2), QRect(1, 0, 1, 1));  // scaled: the source pixel alone
+  }
+  EXPECT_EQ(device.pixel(3, 3), Red);
+  EXPECT_EQ(device.pixel(4, 3), Green);
+  EXPECT_EQ(device.pixel(7, 3), White);
+  EXPECT_EQ(device.pixel(0, 9), Green);
+  EXPECT_EQ(device.pixel(3, 8), Green);
+  EXPECT_EQ(device.pixel(4, 9), White);
+  const QImage copy = b.ToImage();
+  EXPECT_EQ(copy.format(), QImage::Format_ARGB32);
+  EXPECT_EQ(copy.pixel(0, 0), Red);
+  b.SetSize(4, 2);  // back to straight ARGB
+  b.Clear(0x20FF0000);
+  EXPECT_EQ(b.ToImage().pixel(0, 0), 0x20FF0000u);
+}
+
+TEST(Bitmap32, AnOpaqueSurfaceKeepsItsStorageWhenItShrinks) {
+  TBitmap32 b;
+  b.SetSize(40, 30, TPixelFormat::Opaque);
+  const TColor32 *large = b.PixelPtr(0, 0);
+  b.SetSize(3, 2, TPixelFormat::Opaque);
+  EXPECT_EQ(b.PixelPtr(0, 0), large);
+  b.Clear(Blue);
+  b.Painter().fillRect(QRect(2, 1, 1, 1), QColor(Qt::green));
+  EXPECT_EQ(b.Pixel(2, 1), Green);
+  EXPECT_EQ(b.Pixel(1, 1), Blue);
+  b.SetSize(40, 30, TPixelFormat::Opaque);
+  EXPECT_EQ(b.PixelPtr(0, 0), large);
+  b.Clear(Red);
+  EXPECT_EQ(b.Pixel(39, 29), Red);
+  EXPECT_EQ(b.ToImage().pixel(39, 29), Red);
+}
+
 } // namespace

@@ -371,6 +371,22 @@ TEST_F(SheetCanvas, RichTextAttributesDrawWhereTheyMeasure) {
   onGreen->DrawBlank(Canvas, {}, {}, 10, row, 80);
   EXPECT_EQ(b.Pixel(80, row.bottom()), Green);
 
+  // Selected text keeps the colour of its glyphs: the selection lies under them, in either colour.
+  for (const TTextDrawFlags flags : {TTextDrawFlags(TTextDrawFlag::Selected),
+                                     TTextDrawFlag::Selected | TTextDrawFlag::SecondSelectColor}) {
+    Canvas.FillRect(QRect(0, 0, 200, 40), clWindow);
+    blue->DrawText(Canvas, {}, {}, QStringLiteral("HH"), {.Index = 0, .Count = 2}, 0, baseline, row);
+    blue->DrawText(Canvas, {}, flags, QStringLiteral("HH"), {.Index = 0, .Count = 2}, 100, baseline, row);
+    int plain = 0, selected = 0;  // pixels of the pure text colour
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = 0; x < 100; ++x) {
+        plain += b.Pixel(x, y) == 0xFF0000FF;
+        selected += b.Pixel(x + 100, y) == 0xFF0000FF;
+      }
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(selected, plain) << int(flags);
+  }
+
   // A bullet stands half a tab width left of the first row, on its baseline; the background is
   // narrowed by the indents.
   Canvas.FillRect(QRect(0, 0, 200, 40), clWindow);

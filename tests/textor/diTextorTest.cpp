@@ -623,6 +623,12 @@ TEST_F(TextorTest, IncrementalLayoutEqualsFullLayout) {
     } else {
       T.InsertText(At(T, index, offset), pieces[random.bounded(6)], random.bounded(3) ? nullptr : Font(14));
     }
+    // The content width follows the widest row as paragraphs grow, shrink, split and go.
+    int widest = 0;
+    for (TParagraph *q = T.FirstParagraph(); q; q = q->Next())
+      for (std::size_t r = 0; r < q->Rows().size(); ++r)
+        widest = std::max(widest, q->RowLeft(r) + q->Rows()[r].Width);
+    ASSERT_EQ(T.ContentWidth(), widest) << "step " << step;
   }
   // A full layout of the same content: every paragraph laid out afresh.
   std::vector<TRow> incremental;

@@ -221,8 +221,10 @@ TEST_F(EditFormOnX, TypedKeysArriveAsTextAndTheEditShortcutsRunTheirCommands) {
 TEST_F(EditFormOnX, CutCopyAndPasteShortcutsGoThroughTheClipboard) {
   if (!TypingIntoTextWorks())
     GTEST_SKIP() << "typing into text comes with the text interaction";
-  GTEST_SKIP() << "Shift+Insert after Shift+Delete pastes nothing in the window yet: the sheet form's paste "
-                  "does not reach the text's clipboard paste";
+  const bool xclip = !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
+  const auto clipboard = [&](const char *selection) {
+    return FServer->Tool(QStringLiteral("xclip"), {"-o", "-selection", selection});
+  };
   Start(LinesDocument(1, QStringLiteral("Start")));
   Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(200, 12));
   Keys({"ctrl+End"});
@@ -231,30 +233,107 @@ TEST_F(EditFormOnX, CutCopyAndPasteShortcutsGoThroughTheClipboard) {
   // Select the last word, cut it, paste it back, copy and paste it once more.
   Keys({"ctrl+shift+Left", "shift+Delete"});
   ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 ")));
+  if (xclip)
+    EXPECT_EQ(clipboard("clipboard"), QStringLiteral("typed"));
   Keys({"shift+Insert"});
   ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typed")));
   Keys({"ctrl+shift+Left", "ctrl+Insert", "End", "shift+Insert"});
   ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typedtyped")));
+  // The same with Ctrl+X, Ctrl+C and Ctrl+V.
+  Keys({"ctrl+shift+Left", "ctrl+x"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 ")));
+  Keys({"ctrl+v", "ctrl+v"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typedtypedtypedtyped")));
+  Keys({"Home", "shift+Right", "ctrl+c", "End", "ctrl+v"});
+  ASSERT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typedtypedtypedtypedS")));
+  if (xclip)
+    EXPECT_EQ(clipboard("clipboard"), QStringLiteral("S"));
+  // A selection made with the mouse is the primary selection, which a middle click pastes where it points.
+  const QRect surface = StateRect(QStringLiteral("surface"));
+  FServer->Tool(QStringLiteral("xdotool"), {"mousemove", QString::number(surface.left() + 12),
+                                            QString::number(surface.top() + 12), "sleep", "0.1", "click",
+                                            "--repeat", "2", "--delay", "80", "1"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("selection")).startsWith("0,0,0,"); }));
+  if (xclip)
+    EXPECT_TRUE(TXServer::Eventually([&] { return clipboard("primary") == QStringLiteral("Start"); }));
+  Shot(QStringLiteral("primary-selection"));
+  Click(surface.topLeft() + QPoint(surface.width() - 40, 12), 2);
+  EXPECT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1 typedtypedtypedtypedSStart ")));
 }
 
 TEST_F(EditFormOnX, TheCaretIsKeptInViewWithThirtyPixelsBesideIt) {
   if (!TypingIntoTextWorks())
     GTEST_SKIP() << "the caret of text comes with the text interaction";
-  GTEST_SKIP() << "a word too long for the window no longer widens the document since typing landed, so "
-                  "there is no horizontal scrolling to check here; the margin rule is tested headless";
-  // A word too long to wrap makes the document wider than the window.
-  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"" + QByteArray(400, 'w') + "\"/></Quillnote>");
+  // Text wraps to the window, but an element of no kind is as wide as its stored line (cut to a hundred
+  // characters of the fixed font), which makes the document wider than the 800-pixel window. The first line
+  // ends in a comment, a text of its own.
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Wide\"/><Comment><Chars Value=\"x\"/></Comment><Br/>"
+        "<Wide Value=\"" + QByteArray(120, 'w') + "\"/><Br/><Chars Value=\"The end\"/></Quillnote>");
   ASSERT_EQ(State().value(QStringLiteral("hbar")), QStringLiteral("1"));
-  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(20, 12));
-  Keys({"End"});
-  ASSERT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("scroll")).section(',', 0, 0).toInt() > 0; }));
-  const QRect caret = StateRect(QStringLiteral("caret"));
   const int client = State().value(QStringLiteral("client")).section(',', 0, 0).toInt();
-  const int scrollX = State().value(QStringLiteral("scroll")).section(',', 0, 0).toInt();
-  // The caret's right edge plus the margin ends the view, unless the content ends first.
-  EXPECT_GE(scrollX + client, caret.x() + caret.width() + 30 - 1);
-  Keys({"Home"});
-  EXPECT_TRUE(Becomes(QStringLiteral("scroll"), QStringLiteral("0,0")));
+  const auto scrollX = [&] { return State().value(QStringLiteral("scroll")).section(',', 0, 0).toInt(); };
+  const auto caret = [&] { return StateRect(QStringLiteral("caret")); };
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(12, 12));
+  // After the wide element the view shows the caret (keys bring it into view without a margin; the focus
+  // the click gave is brought into view with one, when its timer fires, which may come after the keys).
+  Keys({"Down", "End"});
+  ASSERT_TRUE(TXServer::Eventually([&] {
+    return scrollX() > 0 && caret().x() + caret().width() <= scrollX() + client && caret().x() > client;
+  })) << scrollX() << " " << caret().x() << " " << client;
+  const int scrolled = std::min(scrollX(), caret().x() + caret().width() - client);
+  // Up to the end of the first line, still in view; Left enters the comment. A new focus is brought into
+  // view once the pointer rests, now with 30 pixels kept before the caret.
+  Keys({"Up"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return caret().y() < 12; }));
+  const int lineEnd = caret().x();
+  Keys({"Left"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return caret().x() < lineEnd; }));
+  const int left = caret().x();
+  ASSERT_LT(left - 30, scrolled) << "the comment's caret must stand within 30 pixels of the view's left edge";
+  ASSERT_GT(left - 30, 0);
+  EXPECT_TRUE(TXServer::Eventually([&] { return scrollX() == left - 30; })) << scrollX() << " " << left;
+  Shot(QStringLiteral("caret-margin"));
+  // Back in the document's text at the line start: the whole first column shows again.
+  Keys({"Right", "Home"});
+  EXPECT_TRUE(TXServer::Eventually([&] { return caret().x() < left && scrollX() <= caret().x(); }))
+      << scrollX() << " " << caret().x();
+}
+
+// A shopping list with nested frames (one collapsed, one empty) and comments, one of them in a frame.
+const QByteArray kFramesDocument =
+    "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Shopping list\"/><Br/><Star/>"
+    "<Chars Value=\" for the weekend \"/><Comment><Chars Value=\"Check the fridge first\"/></Comment><Br/>"
+    "<LogicFrame><Caption><Chars Value=\"Groceries\"/></Caption><Content><Chars Value=\"Milk\"/><Br/>"
+    "<Chars Value=\"Bread \"/><Comment><Chars Value=\"wholemeal\"/></Comment><Br/>"
+    "<LogicFrame><Caption><Chars Value=\"Fruit\"/></Caption><Content><Chars Value=\"Apples\"/><Br/>"
+    "<Chars Value=\"Pears\"/></Content></LogicFrame><Br/>"
+    "<LogicFrame Expanded=\"0\"><Caption><Chars Value=\"Drinks\"/></Caption><Content>"
+    "<Chars Value=\"Water\"/></Content></LogicFrame></Content></LogicFrame><Br/>"
+    "<LogicFrame><Caption><Chars Value=\"Empty\"/></Caption></LogicFrame><Br/>"
+    "<Chars Value=\"The end.\"/></Quillnote>";
+
+TEST_F(EditFormOnX, TheFramesShortcutsCollapseAndExpandEveryFrameAsOneUndoStep) {
+  Start(kFramesDocument);
+  ASSERT_EQ(State().value(QStringLiteral("frames")), QStringLiteral("++-+"));
+  Shot(QStringLiteral("frames-expanded"));
+  Keys({"ctrl+shift+j"});
+  ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("----")));
+  EXPECT_EQ(State().value(QStringLiteral("undo")), QStringLiteral("1"));
+  Shot(QStringLiteral("frames-collapsed"));
+  Keys({"ctrl+z"});
+  ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("++-+")));
+  // The frames with content open, the empty one closes.
+  Keys({"ctrl+shift+k"});
+  ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("+++-")));
+  Keys({"ctrl+shift+l"});
+  ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("++++")));
+  EXPECT_EQ(State().value(QStringLiteral("undo")), QStringLiteral("2"));
+  // Focused with the caret in the first line, then unfocused while the find dialog has the focus.
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(300, 12));
+  Shot(QStringLiteral("frames-focused"));
+  FServer->Tool(QStringLiteral("xdotool"), {"key", "ctrl+f"});
+  ASSERT_TRUE(Becomes(QStringLiteral("finddialog"), QStringLiteral("1")));
+  Shot(QStringLiteral("frames-unfocused"));
 }
 
 TEST_F(EditFormOnX, ReplaceAllReportsItsCountAndUndoesInOneStep) {

@@ -4,6 +4,7 @@
 #include "diEditForm.h"
 
 #include "cuKnot.h"
+#include "diCommonElements.h"
 #include "diFind.h"
 #include "diFindDialogs.h"
 #include "diSheetForm.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QScrollBar>
@@ -216,6 +218,98 @@ TEST_F(EditFormTest, TheViewStateKeepsThePaletteChoiceAndASensibleLogHeight) {
   Form->SaveViewState(*session);
   EXPECT_TRUE(session->GetKnot(QStringLiteral("Palette"))->ReadBool(u"Visible", false));
   EXPECT_EQ(session->GetKnot(QStringLiteral("Log"))->ReadInt(u"Height", 0, 0, 1000), 200);
+}
+
+// Each key pressed and released as Qt delivers it to the surface.
+void PressKeys(QWidget &target, const std::vector<std::pair<int, Qt::KeyboardModifiers>> &keys) {
+  for (const auto &[key, modifiers] : keys) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(&target, &up);
+  }
+}
+
+TEST_F(EditFormTest, CutCopyAndPasteKeysGoThroughTheClipboardInText) {
+  Open(LinesDocument(1, QStringLiteral("Start")));
+  Doc->Sheet->SetFocus(&Doc->Schemes.Root());
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, none = Qt::NoModifier;
+  const auto text = [&] { return Doc->Schemes.Root().Textor().Text(); };
+  struct TStep {
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> Keys;
+    QString Text, Clipboard;
+  } steps[] = {
+      // Shift+Delete over a selection cuts it (the text alone would only delete it); Shift+Insert pastes.
+      {{{Qt::Key_End, ctrl}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Delete, shift}}, QStringLiteral("Start "),
+       QStringLiteral("1")},
+      {{{Qt::Key_Insert, shift}}, QStringLiteral("Start 1"), QStringLiteral("1")},
+      {{{Qt::Key_Home, none}, {Qt::Key_Right, ctrl | shift}, {Qt::Key_Insert, ctrl}, {Qt::Key_End, none},
+        {Qt::Key_Insert, shift}},
+       QStringLiteral("Start 1Start "), QStringLiteral("Start ")},
+      {{{Qt::Key_Home, none}, {Qt::Key_Right, ctrl | shift}, {Qt::Key_X, ctrl}}, QStringLiteral("1Start "),
+       QStringLiteral("Start ")},
+      {{{Qt::Key_End, none}, {Qt::Key_V, ctrl}}, QStringLiteral("1Start Start "), QStringLiteral("Start ")},
+      {{{Qt::Key_Home, none}, {Qt::Key_Right, shift}, {Qt::Key_C, ctrl}, {Qt::Key_V, ctrl}, {Qt::Key_V, ctrl}},
+       QStringLiteral("11Start Start "), QStringLiteral("1")},
+      // Without a selection Shift+Delete deletes the next character as Delete does.
+      {{{Qt::Key_Home, none}, {Qt::Key_Delete, shift}}, QStringLiteral("1Start Start "), QStringLiteral("1")},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    PressKeys(Main(), steps[i].Keys);
+    EXPECT_EQ(text(), steps[i].Text) << "step " << i;
+    EXPECT_EQ(Desktop.Clipboard.PlainText, steps[i].Clipboard) << "step " << i;
+  }
+  EXPECT_EQ(Desktop.Ui.Beeps, 0);
+}
+
+TEST_F(EditFormTest, TheFramesActionsChangeEveryFrameAsOneUndoStep) {
+  Open("<Quillnote FormatVersion=\"1.1\"><LogicFrame><Content><Chars Value=\"outer\"/><LogicFrame/></Content>"
+       "</LogicFrame><Br/><LogicFrame Expanded=\"0\"><Content><Chars Value=\"text\"/></Content></LogicFrame>"
+       "</Quillnote>");
+  const auto states = [&] {
+    QString s;
+    for (TElement_LogicFrame *frame : LogicFramesOf(*Doc->Scheme()))
+      s += frame->Expanded() ? u'+' : u'-';
+    return s;
+  };
+  ASSERT_EQ(states(), QStringLiteral("++-"));
+  using A = TEditForm::TFormAction;
+  struct TCase {
+    A Action;
+    QKeySequence Keys;
+    QString After;
+  } cases[] = {{A::CollapseAll, QKeySequence(QStringLiteral("Ctrl+Shift+J")), QStringLiteral("---")},
+               {A::ExpandAll, QKeySequence(QStringLiteral("Ctrl+Shift+L")), QStringLiteral("+++")},
+               {A::ExpandNotEmpty, QKeySequence(QStringLiteral("Ctrl+Shift+K")), QStringLiteral("+-+")}};
+  QString before = states();
+  for (const TCase &c : cases) {
+    QAction *action = Form->Action(c.Action);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(action->shortcut(), c.Keys);
+    const int undo = Doc->UndoRedo.UndoCount();
+    action->trigger();
+    EXPECT_EQ(states(), c.After);
+    EXPECT_EQ(Doc->UndoRedo.UndoCount(), undo + 1);
+    // The sheet form's Undo knows of the step at once.
+    EXPECT_TRUE(Main().Action(TEditCommand::Undo)->isEnabled());
+    Main().Action(TEditCommand::Undo)->trigger();
+    EXPECT_EQ(states(), before);
+    Main().Action(TEditCommand::Redo)->trigger();
+    EXPECT_EQ(states(), c.After);
+    before = c.After;
+  }
+  Form->Connect(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(Form->Action(A::CollapseAll)->isEnabled());
+}
+
+TEST_F(EditFormTest, TheSheetPlacesPopupsThroughItsFormWhileAttached) {
+  Open(LinesDocument(400, QStringLiteral("line")));
+  Main().ScrollTo(QPoint(0, 300));
+  const QRect rect(40, 500, 10, 10);
+  EXPECT_EQ(Doc->Sheet->ContentToScreen(rect), Main().viewport()->mapToGlobal(QPoint(40, 200)));
+  EXPECT_EQ(Main().ContentToScreen(rect), Main().viewport()->mapToGlobal(QPoint(40, 200)));
+  Form->Connect(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Doc->Sheet->ContentToScreen(rect), std::nullopt);
 }
 
 TEST_F(EditFormTest, TheUndoCaptionNamesTheOperationAndTheMenuKeepsThePlainOne) {

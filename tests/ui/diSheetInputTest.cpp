@@ -83,6 +83,21 @@ TEST(ShortcutTable, KeysAndModifiersGiveTheirCommands) {
     EXPECT_FALSE(BeepsWhenUnused(key)) << key;
 }
 
+// The keys a menu shows beside a command are keys the table really gives it, so the menus cannot promise
+// a shortcut that does something else. Copy as Text has a shortcut of its own outside the table.
+TEST(SheetInput, MenusShowTheKeysOfTheShortcutTable) {
+  for (TEditCommand command : {TEditCommand::Undo, TEditCommand::Redo, TEditCommand::Cut, TEditCommand::Copy,
+                               TEditCommand::Paste, TEditCommand::Delete, TEditCommand::SelectAll}) {
+    const QList<QKeySequence> keys = CommandShortcuts(command);
+    ASSERT_FALSE(keys.isEmpty()) << int(command);
+    for (const QKeySequence &sequence : keys) {
+      const QKeyCombination key = sequence[0];
+      EXPECT_EQ(ShortcutCommand(key.key(), key.keyboardModifiers()), command) << sequence.toString().toStdString();
+    }
+  }
+  EXPECT_EQ(CommandShortcuts(TEditCommand::CopyText), QList{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
+}
+
 TEST(CommandCaption, TheOperationNameFollowsTheBaseUnlessItIsEmpty) {
   EXPECT_EQ(CommandCaption(QStringLiteral("Undo"), QStringLiteral("Typing")), QStringLiteral("Undo: Typing"));
   EXPECT_EQ(CommandCaption(QStringLiteral("Redo"), QString()), QStringLiteral("Redo"));

@@ -1,8 +1,8 @@
 // quillnote-uihost DOCUMENT STATE [THEME]: a small window that hosts the edit form over a real document until
 // the main window does, for the end-to-end window tests. It shows DOCUMENT (a data file; a missing one is an
 // empty document) with THEME (default: the built-in one) and rewrites STATE every 100 ms with what a test
-// checks: the document's text, the undo stacks, the surface, the log pane, the selection and the message
-// boxes, which are recorded instead of shown so that nothing blocks.
+// checks: the document's text, the logic frames' states, the undo stacks, the surface, the log pane, the
+// selection and the message boxes, which are recorded instead of shown so that nothing blocks.
 #include "cuDesktop.h"
 #include "cuKnot.h"
 #include "diCommonElements.h"
@@ -83,7 +83,11 @@ int main(int argc, char **argv) {
     QString selection;
     document.Schemes.Root().GetFocusData(selection);
     QStringList lines;
+    QString frames;  // "+" for an expanded, "-" for a collapsed logic frame, in document order
+    for (TElement_LogicFrame *frame : LogicFramesOf(*document.Scheme()))
+      frames += frame->Expanded() ? u'+' : u'-';
     lines << QStringLiteral("text=") + Escaped(document.Schemes.Root().Textor().Text())
+          << QStringLiteral("frames=") + frames
           << QStringLiteral("undo=%1").arg(document.UndoRedo.UndoCount())
           << QStringLiteral("redo=%1").arg(document.UndoRedo.RedoCount())
           << QStringLiteral("log=%1").arg(form->LogShown())
@@ -93,6 +97,7 @@ int main(int argc, char **argv) {
           << QStringLiteral("hbar=%1").arg(main.horizontalScrollBar()->isVisible())
           << QStringLiteral("scroll=%1,%2").arg(main.ScrollPosition().x()).arg(main.ScrollPosition().y())
           << QStringLiteral("client=%1,%2").arg(main.ClientSize().width()).arg(main.ClientSize().height())
+          << QStringLiteral("extent=%1,%2").arg(main.Extent().width()).arg(main.Extent().height())
           << QStringLiteral("surface=") + Rect(QRect(main.viewport()->mapToGlobal(QPoint(0, 0)), main.ClientSize()))
           << QStringLiteral("caret=") + Rect(main.CaretRect())
           << QStringLiteral("focus=%1").arg(main.hasFocus())
