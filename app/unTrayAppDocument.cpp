@@ -30,7 +30,9 @@ class TReplaceContentOperation : public TElementOperation {
 public:
   TReplaceContentOperation(TTextorElement &root, TNodePtr<TKnot> content)
       : TElementOperation(&root, true), FContent(std::move(content)) {}
-  QString GetCaption() const override { return LoadString(sidFileImport).remove(QStringLiteral("...")); }
+  QString GetCaption() const override {
+    return WithoutAccelerator(LoadString(sidFileImport)).remove(QStringLiteral("..."));
+  }
 
 protected:
   void DoOnElement(TElement *element) override {

@@ -121,6 +121,25 @@ QString SubstitutePlaceholders(QString text, const QStringList &arguments) {
   return text;
 }
 
+QString WithoutAccelerator(const QString &caption) {
+  QString plain;
+  plain.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    const QChar c = caption[i];
+    if (c == u'(' && i + 3 < caption.size() && caption[i + 1] == u'&' && caption[i + 2] != u'&' &&
+        caption[i + 3] == u')') {
+      i += 3;
+      continue;
+    }
+    if (c == u'&') {
+      if (++i >= caption.size())
+        break;
+    }
+    plain += caption[i];
+  }
+  return plain;
+}
+
 TLocalization::TLocalization() {
   // The tables live in the core library's resources; a static library's resources are linked in only
   // when something refers to them, which this call does.

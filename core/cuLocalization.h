@@ -32,6 +32,11 @@ TStringTable ParseStringTable(const QByteArray &utf8, QStringList *errors = null
 // argument containing "%2" can be hit by the next step; a placeholder without argument stays.
 QString SubstitutePlaceholders(QString text, const QStringList &arguments);
 
+// A menu or button caption as plain text, for a title, tooltip, message or log line, which show an "&"
+// as it stands: the accelerator marker goes ("&Undo" -> "Undo"), a parenthesised marker after the word
+// goes with its brackets ("編集(&E)" -> "編集"), and "&&" becomes the "&" it stands for.
+QString WithoutAccelerator(const QString &caption);
+
 class TLocalization : public TItfObject {
 public:
   // Sent by SetLanguage and SetFallbackLanguage when the value changed; subscribers reload their texts.

@@ -91,7 +91,8 @@ void TFindDialog::ApplyCaptions() {
   FDirection->setTitle(LoadString(sidDirection));
   FUp->setText(LoadString(sidDirectionUp));
   FDown->setText(LoadString(sidDirectionDown));
-  FFindButton->setText(LoadString(sidEditFindNext));
+  // The menu's accelerator letter would clash with the labels' here; the button is the default one (Enter).
+  FFindButton->setText(WithoutAccelerator(LoadString(sidEditFindNext)));
   FCloseButton->setText(LoadString(sidClose));
 }
 

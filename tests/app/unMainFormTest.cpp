@@ -103,7 +103,7 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
   QStringList bar;
   for (QAction *item : FForm->menuBar()->actions())
     bar.append(item->text());
-  EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Service", "&View", "&Help", "- " + LoadString(sidStayOnTop) + " "}))
+  EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Service", "&View", "&Help", QStringLiteral("- Always on\u00a0&Top ")}))
       << bar.join(u'|').toStdString();
   const auto items = [this](int menu) {
     QStringList texts;
@@ -113,12 +113,12 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
   };
   // Disabled items (*) belong to parts of the program that arrive later; the Edit and View items are the edit
   // form's own actions, enabled by its rules: an empty document has nothing to undo, cut, copy or delete.
-  EXPECT_EQ(items(0), QStringList({"Import from File...", QStringLiteral("Export to\u00a0File..."), "-",
-                                   "Page Setup...*", "Print...*", "-", "Exit"}));
-  EXPECT_EQ(items(1), QStringList({"Undo*", "Redo*", "-", "Cut*", "Copy*", "Copy as Text", "Paste", "Delete*", "-",
-                                   "Find...", "Find Next", "Replace...", "-", "Select All"}));
+  EXPECT_EQ(items(0), QStringList({"&Import from File...", QStringLiteral("&Export to\u00a0File..."), "-",
+                                   "Page Set&up...*", "&Print...*", "-", "E&xit"}));
+  EXPECT_EQ(items(1), QStringList({"&Undo*", "Re&do*", "-", "Cu&t*", "&Copy*", "Copy as Te&xt", "&Paste", "De&lete*",
+                                   "-", "&Find...", "Find &Next", "&Replace...", "-", "Select &All"}));
   EXPECT_EQ(items(2), QStringList({"Se&ttings...*"}));
-  EXPECT_EQ(items(3), QStringList({"Palette", "-", "Non-Printing Characters"}));
+  EXPECT_EQ(items(3), QStringList({"&Palette", "-", "&Non-Printing Characters"}));
   EXPECT_EQ(items(4).size(), 8);
   EXPECT_EQ(FForm->EditFormPlace(), FForm->centralWidget());
   // A later start's request shows the window again.
@@ -180,7 +180,7 @@ TEST_F(MainForm, TheTrayIconNamesTheHotKeyAndTheHotKeyShowsTheWindow) {
   ASSERT_EQ(FDesktop.Tray.Menu.size(), 3);
   EXPECT_EQ(FDesktop.Tray.Menu[0].Text, QStringLiteral("Quillnote"));
   EXPECT_TRUE(FDesktop.Tray.Menu[0].Default);
-  EXPECT_EQ(FDesktop.Tray.Menu[2].Text, QStringLiteral("Exit"));
+  EXPECT_EQ(FDesktop.Tray.Menu[2].Text, QStringLiteral("E&xit"));
   FForm->hide();
   FDesktop.HotKey.Press();
   EXPECT_TRUE(FForm->isVisible());

@@ -248,6 +248,8 @@ TEST_F(Holder, ImportReplacesTheContentInOneUndoableStep) {
   EXPECT_TRUE(FDesktop.Dialogs.Requests[0].Filter.contains(QLatin1String("*.qnt")));
   EXPECT_EQ(Text(), QStringLiteral("imported"));
   EXPECT_EQ(FDocument->UndoRedo().UndoCount(), 1);
+  // The step's name follows "Undo: " in the menu and so carries no accelerator marker of its own.
+  EXPECT_EQ(FDocument->UndoRedo().NextUndo()->GetCaption(), QStringLiteral("Import from File"));
   FDocument->UndoRedo().Undo();
   EXPECT_EQ(Text(), QStringLiteral("other"));
   FDocument->UndoRedo().Redo();

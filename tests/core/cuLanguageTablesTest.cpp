@@ -239,6 +239,37 @@ TEST_P(LanguageTable, GivesTheItemsOfEachMenuDifferentAcceleratorLetters) {
   EXPECT_TRUE(problems.isEmpty()) << Lines(problems);
 }
 
+// Every item of a menu is reachable from the keyboard by an underlined letter (Alt+E, then U for Undo);
+// the per-translation check above carries each English marker into every language. The tray's first item
+// is the program's name, which is also the window title and the caption of messages, and is left plain.
+TEST(EnglishTable, MarksOneAcceleratorLetterOnEveryMenuItem) {
+  const TStringTable english = ShippedTable(u"ENU"_qs, nullptr);
+  QStringList problems;
+  for (const TMenu &menu : Menus)
+    for (int id : menu.Captions)
+      if (id != sidAppTitle && AcceleratorMarkers(english.value(id)).size() != 1)
+        problems.append(QStringLiteral("%1: %2 accelerator markers in %3")
+                            .arg(QString::fromLatin1(menu.Name))
+                            .arg(AcceleratorMarkers(english.value(id)).size())
+                            .arg(Quoted(id, english.value(id))));
+  EXPECT_TRUE(problems.isEmpty()) << Lines(problems);
+}
+
+// Japanese and Chinese are typed through an input method, so their menus put a Latin letter in brackets
+// after the word ("編集(&E)"), where the caption shows it as "(E)".
+TEST(CjkTables, MarkTheAcceleratorAsALatinLetterInBracketsAfterTheWord) {
+  static const QRegularExpression suffix(QStringLiteral(R"(^[^&]+\(&[A-Z]\)(\.\.\.)?$)"));
+  for (const QString &code : {u"JPN"_qs, u"CHS"_qs}) {
+    const TStringTable table = ShippedTable(code, nullptr);
+    QStringList problems;
+    for (const TMenu &menu : Menus)
+      for (int id : menu.Captions)
+        if (id != sidAppTitle && !suffix.match(table.value(id)).hasMatch())
+          problems.append(Quoted(id, table.value(id)));
+    EXPECT_TRUE(problems.isEmpty()) << code.toStdString() << ":\n" << Lines(problems);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageTable, ::testing::ValuesIn(AllLanguageCodes),
                          [](const ::testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
 

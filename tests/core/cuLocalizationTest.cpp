@@ -120,8 +120,8 @@ TEST_F(LocalizationTest, EnglishTextsKeepTheirNoBreakSpacesAndLineBreaks) {
       {sidItemReadyHint, u"Used to\u00A0indicate a\u00A0successful result: a\u00A0task is\u00A0solved, information "
                          u"is\u00A0confirmed, positive decision, a\u00A0product is\u00A0safe, etc."_qs},
       {sidReplacementsMade, u"The program has made %1\u00A0replacements"_qs},
-      {sidFileExport, u"Export to\u00A0File..."_qs},
-      {sidStayOnTop, u"Always on\u00A0Top"_qs},
+      {sidFileExport, u"&Export to\u00A0File..."_qs},
+      {sidStayOnTop, u"Always on\u00A0&Top"_qs},
       {sidShowInTray, u"Show in\u00A0the notification area"_qs},
       {sidShowCaptions, u"Show text on\u00A0buttons"_qs},
       {sidFocusNew, u"Move the focus to\u00A0elements when they are created"_qs},
@@ -228,6 +228,25 @@ TEST(Localization, DefaultLanguageFollowsThePrimaryLanguageOfTheLocale) {
     EXPECT_EQ(Localization().DefaultLanguageCodeFor(QLocale(QString::fromLatin1(locale))),
               QString::fromLatin1(code))
         << locale;
+}
+
+TEST(WithoutAccelerator, LeavesTheCaptionAsATitleOrMessageShowsIt) {
+  const std::pair<QString, QString> cases[] = {
+      {u"&Undo"_qs, u"Undo"_qs},
+      {u"Cu&t"_qs, u"Cut"_qs},
+      {u"Page Set&up..."_qs, u"Page Setup..."_qs},
+      {u"編集(&E)"_qs, u"編集"_qs},                  // the marker after the word goes with its brackets
+      {u"設定(&S)..."_qs, u"設定..."_qs},
+      {u"Save && &Close"_qs, u"Save & Close"_qs},  // "&&" is an ampersand, not a marker
+      {u"(&&)"_qs, u"(&)"_qs},
+      {u"元に戻す(&U): 入力"_qs, u"元に戻す: 入力"_qs},
+      {u"A (&bc)"_qs, u"A (bc)"_qs},                // brackets around more than the letter stay
+      {u"Trailing &"_qs, u"Trailing "_qs},
+      {u"No marker"_qs, u"No marker"_qs},
+      {QString(), QString()},
+  };
+  for (const auto &[caption, plain] : cases)
+    EXPECT_EQ(WithoutAccelerator(caption), plain) << caption.toStdString();
 }
 
 TEST(StringTables, ParsingTakesEscapesCommentsAndCrLfAndReportsBadLines) {

@@ -18,11 +18,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -171,6 +175,30 @@ TEST_F(EditFormTest, FindWalksTheMatchesAndReportsTheEnd) {
   EXPECT_EQ(Form->ReplaceDialog()->FindText(), QStringLiteral("apple"));
 }
 
+// Alt and a letter reaches one control of a dialog; two controls on one letter make it only cycle the focus.
+// The Find Next button shares its caption with the menu item, whose letter the "Find what" label also uses.
+TEST_F(EditFormTest, EachControlOfTheFindAndReplaceDialogsHasItsOwnAcceleratorLetter) {
+  Open(LinesDocument(1, QStringLiteral("letters")));
+  for (TFindDialog *dialog : {Form->FindDialog(), Form->ReplaceDialog()}) {
+    QStringList captions;
+    for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+      captions.append(button->text());
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+      captions.append(label->text());
+    std::map<QString, QString> owners;  // Alt+letter -> the first caption that has it
+    for (const QString &caption : captions) {
+      const QString key = QKeySequence::mnemonic(caption).toString();
+      if (key.isEmpty())
+        continue;
+      const auto [it, first] = owners.emplace(key, caption);
+      EXPECT_TRUE(first) << dialog->objectName().toStdString() << ": \"" << it->second.toStdString() << "\" and \""
+                         << caption.toStdString() << "\" share " << key.toStdString();
+    }
+    EXPECT_GE(owners.size(), 4u) << dialog->objectName().toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Find Next"))) << captions.join(u'|').toStdString();
+  }
+}
+
 TEST_F(EditFormTest, TheViewStateKeepsThePaletteChoiceAndASensibleLogHeight) {
   Open(LinesDocument(2, QStringLiteral("state")));
   TNodePtr<TKnot> session = MakeNode<TKnot>(QStringLiteral("Session"));
@@ -289,7 +317,7 @@ TEST_F(EditFormTest, TheUndoCaptionNamesTheOperationAndTheMenuKeepsThePlainOne) 
   Open(LinesDocument(2, QStringLiteral("caption")));
   QAction *undo = Main().Action(TEditCommand::Undo);
   EXPECT_FALSE(undo->isEnabled());
-  EXPECT_EQ(undo->text(), QStringLiteral("Undo"));
+  EXPECT_EQ(undo->text(), QStringLiteral("&Undo"));
   EXPECT_FALSE(Main().Action(TEditCommand::Paste)->isEnabled());  // nothing focused
 }
 

@@ -214,8 +214,8 @@ TEST_F(SheetInputTest, UndoAndRedoShortcutsRunTheEngineWithTheirCaptions) {
   EXPECT_FALSE(Input.CommandEnabled(TEditCommand::Undo));
   UndoRedo.Execute(TNodePtr<TOperation>(new TMark(TOperationFlag::ChangesData, QStringLiteral("Typing"))));
   EXPECT_TRUE(Input.CommandEnabled(TEditCommand::Undo));
-  EXPECT_EQ(Input.Caption(TEditCommand::Undo), QStringLiteral("Undo: Typing"));
-  EXPECT_EQ(Input.Caption(TEditCommand::Redo), QStringLiteral("Redo"));
+  EXPECT_EQ(Input.Caption(TEditCommand::Undo), QStringLiteral("&Undo: Typing"));
+  EXPECT_EQ(Input.Caption(TEditCommand::Redo), QStringLiteral("Re&do"));
   EXPECT_TRUE(Input.KeyDown(Qt::Key_Z, Qt::ControlModifier));
   EXPECT_EQ(UndoRedo.UndoCount(), 0);
   EXPECT_EQ(UndoRedo.RedoCount(), 1);
