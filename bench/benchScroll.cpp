@@ -96,6 +96,7 @@ TStepTimes OurSteps(TOurDocument &ours) {
 int RunScroll(const QStringList &args) {
   const bool oursOnly = args.contains(QStringLiteral("ours")), openOnly = args.contains(QStringLiteral("open"));
   InstallUserInterface(std::make_unique<TNoUserInterface>());
+  InstallClock(std::make_unique<TBenchClock>());
   const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
   const QByteArray file = DataFile(paragraphs);
   PrintFigure(QStringLiteral("scroll data file"), file.size() / 1e6, QStringLiteral("MB"));

@@ -38,11 +38,9 @@ public:
   void Beep() override {}
 };
 
-// The monotonic clock; timers never fire (nothing here waits for one).
-class TBenchClock : public TClock {
+// A clock whose timers never fire: nothing a benchmark measures waits for one.
+class TIdleTimerClock : public TClock {
 public:
-  TBenchClock() { FElapsed.start(); }
-  qint64 NowMs() const override { return FElapsed.elapsed(); }
   std::unique_ptr<TTimer> CreateTimer(TTimerMode, std::function<void()>) override {
     struct TIdle : TTimer {
       void Start(int) override { Active = true; }
@@ -52,6 +50,13 @@ public:
     };
     return std::make_unique<TIdle>();
   }
+};
+
+// The monotonic clock.
+class TBenchClock : public TIdleTimerClock {
+public:
+  TBenchClock() { FElapsed.start(); }
+  qint64 NowMs() const override { return FElapsed.elapsed(); }
 
 private:
   QElapsedTimer FElapsed;

@@ -39,21 +39,11 @@ constexpr int kQtSeries = 3;
 constexpr int kViewportHeight = 600;
 
 // The clock that decides which keystrokes merge into one undo step: it moves at the typist's pace, 50 ms a
-// key, and a second between series, so that the steps do not depend on how loaded the machine is. Timers
-// never fire (nothing here waits for one).
-class TTypistClock : public TClock {
+// key, and a second between series, so that the steps do not depend on how loaded the machine is.
+class TTypistClock : public TIdleTimerClock {
 public:
   qint64 NowMs() const override { return FNow; }
   void Advance(qint64 ms) { FNow += ms; }
-  std::unique_ptr<TTimer> CreateTimer(TTimerMode, std::function<void()>) override {
-    struct TIdle : TTimer {
-      void Start(int) override { Active = true; }
-      void Stop() override { Active = false; }
-      bool IsActive() const override { return Active; }
-      bool Active = false;
-    };
-    return std::make_unique<TIdle>();
-  }
 
 private:
   qint64 FNow = 0;
