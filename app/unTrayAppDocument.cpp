@@ -17,6 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -148,6 +151,11 @@ void TTrayAppDocument::Open(const QSize &sheetSize) {
     FSheet->SetLimits(sheetSize.width(), sheetSize.height());
   FSchemes.Root().SetVisualParent(FSheet->RootElement());
   FocusFirst(FSchemes.Root());
+#ifdef __GLIBC__
+  // The file's text and knot tree are freed once the elements stand; hand that memory back to the system
+  // instead of keeping it in the heap for the whole day the program stays open.
+  malloc_trim(0);
+#endif
 
   FAutoSaveTimer = Clock().CreateTimer(TTimerMode::Repeating, [this] { AutoSave(); });
   FUndoRedo->Subscribe(NotifyMethod<&TTrayAppDocument::UndoRedoNotified>, this);
