@@ -61,10 +61,14 @@ struct TUtf16Units {
 struct TUtf8Units {
   using Unit = uint8_t;
   static QString Make(const Unit *s, qsizetype n) {
-    // QString::fromUtf8 drops a leading byte order mark, which here is a character of the value.
-    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
-      return QChar(0xFEFF) + QString::fromUtf8(reinterpret_cast<const char *>(s) + 3, n - 3);
-    return QString::fromUtf8(reinterpret_cast<const char *>(s), n);
+    // QString::fromUtf8 drops a leading byte order mark, which here is a character of the value; so the
+    // leading marks (however many) are taken off first and put back as characters.
+    qsizetype marks = 0;
+    while (n - 3 * marks >= 3 && s[3 * marks] == 0xEF && s[3 * marks + 1] == 0xBB && s[3 * marks + 2] == 0xBF)
+      ++marks;
+    if (marks == 0)
+      return QString::fromUtf8(reinterpret_cast<const char *>(s), n);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(reinterpret_cast<const char *>(s) + 3 * marks, n - 3 * marks);
   }
   static const Unit *Find(const Unit *s, const Unit *end, Unit c) {
     const void *at = std::memchr(s, c, size_t(end - s));

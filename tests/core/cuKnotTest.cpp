@@ -242,6 +242,7 @@ TEST(KnotReader, DecodesByByteOrderMarkOrByUtf8Validity) {
       {Bytes("\xFE\xFF\0<\0a\0 \0v\0=\x20\xAC\0/\0>"), QStringLiteral("\u20AC")},
       // A byte order mark inside a value is a character of it.
       {QByteArray("<a v=\"\xEF\xBB\xBFx\"/>"), QStringLiteral("\uFEFFx")},
+      {QByteArray("<a v=\"\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF\"/>"), QStringLiteral("\uFEFF\uFEFF\uFEFF")},
   };
   for (const TBytesCase &c : cases) {
     auto k = MakeNode<TKnot>();
