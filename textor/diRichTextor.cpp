@@ -602,6 +602,7 @@ void TParagraph::PlaceElements(std::size_t from, std::size_t to, const QRect &pa
 }
 
 void TParagraph::Layout(int width, const QRect &padding) {
+  Settle();
   FRows.clear();
   FLayoutWidth = width;
   FLayoutPadding = padding;
@@ -687,6 +688,7 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
 }
 
 void TParagraph::EnsureLayout(int width, const QRect &padding) {
+  Settle();
   if (FLayoutValid && FPositionValid)
     return;
   if (FLayoutValid && !FRows.empty() && width == FLayoutWidth) {
@@ -705,6 +707,16 @@ void TParagraph::EnsureLayout(int width, const QRect &padding) {
     return;
   }
   Layout(width, padding);
+}
+
+void TParagraph::Settle() const {
+  const int delta = FTextor->PendingShift(*this);
+  if (delta == 0)
+    return;
+  FShiftApplied += delta;
+  // A paragraph never laid out has no place yet: its first layout gives it one.
+  if (!FRows.empty())
+    const_cast<TParagraph *>(this)->Shift(delta);
 }
 
 void TParagraph::Shift(int delta) {

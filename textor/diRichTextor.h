@@ -283,10 +283,14 @@ public:
   TTextPosition Start() { return {this, FFirstPortion, 0}; }
   TTextPosition End() { return {this, nullptr, 0}; }
 
-  // The rows of the last layout; at least one once laid out.
-  const std::vector<TRow> &Rows() const { return FRows; }
-  int Top() const { return FRows.empty() ? 0 : FRows.front().Top(); }
-  int Bottom() const { return FRows.empty() ? 0 : FRows.back().Bottom; }
+  // The rows of the last layout; at least one once laid out. Reading the rows, Top or Bottom first applies
+  // the shift the textor keeps pending for the paragraph (Settle).
+  const std::vector<TRow> &Rows() const {
+    Settle();
+    return FRows;
+  }
+  int Top() const { return Rows().empty() ? 0 : FRows.front().Top(); }
+  int Bottom() const { return Rows().empty() ? 0 : FRows.back().Bottom; }
   // The row's left offset in textor coordinates (alignment, indents; the first row adds the first indent).
   int RowLeft(std::size_t row) const;
   // Breaks all portions into rows that fit `width` (<= 0: no wrapping), stacked below the previous
@@ -298,6 +302,9 @@ public:
   void EnsureLayout(int width, const QRect &padding);
   // Moves every row and inline element down by delta.
   void Shift(int delta);
+  // Applies the vertical shift the textor keeps pending for this paragraph (TTextor::ShiftFrom) to its
+  // rows and inline elements; nothing when none is pending.
+  void Settle() const;
 
   bool LayoutValid() const { return FLayoutValid; }
   bool PositionValid() const { return FPositionValid; }
@@ -360,7 +367,12 @@ private:
 
   TTextor *FTextor;
   // The paragraph's index in its textor, true while the textor's paragraph list is (TTextor::Paragraphs).
-  mutable std::int32_t FIndex = 0;
+  // Until the list is made again it stays the index this paragraph had in the last list, -1 for a paragraph
+  // created since, which is where the textor's pending shifts are kept for it.
+  mutable std::int32_t FIndex = -1;
+  // The textor's pending shift at FIndex that the rows and inline elements already include: the shift
+  // still to apply is the textor's value minus this one (TTextor::PendingShift).
+  mutable int FShiftApplied = 0;
   // Listed among the textor's paragraphs to lay out (TTextor::NoteDirty).
   bool FDirty = false;
   // The right edge of the rows as of the last layout (TTextor::RightEdgeChanged).

@@ -31,12 +31,18 @@ TTextor::~TTextor() {
 
 const std::vector<TParagraph *> &TTextor::Paragraphs() const {
   if (!FParagraphIndexValid) {
+    // The pending shifts are kept by the old indexes (a paragraph created since has none): each paragraph
+    // takes its own along, and the shifts by the new indexes start at 0.
+    const std::vector<int> shifts = FShiftsPending ? FShifts.Values() : std::vector<int>();
     FParagraphIndex.clear();
     std::int32_t i = 0;
     for (TParagraph *q = FFirstParagraph; q; q = q->Next()) {
+      const bool kept = q->FIndex >= 0 && std::size_t(q->FIndex) < shifts.size();
+      q->FShiftApplied = kept ? q->FShiftApplied - shifts[std::size_t(q->FIndex)] : 0;
       q->FIndex = i++;
       FParagraphIndex.push_back(q);
     }
+    FShifts.Reset(FParagraphIndex.size());
     FParagraphIndexValid = true;
   }
   return FParagraphIndex;
@@ -646,6 +652,7 @@ void TTextor::ForEachDirtyParagraph(const std::function<void(TParagraph &)> &f) 
 }
 
 void TTextor::LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum) {
+  p->Settle();
   if (!p->LayoutValid() || !p->PositionValid()) {
     int old;
     if (!p->Rows().empty()) {
@@ -662,20 +669,55 @@ void TTextor::LayOutOrShift(TParagraph *p, int width, const QRect &padding, int 
   }
 }
 
+int TTextor::LayOutDirty(TParagraph *p, int width, const QRect &padding) {
+  p->Settle();
+  if (p->LayoutValid() && p->PositionValid())
+    return 0;
+  // A paragraph never laid out stands at the previous one's bottom, where the paragraphs after it start.
+  const int old = !p->Rows().empty() ? p->Bottom() : p->Previous() ? p->Previous()->Bottom() : 0;
+  p->EnsureLayout(width, padding);
+  RightEdgeChanged(p);
+  return p->Bottom() - old;
+}
+
+void TTextor::ShiftFrom(std::int32_t from, int delta) {
+  if (delta == 0 || from < 0 || std::size_t(from) >= FShifts.Size())
+    return;
+  FShifts.AddFrom(std::size_t(from), delta);
+  FShiftsPending = true;
+}
+
+int TTextor::PendingShift(const TParagraph &paragraph) const {
+  if (!FShiftsPending || paragraph.FIndex < 0 || std::size_t(paragraph.FIndex) >= FShifts.Size())
+    return 0;
+  return FShifts.At(std::size_t(paragraph.FIndex)) - paragraph.FShiftApplied;
+}
+
+void TTextor::SettleAll() {
+  if (!FShiftsPending)
+    return;
+  for (TParagraph *p = FFirstParagraph; p; p = p->Next())
+    p->Settle();
+  FShiftsPending = false;
+}
+
 void TTextor::DoLayout(bool) {
   const int width = LayoutWidth();
   const QRect padding = Padding();
-  int sum = 0;
   if (FAllDirty) {
     // Listing starts afresh: what the walk invalidates again from here on is listed for the next layout.
+    // The walk visits every paragraph, so it shifts the valid ones at once and leaves nothing pending.
     FAllDirty = false;
     ClearDirty();
+    int sum = 0;
     for (TParagraph *p = FFirstParagraph; p; p = p->Next())
       LayOutOrShift(p, width, padding, sum);
+    FShiftsPending = false;
     return;
   }
-  // The listed paragraphs in text order; between two of them only a shift can be needed. A paragraph
-  // listed again while this runs is laid out by a second round, or by the next layout.
+  // The listed paragraphs in text order; each moves the paragraphs after it by the change of its bottom,
+  // lazily (ShiftFrom), so that a change costs the paragraphs it touches and not the text after them. A
+  // paragraph listed again while this runs is laid out by a second round, or by the next layout.
   for (int round = 0; round < 2 && !FDirty.empty(); ++round) {
     std::vector<TParagraph *> dirty;
     dirty.swap(FDirty);
@@ -683,20 +725,37 @@ void TTextor::DoLayout(bool) {
       p->FDirty = false;
     Paragraphs();
     std::sort(dirty.begin(), dirty.end(), [](const TParagraph *a, const TParagraph *b) { return a->FIndex < b->FIndex; });
-    sum = 0;
-    TParagraph *next = dirty.front();
-    for (TParagraph *d : dirty) {
-      if (sum == 0)
-        next = d;
-      for (; next != d; next = next->Next())
-        next->Shift(sum);
-      LayOutOrShift(d, width, padding, sum);
-      next = d->Next();
-    }
-    if (sum != 0)
-      for (; next; next = next->Next())
-        next->Shift(sum);
+    for (TParagraph *d : dirty)
+      ShiftFrom(d->FIndex + 1, LayOutDirty(d, width, padding));
   }
+}
+
+void TPendingShifts::Reset(std::size_t count) { FTree.assign(count, 0); }
+
+void TPendingShifts::AddFrom(std::size_t from, int delta) {
+  for (std::size_t k = from + 1; k <= FTree.size(); k += k & (~k + 1))
+    FTree[k - 1] += delta;
+}
+
+int TPendingShifts::At(std::size_t index) const {
+  int sum = 0;
+  for (std::size_t k = index + 1; k > 0; k -= k & (~k + 1))
+    sum += FTree[k - 1];
+  return sum;
+}
+
+std::vector<int> TPendingShifts::Values() const {
+  // Node k received the differences of (k - lowbit(k), k]: taking each node's sum out of the node above
+  // it, from the top down, leaves every node with its own difference; the shifts are their running sums.
+  std::vector<int> values = FTree;
+  for (std::size_t k = values.size(); k > 0; --k) {
+    const std::size_t above = k + (k & (~k + 1));
+    if (above <= values.size())
+      values[above - 1] -= values[k - 1];
+  }
+  for (std::size_t k = 1; k < values.size(); ++k)
+    values[k] += values[k - 1];
+  return values;
 }
 
 int TTextor::ContentWidth() const { return FRightEdges.empty() ? 0 : std::max(0, FRightEdges.rbegin()->first); }

@@ -42,6 +42,26 @@ struct TTextFindResult {
 // A word character of the word rules: a letter, a decimal digit or '_'.
 bool IsWordCharacter(int c);
 
+// Vertical shifts pending for the paragraphs, by paragraph index. Adding a shift to every index from one on
+// and reading the shift at one index both cost O(log n) (a Fenwick tree over the differences), so that a
+// row added to one paragraph does not move the rows of every paragraph after it at once.
+class TPendingShifts {
+public:
+  // `count` indexes, all with shift 0.
+  void Reset(std::size_t count);
+  std::size_t Size() const { return FTree.size(); }
+  // Adds `delta` to the shift of every index from `from` on; nothing when `from` is not below Size.
+  void AddFrom(std::size_t from, int delta);
+  // The shift at `index` (below Size).
+  int At(std::size_t index) const;
+  // The shifts of all indexes, in O(n).
+  std::vector<int> Values() const;
+
+private:
+  // Node k (1-based) holds the sum of the differences in (k - lowbit(k), k].
+  std::vector<int> FTree;
+};
+
 class TTextor {
 public:
   // Starts with one empty paragraph; `layoutLocked` takes the layout lock once.
@@ -85,6 +105,12 @@ public:
   void InvalidateAllLayouts();
   // Calls `f` for every paragraph whose layout or position may be invalid (a superset; no order).
   void ForEachDirtyParagraph(const std::function<void(TParagraph &)> &f) const;
+  // A layout moves the paragraphs after a changed one lazily: their rows and inline elements are shifted
+  // when the rows are read (TParagraph::Settle). This applies every pending shift, for readers of the
+  // inline elements' bounds that do not come through the rows.
+  void SettleAll();
+  // Whether some paragraph may have a pending shift.
+  bool ShiftsPending() const { return FShiftsPending; }
 
   // Geometry of the laid-out rows (textor coordinates; x of a position relative to the row's left offset).
   struct TRowRef {
@@ -204,11 +230,22 @@ private:
   void ForgetRightEdge(int edge);
   // One step of DoLayout over the paragraphs from `p`: lays it out when invalid, else shifts it by `sum`.
   void LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum);
+  // Lays out a paragraph whose layout or position is invalid; answers how far its bottom moved.
+  int LayOutDirty(TParagraph *p, int width, const QRect &padding);
+  // The paragraphs from index `from` on move down by delta, lazily.
+  void ShiftFrom(std::int32_t from, int delta);
+  // The shift still to apply to the paragraph's rows and inline elements.
+  int PendingShift(const TParagraph &paragraph) const;
 
   TParagraph *FFirstParagraph = nullptr, *FLastParagraph = nullptr;
   // The paragraphs in order, for binary searches by y and for indexes; see Paragraphs.
   mutable std::vector<TParagraph *> FParagraphIndex;
   mutable bool FParagraphIndexValid = false;
+  // The shifts pending by paragraph index, kept by the indexes of the last paragraph list; when the list
+  // is made again, every paragraph takes its pending shift along in its FShiftApplied and this starts at 0.
+  mutable TPendingShifts FShifts;
+  // False when no paragraph has a pending shift.
+  bool FShiftsPending = false;
   // The paragraphs to lay out, unless FAllDirty says every paragraph may be.
   std::vector<TParagraph *> FDirty;
   bool FAllDirty = true;

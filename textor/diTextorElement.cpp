@@ -107,6 +107,16 @@ void TSchemeTextor::Changed() {
     FOwner->ContentChanged();
 }
 
+namespace {
+// Whether an element of the sheet shows a messages sign (the signs are children of the sheet's root).
+bool SheetShowsMessagesSigns(const TSheet &sheet) {
+  for (TVisualElement *c = sheet.RootElement()->FirstVisualChild(); c; c = c->NextVisualSibling())
+    if (dynamic_cast<TMessagesSignElement *>(c))
+      return true;
+  return false;
+}
+}  // namespace
+
 void TSchemeTextor::DoLayout(bool contentChanged) {
   if (!FOwner) {
     TTextor::DoLayout(contentChanged);
@@ -118,6 +128,12 @@ void TSchemeTextor::DoLayout(bool contentChanged) {
       FOwner->ParagraphLayout(p);
   });
   TTextor::DoLayout(contentChanged);
+  // While the element has the focus, its rows and inline elements are read through the rows (painting,
+  // the caret) or after a hit test of the element (the pointer), which both apply the shifts a change left
+  // pending. Otherwise an inline element may hold the focus, or messages signs follow inline elements:
+  // they read the elements' bounds directly, so the shifts are applied at once.
+  if (ShiftsPending() && (!FOwner->IsFocused() || SheetShowsMessagesSigns(*FOwner->Sheet())))
+    SettleAll();
   FOwner->AfterLayout();
 }
 
@@ -515,6 +531,12 @@ void TTextorElement::ChildBoundsChanged(TVisualElement *child, const QRect &oldR
     }
 }
 
+bool TTextorElement::HitTest(const QPoint &point) {
+  // The inline elements are hit-tested by their bounds right after this element.
+  FTextor->SettleAll();
+  return TCustomDropDownElement::HitTest(point);
+}
+
 void TTextorElement::InsertVisualChild(TVisualElement *child, TVisualElement *before) {
   const TTextor::TLayoutLock lock(*FTextor);
   TCustomDropDownElement::InsertVisualChild(child, before);
@@ -758,6 +780,8 @@ bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, 
     return true;
   }
   if (found.Next) {
+    // The walk goes on inside the inline element, by its bounds.
+    textor.SettleAll();
     next = found.Next;
     fromChild = nullptr;
     return false;

@@ -330,6 +330,9 @@ public:
   void Save(TSchemeSaver &filer, TKnot &knot) override;
   void GetText(QString &builder) override;
   void ChildBoundsChanged(TVisualElement *child, const QRect &oldRect, std::int32_t oldDescent) override;
+  // Applies the textor's pending shifts first (TTextor::SettleAll), so that the inline elements hit-tested
+  // next stand where their rows are.
+  bool HitTest(const QPoint &point) override;
   void GetMargins(QMargins &margins) override;
   void GetPadding(QMargins &padding) override;
   void InsertVisualChild(TVisualElement *child, TVisualElement *before) override;

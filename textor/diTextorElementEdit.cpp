@@ -75,6 +75,9 @@ void TTextorElement::FocusChanged() {
     FSelection = {};
     SetSelection(start);
   } else if (!IsFocused() && FInteractive) {
+    // Unfocused, the element keeps no shift pending (TSchemeTextor::DoLayout): an inline element that
+    // takes the focus is read by its bounds.
+    FTextor->SettleAll();
     FInteractive.reset();
     FSelection = {};
     FPreedit.clear();
@@ -132,6 +135,8 @@ void TTextorElement::UpdateInlineSelection() {
     if (!holdsElement)
       return;
   }
+  // Marking repaints the inline elements where they stand.
+  FTextor->SettleAll();
   FMarkedInline = 0;
   BeginChildSelection();
   for (TVisualElement *child = FirstVisualChild(); child; child = child->NextVisualSibling()) {

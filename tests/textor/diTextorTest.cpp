@@ -10,6 +10,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 // A test-only inline element: stands in text, and frees its portion when the tree frees it.
@@ -780,6 +783,74 @@ TEST_F(TextorTest, RewrapAfterRandomEditsEqualsFullLayout) {
   }
 }
 
+// Rows added and removed in random paragraphs of a long text move the paragraphs after them lazily. With
+// only a few paragraphs read between the changes, so that shifts stay pending across many layouts and
+// across paragraphs coming and going, every paragraph read in any order has the rows and inline elements
+// of a layout from scratch, and the row at a height and the text's height agree with it.
+TEST_F(TextorTest, PendingShiftsEqualAFreshLayout) {
+  QRandomGenerator random(1312);
+  T.Width = 120;
+  QStringList paragraphs;
+  for (int i = 0; i < 300; ++i)
+    paragraphs << RandomWords(random, 5 + random.bounded(60));
+  T.SetText(paragraphs.join("\r\n"));
+  auto newInline = [&] {
+    TElement_TestInline *e = NewInline(3 + random.bounded(40));
+    e->SetBounds(0, 0, random.bounded(4), 5 + random.bounded(30), e->Width());
+    return e;
+  };
+  // The paragraphs read in a random order, by index.
+  auto shuffledSnapshot = [&] {
+    std::vector<int> order(std::size_t(T.ParagraphCount()));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<std::pair<std::vector<TRow>, std::vector<QRect>>> read(order.size());
+    for (int index : order) {
+      TParagraph *p = T.ParagraphAt(index);
+      read[std::size_t(index)].first = p->Rows();
+      for (TPortion *q = p->FirstPortion(); q; q = q->Next())
+        if (q->Kind() == TPortionKind::Element)
+          read[std::size_t(index)].second.push_back(static_cast<TElementPortion *>(q)->Element()->BoundsRect());
+    }
+    return read;
+  };
+  for (int step = 0; step < 800; ++step) {
+    const int index = random.bounded(T.ParagraphCount());
+    const int length = T.ParagraphAt(index)->TotalLength();
+    const int offset = random.bounded(length + 1);
+    switch (random.bounded(6)) {
+    case 0:
+    case 1:
+      T.InsertText(At(T, index, offset), RandomWords(random, 1 + random.bounded(40)), nullptr);
+      break;
+    case 2:
+      T.DeleteRange(*T.CoordinatesToRange({index, offset, index, std::min(length, offset + random.bounded(60))}));
+      break;
+    case 3:
+      T.SplitParagraph(At(T, index, offset), nullptr);
+      break;
+    case 4:
+      if (index + 1 < T.ParagraphCount())
+        T.DeleteRange(*T.CoordinatesToRange({index, length, index + 1, 0}));
+      break;
+    default:
+      T.InsertElement(At(T, index, offset), newInline(), nullptr);
+      break;
+    }
+    if (random.bounded(4) == 0)
+      (void)T.ParagraphAt(random.bounded(T.ParagraphCount()))->Top();
+    if (step % 40 != 39)
+      continue;
+    const int y = random.bounded(T.TextHeight() + 1);
+    const std::optional<TTextor::TRowRef> row = T.RowAtY(y, true);
+    const auto incremental = shuffledSnapshot();
+    T.InvalidateAllLayouts();
+    ASSERT_TRUE(incremental == shuffledSnapshot()) << "step " << step;
+    ASSERT_EQ(row, T.RowAtY(y, true)) << "step " << step << ", y " << y;
+  }
+  EXPECT_GT(T.ParagraphCount(), 100);
+}
+
 namespace {
 
 // Whether any pixel of the columns [left, right) and rows [top, bottom) differs from the window colour.
@@ -941,5 +1012,28 @@ TEST_F(TextorTest, EmptyPartOfRangeDrawsOnlyForMarksOrParagraphEnds) {
     EXPECT_EQ(b.Pixel(0, 0) == Color32FromPlatform(kBlue), c.drawn) << c.flags << " " << c.showParagraphEnd;
     EXPECT_EQ(Inked(b, 0, 200, 0, r1.Height()), c.drawn) << c.flags << " " << c.showParagraphEnd;
     canvas.EndPaint(nullptr);
+  }
+}
+
+// The pending shifts against a plain array: additions from random indexes (some past the end), each read
+// at one index and all at once, for sizes around the tree's powers of two.
+TEST(PendingShiftsTest, AdditionsFromAnIndexEqualAPlainArray) {
+  for (const int size : {0, 1, 2, 7, 8, 9, 64, 1000}) {
+    QRandomGenerator random(quint32(size) + 1);
+    TPendingShifts shifts;
+    shifts.Reset(std::size_t(size));
+    std::vector<int> plain(std::size_t(size), 0);
+    for (int step = 0; step < 300; ++step) {
+      const int from = random.bounded(size + 2);
+      const int delta = random.bounded(41) - 20;
+      shifts.AddFrom(std::size_t(from), delta);
+      for (int i = from; i < size; ++i)
+        plain[std::size_t(i)] += delta;
+      if (size > 0) {
+        const int at = random.bounded(size);
+        ASSERT_EQ(shifts.At(std::size_t(at)), plain[std::size_t(at)]) << "size " << size << ", step " << step;
+      }
+    }
+    EXPECT_EQ(shifts.Values(), plain) << "size " << size;
   }
 }
