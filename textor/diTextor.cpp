@@ -44,8 +44,44 @@ const std::vector<TParagraph *> &TTextor::Paragraphs() const {
     }
     FShifts.Reset(FParagraphIndex.size());
     FParagraphIndexValid = true;
+    FListEdits = 0;
   }
   return FParagraphIndex;
+}
+
+// Beyond this many paragraphs coming or going between two layouts, the list is rebuilt instead.
+constexpr int kListEdits = 2;
+
+void TTextor::ListParagraph(TParagraph *paragraph) {
+  if (!FParagraphIndexValid || FListEdits >= kListEdits) {
+    FParagraphIndexValid = false;
+    return;
+  }
+  ++FListEdits;
+  const std::size_t at = paragraph->Next() ? std::size_t(paragraph->Next()->FIndex) : FParagraphIndex.size();
+  FParagraphIndex.insert(FParagraphIndex.begin() + std::ptrdiff_t(at), paragraph);
+  // The new paragraph has nothing pending; the others keep their shifts at their new indexes.
+  std::vector<int> shifts = FShifts.Values();
+  shifts.insert(shifts.begin() + std::ptrdiff_t(at), 0);
+  paragraph->FShiftApplied = 0;
+  FShifts.Assign(shifts);
+  for (std::size_t i = at; i < FParagraphIndex.size(); ++i)
+    FParagraphIndex[i]->FIndex = std::int32_t(i);
+}
+
+void TTextor::UnlistParagraph(TParagraph *paragraph) {
+  if (!FParagraphIndexValid || FListEdits >= kListEdits) {
+    FParagraphIndexValid = false;
+    return;
+  }
+  ++FListEdits;
+  const std::size_t at = std::size_t(paragraph->FIndex);
+  FParagraphIndex.erase(FParagraphIndex.begin() + std::ptrdiff_t(at));
+  std::vector<int> shifts = FShifts.Values();
+  shifts.erase(shifts.begin() + std::ptrdiff_t(at));
+  FShifts.Assign(shifts);
+  for (std::size_t i = at; i < FParagraphIndex.size(); ++i)
+    FParagraphIndex[i]->FIndex = std::int32_t(i);
 }
 
 int TTextor::ParagraphCount() const { return int(Paragraphs().size()); }
@@ -54,7 +90,7 @@ TParagraph *TTextor::CreateParagraph(TParagraph *before) {
   auto *p = new TParagraph(*this, before);
   ++FRightEdges[p->FRightEdge];
   TParagraphList::InsertBefore(FFirstParagraph, FLastParagraph, p, before);
-  FParagraphIndexValid = false;
+  ListParagraph(p);
   p->InvalidateLayout();
   return p;
 }
@@ -64,8 +100,8 @@ void TTextor::FreeParagraph(TParagraph *paragraph) {
     FDirty.erase(std::find(FDirty.begin(), FDirty.end(), paragraph));
   ForgetRightEdge(paragraph->FRightEdge);
   TParagraph *next = paragraph->Next();
+  UnlistParagraph(paragraph);
   TParagraphList::Remove(FFirstParagraph, FLastParagraph, paragraph);
-  FParagraphIndexValid = false;
   delete paragraph;
   if (next)
     next->InvalidatePosition();
@@ -702,6 +738,7 @@ void TTextor::SettleAll() {
 }
 
 void TTextor::DoLayout(bool) {
+  FListEdits = 0;
   const int width = LayoutWidth();
   const QRect padding = Padding();
   if (FAllDirty) {
@@ -731,6 +768,18 @@ void TTextor::DoLayout(bool) {
 }
 
 void TPendingShifts::Reset(std::size_t count) { FTree.assign(count, 0); }
+
+void TPendingShifts::Assign(const std::vector<int> &values) {
+  // The differences, then each node's sum taken into the node above it, from the bottom up.
+  FTree.resize(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k)
+    FTree[k] = values[k] - (k > 0 ? values[k - 1] : 0);
+  for (std::size_t k = 1; k <= FTree.size(); ++k) {
+    const std::size_t above = k + (k & (~k + 1));
+    if (above <= FTree.size())
+      FTree[above - 1] += FTree[k - 1];
+  }
+}
 
 void TPendingShifts::AddFrom(std::size_t from, int delta) {
   for (std::size_t k = from + 1; k <= FTree.size(); k += k & (~k + 1))

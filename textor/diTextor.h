@@ -49,6 +49,8 @@ class TPendingShifts {
 public:
   // `count` indexes, all with shift 0.
   void Reset(std::size_t count);
+  // The shifts of all indexes, in O(n).
+  void Assign(const std::vector<int> &values);
   std::size_t Size() const { return FTree.size(); }
   // Adds `delta` to the shift of every index from `from` on; nothing when `from` is not below Size.
   void AddFrom(std::size_t from, int delta);
@@ -217,8 +219,15 @@ private:
   void FreeParagraph(TParagraph *paragraph);
   TTextRange InsertContent(const TTextPosition &position, TPortionKind kind, const TPortionContent &content,
                            TTextAttributes *attributes);
-  // The paragraphs in order, rebuilt (with each paragraph's index) on first use after one came or went.
+  // The paragraphs in order, rebuilt (with each paragraph's index) on first use after several came or
+  // went; one coming or going is entered into the valid list at once (ListParagraph, UnlistParagraph).
   const std::vector<TParagraph *> &Paragraphs() const;
+  // A new paragraph, already linked, enters the list: the paragraphs after it are numbered again and their
+  // pending shifts move along. Walking the list costs less than the walk of the linked paragraphs that
+  // rebuilding takes, so a paragraph break typed or deleted in a long text stays cheap.
+  void ListParagraph(TParagraph *paragraph);
+  // The paragraph, still linked, leaves the list; as ListParagraph.
+  void UnlistParagraph(TParagraph *paragraph);
   // Lists a paragraph whose layout or position became invalid, so that a layout visits the paragraphs
   // that changed and not the whole text.
   void NoteDirty(TParagraph *paragraph);
@@ -244,6 +253,9 @@ private:
   // The shifts pending by paragraph index, kept by the indexes of the last paragraph list; when the list
   // is made again, every paragraph takes its pending shift along in its FShiftApplied and this starts at 0.
   mutable TPendingShifts FShifts;
+  // Paragraphs that came or went since the last layout or rebuild of the list: beyond a few, the list is
+  // rebuilt on its next use instead (a paste of many paragraphs walks the text once).
+  mutable int FListEdits = 0;
   // False when no paragraph has a pending shift.
   bool FShiftsPending = false;
   // The paragraphs to lay out, unless FAllDirty says every paragraph may be.

@@ -786,7 +786,8 @@ TEST_F(TextorTest, RewrapAfterRandomEditsEqualsFullLayout) {
 // Rows added and removed in random paragraphs of a long text move the paragraphs after them lazily. With
 // only a few paragraphs read between the changes, so that shifts stay pending across many layouts and
 // across paragraphs coming and going, every paragraph read in any order has the rows and inline elements
-// of a layout from scratch, and the row at a height and the text's height agree with it.
+// of a layout from scratch, its index is its place, and the row at a height and the text's height agree
+// with it.
 TEST_F(TextorTest, PendingShiftsEqualAFreshLayout) {
   QRandomGenerator random(1312);
   T.Width = 120;
@@ -841,11 +842,16 @@ TEST_F(TextorTest, PendingShiftsEqualAFreshLayout) {
       (void)T.ParagraphAt(random.bounded(T.ParagraphCount()))->Top();
     if (step % 40 != 39)
       continue;
-    const int y = random.bounded(T.TextHeight() + 1);
+    int i = 0;
+    for (TParagraph *p = T.FirstParagraph(); p; p = p->Next(), ++i)
+      ASSERT_TRUE(T.ParagraphIndex(p) == i && T.ParagraphAt(i) == p) << "step " << step << ", paragraph " << i;
+    const int height = T.TextHeight();
+    const int y = random.bounded(height + 1);
     const std::optional<TTextor::TRowRef> row = T.RowAtY(y, true);
     const auto incremental = shuffledSnapshot();
     T.InvalidateAllLayouts();
     ASSERT_TRUE(incremental == shuffledSnapshot()) << "step " << step;
+    ASSERT_EQ(height, T.TextHeight()) << "step " << step;
     ASSERT_EQ(row, T.RowAtY(y, true)) << "step " << step << ", y " << y;
   }
   EXPECT_GT(T.ParagraphCount(), 100);
@@ -1016,14 +1022,25 @@ TEST_F(TextorTest, EmptyPartOfRangeDrawsOnlyForMarksOrParagraphEnds) {
 }
 
 // The pending shifts against a plain array: additions from random indexes (some past the end), each read
-// at one index and all at once, for sizes around the tree's powers of two.
+// at one index and all at once, and now and then an index taken out or put in (as a paragraph goes or
+// comes), for sizes around the tree's powers of two.
 TEST(PendingShiftsTest, AdditionsFromAnIndexEqualAPlainArray) {
-  for (const int size : {0, 1, 2, 7, 8, 9, 64, 1000}) {
+  for (int size : {0, 1, 2, 7, 8, 9, 64, 1000}) {
     QRandomGenerator random(quint32(size) + 1);
     TPendingShifts shifts;
     shifts.Reset(std::size_t(size));
     std::vector<int> plain(std::size_t(size), 0);
     for (int step = 0; step < 300; ++step) {
+      if (step % 50 == 49) {
+        if (size > 0 && random.bounded(2) == 0) {
+          plain.erase(plain.begin() + random.bounded(size));
+        } else {
+          plain.insert(plain.begin() + random.bounded(size + 1), random.bounded(41) - 20);
+        }
+        size = int(plain.size());
+        shifts.Assign(plain);
+        ASSERT_EQ(shifts.Size(), plain.size());
+      }
       const int from = random.bounded(size + 2);
       const int delta = random.bounded(41) - 20;
       shifts.AddFrom(std::size_t(from), delta);
