@@ -390,7 +390,11 @@ void TSheetForm::scrollContentsBy(int dx, int dy) {
     sheet->SetScreenPos(position.x(), position.y());
     FScrollingFromSurface = false;
   }
+  // The moved pixels carry the caret as it was; a caret in its hidden half shows again now.
+  const bool wasShown = FCaretPhase;
   RestartBlink();
+  if (!wasShown)
+    InvalidateCaret();
 }
 
 // The bars first: showing or hiding the horizontal one resizes the client area again (and comes back here),
