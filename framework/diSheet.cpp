@@ -500,7 +500,7 @@ void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags
   if (!FActive)
     flags |= TPaintFlag::Inactive;
   {
-    TCustomSheetCanvas::TPaintScope paint(*FCanvas, rect);
+    TCustomSheetCanvas::TPaintScope paint(*FCanvas, rect, deviceContext);
     FRoot->PaintElement(*FCanvas, flags);
     if (!(flags & TPaintFlag::NoCaret)) {
       if (FCaretKind == ckFrame)

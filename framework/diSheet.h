@@ -214,7 +214,8 @@ public:
 
   // Paints `rect` (sheet coordinates) through the canvas and copies it to `deviceContext` (null copies
   // nothing) at the rect's place: the root element, the caret frame unless NoCaret, then the focused
-  // element's overlay unless NoOverlay. Adds Inactive while the sheet is not active.
+  // element's overlay unless NoOverlay. Adds Inactive while the sheet is not active. A window's painter
+  // over its raster image is painted in place, without the copy (TCustomSheetCanvas::BeginPaint).
   void Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags);
   // The focused element's PaintOverlay with the origin at its place and the clip to its client area.
   void PaintOverlay(QPainter &deviceContext);

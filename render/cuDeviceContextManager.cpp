@@ -160,18 +160,24 @@ int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView t
     return 0;
   const QPen oldPen = painter.pen();
   painter.setPen(color);
-  // Consecutive glyphs of one font go out as one run, each at its summed position.
-  QList<quint32> indexes;
-  QList<QPointF> positions;
+  // Consecutive glyphs of one font go out as one run, each at its summed position. The lists are the
+  // font's own, kept between calls: a page of text draws thousands of runs, which then allocate nothing.
+  QList<quint32> &indexes = FRunIndexes;
+  QList<QPointF> &positions = FRunPositions;
+  indexes.clear();
+  positions.clear();
   int source = -1;
   auto flush = [&] {
     if (indexes.isEmpty())
       return;
-    QGlyphRun run;
-    run.setRawFont(SourceFont(source));
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
-    painter.drawGlyphRun(QPointF(x, baseline), run);
+    {
+      // The run shares the lists only while it lives, so that clearing them keeps their storage.
+      QGlyphRun run;
+      run.setRawFont(SourceFont(source));
+      run.setGlyphIndexes(indexes);
+      run.setPositions(positions);
+      painter.drawGlyphRun(QPointF(x, baseline), run);
+    }
     indexes.clear();
     positions.clear();
   };

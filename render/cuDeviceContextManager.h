@@ -25,6 +25,8 @@
 #include <QFlags>
 #include <QFont>
 #include <QHash>
+#include <QList>
+#include <QPointF>
 #include <QRawFont>
 #include <QString>
 #include <QStringView>
@@ -140,6 +142,10 @@ private:
   using TPage = std::array<TGlyph, 256>;
   mutable std::array<std::unique_ptr<TPage>, 256> FPages;
   mutable QHash<char32_t, TGlyph> FAstral;
+  // DrawText's glyph indexes and positions of the run being gathered (DrawText calls nothing that draws
+  // text again, so one pair serves every call).
+  mutable QList<quint32> FRunIndexes;
+  mutable QList<QPointF> FRunPositions;
 };
 
 // The process-wide service: one font per face, size, style and pitch, made on first request and kept

@@ -83,6 +83,10 @@ void TBitmap32::SetSize(int width, int height, TPixelFormat format) {
   width = std::max(0, width);
   height = std::max(0, height);
   const QImage::Format imageFormat = format == TPixelFormat::Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+  if (FBorrowed) {
+    FImage = QImage();
+    FBorrowed = false;
+  }
   if (width == 0 || height == 0) {
     FImage = QImage();
   } else if (width != Width() || height != Height() || FImage.format() != imageFormat) {
@@ -101,6 +105,22 @@ void TBitmap32::SetSize(int width, int height, TPixelFormat format) {
       throw EException(QStringLiteral("Out of memory for a %1 x %2 bitmap").arg(width).arg(height));
   }
   FBits = FImage.isNull() ? nullptr : reinterpret_cast<TColor32 *>(FImage.bits());
+  FStride = std::size_t(Width());
+  FClipRect = BoundsRect();
+}
+
+void TBitmap32::Borrow(QImage &image, const QRect &area) {
+  if (image.format() != QImage::Format_RGB32 || !image.isDetached() || area.isEmpty() ||
+      !image.rect().contains(area))
+    throw EException(QStringLiteral("A bitmap borrows only an area of an unshared opaque image"));
+  EndPainter();
+  const qsizetype bytesPerLine = image.bytesPerLine();
+  // The image is not shared, so its pixels are written where they are; bits() would detach it the same.
+  uchar *first = image.bits() + area.top() * bytesPerLine + area.left() * qsizetype(sizeof(TColor32));
+  FImage = QImage(first, area.width(), area.height(), bytesPerLine, QImage::Format_RGB32);
+  FBorrowed = true;
+  FBits = reinterpret_cast<TColor32 *>(FImage.bits());
+  FStride = std::size_t(bytesPerLine) / sizeof(TColor32);
   FClipRect = BoundsRect();
 }
 
@@ -108,8 +128,8 @@ void TBitmap32::Assign(const TBitmap32 &other) {
   if (&other == this)
     return;
   SetSize(other.Width(), other.Height());
-  if (FBits)
-    std::copy(other.FBits, other.FBits + std::size_t(Width()) * Height(), FBits);
+  for (int y = 0; y < Height(); ++y)
+    std::copy_n(other.ScanLine(y), Width(), ScanLine(y));
   FClipRect = other.FClipRect;
   FOuterColor = other.FOuterColor;
   FDrawMode = other.FDrawMode;
@@ -156,8 +176,9 @@ void TBitmap32::Clear(TColor32 color) {
 
 void TBitmap32::ResetAlpha(int alpha) {
   const TColor32 a = TColor32(alpha & 0xFF) << 24;
-  for (std::size_t i = 0, n = std::size_t(Width()) * Height(); i < n; ++i)
-    FBits[i] = (FBits[i] & 0x00FFFFFFu) | a;
+  for (int y = 0; y < Height(); ++y)
+    for (TColor32 *p = ScanLine(y), *end = p + Width(); p != end; ++p)
+      *p = (*p & 0x00FFFFFFu) | a;
 }
 
 void TBitmap32::FillRect(int x1, int y1, int x2, int y2, TColor32 color) {

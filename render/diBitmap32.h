@@ -63,6 +63,14 @@ public:
   // Reallocates (an opaque surface only when it grows beyond its largest size so far); the content is
   // undefined until cleared. Resets the clip rectangle to the bounds.
   void SetSize(int width, int height, TPixelFormat format = TPixelFormat::StraightArgb);
+  // Makes this bitmap an opaque surface over the pixels of `area` in `image` (Format_RGB32, not shared,
+  // the area inside its bounds): its operations and its painter draw straight into the image, nothing is
+  // allocated or copied. The pixels stay borrowed until the next SetSize, Borrow or Assign, or the end of
+  // the bitmap; the image must outlive that and must not be reallocated meanwhile. Resets the clip
+  // rectangle to the bounds.
+  void Borrow(QImage &image, const QRect &area);
+  // Whether the pixels are borrowed from an image (Borrow).
+  bool Borrowed() const { return FBorrowed; }
 
   TDrawMode DrawMode() const { return FDrawMode; }
   void SetDrawMode(TDrawMode mode) { FDrawMode = mode; }
@@ -80,8 +88,8 @@ public:
   // Pixel access in bitmap coordinates, row-major, top row first. `PixelPtr` and `ScanLine` need
   // coordinates inside the bounds; `Pixel` returns the outer colour outside them and `SetPixel` ignores
   // them there.
-  TColor32 *ScanLine(int y) { return FBits + std::size_t(y) * std::size_t(Width()); }
-  const TColor32 *ScanLine(int y) const { return FBits + std::size_t(y) * std::size_t(Width()); }
+  TColor32 *ScanLine(int y) { return FBits + std::size_t(y) * FStride; }
+  const TColor32 *ScanLine(int y) const { return FBits + std::size_t(y) * FStride; }
   TColor32 *PixelPtr(int x, int y) { return ScanLine(y) + x; }
   const TColor32 *PixelPtr(int x, int y) const { return ScanLine(y) + x; }
   TColor32 Pixel(int x, int y) const;
@@ -121,10 +129,12 @@ private:
   void EndPainter();
   QRect Clipped(int x1, int y1, int x2, int y2) const;
 
-  // Format_ARGB32, or Format_RGB32 over FOpaqueStorage for an opaque surface; never shared, so FBits stays
-  // valid.
+  // Format_ARGB32, or Format_RGB32 over FOpaqueStorage for an opaque surface or over a borrowed image's
+  // pixels; never shared, so FBits stays valid.
   QImage FImage;
   TColor32 *FBits = nullptr;  // FImage's pixels
+  std::size_t FStride = 0;    // pixels from one row to the next: the width, or the borrowed image's row
+  bool FBorrowed = false;
   // The pixels of an opaque surface. It keeps its size when the surface shrinks, so that a window's
   // repaints, a caret's strip between two full pages, allocate nothing after the largest one.
   std::vector<TColor32> FOpaqueStorage;

@@ -4,7 +4,12 @@
 #include "diSchemeImages.h"
 #include "diSheetSettings.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <cmath>
+#include <optional>
+#include <utility>
 
 TCustomSheetCanvas::TCustomSheetCanvas(TSheetSettings &settings)
     : FSettings(settings), FBufferStorage(std::make_unique<TBitmap32>()) {
@@ -24,13 +29,46 @@ TBitmap32 &TCustomSheetCanvas::PaintBuffer() const {
 // ---------------------------------------------------------------------------------------------------------
 // Painting and coordinates
 
-void TCustomSheetCanvas::BeginPaint(const QRect &rect) {
+namespace {
+
+// The place of `rect` (the painter's coordinates) in the image the painter draws on, when the painter's
+// pixels can be written directly there: a raster engine on an unshared Format_RGB32 image, a whole-pixel
+// translation, no clip of its own, source-over at full opacity, and the place inside the image. The
+// painter's system clip, the region being repainted, holds the whole rectangle when the rectangle is a
+// part of that region, as the rectangles a repaint hands out are.
+std::optional<std::pair<QImage *, QRect>> InPlaceArea(QPainter &painter, const QRect &rect) {
+  QPaintEngine *engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+      engine->paintDevice()->devType() != QInternal::Image)
+    return std::nullopt;
+  auto *image = static_cast<QImage *>(engine->paintDevice());
+  const QTransform transform = painter.deviceTransform();
+  if (image->format() != QImage::Format_RGB32 || !image->isDetached() ||
+      transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+      transform.dy() != std::floor(transform.dy()) || painter.hasClipping() || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return std::nullopt;
+  const QRect area = rect.translated(int(transform.dx()), int(transform.dy()));
+  if (!image->rect().contains(area))
+    return std::nullopt;
+  return std::make_pair(image, area);
+}
+
+}  // namespace
+
+void TCustomSheetCanvas::BeginPaint(const QRect &rect, QPainter *target) {
   if (FBuffer)
     throw EException(QStringLiteral("The sheet canvas is already painting"));
   if (rect.isEmpty())
     throw EException(QStringLiteral("The sheet canvas cannot paint an empty rectangle"));
   // Opaque: the page colour fills it first, and the text drawn on it takes the painter's direct path.
-  FBufferStorage->SetSize(rect.width(), rect.height(), TPixelFormat::Opaque);
+  const auto inPlace = target ? InPlaceArea(*target, rect) : std::nullopt;
+  if (inPlace) {
+    FBufferStorage->Borrow(*inPlace->first, inPlace->second);
+    FInPlaceTarget = target;
+  } else {
+    FBufferStorage->SetSize(rect.width(), rect.height(), TPixelFormat::Opaque);
+  }
   FBuffer = FBufferStorage.get();
   // The theme's page, not the desktop's window colour: the document looks the same under any style.
   const TColor32 window = Theme().PageColor;
@@ -46,6 +84,15 @@ void TCustomSheetCanvas::EndPaint(QPainter *target) {
   TBitmap32 &buffer = PaintBuffer();
   FBuffer = nullptr;
   FOffset = QPoint(0, 0);
+  if (buffer.Borrowed()) {
+    // The pixels are in the target's image already. Another target gets a copy, and the borrowed ones are
+    // let go, so that nothing refers to the window's pixels between paints.
+    if (target && target != FInPlaceTarget)
+      buffer.DrawToDevice(*target, FOrigin.x(), FOrigin.y());
+    FInPlaceTarget = nullptr;
+    buffer.SetSize(0, 0, TPixelFormat::Opaque);
+    return;
+  }
   if (target)
     buffer.DrawToDevice(*target, FOrigin.x(), FOrigin.y());
 }

@@ -65,13 +65,23 @@ public:
   // the rectangle's top-left, Offset (0, 0) and ClipRect the rectangle; it raises for an empty rectangle
   // or while a paint is going on. EndPaint copies the buffer to `target` (when given) with its top-left
   // at Origin in the target's coordinates, opaque, and ends the paint.
-  void BeginPaint(const QRect &rect);
+  //
+  // The target may be named at BeginPaint already. When its pixels can be reached in place (a raster
+  // painter on an unshared opaque image, moved by whole pixels only, not clipped, drawing source-over at
+  // full opacity, with the rectangle's place inside the image), the buffer is that place in the target's
+  // image: the paint goes straight into the window's pixels, and EndPaint with the same target has
+  // nothing left to copy. The buffer behaves the same either way.
+  void BeginPaint(const QRect &rect, QPainter *target = nullptr);
   void EndPaint(QPainter *target);
+  // Whether the paint going on draws into its target's pixels in place.
+  bool PaintingInPlace() const { return FBuffer && FBuffer->Borrowed(); }
   // BeginPaint for the lifetime of the scope. Finish copies the buffer to the target and ends the paint;
   // a scope left without Finish (by an exception) ends it copying nothing.
   class TPaintScope {
   public:
-    TPaintScope(TCustomSheetCanvas &canvas, const QRect &rect) : FCanvas(canvas) { FCanvas.BeginPaint(rect); }
+    TPaintScope(TCustomSheetCanvas &canvas, const QRect &rect, QPainter *target = nullptr) : FCanvas(canvas) {
+      FCanvas.BeginPaint(rect, target);
+    }
     ~TPaintScope() {
       if (!FFinished)
         FCanvas.EndPaint(nullptr);
@@ -176,6 +186,7 @@ private:
   TSheetSettings &FSettings;
   std::unique_ptr<TBitmap32> FBufferStorage;  // kept between paints, so the pixels are not reallocated
   TBitmap32 *FBuffer = nullptr;               // FBufferStorage while painting
+  QPainter *FInPlaceTarget = nullptr;         // the target whose pixels FBufferStorage borrows
   QPoint FOrigin, FOffset;
   QRect FClip;
   const TLogicalFont *FStoneFont = nullptr, *FValueFont = nullptr, *FFixedFont = nullptr;

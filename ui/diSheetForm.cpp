@@ -21,7 +21,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolTip>
 
@@ -59,9 +61,50 @@ Qt::KeyboardModifiers SheetModifiers(const QKeyEvent &event) {
   return modifiers;
 }
 
+// The surface's scroll bars. When only the value moves, a bar repaints the old and the new place of its
+// thumb instead of the whole bar, and nothing when the thumb stays on the same pixels (a wheel notch in a
+// long document): the groove and the arrows look the same at every value in between, and the style's
+// paint of a whole window-high bar costs as much as a wheel step's strip of text. At either end of the
+// range the whole bar is repainted, for styles that draw the arrows differently there.
+class TSurfaceScrollBar : public QScrollBar {
+public:
+  explicit TSurfaceScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+protected:
+  void sliderChange(SliderChange change) override {
+    const QRect thumb = Thumb();
+    const bool atEnd = value() == minimum() || value() == maximum();
+    if (change != SliderValueChange || atEnd || FAtEnd)
+      QScrollBar::sliderChange(change);
+    else if (thumb != FThumb)
+      update(QRegion(FThumb).united(thumb));
+    FThumb = thumb;
+    FAtEnd = atEnd;
+  }
+  void resizeEvent(QResizeEvent *event) override {
+    QScrollBar::resizeEvent(event);
+    FThumb = Thumb();
+  }
+
+private:
+  // The thumb's rectangle as the style places it, with a pixel around it for its outline.
+  QRect Thumb() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this)
+               .adjusted(-1, -1, 1, 1) &
+           rect();
+  }
+
+  QRect FThumb;  // where the thumb is painted (or about to be)
+  bool FAtEnd = true;
+};
+
 }  // namespace
 
 TSheetForm::TSheetForm(QWidget *parent) : QAbstractScrollArea(parent), FBlink(new QTimer(this)) {
+  setVerticalScrollBar(new TSurfaceScrollBar(Qt::Vertical));
+  setHorizontalScrollBar(new TSurfaceScrollBar(Qt::Horizontal));
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -347,7 +390,11 @@ void TSheetForm::scrollContentsBy(int dx, int dy) {
     sheet->SetScreenPos(position.x(), position.y());
     FScrollingFromSurface = false;
   }
+  // The moved pixels carry the caret as it was; a caret in its hidden half shows again now.
+  const bool wasShown = FCaretPhase;
   RestartBlink();
+  if (!wasShown)
+    InvalidateCaret();
 }
 
 // The bars first: showing or hiding the horizontal one resizes the client area again (and comes back here),

@@ -1,5 +1,7 @@
 #include "diBitmap32.h"
 
+#include "cuClasses.h"
+
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -351,6 +353,43 @@ TEST(Bitmap32, AnOpaqueSurfaceKeepsItsStorageWhenItShrinks) {
   b.Clear(Red);
   EXPECT_EQ(b.Pixel(39, 29), Red);
   EXPECT_EQ(b.ToImage().pixel(39, 29), Red);
+}
+
+TEST(Bitmap32, ABorrowedAreaDrawsIntoItsImageAndNowhereElse) {
+  QImage window(30, 20, QImage::Format_RGB32);
+  window.fill(White);
+  TBitmap32 b;
+  b.Borrow(window, QRect(5, 4, 10, 6));
+  EXPECT_TRUE(b.Borrowed());
+  EXPECT_EQ(b.BoundsRect(), QRect(0, 0, 10, 6));
+  b.Clear(Blue);
+  b.FillRect(0, 5, 10, 6, Red);                                   // the last row, through the row step
+  b.Painter().fillRect(QRect(9, 0, 1, 1), QColor(Qt::green));     // the painter on the same pixels
+  TBitmap32 cell;
+  Filled(cell, 2, 2, Green).DrawTo(b, 9, 5);                      // reaches past the area's corner
+  EXPECT_EQ(b.Pixel(9, 0), Green);
+  EXPECT_EQ(b.Pixel(0, 5), Red);
+  for (int y = 0; y < window.height(); ++y)
+    for (int x = 0; x < window.width(); ++x) {
+      TColor32 expected = White;
+      if (QRect(5, 4, 10, 6).contains(x, y))
+        expected = y == 9 ? Red : Blue;
+      if ((x == 14 && y == 4) || (x == 14 && y == 9))
+        expected = Green;
+      ASSERT_EQ(window.pixel(x, y), expected) << x << "," << y;
+    }
+  // Another size lets the image go: the bitmap owns its pixels again.
+  b.SetSize(3, 3, TPixelFormat::Opaque);
+  EXPECT_FALSE(b.Borrowed());
+  b.Clear(Red);
+  EXPECT_EQ(window.pixel(5, 4), Blue);
+  // Only an unshared opaque image lends its pixels.
+  QImage argb(4, 4, QImage::Format_ARGB32);
+  EXPECT_THROW(b.Borrow(argb, QRect(0, 0, 2, 2)), EException);
+  const QImage shared = window;
+  EXPECT_THROW(b.Borrow(window, QRect(0, 0, 2, 2)), EException);
+  QImage small(4, 4, QImage::Format_RGB32);
+  EXPECT_THROW(TBitmap32().Borrow(small, QRect(3, 3, 2, 2)), EException);
 }
 
 } // namespace

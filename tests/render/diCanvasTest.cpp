@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct TInk {
@@ -90,6 +92,58 @@ TEST_F(SheetCanvas, PaintCoordinatesAndTheCopyToTheTarget) {
   Canvas.BeginPaint(QRect(100, 50, 40, 30));
   EXPECT_EQ(Canvas.Buffer()->Pixel(0, 0), Window);
   Canvas.EndPaint(nullptr);
+}
+
+// The same paint through a window's painter, moved by (3, 4): an unshared opaque image is painted in
+// place, every other target gets the copy, and all of them end with the same pixels.
+TEST_F(SheetCanvas, APaintLandsTheSameInPlaceAsThroughTheCopy) {
+  struct TCase {
+    const char *Name;
+    QImage::Format Format;
+    bool Clip;    // the painter has a clip of its own
+    bool InPlace;
+  };
+  const TCase cases[] = {{"opaque window", QImage::Format_RGB32, false, true},
+                         {"straight ARGB", QImage::Format_ARGB32, false, false},
+                         {"premultiplied", QImage::Format_ARGB32_Premultiplied, false, false},
+                         {"clipped painter", QImage::Format_RGB32, true, false}};
+  std::vector<QImage> results;
+  for (const TCase &c : cases) {
+    QImage window(80, 60, c.Format);
+    window.fill(Qt::black);
+    {
+      QPainter painter(&window);
+      painter.translate(3, 4);
+      if (c.Clip)
+        painter.setClipRect(QRect(0, 0, 70, 50));
+      Canvas.BeginPaint(QRect(10, 5, 40, 30), &painter);
+      EXPECT_EQ(Canvas.PaintingInPlace(), c.InPlace) << c.Name;
+      EXPECT_EQ(Canvas.Buffer()->BoundsRect(), QRect(0, 0, 40, 30)) << c.Name;
+      Canvas.FillRect(QRect(10, 5, 2, 1), clBlue);
+      Canvas.DeviceContext().fillRect(QRect(12, 5, 1, 1), Qt::red);
+      Canvas.TextOutFixed(12, 10, clBlack, QStringLiteral("Wq"));
+      Canvas.EndPaint(&painter);
+      EXPECT_FALSE(Canvas.PaintingInPlace());
+    }
+    results.push_back(window.convertToFormat(QImage::Format_RGB32));
+  }
+  const QImage &first = results.front();
+  EXPECT_EQ(first.pixel(13, 9), 0xFF0000FFu);
+  EXPECT_EQ(first.pixel(15, 9), 0xFFFF0000u);
+  EXPECT_EQ(first.pixel(52, 38), Window);
+  EXPECT_EQ(first.pixel(53, 39), 0xFF000000u);  // outside the painted rectangle: untouched
+  EXPECT_EQ(first.pixel(12, 8), 0xFF000000u);
+  for (std::size_t i = 1; i < results.size(); ++i)
+    EXPECT_EQ(results[i], first) << cases[i].Name;
+
+  // A scaled painter takes the copy.
+  QImage window(200, 200, QImage::Format_RGB32);
+  QPainter painter(&window);
+  painter.scale(2, 2);
+  Canvas.BeginPaint(QRect(10, 5, 40, 30), &painter);
+  EXPECT_FALSE(Canvas.PaintingInPlace());
+  Canvas.EndPaint(&painter);
+  EXPECT_EQ(window.pixel(21, 11), Window);
 }
 
 TEST_F(SheetCanvas, Rectangles) {

@@ -20,13 +20,16 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -100,6 +103,54 @@ TEST_F(EditFormTest, ALongDocumentScrollsByPageAndWheelAndTheSheetFollows) {
   // The sheet asks for a place beyond the end: the surface stops at the end.
   Doc->Sheet->SetScreenPos(0, 1000000);
   EXPECT_EQ(Main().ScrollPosition().y(), bar->maximum());
+}
+
+// Scrolling moves the pixels already painted, paints only the uncovered strip straight into the window and
+// repaints only the moved thumb of the bar: after every kind of step the window holds exactly what a full
+// repaint at that position paints.
+TEST_F(EditFormTest, AfterEveryScrollStepTheWindowShowsWhatAFullRepaintShows) {
+  Open(LinesDocument(400, QStringLiteral("line"), QStringLiteral(" with a tail that makes it longer")));
+  Main().clearFocus();  // no blinking caret between the two pictures
+  QScrollBar *bar = Main().verticalScrollBar();
+  const auto shown = [&] {
+    QApplication::processEvents();
+    return Form->screen()->grabWindow(Form->winId()).toImage();
+  };
+  const auto wheel = [&](int delta) {
+    const QPoint at(100, 100);
+    QWheelEvent event(at, Main().viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Main().viewport(), &event);
+  };
+  const std::pair<const char *, std::function<void()>> steps[] = {
+      {"page down", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+      {"notch down", [&] { wheel(-120); }},
+      {"three notches down", [&] { wheel(-360); }},
+      {"half a notch, twice", [&] { wheel(-60), wheel(-60); }},
+      {"notch up", [&] { wheel(120); }},
+      {"line down", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+      {"page up", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepSub); }},
+      {"thumb dragged", [&] { bar->setValue(bar->maximum() / 3); }},
+      {"to the end", [&] { bar->triggerAction(QAbstractSlider::SliderToMaximum); }},
+      {"notch up from the end", [&] { wheel(120); }},
+      {"to the top", [&] { bar->triggerAction(QAbstractSlider::SliderToMinimum); }},
+  };
+  for (const auto &[name, step] : steps) {
+    const int before = Main().ScrollPosition().y();
+    step();
+    const QImage afterStep = shown();
+    ASSERT_NE(Main().ScrollPosition().y(), before) << name;
+    Form->repaint();
+    const QImage repainted = shown();
+    ASSERT_EQ(afterStep.size(), repainted.size());
+    int stale = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < afterStep.height(); ++y)
+      for (int x = 0; x < afterStep.width(); ++x)
+        if (afterStep.pixel(x, y) != repainted.pixel(x, y) && stale++ == 0)
+          first = QPoint(x, y);
+    EXPECT_EQ(stale, 0) << name << ": first at " << first.x() << "," << first.y();
+  }
 }
 
 TEST_F(EditFormTest, TheSheetsScrollPositionIsTakenWhenTheFormShows) {
