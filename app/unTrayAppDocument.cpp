@@ -169,14 +169,13 @@ void TTrayAppDocument::UndoRedoNotified(TItfObject *, int code, TNotifyArg, TNot
   // Restarted at every change, so that it fires ten seconds after the last one.
   FAutoSaveTimer->Stop();
   FAutoSaveTimer->Start(AutoSaveDelayMs);
-  SetState(true, FSaveFailing);
+  SetState(FState | TSaveStateFlag::ChangesPending);
 }
 
-void TTrayAppDocument::SetState(bool changesPending, bool saveFailing) {
-  if (changesPending == FChangesPending && saveFailing == FSaveFailing)
+void TTrayAppDocument::SetState(TSaveState state) {
+  if (state == FState)
     return;
-  FChangesPending = changesPending;
-  FSaveFailing = saveFailing;
+  FState = state;
   if (FStateHandler)
     FStateHandler();
 }
@@ -238,7 +237,7 @@ void TTrayAppDocument::SaveNow() {
   Save(files.Data, files.Backup);
   if (FViewStateKnot)
     FSheet->SaveSession(*FViewStateKnot);
-  SetState(false, false);
+  SetState({});
 }
 
 void TTrayAppDocument::SaveCopy(const QString &fileName) { FSchemes.Document->SaveToFile(fileName, true); }
@@ -248,7 +247,7 @@ bool TTrayAppDocument::TrySave(bool showFailure) {
     SaveNow();
     return true;
   } catch (const EException &e) {
-    SetState(FChangesPending, true);
+    SetState(FState | TSaveStateFlag::SaveFailing);
     if (showFailure)
       ShowMessageBox(e.Message(), {}, mbIconError);
     return false;
@@ -264,9 +263,9 @@ bool TTrayAppDocument::SaveIfRenamed() {
 }
 
 void TTrayAppDocument::AutoSave() {
-  if (FChangesPending) {
+  if (ChangesPending()) {
     // Only the first failure of a run is shown; the retries every ten seconds stay silent.
-    const bool firstFailure = !FSaveFailing;
+    const bool firstFailure = !SaveFailing();
     if (!TrySave(firstFailure))
       return;
   }

@@ -10,10 +10,12 @@
 #include "unShutdown.h"
 
 #include <QDateTime>
+#include <QFlags>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,14 @@ struct TDataFiles {
   QString Data;
   QString Backup;  // empty: no backup
 };
+
+// Where the document stands with the data file (the window's title and the tray tip show it).
+enum class TSaveStateFlag : std::uint8_t {
+  ChangesPending = 0x01,  // changes made since the last save
+  SaveFailing = 0x02,     // the last save to the data file failed and none succeeded since
+};
+Q_DECLARE_FLAGS(TSaveState, TSaveStateFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TSaveState)
 
 class TTrayAppDocument : public TShutdownDocument {
 public:
@@ -73,7 +83,7 @@ public:
   // document sheet's view state; not owned, it lives in the session file's tree; null for none.
   void SetViewStateKnot(TKnot *knot) { FViewStateKnot = knot; }
 
-  bool ChangesPending() const override { return FChangesPending; }
+  bool ChangesPending() const override { return FState.testFlag(TSaveStateFlag::ChangesPending); }
   // Save(data file, backup file), the sheet's view state into the view-state knot, and ChangesPending :=
   // false; on failure ChangesPending stays, nothing else is done, and the error passes on.
   void SaveNow() override;
@@ -88,7 +98,7 @@ public:
   // The autosave timer fired: SaveNow when changes are pending; the timer stops once nothing is pending.
   void AutoSave();
   // The last save to the data file failed and none succeeded since: the changes are not on disk.
-  bool SaveFailing() const { return FSaveFailing; }
+  bool SaveFailing() const { return FState.testFlag(TSaveStateFlag::SaveFailing); }
   // Called whenever ChangesPending or SaveFailing changes (the window's title and the tray tip show them).
   void SetStateHandler(std::function<void()> handler) { FStateHandler = std::move(handler); }
 
@@ -121,7 +131,7 @@ private:
   void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void CopyDamagedOriginal(const QString &dataFileName);
   void RefreshBackup(const QString &dataFileName, const QString &backupFileName);
-  void SetState(bool changesPending, bool saveFailing);
+  void SetState(TSaveState state);
   // SaveNow; a failure is shown when `showFailure` and answers false.
   bool TrySave(bool showFailure);
 
@@ -134,8 +144,7 @@ private:
   std::unique_ptr<TTimer> FAutoSaveTimer;
   std::function<void()> FStateHandler;
   TKnot *FViewStateKnot = nullptr;
-  bool FChangesPending = false;
-  bool FSaveFailing = false;
+  TSaveState FState;
   bool FDamagedOriginal = false;
 };
 

@@ -88,7 +88,8 @@ namespace {
 const QString AllFilesEntry = QStringLiteral("All Files (*.*)|*.*");
 }  // namespace
 
-TBuiltFilter TOpenSaveDialog::BuildFilter(bool forOpen, bool merge, bool addAllFirst, bool addAllLast) const {
+TBuiltFilter TOpenSaveDialog::BuildFilter(TFilterBuilds how) const {
+  const bool forOpen = how.testFlag(TFilterBuild::ForOpen);
   struct TEntry {
     QString Description;
     QStringList Exts;
@@ -100,7 +101,7 @@ TBuiltFilter TOpenSaveDialog::BuildFilter(bool forOpen, bool merge, bool addAllF
       continue;
     const QString description = filter.Description();
     TEntry *entry = nullptr;
-    if (merge)
+    if (how.testFlag(TFilterBuild::Merge))
       for (TEntry &e : entries)
         if (e.Description.compare(description, Qt::CaseInsensitive) == 0) {
           entry = &e;
@@ -118,7 +119,7 @@ TBuiltFilter TOpenSaveDialog::BuildFilter(bool forOpen, bool merge, bool addAllF
     result.Filter += part;
     result.DefaultExts.append(defaultExt);
   };
-  if (addAllFirst)
+  if (how.testFlag(TFilterBuild::AllFilesFirst))
     append(AllFilesEntry, QString());
   for (const TEntry &e : entries) {
     QStringList patterns;
@@ -128,15 +129,18 @@ TBuiltFilter TOpenSaveDialog::BuildFilter(bool forOpen, bool merge, bool addAllF
                                             patterns.join(QLatin1Char(';'))),
            e.Exts.first());
   }
-  if (addAllLast)
+  if (how.testFlag(TFilterBuild::AllFilesLast))
     append(AllFilesEntry, QString());
   return result;
 }
 
 bool TOpenSaveDialog::ExecuteOpen() {
-  const bool allFiles = !(FOptions & osoOpenNoAllFiles);
-  const bool allFirst = allFiles && (FOptions & osoDefaultFilterAll);
-  const TBuiltFilter built = BuildFilter(true, !(FOptions & osoNoMergeOpenFilters), allFirst, allFiles && !allFirst);
+  TFilterBuilds how = TFilterBuild::ForOpen;
+  how.setFlag(TFilterBuild::Merge, !FOptions.testFlag(TOpenSaveOption::NoMergeOpenFilters));
+  if (!FOptions.testFlag(TOpenSaveOption::OpenNoAllFiles))
+    how |= FOptions.testFlag(TOpenSaveOption::DefaultFilterAll) ? TFilterBuild::AllFilesFirst
+                                                                : TFilterBuild::AllFilesLast;
+  const TBuiltFilter built = BuildFilter(how);
   TFileDialogRequest request;
   request.Title = FTitle;
   request.Filter = ToQtFileFilter(built.Filter);
@@ -145,7 +149,8 @@ bool TOpenSaveDialog::ExecuteOpen() {
 }
 
 bool TOpenSaveDialog::ExecuteSave() {
-  const TBuiltFilter built = BuildFilter(false, false, false, !(FOptions & osoSaveNoAllFiles));
+  const TBuiltFilter built = BuildFilter(FOptions.testFlag(TOpenSaveOption::SaveNoAllFiles) ? TFilterBuilds()
+                                                                                          : TFilterBuild::AllFilesLast);
   TFileDialogRequest request;
   request.Title = FTitle;
   request.Filter = ToQtFileFilter(built.Filter);

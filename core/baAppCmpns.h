@@ -5,6 +5,7 @@
 
 #include "cuKnot.h"
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 
@@ -114,10 +115,24 @@ struct TBuiltFilter {
 };
 
 // TOpenSaveDialog::Options.
-constexpr std::uint8_t osoOpenNoAllFiles = 0x01;
-constexpr std::uint8_t osoSaveNoAllFiles = 0x02;
-constexpr std::uint8_t osoNoMergeOpenFilters = 0x04;
-constexpr std::uint8_t osoDefaultFilterAll = 0x08;
+enum class TOpenSaveOption : std::uint8_t {
+  OpenNoAllFiles = 0x01,      // the open dialog offers no "All Files" entry
+  SaveNoAllFiles = 0x02,      // nor the save dialog
+  NoMergeOpenFilters = 0x04,  // the open dialog lists filters of equal descriptions apart
+  DefaultFilterAll = 0x08,    // the open dialog's "All Files" entry comes first, so it is preselected
+};
+Q_DECLARE_FLAGS(TOpenSaveOptions, TOpenSaveOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TOpenSaveOptions)
+
+// How TOpenSaveDialog::BuildFilter builds its list.
+enum class TFilterBuild : std::uint8_t {
+  ForOpen = 0x01,        // the filters used for opening, else those used for saving
+  Merge = 0x02,          // filters whose descriptions are equal ignoring case form one entry
+  AllFilesFirst = 0x04,  // "All Files (*.*)" goes first
+  AllFilesLast = 0x08,   // and/or last
+};
+Q_DECLARE_FLAGS(TFilterBuilds, TFilterBuild)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFilterBuilds)
 
 // Asks for a file name with the desktop's open or save dialog (FileDialogs of cuDesktop), offering the
 // file filters.
@@ -127,15 +142,15 @@ public:
   const TFileFilters &FileFilters() const { return FFileFilters; }
   const QString &FileName() const { return FFileName; }
   void SetFileName(const QString &name) { FFileName = name; }
-  std::uint8_t Options() const { return FOptions; }
-  void SetOptions(std::uint8_t options) { FOptions = options; }
+  TOpenSaveOptions Options() const { return FOptions; }
+  void SetOptions(TOpenSaveOptions options) { FOptions = options; }
   const QString &Title() const { return FTitle; }
   void SetTitle(const QString &title) { FTitle = title; }
 
-  // The filters used for opening (UseForOpen) or saving (UseForSave). With `merge`, filters whose
-  // descriptions are equal ignoring case form one entry listing all their extensions. "All Files (*.*)"
-  // goes first and/or last as asked.
-  TBuiltFilter BuildFilter(bool forOpen, bool merge, bool addAllFirst, bool addAllLast) const;
+  // The filters used for opening (UseForOpen) or saving (UseForSave). Merged filters (equal descriptions
+  // ignoring case) form one entry listing all their extensions. "All Files (*.*)" goes first and/or last
+  // as asked.
+  TBuiltFilter BuildFilter(TFilterBuilds how) const;
 
   // Shows the open dialog (only an existing file can be chosen) with FileName preset when not empty. OK
   // stores the chosen file in FileName and answers true; cancel answers false and keeps FileName.
@@ -147,7 +162,7 @@ public:
 private:
   TFileFilters FFileFilters;
   QString FFileName;
-  std::uint8_t FOptions = 0;
+  TOpenSaveOptions FOptions;
   QString FTitle;
 };
 

@@ -178,19 +178,20 @@ void TNode::DispatchToOwners(int code, TNotifyArg a, TNotifyArg b) {
     n->Notification(code, a, b);
 }
 
-void TNode::Broadcast(int code, TNotifyArg a, bool deep, bool headFirst, TNotifyArg b) {
-  if (headFirst) {
+void TNode::Broadcast(int code, TNotifyArg a, TBroadcastFlags how, TNotifyArg b) {
+  const bool deep = how.testFlag(TBroadcastFlag::Deep);
+  if (how.testFlag(TBroadcastFlag::HeadFirst)) {
     Notification(code, a, b);
     for (TNode *c = FFirstChild; c; c = c->FNext) {
       if (deep)
-        c->Broadcast(code, a, true, true, b);
+        c->Broadcast(code, a, how, b);
       else
         c->Notification(code, a, b);
     }
   } else {
     for (TNode *c = FLastChild; c; c = c->FPrevious) {
       if (deep)
-        c->Broadcast(code, a, true, false, b);
+        c->Broadcast(code, a, how, b);
       else
         c->Notification(code, a, b);
     }

@@ -1,6 +1,7 @@
 // Subscribable objects, ordered trees of nodes and the intrusive list algorithms they share.
 #pragma once
 
+#include <QFlags>
 #include <QString>
 
 #include <cstddef>
@@ -191,6 +192,14 @@ class TItfObject;
 using TNotifyArg = std::intptr_t;
 using TNotifyCallback = void (*)(void *target, TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
 
+// How TNode::Broadcast walks a node's subtree.
+enum class TBroadcastFlag : std::uint8_t {
+  Deep = 0x01,       // every descendant, else only the node's children
+  HeadFirst = 0x02,  // a node before its children, first child first; else the children, last first, then it
+};
+Q_DECLARE_FLAGS(TBroadcastFlags, TBroadcastFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TBroadcastFlags)
+
 struct TSubscription {
   TNotifyCallback Callback = nullptr;
   void *Target = nullptr;
@@ -286,7 +295,7 @@ public:
   bool Dispatch(int code, TNotifyArg a = 0, TNotifyArg b = 0) { return Notification(code, a, b); }
   void DispatchUp(int code, TNotifyArg a = 0, TNotifyArg b = 0);
   void DispatchToOwners(int code, TNotifyArg a = 0, TNotifyArg b = 0);
-  void Broadcast(int code, TNotifyArg a, bool deep, bool headFirst, TNotifyArg b = 0);
+  void Broadcast(int code, TNotifyArg a, TBroadcastFlags how, TNotifyArg b = 0);
 
   // A family of node classes (the elements, say) answers one tag of its own, so that the family can test
   // whether a node belongs to it in the tree's hot paths, where dynamic_cast would walk the class

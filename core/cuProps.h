@@ -50,7 +50,7 @@ public:
   // Tells the node and its ancestors that this property's value changed.
   void Changed() { DispatchUp(ncChanged, TNotifyArg(this)); }
   // Broadcasts the reset-to-defaults notification over the subtree, head first, depth first.
-  void ResetToDefaults() { Broadcast(ncResetDefaults, 0, true, true); }
+  void ResetToDefaults() { Broadcast(ncResetDefaults, 0, TBroadcastFlag::Deep | TBroadcastFlag::HeadFirst); }
 
 protected:
   bool Notification(int code, TNotifyArg a, TNotifyArg b) override;

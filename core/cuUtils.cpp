@@ -73,12 +73,12 @@ TUniqueFile CreateUniqueFile(const QString &pattern, const QString &extension, c
   }
 }
 
-void ListFiles(const QString &folder, const QString &mask, QStringList &list, bool keepExtension, bool withFolder) {
+void ListFiles(const QString &folder, const QString &mask, QStringList &list, TListFilesFlags how) {
   // Without QDir::CaseSensitive the name filter ignores letter case.
   const QStringList names = QDir(folder).entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
   for (const QString &name : names) {
-    QString entry = keepExtension ? name : QFileInfo(name).completeBaseName();
-    list.append(withFolder ? folder + entry : entry);
+    QString entry = how.testFlag(TListFilesFlag::KeepExtension) ? name : QFileInfo(name).completeBaseName();
+    list.append(how.testFlag(TListFilesFlag::WithFolder) ? folder + entry : entry);
   }
 }
 

@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QFlags>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -38,10 +40,17 @@ struct TUniqueFile {
 // or a file cannot be created there, and for a pattern without "%d".
 TUniqueFile CreateUniqueFile(const QString &pattern, const QString &extension, const QString &folder = {});
 
+// How ListFiles names the files it finds.
+enum class TListFilesFlag : std::uint8_t {
+  KeepExtension = 0x01,  // "Dark.txt", else "Dark"
+  WithFolder = 0x02,     // prefixed by the folder as given (which should end with "/")
+};
+Q_DECLARE_FLAGS(TListFilesFlags, TListFilesFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TListFilesFlags)
+
 // Appends the names of the files in `folder` matching `mask` ("*.txt"; letter case ignored), hidden ones
-// included, in the order the file system gives them; without extension unless `keepExtension`, prefixed
-// by `folder` (which should end with "/") when `withFolder`.
-void ListFiles(const QString &folder, const QString &mask, QStringList &list, bool keepExtension, bool withFolder);
+// included, in the order the file system gives them, named as `how` says.
+void ListFiles(const QString &folder, const QString &mask, QStringList &list, TListFilesFlags how);
 // The last modification time of the file, invalid when it does not exist.
 QDateTime FileDate(const QString &path);
 

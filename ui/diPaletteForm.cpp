@@ -106,15 +106,23 @@ QImage ArrowFor(const QColor &colour) {
   return image;
 }
 
+enum class TImageList : std::uint8_t { Small, Large };
+enum class TImageLook : std::uint8_t { Normal, Greyed };
+
+TImageList ImageListOf(TPaletteItemOptions options) {
+  return options.testFlag(TPaletteItemOption::LargeImage) ? TImageList::Large : TImageList::Small;
+}
+
 // The images of the palette: cells of the small or the large list, and their greyed copies for disabled
 // buttons (made again when a unit added cells since).
-QImage PaletteImage(bool large, int index, bool disabled) {
+QImage PaletteImage(TImageList which, int index, TImageLook look) {
   if (index < 0)
     return {};
+  const bool large = which == TImageList::Large;
   TSchemeImages &list = large ? SchemeLargeImages() : SchemeSmallImages();
   if (index >= list.Count())
     return {};
-  if (!disabled)
+  if (look == TImageLook::Normal)
     return list.CellImage(index);
   static std::unique_ptr<TSchemeImages> greyed[2];
   std::unique_ptr<TSchemeImages> &grey = greyed[large];
@@ -662,10 +670,10 @@ void TPaletteForm::CreateButton(TPalettePanel &panel, const TRecord &r, const st
   button->setAccessibleDescription(r.Item->Description());
   button->setText(r.Tune.Caption);
   if (!captionPart) {
-    const bool large = o.testFlag(TPaletteItemOption::LargeImage);
-    const int index = large ? r.Tune.LargeImage : r.Tune.SmallImage;
-    button->FImage = PaletteImage(large, index, false);
-    button->FDisabledImage = PaletteImage(large, index, true);
+    const TImageList list = ImageListOf(o);
+    const int index = list == TImageList::Large ? r.Tune.LargeImage : r.Tune.SmallImage;
+    button->FImage = PaletteImage(list, index, TImageLook::Normal);
+    button->FDisabledImage = PaletteImage(list, index, TImageLook::Greyed);
     if (o.testFlag(TPaletteItemOption::Radio)) {
       button->setCheckable(true);
       button->setAutoExclusive(true);
@@ -733,8 +741,9 @@ QMenu *TPaletteForm::CreateMenu(TPaletteButton &button, const TRecord &r, const 
     const TPaletteItemOptions o = entry.Tune.Options;
     if (o.testFlag(TPaletteItemOption::NewColumn))
       ensure()->addSeparator();
-    const bool large = o.testFlag(TPaletteItemOption::LargeImage);
-    const QImage image = PaletteImage(large, large ? entry.Tune.LargeImage : entry.Tune.SmallImage, false);
+    const TImageList list = ImageListOf(o);
+    const QImage image =
+        PaletteImage(list, list == TImageList::Large ? entry.Tune.LargeImage : entry.Tune.SmallImage, TImageLook::Normal);
     QAction *action = ensure()->addAction(entry.Tune.Caption);
     if (!image.isNull())
       action->setIcon(QIcon(QPixmap::fromImage(image)));

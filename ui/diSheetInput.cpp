@@ -9,6 +9,8 @@
 #include "diSheet.h"
 #include "diTextorElement.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -110,6 +112,12 @@ bool BeepsWhenUnused(int key) {
 QString CommandCaption(const QString &base, const QString &operationCaption) {
   if (operationCaption.isEmpty())
     return base;
+  // Languages that mark the accelerator by a letter in parentheses after the caption ("元に戻す(&U)") keep
+  // that mark at the very end, where menus of those languages show it.
+  static const QRegularExpression trailingMark(QStringLiteral("\\(&[^)]\\)$"));
+  const QRegularExpressionMatch mark = trailingMark.match(base);
+  if (mark.hasMatch())
+    return QStringLiteral("%1: %2%3").arg(base.left(mark.capturedStart()), operationCaption, mark.captured());
   return QStringLiteral("%1: %2").arg(base, operationCaption);
 }
 

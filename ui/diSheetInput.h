@@ -52,7 +52,8 @@ QList<QKeySequence> CommandShortcuts(TEditCommand command);
 // not among them: its character always follows it to the character route, which beeps when unused.
 bool BeepsWhenUnused(int key);
 
-// "%1: %2" of the base caption and the operation's caption; the base alone for an empty one.
+// "%1: %2" of the base caption and the operation's caption ("&Undo: Typing"; "元に戻す: 入力(&U)" where the
+// accelerator is marked in parentheses at the end); the base alone for an empty operation caption.
 QString CommandCaption(const QString &base, const QString &operationCaption);
 
 // Listeners set by the owner of the form; a listener consumes a key or character by setting it to 0.

@@ -24,7 +24,7 @@ TEST(OpenSaveDialog, BuildFilterCases) {
   struct TCase {
     const char *Name;
     std::vector<TFileFilter> Filters;
-    bool ForOpen, Merge, AllFirst, AllLast;
+    TFilterBuilds How;
     QString Filter;
     QStringList DefaultExts;
   };
@@ -36,29 +36,33 @@ TEST(OpenSaveDialog, BuildFilterCases) {
   const TFileFilter allPng{QStringLiteral("png"), QStringLiteral("All Images")};
   const TFileFilter png{QStringLiteral("png"), QStringLiteral("PNG")};
   const std::vector<TCase> cases = {
-      {"the main window's dialog", {qnt}, true, true, false, true,
+      {"the main window's dialog", {qnt}, TFilterBuild::ForOpen | TFilterBuild::Merge | TFilterBuild::AllFilesLast,
        QStringLiteral("QNT (*.qnt)|*.qnt|") + AllFiles, {QStringLiteral("qnt"), QString()}},
-      {"equal descriptions merge ignoring case", {bmp, dib}, true, true, false, true,
+      {"equal descriptions merge ignoring case", {bmp, dib},
+       TFilterBuild::ForOpen | TFilterBuild::Merge | TFilterBuild::AllFilesLast,
        QStringLiteral("Bitmap (*.bmp, *.dib)|*.bmp;*.dib|") + AllFiles, {QStringLiteral("bmp"), QString()}},
-      {"without merging they stay apart", {bmp, dib}, false, false, false, false,
+      {"without merging they stay apart", {bmp, dib}, TFilterBuilds(),
        QStringLiteral("Bitmap (*.bmp)|*.bmp|BITMAP (*.dib)|*.dib"), {QStringLiteral("bmp"), QStringLiteral("dib")}},
-      {"an open-only filter when opening", {bmp, openOnly}, true, true, false, false,
+      {"an open-only filter when opening", {bmp, openOnly}, TFilterBuild::ForOpen | TFilterBuild::Merge,
        QStringLiteral("Bitmap (*.bmp)|*.bmp|Icon (*.ico)|*.ico"), {QStringLiteral("bmp"), QStringLiteral("ico")}},
-      {"an open-only filter when saving", {bmp, openOnly}, false, false, false, false,
+      {"an open-only filter when saving", {bmp, openOnly}, TFilterBuilds(),
        QStringLiteral("Bitmap (*.bmp)|*.bmp"), {QStringLiteral("bmp")}},
-      {"All Files first", {qnt}, true, true, true, false,
+      {"All Files first", {qnt}, TFilterBuild::ForOpen | TFilterBuild::Merge | TFilterBuild::AllFilesFirst,
        AllFiles + QStringLiteral("|QNT (*.qnt)|*.qnt"), {QString(), QStringLiteral("qnt")}},
-      {"a merged entry before the single ones", {allBmp, bmp, allPng, png}, true, true, false, true,
+      {"a merged entry before the single ones", {allBmp, bmp, allPng, png},
+       TFilterBuild::ForOpen | TFilterBuild::Merge | TFilterBuild::AllFilesLast,
        QStringLiteral("All Images (*.bmp, *.png)|*.bmp;*.png|Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png|") + AllFiles,
        {QStringLiteral("bmp"), QStringLiteral("bmp"), QStringLiteral("png"), QString()}},
-      {"no filters", {}, true, true, true, true, AllFiles + QLatin1Char('|') + AllFiles, {QString(), QString()}},
+      {"no filters", {},
+       TFilterBuild::ForOpen | TFilterBuild::Merge | TFilterBuild::AllFilesFirst | TFilterBuild::AllFilesLast,
+       AllFiles + QLatin1Char('|') + AllFiles, {QString(), QString()}},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
     TOpenSaveDialog dialog;
     for (const TFileFilter &f : c.Filters)
       dialog.FileFilters().Add() = f;
-    const TBuiltFilter built = dialog.BuildFilter(c.ForOpen, c.Merge, c.AllFirst, c.AllLast);
+    const TBuiltFilter built = dialog.BuildFilter(c.How);
     EXPECT_EQ(built.Filter, c.Filter);
     EXPECT_EQ(built.DefaultExts, c.DefaultExts);
   }
@@ -120,19 +124,20 @@ TEST(OpenSaveDialog, ExecuteOpenAndSave) {
 
 TEST(OpenSaveDialog, OptionsChooseTheAllFilesPlaceAndMerging) {
   const struct {
-    std::uint8_t Options;
+    TOpenSaveOptions Options;
     QString Open, Save;
   } cases[] = {
-      {osoDefaultFilterAll, QStringLiteral("All Files (*.*) (*);;Bitmap (*.bmp, *.dib) (*.bmp *.dib)"),
+      {TOpenSaveOption::DefaultFilterAll, QStringLiteral("All Files (*.*) (*);;Bitmap (*.bmp, *.dib) (*.bmp *.dib)"),
        QStringLiteral("Bitmap (*.bmp) (*.bmp);;Bitmap (*.dib) (*.dib);;All Files (*.*) (*)")},
-      {osoOpenNoAllFiles | osoDefaultFilterAll | osoSaveNoAllFiles,
+      {TOpenSaveOption::OpenNoAllFiles | TOpenSaveOption::DefaultFilterAll | TOpenSaveOption::SaveNoAllFiles,
        QStringLiteral("Bitmap (*.bmp, *.dib) (*.bmp *.dib)"),
        QStringLiteral("Bitmap (*.bmp) (*.bmp);;Bitmap (*.dib) (*.dib)")},
-      {osoNoMergeOpenFilters, QStringLiteral("Bitmap (*.bmp) (*.bmp);;Bitmap (*.dib) (*.dib);;All Files (*.*) (*)"),
+      {TOpenSaveOption::NoMergeOpenFilters,
+       QStringLiteral("Bitmap (*.bmp) (*.bmp);;Bitmap (*.dib) (*.dib);;All Files (*.*) (*)"),
        QStringLiteral("Bitmap (*.bmp) (*.bmp);;Bitmap (*.dib) (*.dib);;All Files (*.*) (*)")},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(int(c.Options));
+    SCOPED_TRACE(int(c.Options.toInt()));
     TFakeDesktop desktop;
     TOpenSaveDialog dialog;
     dialog.FileFilters().Add(QStringLiteral("bmp"), QStringLiteral("Bitmap"));

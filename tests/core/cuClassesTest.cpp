@@ -223,13 +223,13 @@ TEST(Node, DispatchAndBroadcastOrders) {
   a1->DispatchToOwners(1);
   EXPECT_EQ(log, "a:1 r:1 ");
   log.clear();
-  r->Broadcast(2, 0, true, true);
+  r->Broadcast(2, 0, TBroadcastFlag::Deep | TBroadcastFlag::HeadFirst);
   EXPECT_EQ(log, "r:2 a:2 a1:2 b:2 ");
   log.clear();
-  r->Broadcast(3, 0, true, false);
+  r->Broadcast(3, 0, TBroadcastFlag::Deep);
   EXPECT_EQ(log, "b:3 a1:3 a:3 r:3 ");
   log.clear();
-  r->Broadcast(4, 0, false, true);
+  r->Broadcast(4, 0, TBroadcastFlag::HeadFirst);
   EXPECT_EQ(log, "r:4 a:4 b:4 ");
 }
 

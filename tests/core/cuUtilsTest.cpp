@@ -80,11 +80,11 @@ TEST(ListFiles, MatchesIgnoringCaseWithOrWithoutExtensionAndFolder) {
     WriteFileBytes(folder + QLatin1String(name), "");
   QDir().mkdir(folder + QLatin1String("sub.txt"));
   QStringList names{QStringLiteral("Default")};
-  ListFiles(folder, QStringLiteral("*.txt"), names, false, false);
+  ListFiles(folder, QStringLiteral("*.txt"), names, {});
   names.sort();
   EXPECT_EQ(names, (QStringList{"Dark", "Default", "Light"}));
   QStringList paths;
-  ListFiles(folder, QStringLiteral("*.png"), paths, true, true);
+  ListFiles(folder, QStringLiteral("*.png"), paths, TListFilesFlag::KeepExtension | TListFilesFlag::WithFolder);
   EXPECT_EQ(paths, QStringList{folder + QLatin1String("image.png")});
   EXPECT_TRUE(FileDate(folder + QLatin1String("image.png")).isValid());
   EXPECT_FALSE(FileDate(folder + QLatin1String("none")).isValid());

@@ -54,7 +54,9 @@ TEST(QtFileDialogs, ShowsTheEntryTextsAndAllFilesMatchesEveryName) {
   component.FileFilters().Add(QStringLiteral("qnt"), QString());
   TFileDialogRequest request;
   request.Title = QStringLiteral("Import");
-  request.Filter = ToQtFileFilter(component.BuildFilter(true, true, false, true).Filter);
+  const TBuiltFilter built =
+      component.BuildFilter(TFilterBuild::ForOpen | TFilterBuild::Merge | TFilterBuild::AllFilesLast);
+  request.Filter = ToQtFileFilter(built.Filter);
   request.FileName = existing;
 
   QString fileName = QStringLiteral("unchanged");

@@ -101,6 +101,9 @@ TEST(SheetInput, MenusShowTheKeysOfTheShortcutTable) {
 TEST(CommandCaption, TheOperationNameFollowsTheBaseUnlessItIsEmpty) {
   EXPECT_EQ(CommandCaption(QStringLiteral("Undo"), QStringLiteral("Typing")), QStringLiteral("Undo: Typing"));
   EXPECT_EQ(CommandCaption(QStringLiteral("Redo"), QString()), QStringLiteral("Redo"));
+  // An accelerator marked in parentheses stays at the end.
+  EXPECT_EQ(CommandCaption(QStringLiteral("元に戻す(&U)"), QStringLiteral("入力")), QStringLiteral("元に戻す: 入力(&U)"));
+  EXPECT_EQ(CommandCaption(QStringLiteral("(&R) x"), QStringLiteral("y")), QStringLiteral("(&R) x: y"));
 }
 
 // ---------------------------------------------------------------------------------------------------------
