@@ -379,6 +379,7 @@ template <class Sink> auto WriteKnot(const TKnot &root, TCodeWriter<Sink> &w) {
 
 QString KnotText(const TKnot &knot) {
   TCodeWriter<TUtf16Text> w;
+  w.RawSink().Reserve(64);
   return WriteKnot(knot, w);
 }
 

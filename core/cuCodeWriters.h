@@ -57,6 +57,7 @@ public:
   // Appends a value in XML style (raw == false) or raw style (see KnotText).
   void AppendValue(QStringView value, bool raw);
   void AppendHex(const QByteArray &bytes);
+  void Reserve(qsizetype n) { FText.reserve(n); }
   QString Take() { return std::move(FText); }
 
 private:

@@ -1021,6 +1021,11 @@ void TMessagesSignElement::Realign(const TRealignOptions &options) {
     FElement->PlaceMessagesSign();
 }
 
+void TMessagesSignElement::PositionChanged() {
+  if (IsFocused())
+    Sheet()->UpdateCaret();
+}
+
 void TMessagesSignElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   const bool error = FElement && FElement->Messages() && FElement->Messages()->HasKind(TElementMessageKind::Error);
   canvas.DrawSkinImage(error ? steErrorSign : steNeedValueSign, QPoint(0, 0));
@@ -1077,14 +1082,31 @@ void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {
     source = knot.FirstChild();
   if (source) {
     filer.DropUnwritableNames(*source);
-    QString text = source->GetText();
-    // Every line the writer makes ends in CR LF; most unknown knots are a single line.
-    if (text.endsWith(QStringLiteral("\r\n")))
-      text.chop(2);
-    if (text.contains(QLatin1Char('\n')))
-      FLines = text.split(QStringLiteral("\r\n"));
-    else
-      FLines = QStringList{text};
+    // The unknown knots of a file mostly write as one text: the lines of the last text are kept, and an
+    // element whose knot writes the same text shares them (no split, and one copy of the lines in memory).
+    struct TLastLines {
+      QString Text;
+      QStringList Lines;
+    };
+    static TLastLines last;
+    const QString text = source->GetText();
+    if (text != last.Text) {
+      // Every line the writer makes ends in CR LF; most unknown knots are a single line.
+      QStringView body(text);
+      if (body.endsWith(u"\r\n"))
+        body.chop(2);
+      QStringList lines;
+      for (qsizetype at = 0;;) {
+        const qsizetype end = body.indexOf(u"\r\n", at);
+        lines.append(body.sliced(at, (end < 0 ? body.size() : end) - at).toString());
+        if (end < 0)
+          break;
+        at = end + 2;
+      }
+      last.Text = text;
+      last.Lines = std::move(lines);
+    }
+    FLines = last.Lines;
     FKnotName = source->Name();
     source->SetAccessedDeep(true);
   }
@@ -1115,11 +1137,11 @@ void TElement_Unaccepted::UpdateSize() {
   const int lineHeight = canvas.FixedLineHeight();
   const QMargins padding = canvas.SkinPadding(steUnaccepted);
   int width = 0, lines = 0;
-  for (int i = 0; i < FLines.size(); ++i) {
-    width = std::max(width, canvas.FixedTextWidth(DisplayLine(FLines[i])));
-    if (!FLines[i].isEmpty())
+  for (int i = 0; i < FLines.size(); ++i)
+    if (!FLines.at(i).isEmpty()) {
+      width = std::max(width, canvas.FixedTextWidth(DisplayLine(FLines.at(i))));
       lines = i + 1;
-  }
+    }
   if (FLines.isEmpty()) {
     lines = 1;
     width = lineHeight * 2 / 3;
@@ -1136,7 +1158,7 @@ void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   for (int i = 0; i < FLines.size(); ++i) {
     const int y = padding.top() + i * lineHeight;
     if (canvas.IsVisible(QRect(0, y, Width(), lineHeight)))
-      canvas.TextOutFixed(padding.left(), y, color, DisplayLine(FLines[i]));
+      canvas.TextOutFixed(padding.left(), y, color, DisplayLine(FLines.at(i)));
   }
 }
 
@@ -1145,26 +1167,28 @@ void TElement_Unaccepted::Save(TSchemeSaver &filer, TKnot &knot) {
   TKnot *target = filer.Mode() == fmSnapshot ? knot.AddChild(QString()) : &knot;
   if (FLines.isEmpty())
     return;
-  const QString text = FLines.size() == 1 ? FLines.front() : FLines.join(QStringLiteral("\r\n"));
+  const auto text = [this] { return FLines.size() == 1 ? FLines.front() : FLines.join(QStringLiteral("\r\n")); };
   // The text is written back as the knot it parses into. The unknown knots of a file mostly share one
   // text: it is parsed once, and each save copies that tree, which is what parsing it again would build
   // (a whole text leaves no error state; a damaged one, or one read without decoding, is parsed here).
+  // Elements loaded from knots of one text share their lines, so the comparison is mostly that of two
+  // pointers.
   struct TLastParse {
-    QString Text;
+    QStringList Lines;
     TNodePtr<TKnot> Tree;
   };
   static TLastParse last;
   if (target->Options() & koRawValues) {
-    target->ParseString(text);
+    target->ParseString(text());
     return;
   }
-  if (!last.Tree || last.Text != text) {
+  if (!last.Tree || last.Lines != FLines) {
     last.Tree = MakeNode<TKnot>();
-    last.Tree->ParseString(text);
-    last.Text = text;
+    last.Tree->ParseString(text());
+    last.Lines = FLines;
   }
   if (last.Tree->HasParseError())
-    target->ParseString(text);
+    target->ParseString(text());
   else
     target->Assign(*last.Tree);
 }

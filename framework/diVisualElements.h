@@ -540,6 +540,9 @@ public:
   TVisualElement *Element() const { return FElement; }
   // Its size is the cut of the skin steErrorSign.
   void Realign(const TRealignOptions &options) override;
+  // A sign has no children and no sign of its own: a move only moves the caret, when it has the focus.
+  // (Each signed element's sign moves with it, so this runs once per signed element a layout moves.)
+  void PositionChanged() override;
   // steErrorSign for an element with an error, steNeedValueSign otherwise.
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   // "• " and each message's text, one per line.

@@ -176,6 +176,16 @@ void TCustomSheetCanvas::ReloadFonts() {
   FStoneLineHeight = FStoneFont->Height();
   FValueLineHeight = FValueFont->Height();
   FWidthCache.clear();
+  FLastFixedText.clear();
+  FLastFixedWidth = 0;
+}
+
+int TCustomSheetCanvas::FixedTextWidth(const QString &text) const {
+  if (text != FLastFixedText) {
+    FLastFixedWidth = FFixedFont->TextWidth(text);
+    FLastFixedText = text;
+  }
+  return FLastFixedWidth;
 }
 
 void TCustomSheetCanvas::TextOutFixed(int x, int y, TColor color, const QString &text) {

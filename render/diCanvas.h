@@ -148,7 +148,9 @@ public:
   // the font's second colour one pixel right and down (when it has one), then in its colour.
   void TextOutFixed(int x, int y, TColor color, const QString &text);
   void DrawStoneText(int x, int y, const QString &text);
-  int FixedTextWidth(const QString &text) const { return FFixedFont->TextWidth(text); }
+  // The width of the last text measured is kept until the fonts are reloaded: the fixed font shows the
+  // elements of unknown kinds, whose lines mostly repeat.
+  int FixedTextWidth(const QString &text) const;
   int ValueTextWidth(const QString &text) const { return FValueFont->TextWidth(text); }
   // Cached per text until the fonts are reloaded.
   int StoneTextWidth(const QString &text);
@@ -192,6 +194,8 @@ private:
   const TLogicalFont *FStoneFont = nullptr, *FValueFont = nullptr, *FFixedFont = nullptr;
   int FFixedLineHeight = 0, FStoneLineHeight = 0, FValueLineHeight = 0;
   QHash<QString, int> FWidthCache;
+  mutable QString FLastFixedText;
+  mutable int FLastFixedWidth = 0;
 };
 
 // The canvas a sheet makes.

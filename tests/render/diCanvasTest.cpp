@@ -315,6 +315,7 @@ TEST_F(SheetCanvas, FontSizeChangeRescalesAndEmptiesTheWidthCache) {
   const QString text = QStringLiteral("Element");
   const int height = Canvas.StoneLineHeight();
   const int width = Canvas.StoneTextWidth(text);
+  const int fixedWidth = Canvas.FixedTextWidth(text);
   TSheetTheme *theme = &Settings->GetTheme();
   EXPECT_EQ(Settings->ScaleValue(10), 10);
   Settings->FontSize().SetValue(2);  // "Great"
@@ -324,12 +325,16 @@ TEST_F(SheetCanvas, FontSizeChangeRescalesAndEmptiesTheWidthCache) {
   Canvas.ReloadFonts();
   EXPECT_GT(Canvas.StoneLineHeight(), height);
   EXPECT_GT(Canvas.StoneTextWidth(text), width);
+  // The fixed font's last width is measured again, not answered from before the reload.
+  EXPECT_GT(Canvas.FixedTextWidth(text), fixedWidth);
+  EXPECT_EQ(Canvas.FixedTextWidth(text), Canvas.ThemeFont(stfFixed).TextWidth(text));
   Settings->FontSize().SetValue(1);  // "Large"
   EXPECT_EQ(Settings->ScaleValue(10), 14);
   Settings->FontSize().SetValue(0);
   Canvas.ReloadFonts();
   EXPECT_EQ(Canvas.StoneLineHeight(), height);
   EXPECT_EQ(Canvas.StoneTextWidth(text), width);
+  EXPECT_EQ(Canvas.FixedTextWidth(text), fixedWidth);
 }
 
 TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
