@@ -343,6 +343,8 @@ private:
   TParagraph(TTextor &textor, TParagraph *before);
   ~TParagraph();
 
+  // Bottom as stored, for the textor's binary searches while it knows that no shift is pending.
+  int StoredBottom() const { return FRows.empty() ? 0 : FRows.back().Bottom; }
   // Character offset of the portion's start.
   std::int32_t OffsetOf(const TPortion *portion) const;
   // Records that `portion` (null: none) starts at `offset`, for OffsetOf. Every change of a portion's

@@ -855,6 +855,15 @@ TTextor::TRowRef TTextor::RowOfPosition(const TTextPosition &position, bool pref
   return {p, rows.size() - 1};
 }
 
+std::vector<TParagraph *>::const_iterator TTextor::FirstEndingBelow(int y) const {
+  const std::vector<TParagraph *> &paragraphs = Paragraphs();
+  if (FShiftsPending)
+    return std::upper_bound(paragraphs.begin(), paragraphs.end(), y,
+                            [](int v, const TParagraph *q) { return v < q->Bottom(); });
+  return std::upper_bound(paragraphs.begin(), paragraphs.end(), y,
+                          [](int v, const TParagraph *q) { return v < q->StoredBottom(); });
+}
+
 std::optional<TTextor::TRowRef> TTextor::RowAtY(int y, bool clamp) const {
   const int total = TextHeight();
   if (y < 0 || y >= total) {
@@ -863,9 +872,7 @@ std::optional<TTextor::TRowRef> TTextor::RowAtY(int y, bool clamp) const {
     return y < 0 ? TRowRef{FFirstParagraph, 0} : TRowRef{FLastParagraph, FLastParagraph->Rows().size() - 1};
   }
   // The paragraph, then the row, by binary search over the cached bottoms.
-  const std::vector<TParagraph *> &paragraphs = Paragraphs();
-  TParagraph *p = *std::upper_bound(paragraphs.begin(), paragraphs.end(), y,
-                                    [](int v, const TParagraph *q) { return v < q->Bottom(); });
+  TParagraph *p = *FirstEndingBelow(y);
   const std::vector<TRow> &rows = p->Rows();
   auto it = std::upper_bound(rows.begin(), rows.end(), y, [](int v, const TRow &r) { return v < r.Bottom; });
   return TRowRef{p, std::size_t(it - rows.begin())};
@@ -926,8 +933,7 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
   TParagraph *start = range.Start.Paragraph;
   {
     const std::vector<TParagraph *> &paragraphs = Paragraphs();
-    auto firstVisible = std::upper_bound(paragraphs.begin(), paragraphs.end(), clip.top(),
-                                         [](int y, const TParagraph *q) { return y < q->Bottom(); });
+    auto firstVisible = FirstEndingBelow(clip.top());
     if (firstVisible == paragraphs.end())
       return;
     if ((*firstVisible)->FIndex > range.End.Paragraph->FIndex)

@@ -245,6 +245,9 @@ private:
   void ShiftFrom(std::int32_t from, int delta);
   // The shift still to apply to the paragraph's rows and inline elements.
   int PendingShift(const TParagraph &paragraph) const;
+  // The first paragraph in the list whose bottom is below y (end when none), by binary search; without
+  // pending shifts the stored bottoms are compared, sparing the settle check at every probe.
+  std::vector<TParagraph *>::const_iterator FirstEndingBelow(int y) const;
 
   TParagraph *FFirstParagraph = nullptr, *FLastParagraph = nullptr;
   // The paragraphs in order, for binary searches by y and for indexes; see Paragraphs.
