@@ -23,8 +23,9 @@ packages=(
   # checking it (desktop entry, AppStream metadata, manual pages, lintian)
   dpkg-dev file desktop-file-utils appstream man-db lintian
   # headless display and window checks; a window manager and a notification area for the program tests,
-  # a private session bus for the desktop portal's stand-in, screenshots
-  xvfb xauth xdotool x11-utils openbox trayer dbus-daemon imagemagick
+  # a private session bus for the desktop portal's stand-in, the clipboard read as other programs read it,
+  # screenshots
+  xvfb xauth xdotool xclip x11-utils openbox trayer dbus-daemon imagemagick
   # fonts the themes and the tests rely on
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-noto-color-emoji fontconfig
   # the toolkit's own texts (dialog buttons, key names) in the interface languages
