@@ -209,9 +209,41 @@ void TSheet::ElementHidden(TVisualElement *element) {
   if (FHot == element)
     SetHot(nullptr);
   if (FFocused == element)
-    SetFocus(nullptr);
+    FocusNearestVisible(element);
   if (IsInside(FDelayedActivation, element))
     CancelDelayedActivation();
+}
+
+void TSheet::FocusNearestVisible(TVisualElement *hidden) {
+  // Keys typed next must reach the document: the focus goes to the nearest ancestor still shown, when it
+  // takes the focus itself, or else to the last focusable element shown inside it (a collapsed frame's
+  // caption when its content hides), the way Left would reach it from the hidden place. While the hiding
+  // spreads down the tree, elements below a hidden one may still carry their visible state, so hidden
+  // children are passed over instead of searched.
+  const TFocusSearch search{.Horizontal = true, .Forward = false, .VisibleOnly = true};
+  const auto shown = [](TVisualElement *element, TVisualElement *place) {
+    for (; element && element != place; element = element->VisualParent())
+      if (!element->IsVisible())
+        return false;
+    return element == place;
+  };
+  for (TVisualElement *place = hidden->VisualParent(); place; place = place->VisualParent()) {
+    if (!place->IsVisible())
+      continue;
+    TVisualElement *target = place->HasVisualOption(TVisualOption::Focusable) ? place : nullptr;
+    for (TVisualElement *c = place->NextVisualChild(nullptr, search.Direction()); c && !target;
+         c = place->NextVisualChild(c, search.Direction())) {
+      TVisualElement *found = nullptr;
+      if (c->IsVisible() && c->FindFocusable(search, found) && shown(found, place))
+        target = found;
+    }
+    if (!target)
+      continue;
+    target->SetFocus(search.Direction(), QString(), nullptr, nullptr);
+    if (FFocused != hidden)
+      return;
+  }
+  SetFocus(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -411,6 +443,21 @@ void TSheet::KeyDown(int &key, Qt::KeyboardModifiers shift) {
     FPressed->CancelMode();
     key = 0;
     return;
+  }
+  if (FFocused && (key == Qt::Key_Home || key == Qt::Key_End) && shift == Qt::ControlModifier) {
+    // Ctrl+Home and Ctrl+End go to the start and end of the whole document from anywhere in it (a frame's
+    // content, a comment, a button): the focus moves to the document's top element, which takes the key.
+    // With Shift they stay in the focused element, which can only select within itself.
+    TVisualElement *document = FRoot->FirstVisualChild();
+    if (document && document != FFocused && document->HasVisualOption(TVisualOption::Focusable) &&
+        document->IsVisible()) {
+      // Entering forward puts the caret at the start, backward at the end.
+      document->SetFocus({.Horizontal = true, .Forward = key == Qt::Key_Home}, QString(), nullptr, nullptr);
+      if (FFocused == document) {
+        key = 0;
+        return;
+      }
+    }
   }
   if (FFocused)
     FFocused->KeyDown(key, shift);

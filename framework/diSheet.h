@@ -271,6 +271,9 @@ private:
   void SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void ScrollTimerFired();
   void ActivationTimerFired();
+  // Moves the focus from `hidden`, the focused element that has just become hidden, to the nearest place
+  // still shown; no focus when there is none.
+  void FocusNearestVisible(TVisualElement *hidden);
   void DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick);
   // The update pending flag or the notification at once.
   void Request(TPendingAction pending, const TSheetNotice &notice);

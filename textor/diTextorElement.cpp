@@ -470,13 +470,17 @@ void TTextorElement::UpdateSize() {
 void TTextorElement::AfterLayout() {
   const TValueScope inAfterLayout(FStateFlags, FStateFlags | TTextorState::InAfterLayout);
   if (FInteractive) {
+    const bool hadSelection = FInteractive->HasSelection();
     bool applied;
     {
       const TValueScope restoring(FStateFlags, FStateFlags | TTextorState::RestoringSelection);
       applied = FInteractive->ApplyPendingSelection();
     }
     if (applied) {
-      UpdateInlineSelection();
+      // A caret after typing replaces the caret before it: one empty selection for another is no change
+      // of the selection, and reporting it would rebuild the palette (its hover and hint) at every key.
+      if (hadSelection || FInteractive->HasSelection())
+        UpdateInlineSelection();
       Sheet()->BringIntoView();
     }
   } else if (!FTextor->CoordinatesToRange(FSelection)) {

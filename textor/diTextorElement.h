@@ -418,6 +418,7 @@ private:
   void ActivateLink(const TTextPosition &position) override;
   void RequestReplace(const std::optional<QString> &text) override;
   bool CanEdit() override { return !IsReadOnly(); }
+  int PageHeight() override;
 
   std::unique_ptr<TSchemeTextor> FTextor;
   QString FDefaultText;

@@ -198,6 +198,14 @@ void TTextorElement::GetCaret(int &kind, QRect &rect) {
   }
 }
 
+int TTextorElement::PageHeight() {
+  // The window's client height, which the sheet keeps as its height limit; none before a window gave one.
+  TSheet *sheet = Sheet();
+  if (!sheet || sheet->LimitHeight() <= 0 || sheet->LimitHeight() >= TSheet::NoLimit)
+    return 0;
+  return sheet->LimitHeight();
+}
+
 bool TTextorElement::CaretNeedsActivation() { return FInteractive && FInteractive->HasSelection(); }
 
 void TTextorElement::CancelMode() {
@@ -461,11 +469,10 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
   if (brAfter && FInteractive)
     FInteractive->PlaceCaret(FTextor->PreviousPosition(FInteractive->Caret()));
   if (Sheet() && Sheet()->Settings().FocusNew().Value() && IsFocused())
-    if (auto *inserted = dynamic_cast<TVisualElement *>(Scheme()->FindElement(id))) {
-      TVisualElement *target = nullptr;
-      if (inserted->FindFocusable({.Horizontal = true, .VisibleOnly = true}, target))
-        target->SetFocus({.Horizontal = true}, QString(), nullptr, nullptr);
-    }
+    // Activating is what leads into an element where typing goes on: a new frame's content, not the
+    // expand button that comes first inside it.
+    if (auto *inserted = dynamic_cast<TVisualElement *>(Scheme()->FindElement(id)))
+      inserted->Activate();
   return true;
 }
 

@@ -51,6 +51,11 @@ TTextRange TTextorInteractive::Selection() const {
 
 bool TTextorInteractive::SetCaret(const TTextPosition &caret, bool atRowEnd, const TTextPosition &movingEnd,
                                   const TTextPosition &anchor) {
+  // The row-end choice exists only at a wrap point; anywhere else both choices draw the caret on the same
+  // row, and keeping the flag there would count a later flip of it as a move, which uses up a key that
+  // should have left the text (Right at the text end after End, say).
+  if (atRowEnd && FTextor.RowOfPosition(caret, true) == FTextor.RowOfPosition(caret, false))
+    atRowEnd = false;
   const bool caretChanged = !(caret == FCaret) || atRowEnd != FCaretAtRowEnd;
   const bool wasEmpty = FAnchor == FMovingEnd, isEmpty = anchor == movingEnd;
   const bool selectionChanged =
@@ -154,6 +159,8 @@ TKeyResult TTextorInteractive::KeyDown(int key, Qt::KeyboardModifiers modifiers)
   case Qt::Key_Right:
   case Qt::Key_Up:
   case Qt::Key_Down:
+  case Qt::Key_PageUp:
+  case Qt::Key_PageDown:
     return MoveKey(key, modifiers);
   default:
     return {};
@@ -252,6 +259,24 @@ TKeyResult TTextorInteractive::MoveKey(int key, Qt::KeyboardModifiers modifiers)
     std::optional<TTextor::TRowRef> hitRow = FTextor.RowAtY(point.y(), true);
     const TTextor::THit hit = FTextor.PositionAtX(*hitRow, point.x(), true);
     target = hit.Position;
+    atRowEnd = AtEndOf(*hitRow, target);
+    break;
+  }
+  case Qt::Key_PageUp:
+  case Qt::Key_PageDown: {
+    const int page = FHost.PageHeight();
+    if (ctrl || page <= 0)
+      return {};
+    const bool up = key == Qt::Key_PageUp;
+    const QRect caret = CaretRect();
+    const TTextor::TRowRef row = CaretRow();
+    std::optional<TTextor::TRowRef> hitRow = FTextor.RowAtY(caret.center().y() + (up ? -page : page), true);
+    if (*hitRow == row) {
+      // No row a page away: the text's first or last row holds the caret, which goes to the text's edge.
+      target = up ? FTextor.TextStart() : FTextor.TextEnd();
+      break;
+    }
+    target = FTextor.PositionAtX(*hitRow, caret.center().x(), true).Position;
     atRowEnd = AtEndOf(*hitRow, target);
     break;
   }

@@ -75,6 +75,9 @@ public:
   virtual void RequestReplace(const std::optional<QString> &text) = 0;
   // The text may be changed now (the element is not read-only).
   virtual bool CanEdit() = 0;
+  // The height of the view the text is shown in, in pixels: the step of Page Up and Page Down (0: no view,
+  // the keys are not used).
+  virtual int PageHeight() = 0;
 
 protected:
   ~ITextorInteractiveHost() = default;
@@ -146,7 +149,9 @@ public:
   // current point, so that a drag takes in an inline element 40 pixels inside it), then MoveCaret.
   void PlaceCaretAt(const QPoint &point, TMoveOptions options);
 
-  // Input. KeyDown acts only while idle; a key it consumes goes no further.
+  // Input. KeyDown acts only while idle; a key it consumes goes no further. Page Up and Page Down move the
+  // caret a view's height (the host's PageHeight) up or down at the same x, to the text's start or end
+  // from its first or last row.
   TKeyResult KeyDown(int key, Qt::KeyboardModifiers modifiers);
   // A typed character, with the keyboard modifiers of its keystroke: consumed when sent as typing.
   bool KeyPress(char16_t ch, Qt::KeyboardModifiers modifiers);

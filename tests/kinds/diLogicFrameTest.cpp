@@ -295,6 +295,119 @@ TEST_F(Frames, InsertingAFrameIntoTheMiddleOfAParagraphSplitsItAndLeavesTheCaret
   EXPECT_TRUE(FramesOf().empty());
 }
 
+TEST_F(Frames, WithFocusNewANewFrameFocusesItsContentAndANewCommentItself) {
+  FSettings->FocusNew().SetValue(true);
+  OpenContent("<Chars Value=\"ab\"/>");
+  FSheet.SetFocus(&Root());
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("0,2,0,2"), nullptr, nullptr);
+  ExecutePaletteItemOn(Root(), *CommonElements().LogicFrame, false);
+  ASSERT_EQ(FramesOf().size(), 1u);
+  ASSERT_EQ(FSheet.Focused(), Frame().Content());
+  Type(QStringLiteral("milk"));
+  EXPECT_EQ(Frame().Content()->Textor().Text(), QStringLiteral("milk"));
+  ExecutePaletteItemOn(*Frame().Content(), *CommonElements().Comment, false);
+  auto *comment = dynamic_cast<TElement_Comment *>(FSheet.Focused());
+  ASSERT_NE(comment, nullptr);
+  Type(QStringLiteral("fresh"));
+  EXPECT_EQ(comment->Textor().Text(), QStringLiteral("fresh"));
+}
+
+// A comment in the first line, a frame with a caption and a content below it.
+const char *const kEdgesContent =
+    "<Chars Value=\"a\"/><Comment><Chars Value=\"note\"/></Comment><Chars Value=\"b\"/><Br/>"
+    "<LogicFrame><Caption><Chars Value=\"cap\"/></Caption><Content><Chars Value=\"body\"/></Content></LogicFrame>";
+
+TEST_F(Frames, OnePressOfLeftOrRightLeavesACommentACaptionOrAContentAtItsEdge) {
+  OpenContent(kEdgesContent);
+  TElement_LogicFrame &frame = Frame();
+  TVisualElement *note = nullptr;
+  for (TNode *n = Root().FirstChild(); n; n = n->NextInTree(&Root()))
+    if (auto *c = dynamic_cast<TElement_Comment *>(n))
+      note = c;
+  ASSERT_NE(note, nullptr);
+  struct TCase {
+    const char *name;
+    TVisualElement *start;   // focused first, the caret at its text start
+    std::vector<int> keys;   // then these keys, by which the caret gets into `element` and to its edge
+    TVisualElement *element;
+    int leave;  // the key that must leave it at once
+  };
+  const TCase cases[] = {
+      {"comment entered from the left, then End", &Root(), {Qt::Key_Right, Qt::Key_Right, Qt::Key_End}, note,
+       Qt::Key_Right},
+      {"comment entered from the right", &Root(), {Qt::Key_End, Qt::Key_Left, Qt::Key_Left}, note, Qt::Key_Right},
+      {"caption after End", frame.Caption(), {Qt::Key_End}, frame.Caption(), Qt::Key_Right},
+      {"caption entered from the content", frame.Content(), {Qt::Key_Left}, frame.Caption(), Qt::Key_Right},
+      {"content after End", frame.Content(), {Qt::Key_End}, frame.Content(), Qt::Key_Right},
+      {"content after End and Home", frame.Content(), {Qt::Key_End, Qt::Key_Home}, frame.Content(), Qt::Key_Left},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.start->SetFocus({.Horizontal = true}, QStringLiteral("0,0,0,0"), nullptr, nullptr);
+    ASSERT_EQ(FSheet.Focused(), c.start);
+    for (int key : c.keys)
+      Key(key);
+    ASSERT_EQ(FSheet.Focused(), c.element);
+    EXPECT_TRUE(Key(c.leave));
+    EXPECT_NE(FSheet.Focused(), c.element);
+  }
+}
+
+TEST_F(Frames, CtrlHomeAndCtrlEndGoToTheDocumentsStartAndEndFromInsideAFrame) {
+  OpenContent(QByteArray(kEdgesContent) + "<Br/><Chars Value=\"the end\"/>");
+  TElement_LogicFrame &frame = Frame();
+  const auto caret = [&] {
+    QString data;
+    Root().GetFocusData(data);
+    return data;
+  };
+  struct TCase {
+    const char *name;
+    TVisualElement *from;
+    int key;
+    QString caret;
+  } cases[] = {
+      {"Ctrl+End from the content", frame.Content(), Qt::Key_End, QStringLiteral("2,7,2,7")},
+      {"Ctrl+Home from the caption", frame.Caption(), Qt::Key_Home, QStringLiteral("0,0,0,0")},
+      {"Ctrl+End from the expand button", frame.ExpandButton(), Qt::Key_End, QStringLiteral("2,7,2,7")},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    FSheet.SetFocus(c.from);
+    ASSERT_EQ(FSheet.Focused(), c.from);
+    EXPECT_TRUE(Key(c.key, Qt::ControlModifier));
+    EXPECT_EQ(FSheet.Focused(), &Root());
+    EXPECT_EQ(caret(), c.caret);
+  }
+  // With Shift the selection stays inside the element.
+  FSheet.SetFocus(frame.Content());
+  EXPECT_TRUE(Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(FSheet.Focused(), frame.Content());
+}
+
+TEST_F(Frames, CollapsingAllWithTheCaretInAContentFocusesTheFramesCaptionAndTypingGoesOn) {
+  OpenContent("<Chars Value=\"top\"/><Br/><LogicFrame><Caption><Chars Value=\"outer\"/></Caption><Content>"
+              "<Chars Value=\"x\"/><Comment><Chars Value=\"c\"/></Comment><Br/><LogicFrame><Caption>"
+              "<Chars Value=\"inner\"/></Caption><Content><Chars Value=\"deep\"/></Content></LogicFrame>"
+              "<Br/><Comment><Chars Value=\"last\"/></Comment></Content></LogicFrame>");
+  ASSERT_EQ(FramesOf().size(), 2u);
+  TElement_LogicFrame &outer = Frame(0), &inner = Frame(1);
+  FSheet.SetFocus(inner.Content());
+  ASSERT_EQ(FSheet.Focused(), inner.Content());
+  ChangeAllFrames(*FDocument.Document, TFramesChange::CollapseAll);
+  ASSERT_FALSE(outer.Expanded());
+  ASSERT_EQ(FSheet.Focused(), outer.Caption());
+  Type(QStringLiteral("!"));
+  EXPECT_EQ(outer.Caption()->Textor().Text(), QStringLiteral("outer!"));
+  // Collapsing one frame from its own content does the same, and the frames stay collapsed.
+  ChangeAllFrames(*FDocument.Document, TFramesChange::ExpandAll);
+  FSheet.SetFocus(inner.Content());
+  ExecutePaletteItemOn(*inner.Caption(), *TitledPalette().Collapsed, true);
+  EXPECT_FALSE(inner.Expanded());
+  EXPECT_TRUE(outer.Expanded());
+  EXPECT_EQ(FSheet.Focused(), inner.Caption());
+}
+
 TEST_F(Frames, TypingInACaptionAndInAContentMergesLikeTypingElsewhere) {
   OpenContent("<LogicFrame/>");
   FUndo.Clear();

@@ -120,6 +120,28 @@ TEST_F(Typing, TypedCharactersGoInAtTheCaretAndEnterSplitsTheParagraph) {
   EXPECT_EQ(Caret(), (TTextCoordinates{0, 3}));
 }
 
+// The palette rebuilds on a change of the selection; typing with an empty selection changes none, so its
+// hover and hint stay while a person types. Selecting does report.
+TEST_F(Typing, TypingReportsNoSelectionChangeAndSelectingDoes) {
+  Load(QStringLiteral("<Chars Value=\"ad\"/>"));
+  int changes = 0;
+  const auto count = [](void *target, TItfObject *, int code, TNotifyArg, TNotifyArg) {
+    if (code == shnSelectionChanged)
+      ++*static_cast<int *>(target);
+  };
+  Sheet->Subscribe(count, &changes);
+  Key(Qt::Key_Right);
+  Type(QStringLiteral("bc"));
+  EXPECT_EQ(Plain(), QStringLiteral("abcd"));
+  EXPECT_EQ(changes, 0);
+  Key(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(changes, 1);
+  Type(QStringLiteral("C"));
+  EXPECT_EQ(Plain(), QStringLiteral("abCd"));
+  EXPECT_EQ(changes, 2);
+  Sheet->Unsubscribe(count, &changes);
+}
+
 TEST_F(Typing, BackspaceAtTheStartAndDeleteAtTheEndAreNotConsumed) {
   Load(QStringLiteral("<Chars Value=\"ab\"/>"));
   EXPECT_FALSE(Key(Qt::Key_Backspace));
@@ -201,6 +223,42 @@ TEST_F(Typing, EndOnAWrappedRowKeepsTheCaretOnThatRow) {
   Key(Qt::Key_End);
   EXPECT_TRUE(Key(Qt::Key_Right));
   EXPECT_EQ(Interactive().CaretRow().Index, 1u);
+}
+
+TEST_F(Typing, PageUpAndPageDownMoveTheCaretAViewsHeightAndExtendWithShift) {
+  QString content;
+  for (int i = 0; i < 40; ++i)
+    content += QStringLiteral("%1<Chars Value=\"line %2\"/>").arg(i ? QStringLiteral("<Br/>") : QString()).arg(i);
+  Load(content);
+  const auto rowTop = [&](int paragraph) {
+    const TTextPosition start = *Text().CoordinatesToPosition({paragraph, 0});
+    return Text().CaretRect(Text().RowOfPosition(start, true), start, 1).top();
+  };
+  const int rowHeight = rowTop(1) - rowTop(0);
+  ASSERT_GT(rowHeight, 0);
+  // A view ten rows high: a page is ten rows, at the caret's x.
+  Sheet->SetLimits(Width, 10 * rowHeight);
+  Key(Qt::Key_Right);
+  Key(Qt::Key_Right);
+  EXPECT_TRUE(Key(Qt::Key_PageDown));
+  EXPECT_EQ(Caret(), (TTextCoordinates{10, 2}));
+  EXPECT_TRUE(Key(Qt::Key_PageDown, Qt::ShiftModifier));
+  EXPECT_EQ(Selection(), Range(10, 2, 20, 2));
+  EXPECT_TRUE(Key(Qt::Key_PageUp));
+  EXPECT_EQ(Caret(), (TTextCoordinates{10, 2}));
+  EXPECT_FALSE(Interactive().HasSelection());
+  // From the first row Page Up goes to the text start, and there it is not used; Page Down from the last
+  // row goes to the text end.
+  Key(Qt::Key_PageUp);
+  EXPECT_TRUE(Key(Qt::Key_PageUp));
+  EXPECT_EQ(Caret(), (TTextCoordinates{0, 0}));
+  EXPECT_FALSE(Key(Qt::Key_PageUp));
+  for (int i = 0; i < 4; ++i)
+    Key(Qt::Key_PageDown);
+  EXPECT_EQ(Caret(), (TTextCoordinates{39, 0}));
+  EXPECT_TRUE(Key(Qt::Key_PageDown));
+  EXPECT_EQ(Caret(), (TTextCoordinates{39, 7}));
+  EXPECT_FALSE(Key(Qt::Key_PageDown));
 }
 
 TEST_F(Typing, UpAndDownStartFromTheCurrentXWithoutARememberedColumn) {
