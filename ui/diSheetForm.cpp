@@ -32,25 +32,6 @@ namespace {
 constexpr int kLineStep = 10;    // pixels of a scroll bar arrow
 constexpr int kWheelNotch = 26;  // pixels of one wheel notch (120 eighths of a degree)
 
-// The Qt cursor of a sheet cursor id (TVisualElement::GetCursor): the text beams, the drag cursors, and the
-// hand of links and buttons; everything else is the arrow.
-QCursor CursorOf(int id) {
-  switch (id) {
-  case crTextorFieldBeam:
-  case crTextorFieldElementsBeam:
-  case crTextorFieldDropDownBeam:
-  case crTextorContainerBeam:
-  case crTextorContainerTextBeam:
-    return Qt::IBeamCursor;
-  case crTextorDragMove:
-    return Qt::DragMoveCursor;
-  case crTextorDragCopy:
-    return Qt::DragCopyCursor;
-  default:
-    return Qt::ArrowCursor;
-  }
-}
-
 // The key as the sheet knows it: Shift+Tab arrives from Qt as Backtab, and the keypad flag means nothing
 // to the elements.
 int SheetKey(const QKeyEvent &event) { return event.key() == Qt::Key_Backtab ? int(Qt::Key_Tab) : event.key(); }
@@ -323,14 +304,14 @@ void TSheetForm::UpdateCursor() {
   if (Sheet() && Sheet()->Pressed()) {
     // The pressed element holds the mouse: its cursor shows wherever the pointer goes.
     if (QGuiApplication::overrideCursor())
-      QGuiApplication::changeOverrideCursor(CursorOf(id));
+      QGuiApplication::changeOverrideCursor(QCursor(SheetCursorShape(id)));
     else
-      QGuiApplication::setOverrideCursor(CursorOf(id));
+      QGuiApplication::setOverrideCursor(QCursor(SheetCursorShape(id)));
     return;
   }
   while (QGuiApplication::overrideCursor())
     QGuiApplication::restoreOverrideCursor();
-  viewport()->setCursor(CursorOf(id));
+  viewport()->setCursor(QCursor(SheetCursorShape(id)));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -399,11 +380,17 @@ void TSheetForm::scrollContentsBy(int dx, int dy) {
 
 // The bars first: showing or hiding the horizontal one resizes the client area again (and comes back here),
 // and the sheet, which lays a long document out anew for every new size, gets only the size that stays.
+// The text at the top of the view stays there: a new width wraps every paragraph anew, and the same pixel
+// offset would show another part of a long document.
 void TSheetForm::resizeEvent(QResizeEvent *event) {
+  const std::optional<TViewAnchor> anchor = isVisible() ? FInput.TopAnchor(ScrollPosition().y()) : std::nullopt;
   QAbstractScrollArea::resizeEvent(event);
   UpdateScrollBars();
-  if (TSheet *sheet = Sheet())
+  if (TSheet *sheet = Sheet()) {
     sheet->SetLimits(ClientSize().width(), ClientSize().height());
+    if (const std::optional<int> top = anchor ? FInput.AnchorTop(*anchor) : std::nullopt)
+      ScrollTo(QPoint(ScrollPosition().x(), *top));
+  }
 }
 
 void TSheetForm::showEvent(QShowEvent *event) {
@@ -485,8 +472,9 @@ QVariant TSheetForm::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void TSheetForm::inputMethodEvent(QInputMethodEvent *event) {
-  for (QChar c : event->commitString())
-    FInput.KeyPress(c.unicode());
+  // The composition is drawn at the caret by the focused element until it is committed; the caret then
+  // stands after it, so the input method's candidate window (ImCursorRectangle) opens beside it.
+  FInput.InputMethod(event->commitString(), event->preeditString());
   event->accept();
 }
 
@@ -526,7 +514,11 @@ void TSheetForm::keyPressEvent(QKeyEvent *event) {
     event->ignore();
     return;
   }
+  const QRect caretBefore = FCaretRect;
+  const QPoint scrollBefore = ScrollPosition();
   const bool used = FInput.KeyDown(SheetKey(*event), SheetModifiers(*event));
+  if (used && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown))
+    ScrollTo(ScrollWithCaret(scrollBefore, ScrollPosition(), ClientSize(), caretBefore, FCaretRect));
   // Enter's character follows its key even when the key was used: text splits its paragraph on the
   // character, and an element that takes Enter for itself (a list closing) consumes the character too.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -541,6 +533,14 @@ void TSheetForm::keyPressEvent(QKeyEvent *event) {
       std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 32 || c == u'\t' || c == u'\r'; });
   if (!typed) {
     event->ignore();
+    return;
+  }
+  if (TSheetInput::IsSystemKey(event->modifiers())) {
+    // Alt and a letter belong to the palette's keys and the window's menus, never to the text.
+    bool used = false;
+    for (QChar c : text)
+      used = FInput.SystemCharacter(c.unicode()) || used;
+    event->setAccepted(used);
     return;
   }
   for (QChar c : text)

@@ -6,6 +6,7 @@
 #include "cuUndoRedo.h"
 #include "cuUtils.h"
 #include "diClasses.h"
+#include "diCustomElements.h"
 #include "diSheet.h"
 #include "diTextorElement.h"
 
@@ -156,6 +157,23 @@ void TSheetInput::KeyPress(char16_t ch) {
     UserInterface().Beep();
 }
 
+bool TSheetInput::SystemCharacter(char16_t ch) {
+  if (!FSheet)
+    return false;
+  if (ch && Listeners.KeyPress)
+    Listeners.KeyPress(ch);
+  return ch == 0;
+}
+
+bool TSheetInput::IsSystemKey(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::AltModifier) && !(modifiers & (Qt::ControlModifier | Qt::GroupSwitchModifier));
+}
+
+void TSheetInput::InputMethod(const QString &commit, const QString &preedit) {
+  if (FSheet)
+    FSheet->InputMethod(commit, preedit);
+}
+
 void TSheetInput::KeyUp(int key, Qt::KeyboardModifiers modifiers) {
   if (!FSheet)
     return;
@@ -174,7 +192,12 @@ TClickFlags TSheetInput::MouseDown(const QPoint &point, const QPoint &screenPoin
   if (!FSheet)
     return {};
   const TClickFlags flags = FClicks.Press(button, screenPoint, timeMs, FSheet->Style());
-  FSheet->MouseDown(point, button, modifiers, flags.testFlag(TClickFlag::Double));
+  // The place in the series reaches the elements whole: a triple click selects a paragraph.
+  const int clicks = flags.testFlag(TClickFlag::Double)      ? 2
+                     : flags.testFlag(TClickFlag::Triple)    ? 3
+                     : flags.testFlag(TClickFlag::Quadruple) ? 4
+                                                             : 1;
+  FSheet->MousePress(point, button, modifiers, clicks);
   return flags;
 }
 
@@ -319,6 +342,71 @@ bool TSheetInput::WantsTab() const {
   return text && text->Textor().TabsAllowed();
 }
 
+Qt::CursorShape SheetCursorShape(int id) {
+  switch (id) {
+  case crTextorFieldBeam:
+  case crTextorFieldElementsBeam:
+  case crTextorFieldDropDownBeam:
+  case crTextorContainerBeam:
+  case crTextorContainerTextBeam:
+    return Qt::IBeamCursor;
+  case crTextorHand:
+  case crExpandButton:
+    return Qt::PointingHandCursor;
+  case crTextorDragMove:
+    return Qt::DragMoveCursor;
+  case crTextorDragCopy:
+    return Qt::DragCopyCursor;
+  case crTextorNoDrop:
+    return Qt::ForbiddenCursor;
+  default:
+    return Qt::ArrowCursor;
+  }
+}
+
+namespace {
+// The sheet's top element when it is a text, with the sheet point of its text's origin (its padding
+// inside its place).
+TTextorElement *DocumentText(TSheet *sheet, QPoint &origin) {
+  TVisualElement *top = sheet ? sheet->RootElement()->FirstVisualChild() : nullptr;
+  auto *text = dynamic_cast<TTextorElement *>(top);
+  if (!text || !text->IsVisible())
+    return nullptr;
+  QMargins padding;
+  text->GetPadding(padding);
+  origin = text->ToSheet(QPoint(padding.left(), padding.top()));
+  return text;
+}
+}  // namespace
+
+std::optional<TViewAnchor> TSheetInput::TopAnchor(int top) const {
+  QPoint origin;
+  TTextorElement *text = DocumentText(FSheet, origin);
+  if (!text || top <= origin.y())
+    return std::nullopt;
+  TTextor &textor = text->Textor();
+  const std::optional<TTextor::TRowRef> row = textor.RowAtY(top - origin.y(), false);
+  if (!row)
+    return std::nullopt;
+  const TTextPosition start = row->Row().Start;
+  const TTextCoordinates at = textor.PositionToCoordinates(start);
+  const int rowTop = origin.y() + textor.CaretRect(*row, start, 1).top();
+  return TViewAnchor{.Index = at.Index, .Offset = at.Offset, .Below = top - rowTop};
+}
+
+std::optional<int> TSheetInput::AnchorTop(const TViewAnchor &anchor) const {
+  QPoint origin;
+  TTextorElement *text = DocumentText(FSheet, origin);
+  if (!text)
+    return std::nullopt;
+  TTextor &textor = text->Textor();
+  const std::optional<TTextPosition> at = textor.CoordinatesToPosition({anchor.Index, anchor.Offset});
+  if (!at)
+    return std::nullopt;
+  const TTextor::TRowRef row = textor.RowOfPosition(*at, true);
+  return origin.y() + textor.CaretRect(row, *at, 1).top() + anchor.Below;
+}
+
 QPoint ClampScroll(const QPoint &position, const QSize &extent, const QSize &client) {
   return QPoint(std::clamp(position.x(), 0, std::max(0, extent.width() - client.width())),
                 std::clamp(position.y(), 0, std::max(0, extent.height() - client.height())));
@@ -341,6 +429,13 @@ QPoint ScrollCaretIntoView(const QPoint &position, const QSize &client, const QR
   if (topLimit < y)
     y = topLimit;
   return QPoint(x, y);
+}
+
+QPoint ScrollWithCaret(const QPoint &from, const QPoint &position, const QSize &client, const QRect &before,
+                       const QRect &after) {
+  if (before.isEmpty() || after.isEmpty() || !QRect(from, client).contains(before))
+    return position;
+  return QPoint(position.x(), from.y() + after.top() - before.top());
 }
 
 QPoint ScrollRectIntoView(const QPoint &position, const QSize &client, const QRect &rect) {

@@ -63,6 +63,14 @@ struct TSheetKeyListeners {
   std::function<void(int &key, Qt::KeyboardModifiers modifiers)> KeyUp;
 };
 
+// A place in the document's text that the view keeps at its top when the text is laid out anew (a window
+// of another width wraps it differently): the text position that starts the row at the view's top, and how
+// far the view's top lies below that row's top.
+struct TViewAnchor {
+  std::int32_t Index = 0, Offset = 0;  // the text coordinates of the position
+  int Below = 0;
+};
+
 class TSheetInput {
 public:
   // Both may be null (no sheet attached: input is ignored and the commands are disabled). Neither is
@@ -79,7 +87,16 @@ public:
   bool KeyDown(int key, Qt::KeyboardModifiers modifiers);
   // The route of a character: the sheet, then the listener, then the beep when nothing used it.
   void KeyPress(char16_t ch);
+  // The character of a key pressed with Alt (a menu's letter, say): only the listener sees it. It is never
+  // typed; answers whether the listener used it, else the window's menus may take the key.
+  bool SystemCharacter(char16_t ch);
+  // A key with these modifiers types no text: Alt without Ctrl (Ctrl+Alt is AltGr on some keyboards and
+  // types characters).
+  static bool IsSystemKey(Qt::KeyboardModifiers modifiers);
   void KeyUp(int key, Qt::KeyboardModifiers modifiers);
+  // Text of the desktop's input method: `commit` is typed as one piece, `preedit` (the composition in
+  // progress, empty when none) is shown at the caret until committed. Nothing without a sheet.
+  void InputMethod(const QString &commit, const QString &preedit);
 
   // Mouse input, points in content coordinates; a press also needs its desktop position for the series,
   // which follows the sheet's interaction style. Answers the flags the press carried to the sheet.
@@ -105,6 +122,13 @@ public:
   // Tab keys go to the sheet: the focused element is a text that takes tab characters.
   bool WantsTab() const;
 
+  // The anchor of a view whose top is at `top` (content coordinates) in the document's text, the sheet's
+  // top element; none without a sheet, when that element is no text or the top lies outside it.
+  std::optional<TViewAnchor> TopAnchor(int top) const;
+  // The view top that shows `anchor` at the view's top again in the text as it is laid out now; none when
+  // the place is no longer in the text.
+  std::optional<int> AnchorTop(const TViewAnchor &anchor) const;
+
 private:
   bool RunShortcut(int key, Qt::KeyboardModifiers modifiers);
 
@@ -113,6 +137,10 @@ private:
   TClickSeries FClicks;
   const TVisualElement *FHinted = nullptr;  // compared only, never dereferenced
 };
+
+// The pointer shape of a sheet cursor id (TVisualElement::GetCursor): the text beams, the hand over links
+// and buttons, the drag and no-drop cursors; the arrow for 0 and every id without a shape of its own.
+Qt::CursorShape SheetCursorShape(int id);
 
 // Scroll arithmetic of the surface, per axis: positions run from 0 to extent - client (0 when the
 // content is smaller than the client area).
@@ -123,5 +151,10 @@ constexpr int CaretViewMargin = 30;
 // keeping CaretViewMargin to its left and right when `withMargin`; vertically the caret's top stays in
 // view when it is taller than the client area. Not clamped.
 QPoint ScrollCaretIntoView(const QPoint &position, const QSize &client, const QRect &caret, bool withMargin);
+// The position after a page step moved the caret from `before` to `after` (content coordinates) and
+// scrolled from `from` to `position` to show it: the view moves with the caret by the same amount, so the
+// caret keeps its place in the view, when it was in view before; else `position`. Not clamped.
+QPoint ScrollWithCaret(const QPoint &from, const QPoint &position, const QSize &client, const QRect &before,
+                       const QRect &after);
 // The position that shows `rect`, its top-left corner winning when it does not fit. Not clamped.
 QPoint ScrollRectIntoView(const QPoint &position, const QSize &client, const QRect &rect);

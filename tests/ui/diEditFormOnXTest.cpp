@@ -342,6 +342,99 @@ TEST_F(EditFormOnX, TheFramesShortcutsCollapseAndExpandEveryFrameAsOneUndoStep) 
   Shot(QStringLiteral("frames-unfocused"));
 }
 
+// A comment in the first line, a frame on the second, a last line.
+const QByteArray kEdgesDocument =
+    "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Shopping \"/><Comment><Chars Value=\"note\"/></Comment>"
+    "<Chars Value=\" list\"/><Br/><LogicFrame><Caption><Chars Value=\"Groceries\"/></Caption><Content>"
+    "<Chars Value=\"Milk\"/></Content></LogicFrame><Br/><Chars Value=\"The end.\"/></Quillnote>";
+
+TEST_F(EditFormOnX, ArrowsLeaveElementsAtOnceAndCtrlEndAndCollapsingAllKeepTheKeysInTheDocument) {
+  if (!TypingIntoTextWorks())
+    GTEST_SKIP() << "typing into text comes with the text interaction";
+  Start(kEdgesDocument);
+  const auto focused = [&] { return State().value(QStringLiteral("focused")); };
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(12, 12));
+  ASSERT_TRUE(TXServer::Eventually([&] { return focused().startsWith(QStringLiteral("TPlainRoot")); }));
+  // Into the comment by keyboard, to its end, and one Right out of it again.
+  Keys({"ctrl+Home"});
+  for (int i = 0; i < 10; ++i)
+    Keys({"Right"});
+  ASSERT_TRUE(Becomes(QStringLiteral("focused"), QStringLiteral("TElement_Comment:note")));
+  Keys({"End", "Right"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return focused().startsWith(QStringLiteral("TPlainRoot")); }))
+      << focused().toStdString();
+  // From the last line up to the frame, over its button into the caption, to its end and one Right on into
+  // the content.
+  Keys({"ctrl+End", "Home", "Up", "Right", "Right"});
+  ASSERT_TRUE(Becomes(QStringLiteral("focused"), QStringLiteral("TLogicFrameCaptionField:Groceries")));
+  Keys({"End", "Right"});
+  ASSERT_TRUE(Becomes(QStringLiteral("focused"), QStringLiteral("TLogicFrameContentContainer:Milk")));
+  Shot(QStringLiteral("edges-content"));
+  // Collapsing every frame from there gives the keys to the frame's caption.
+  Keys({"ctrl+shift+j"});
+  ASSERT_TRUE(Becomes(QStringLiteral("frames"), QStringLiteral("-")));
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "!"});
+  EXPECT_TRUE(Becomes(QStringLiteral("focused"), QStringLiteral("TLogicFrameCaptionField:Groceries!")));
+  Shot(QStringLiteral("edges-collapsed"));
+  // Ctrl+End from the caption goes to the end of the whole document.
+  Keys({"ctrl+End"});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "?"});
+  EXPECT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("text")).endsWith("The end.?"); }))
+      << State().value(QStringLiteral("text")).toStdString();
+  EXPECT_EQ(State().value(QStringLiteral("focus")), QStringLiteral("1"));
+}
+
+TEST_F(EditFormOnX, ATripleClickSelectsTheParagraph) {
+  if (!TypingIntoTextWorks())
+    GTEST_SKIP() << "selecting text comes with the text interaction";
+  Start(LinesDocument(3, QStringLiteral("Line"), QStringLiteral(" of several words")));
+  const QRect surface = StateRect(QStringLiteral("surface"));
+  FServer->Tool(QStringLiteral("xdotool"), {"mousemove", QString::number(surface.left() + 40),
+                                            QString::number(surface.top() + 12), "sleep", "0.1", "click",
+                                            "--repeat", "3", "--delay", "80", "1"});
+  EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,0,1,0")))
+      << State().value(QStringLiteral("selection")).toStdString();
+  Shot(QStringLiteral("triple-click"));
+}
+
+TEST_F(EditFormOnX, PageDownAndPageUpMoveTheCaretAndTheViewByAPage) {
+  if (!TypingIntoTextWorks())
+    GTEST_SKIP() << "the caret of text comes with the text interaction";
+  Start(LinesDocument(300, QStringLiteral("Line")));
+  const auto caret = [&] { return StateRect(QStringLiteral("caret")); };
+  const auto scrollY = [&] { return State().value(QStringLiteral("scroll")).section(',', 1, 1).toInt(); };
+  const int client = State().value(QStringLiteral("client")).section(',', 1, 1).toInt();
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(12, 12));
+  Keys({"ctrl+Home"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return !caret().isEmpty() && caret().y() < 20 && scrollY() == 0; }));
+  const int inView = caret().y();
+  Keys({"Next"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return caret().y() > client * 3 / 4; })) << caret().y();
+  // The view went along: the caret stands where it stood in the window.
+  EXPECT_TRUE(TXServer::Eventually([&] { return caret().y() - scrollY() == inView; }))
+      << caret().y() << " " << scrollY();
+  Keys({"shift+Next"});
+  EXPECT_TRUE(TXServer::Eventually([&] {
+    const QStringList s = State().value(QStringLiteral("selection")).split(',');
+    return s.size() == 4 && s[0] != s[2];
+  })) << State().value(QStringLiteral("selection")).toStdString();
+  Shot(QStringLiteral("page-down"));
+  Keys({"Prior", "Prior", "Prior"});
+  EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,0,0,0")));
+  EXPECT_TRUE(TXServer::Eventually([&] { return scrollY() == 0; }));
+}
+
+TEST_F(EditFormOnX, AltWithALetterTypesNothing) {
+  if (!TypingIntoTextWorks())
+    GTEST_SKIP() << "typing into text comes with the text interaction";
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Keys\"/></Quillnote>");
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(200, 12));
+  Keys({"ctrl+End", "alt+q", "alt+shift+w"});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", " typed"});
+  EXPECT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Keys typed")))
+      << State().value(QStringLiteral("text")).toStdString();
+}
+
 TEST_F(EditFormOnX, ReplaceAllReportsItsCountAndUndoesInOneStep) {
   if (!ReplacingTextWorks())
     GTEST_SKIP() << "replacing a selection in text comes with the text interaction's edit operations";

@@ -314,6 +314,66 @@ TEST_F(EditFormTest, CutCopyAndPasteKeysGoThroughTheClipboardInText) {
   EXPECT_EQ(Desktop.Ui.Beeps, 0);
 }
 
+TEST_F(EditFormTest, AnInputMethodsCompositionShowsAtTheCaretAndItsCommitIsTyped) {
+  Open(LinesDocument(1, QStringLiteral("Start")));
+  Doc->Sheet->SetFocus(&Doc->Schemes.Root());
+  PressKeys(Main(), {{Qt::Key_End, Qt::ControlModifier}});
+  const QRect before = Main().CaretRect();
+  ASSERT_FALSE(before.isEmpty());
+  const auto send = [&](const QString &preedit, const QString &commit) {
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QApplication::sendEvent(&Main(), &event);
+  };
+  // The composition stands at the caret, which moves after it, and so does the rectangle the input method
+  // places its candidate window by; the document holds none of it yet.
+  send(QStringLiteral("kana"), QString());
+  EXPECT_GT(Main().CaretRect().left(), before.left());
+  EXPECT_EQ(static_cast<QWidget &>(Main()).inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
+            Main().viewport()->mapTo(&Main(), Main().CaretRect().topLeft() - Main().ScrollPosition()).x());
+  EXPECT_EQ(Doc->Schemes.Root().Textor().Text(), QStringLiteral("Start 1"));
+  send(QString(), QStringLiteral("\u4EEE\u540D"));
+  EXPECT_EQ(Doc->Schemes.Root().Textor().Text(), QStringLiteral("Start 1\u4EEE\u540D"));
+  EXPECT_EQ(Doc->UndoRedo.UndoCount(), 1);
+}
+
+TEST_F(EditFormTest, ThePointerIsTheHandOverALinkAndTheBeamOverText) {
+  Open("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"https://example.org/a/long/path and some words after it\"/>"
+       "</Quillnote>");
+  Doc->Sheet->SetFocus(&Doc->Schemes.Root());
+  const auto moveTo = [&](const QPoint &at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), Main().viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Main().viewport(), &move);
+    return Main().viewport()->cursor().shape();
+  };
+  const QRect caret = Main().CaretRect();
+  const int y = caret.center().y() - Main().ScrollPosition().y();
+  EXPECT_EQ(moveTo(QPoint(caret.left() + 40, y)), Qt::PointingHandCursor);
+  EXPECT_EQ(moveTo(QPoint(Main().ClientSize().width() - 60, y)), Qt::IBeamCursor);
+}
+
+TEST_F(EditFormTest, ANewWidthKeepsTheTextAtTheTopOfTheViewInView) {
+  Open(LinesDocument(3000, QStringLiteral("Line"), QStringLiteral(" with words enough to wrap in a narrow window")));
+  TPlainRoot &root = Doc->Schemes.Root();
+  // The paragraph and row start shown at the view's top.
+  const auto top = [&] {
+    QMargins padding;
+    root.GetPadding(padding);
+    const int y = Main().ScrollPosition().y() - root.ToSheet(QPoint(0, padding.top())).y();
+    const std::optional<TTextor::TRowRef> row = root.Textor().RowAtY(y, true);
+    return root.Textor().PositionToCoordinates(row->Row().Start);
+  };
+  Main().ScrollTo(QPoint(0, Main().Extent().height() / 2));
+  const TTextCoordinates before = top();
+  ASSERT_GT(before.Index, 1000);
+  for (const QSize size : {QSize(300, 600), QSize(500, 300), QSize(1000, 700)}) {
+    Form->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(top(), before) << size.width() << "x" << size.height();
+  }
+}
+
 TEST_F(EditFormTest, TheFramesActionsChangeEveryFrameAsOneUndoStep) {
   Open("<Quillnote FormatVersion=\"1.1\"><LogicFrame><Content><Chars Value=\"outer\"/><LogicFrame/></Content>"
        "</LogicFrame><Br/><LogicFrame Expanded=\"0\"><Content><Chars Value=\"text\"/></Content></LogicFrame>"

@@ -1,7 +1,9 @@
 #include "diSheetInput.h"
 
 #include "cuUndoRedo.h"
+#include "diCustomElements.h"
 #include "diSheet.h"
+#include "diTextorElement.h"
 #include "diSheetSettings.h"
 #include "testFakes.h"
 #include "testKinds.h"
@@ -135,6 +137,17 @@ TEST(ScrollArithmetic, TheCaretKeepsThirtyPixelsLeftAndRightButNoneAboveOrBelow)
     EXPECT_EQ(ScrollCaretIntoView(c.From, client, c.Caret, c.Margin), c.To) << c.Caret.x() << "," << c.Caret.y();
 }
 
+TEST(ScrollArithmetic, APageStepMovesTheViewWithTheCaretWhenItWasInView) {
+  const QSize client(200, 100);
+  const QRect before(10, 50, 1, 16), after(10, 150, 1, 16);
+  // In view at y 50 - 0: the view follows by 100, so the caret stays 50 pixels below its top.
+  EXPECT_EQ(ScrollWithCaret({0, 0}, {0, 66}, client, before, after), QPoint(0, 100));
+  EXPECT_EQ(ScrollWithCaret({0, 100}, {0, 0}, client, after, before), QPoint(0, 0));
+  // Out of view before, or no caret: the position that showed it stays.
+  EXPECT_EQ(ScrollWithCaret({0, 300}, {0, 66}, client, before, after), QPoint(0, 66));
+  EXPECT_EQ(ScrollWithCaret({0, 0}, {0, 66}, client, QRect(), after), QPoint(0, 66));
+}
+
 TEST(ScrollArithmetic, PositionsStayBetweenZeroAndExtentMinusClient) {
   EXPECT_EQ(ClampScroll({50, 900}, {1000, 1000}, {200, 200}), QPoint(50, 800));
   EXPECT_EQ(ClampScroll({-5, 10}, {100, 100}, {200, 200}), QPoint(0, 0));
@@ -213,6 +226,26 @@ TEST_F(SheetInputTest, ListenersComeFirstAndAgainAfterTheSheetAndUnusedNavigatio
   EXPECT_EQ(Desktop.Ui.Beeps, 2);
 }
 
+TEST_F(SheetInputTest, AnAltCharacterGoesToTheListenerAloneAndIsNeverTyped) {
+  QString heard;
+  Input.Listeners.KeyPress = [&](char16_t &ch) {
+    heard += QChar(ch);
+    if (ch == u'p')
+      ch = 0;
+  };
+  Sheet->SetFocus(Panel);
+  EXPECT_TRUE(Input.SystemCharacter(u'p'));
+  EXPECT_FALSE(Input.SystemCharacter(u'q'));
+  EXPECT_EQ(heard, QStringLiteral("pq"));
+  EXPECT_TRUE(Panel->Input.isEmpty());  // the element saw neither
+  EXPECT_EQ(Desktop.Ui.Beeps, 0);
+  EXPECT_TRUE(TSheetInput::IsSystemKey(Qt::AltModifier));
+  EXPECT_TRUE(TSheetInput::IsSystemKey(Qt::AltModifier | Qt::ShiftModifier));
+  EXPECT_FALSE(TSheetInput::IsSystemKey(Qt::AltModifier | Qt::ControlModifier));
+  EXPECT_FALSE(TSheetInput::IsSystemKey(Qt::AltModifier | Qt::GroupSwitchModifier));
+  EXPECT_FALSE(TSheetInput::IsSystemKey(Qt::ShiftModifier));
+}
+
 TEST_F(SheetInputTest, UndoAndRedoShortcutsRunTheEngineWithTheirCaptions) {
   EXPECT_FALSE(Input.CommandEnabled(TEditCommand::Undo));
   UndoRedo.Execute(TNodePtr<TOperation>(new TMark(TOperationFlag::ChangesData, QStringLiteral("Typing"))));
@@ -249,6 +282,32 @@ TEST_F(SheetInputTest, WithoutASheetNothingIsRoutedOrEnabled) {
   for (int c = 0; c <= int(TEditCommand::SelectAll); ++c)
     EXPECT_FALSE(Input.CommandEnabled(TEditCommand(c))) << c;
   EXPECT_EQ(Input.MouseDown({1, 1}, {1, 1}, Qt::LeftButton, Qt::NoModifier, 0), TClickFlags());
+}
+
+TEST_F(SheetInputTest, EachPressReachesTheSheetWithItsPlaceInTheSeries) {
+  Sheet->SetStyle({.DoubleClickMs = 500, .DragDistance = 4});
+  std::vector<int> clicks;
+  for (qint64 t : {1000, 1100, 1200, 1300, 1400}) {
+    Input.MouseDown({5, 5}, {5, 5}, Qt::LeftButton, Qt::NoModifier, t);
+    clicks.push_back(Sheet->PressClicks());
+  }
+  EXPECT_EQ(clicks, (std::vector<int>{1, 2, 3, 4, 1}));
+}
+
+TEST(SheetCursor, EachCursorIdHasItsShape) {
+  const std::pair<int, Qt::CursorShape> cases[] = {
+      {0, Qt::ArrowCursor},
+      {crTextorFieldBeam, Qt::IBeamCursor},
+      {crTextorContainerTextBeam, Qt::IBeamCursor},
+      {crTextorFieldDropDownBeam, Qt::IBeamCursor},
+      {crTextorHand, Qt::PointingHandCursor},
+      {crExpandButton, Qt::PointingHandCursor},
+      {crTextorDragMove, Qt::DragMoveCursor},
+      {crTextorDragCopy, Qt::DragCopyCursor},
+      {crTextorNoDrop, Qt::ForbiddenCursor},
+  };
+  for (const auto &[id, shape] : cases)
+    EXPECT_EQ(SheetCursorShape(id), shape) << id;
 }
 
 TEST_F(SheetInputTest, AHintIsOfferedOncePerElementEntered) {

@@ -2,8 +2,8 @@
 // the main window does, for the end-to-end window tests. It shows DOCUMENT (a data file; a missing one is an
 // empty document) with THEME (default: the built-in one) and rewrites STATE every 100 ms with what a test
 // checks: the document's text and signs, the logic frames' states, the undo stacks, the surface, the log
-// pane, the selection, the palette's buttons and shortcut labels and the message boxes, which are recorded
-// instead of shown so that nothing blocks.
+// pane, the selection, the focused element, the palette's buttons and shortcut labels and the message
+// boxes, which are recorded instead of shown so that nothing blocks.
 #include "cuDesktop.h"
 #include "cuKnot.h"
 #include "diCommonElements.h"
@@ -11,6 +11,7 @@
 #include "diFindDialogs.h"
 #include "diPaletteForm.h"
 #include "diSheetForm.h"
+#include "diTextorElement.h"
 #include "pfPlatform.h"
 #include "uiTestDocument.h"
 
@@ -53,6 +54,17 @@ int Stars(TElement &root) {
     if (auto *e = dynamic_cast<TElement *>(n); e && &e->GetClass() == &TElement_Star::Class())
       ++stars;
   return stars;
+}
+
+// The sheet's focused element: its class name and, for a text, its text ("TElement_Comment:note").
+QString FocusedElement(TSheet &sheet) {
+  TVisualElement *focused = sheet.Focused();
+  if (!focused)
+    return {};
+  QString text = focused->GetClass().ClassName();
+  if (auto *textor = dynamic_cast<TTextorElement *>(focused))
+    text += QLatin1Char(':') + Escaped(textor->Textor().Text());
+  return text;
 }
 
 QString Rect(const QRect &r) { return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
@@ -120,6 +132,7 @@ int main(int argc, char **argv) {
           << QStringLiteral("surface=") + Rect(QRect(main.viewport()->mapToGlobal(QPoint(0, 0)), main.ClientSize()))
           << QStringLiteral("caret=") + Rect(main.CaretRect())
           << QStringLiteral("focus=%1").arg(main.hasFocus())
+          << QStringLiteral("focused=") + FocusedElement(*document.Sheet)
           << QStringLiteral("selection=") + selection
           << QStringLiteral("finddialog=%1").arg(form->FindDialog()->isVisible())
           << QStringLiteral("replacedialog=%1").arg(form->ReplaceDialog()->isVisible())
