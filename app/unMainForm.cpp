@@ -11,6 +11,7 @@
 #include "cuStrings.h"
 #include "cuUtils.h"
 #include "unGlobal.h"
+#include "unMenuKeyboard.h"
 #include "unSettings.h"
 #include "diSheet.h"
 
@@ -103,6 +104,7 @@ void TMainForm::FormCreate() {
   FEditForm->setObjectName(QStringLiteral("EditFormPlace"));
   setCentralWidget(FEditForm);
   CreateMenus();
+  FMenuKeyboard = new TMenuBarKeyboard(*this, *FEditForm->MainSheetForm());
   Localization().Subscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
   SetCaptions();
 
@@ -516,7 +518,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget *>(watched)->window() == this) {
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && Answer(THideRequest::Esc))
+    // Esc in the menu bar or a menu closes them and gives the keyboard back; it never hides the window.
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !FMenuKeyboard->OwnsKey(watched) &&
+        Answer(THideRequest::Esc))
       return true;
     // Ctrl+S, whatever other modifiers are held.
     if (key->key() == Qt::Key_S && (key->modifiers() & Qt::ControlModifier)) {

@@ -19,6 +19,7 @@ class QTimer;
 class TEditForm;
 class TFormPlace;
 class TGlobal;
+class TMenuBarKeyboard;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -117,6 +118,7 @@ private:
   std::unique_ptr<TFormPlace> FPlace;
   THotKeyRegistration FHotKey;
   TEditForm *FEditForm = nullptr;  // a child widget: Qt's parent ownership
+  TMenuBarKeyboard *FMenuKeyboard = nullptr;  // a child object: Qt's parent ownership
   QMenu *FFileMenu = nullptr, *FEditMenu = nullptr, *FToolsMenu = nullptr, *FViewMenu = nullptr,
         *FHelpMenu = nullptr;
   QAction *FFileImport = nullptr, *FFileExport = nullptr, *FFilePageSetup = nullptr, *FFilePrint = nullptr,

@@ -479,8 +479,11 @@ void TTextorElement::AfterLayout() {
     if (applied) {
       // A caret after typing replaces the caret before it: one empty selection for another is no change
       // of the selection, and reporting it would rebuild the palette (its hover and hint) at every key.
+      // The edited text is repainted either way.
       if (hadSelection || FInteractive->HasSelection())
         UpdateInlineSelection();
+      else
+        Invalidate();
       Sheet()->BringIntoView();
     }
   } else if (!FTextor->CoordinatesToRange(FSelection)) {

@@ -537,10 +537,10 @@ void TSheetForm::keyPressEvent(QKeyEvent *event) {
   }
   if (TSheetInput::IsSystemKey(event->modifiers())) {
     // Alt and a letter belong to the palette's keys and the window's menus, never to the text.
-    bool used = false;
+    bool listened = false;
     for (QChar c : text)
-      used = FInput.SystemCharacter(c.unicode()) || used;
-    event->setAccepted(used);
+      listened = FInput.SystemCharacter(c.unicode()) || listened;
+    event->setAccepted(listened);
     return;
   }
   for (QChar c : text)

@@ -660,4 +660,65 @@ TEST_F(ProgramOnDesktop, StayingOnTopGivesWayWhileADialogOfOursIsOpen) {
   EXPECT_TRUE(ReadFileBytes(FFolder + QLatin1String("/QuillnotePortable.session")).contains("StayOnTop=1"));
 }
 
+TEST_F(ProgramOnDesktop, MenusGiveTheKeyboardBackToTheDocumentAndEscThereNeverHidesTheWindow) {
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  const QString pid = QString::number(program->processId());
+  const auto visible = [&] {
+    return Tool(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", pid, "--name", ""})
+        .split(u'\n', Qt::SkipEmptyParts)
+        .size();
+  };
+  Type(window, QStringLiteral("Start"), 60);
+  // The program's visible windows besides those it shows now (the main window and the tray icon): its
+  // open menus and dialogs.
+  const qsizetype shown = visible();
+  const auto others = [&] { return visible() - shown; };
+  // The Edit menu opened with the mouse (the second title of the menu bar at the window's top) and closed
+  // with Esc: the letters typed next are text, none opens a menu by its underlined letter.
+  const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window});
+  const auto value = [&](const char *label) {
+    const qsizetype at = info.indexOf(QLatin1String(label));
+    return info.mid(at + qsizetype(strlen(label))).section(u'\n', 0, 0).trimmed().toInt();
+  };
+  const QPoint editTitle(value("Absolute upper-left X:") + 50, value("Absolute upper-left Y:") + 12);
+  Tool(QStringLiteral("xdotool"), {"mousemove", QString::number(editTitle.x()), QString::number(editTitle.y()),
+                                   "sleep", "0.2", "click", "1"});
+  ASSERT_TRUE(Eventually([&] { return others() > 0; })) << "the click opened no menu";
+  Screenshot(QStringLiteral("menu-by-mouse"));
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  ASSERT_TRUE(Eventually([&] { return others() == 0; })) << "Esc did not close the menu";
+  Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", " Menuword"});
+  // F10 opens the first menu; Esc closes it and the menu bar keeps the keyboard; a second Esc gives it
+  // back to the document and does not hide the window.
+  Tool(QStringLiteral("xdotool"), {"key", "F10"});
+  ASSERT_TRUE(Eventually([&] { return others() > 0; })) << "F10 opened no menu";
+  Screenshot(QStringLiteral("menu-by-f10"));
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  ASSERT_TRUE(Eventually([&] { return others() == 0; }));
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", " keys"});
+  // Alt and a menu's letter: Esc from its menu leaves the bar with the keyboard, Esc again the document.
+  Tool(QStringLiteral("xdotool"), {"key", "alt+e"});
+  ASSERT_TRUE(Eventually([&] { return others() > 0; })) << "Alt+E opened no menu";
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  ASSERT_TRUE(Eventually([&] { return others() == 0; }));
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  // Alt alone enters the bar: a letter typed there is no text; Esc gives the keyboard back.
+  Tool(QStringLiteral("xdotool"), {"key", "alt"});
+  Tool(QStringLiteral("xdotool"), {"key", "z"});
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  EXPECT_EQ(others(), 0) << "a menu opened";
+  Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", " end"});
+  EXPECT_TRUE(IsViewable(window)) << "Esc in the menu bar hid the window";
+  EXPECT_EQ(others(), 0) << "a menu or dialog opened while typing";
+  Screenshot(QStringLiteral("menu-keys-typed"));
+  // With the keyboard back in the document, Esc hides the window as always.
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  EXPECT_TRUE(Eventually([&] { return !IsViewable(window); })) << "Esc in the document did not hide the window";
+  Terminate(*program);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("Start Menuword keys end")) << ReadFileBytes(Data()).toStdString();
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "testTextKinds.h"
 
 #include <QRandomGenerator>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -124,22 +125,32 @@ TEST_F(Typing, TypedCharactersGoInAtTheCaretAndEnterSplitsTheParagraph) {
 // hover and hint stay while a person types. Selecting does report.
 TEST_F(Typing, TypingReportsNoSelectionChangeAndSelectingDoes) {
   Load(QStringLiteral("<Chars Value=\"ad\"/>"));
-  int changes = 0;
-  const auto count = [](void *target, TItfObject *, int code, TNotifyArg, TNotifyArg) {
+  struct TSeen {
+    int Changes = 0;
+    QRegion Repainted;
+  } seen;
+  const auto count = [](void *target, TItfObject *, int code, TNotifyArg a, TNotifyArg) {
+    auto *seen = static_cast<TSeen *>(target);
     if (code == shnSelectionChanged)
-      ++*static_cast<int *>(target);
+      ++seen->Changes;
+    if (code == shnRepaint)
+      seen->Repainted += TSheetNotice::Read(code, a).Area.value_or(QRect(0, 0, 100000, 100000));
   };
-  Sheet->Subscribe(count, &changes);
+  int &changes = seen.Changes;
+  Sheet->Subscribe(count, &seen);
   Key(Qt::Key_Right);
+  const QPoint typedFrom = PointAt({0, 1});
   Type(QStringLiteral("bc"));
   EXPECT_EQ(Plain(), QStringLiteral("abcd"));
   EXPECT_EQ(changes, 0);
+  // The typed characters are repainted all the same.
+  EXPECT_TRUE(seen.Repainted.contains(QRect(typedFrom, PointAt({0, 3})))) << seen.Repainted.boundingRect().x();
   Key(Qt::Key_Left, Qt::ShiftModifier);
   EXPECT_EQ(changes, 1);
   Type(QStringLiteral("C"));
   EXPECT_EQ(Plain(), QStringLiteral("abCd"));
   EXPECT_EQ(changes, 2);
-  Sheet->Unsubscribe(count, &changes);
+  Sheet->Unsubscribe(count, &seen);
 }
 
 TEST_F(Typing, BackspaceAtTheStartAndDeleteAtTheEndAreNotConsumed) {
