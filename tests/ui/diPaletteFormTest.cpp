@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -355,6 +356,24 @@ TEST_F(PaletteFormTest, ANarrowWindowGivesCaptionsUpAndAWideOneGetsThemBack) {
   QApplication::processEvents();
   EXPECT_EQ(captions(), full);
   EXPECT_EQ(panels.back()->geometry().right() + 1, natural);
+}
+
+// Typing moves the caret without changing the (empty) selection: the strip is not rebuilt, so the button
+// under the pointer and its hint stay while a person types.
+TEST_F(PaletteFormTest, TypingKeepsTheButtonsAndTheirHint) {
+  const QPointer<TPaletteButton> star = ButtonNamed("Star");
+  ASSERT_TRUE(star);
+  Palette().ShowHint(star, QPoint(100, 100));
+  for (QChar c : QStringLiteral("typed")) {
+    Input().KeyDown(c.toUpper().unicode(), Qt::NoModifier);
+    Input().KeyPress(c.unicode());
+    Input().KeyUp(c.toUpper().unicode(), Qt::NoModifier);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(Doc->Schemes.Root().Textor().Text(), QStringLiteral("typed"));
+  EXPECT_TRUE(star) << "the strip was rebuilt";
+  EXPECT_EQ(ButtonNamed("Star"), star.data());
+  EXPECT_TRUE(Palette().HintWindow()->isVisible());
 }
 
 TEST_F(PaletteFormTest, TheHintShowsTheCaptionWithItsShortcutAndGoesAfterSixteenSeconds) {
