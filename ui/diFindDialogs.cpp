@@ -118,8 +118,12 @@ QRect PlaceAside(const QRect &window, const QRect &avoid, const QRect &screen) {
   // Room on each side of `avoid` within the screen.
   const int below = screen.bottom() - avoid.bottom(), above = avoid.top() - screen.top();
   const int right = screen.right() - avoid.right(), left = avoid.left() - screen.left();
-  const auto clampX = [&](int x) { return std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - w)); };
-  const auto clampY = [&](int y) { return std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - h)); };
+  const auto clampX = [&](int x) {
+    return std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - w));
+  };
+  const auto clampY = [&](int y) {
+    return std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - h));
+  };
   const QRect down(clampX(window.left()), avoid.bottom() + 1, w, h);
   const QRect up(clampX(window.left()), avoid.top() - h, w, h);
   const bool downFits = below >= h, upFits = above >= h;

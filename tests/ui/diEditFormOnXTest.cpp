@@ -197,8 +197,13 @@ TEST_F(EditFormOnX, FindWalksTheMatchesFromTheKeyboard) {
   Keys({"Return"});
   EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,29,0,34")));
   EXPECT_TRUE(Becomes(QStringLiteral("findnote"), QString()));
-  // Up from the first match: on to the last one, from the end.
+  // Up: back to the first match, then on from the end to the last one.
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", dialog});
+  // Alt+U chooses Up; Alt+N takes the focus back to the text, where Return always reaches Find Next.
   Keys({"alt+u"});
+  Keys({"alt+n"});
+  ASSERT_TRUE(Becomes(QStringLiteral("keyboard"), QStringLiteral("FindDialog/QLineEdit")))
+      << State().value(QStringLiteral("keyboard")).toStdString();
   Keys({"Return"});
   EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,3,0,8")));
   Keys({"Return"});

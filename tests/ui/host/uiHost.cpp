@@ -132,6 +132,10 @@ int main(int argc, char **argv) {
           << QStringLiteral("finddialog=%1").arg(form->FindDialog()->isVisible())
           << QStringLiteral("replacedialog=%1").arg(form->ReplaceDialog()->isVisible())
           << QStringLiteral("findnote=") + form->FindDialog()->Note()
+          << QStringLiteral("keyboard=%1/%2")
+                 .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString(),
+                      QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                  : QString())
           << QStringLiteral("replacenote=") + form->ReplaceDialog()->Note()
           << QStringLiteral("findframe=") + Rect(form->FindDialog()->frameGeometry())
           << QStringLiteral("replaceframe=") + Rect(form->ReplaceDialog()->frameGeometry())
