@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryFile>
 
 namespace {
@@ -72,4 +73,11 @@ TFileLayout DecideFileLayout(const QString &programFileName) {
   layout.DefaultDataFileName = dataFolder + layout.BaseName + QLatin1String(".qnt");
   layout.DefaultBackupFileName = dataFolder + layout.BaseName + QLatin1String("Backup.qnt");
   return layout;
+}
+
+QString TFileLayout::SettingsFolder() const { return QFileInfo(SettingsFileName).absolutePath() + u'/'; }
+
+void KeepToolkitSettingsWith(const TFileLayout &layout) {
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, layout.SettingsFolder());
 }

@@ -25,7 +25,14 @@ struct TFileLayout {
   // The single-instance key: the hex SHA-1 of the canonical path of the settings file, so that starts
   // that would use the same settings file (and so the same data file) are one instance.
   QString InstanceKey() const;
+  // The folder of the settings file, with a trailing "/".
+  QString SettingsFolder() const;
 };
+
+// Points the toolkit's own user settings (the file dialog keeps its state in a "QtProject.conf") at the
+// layout's settings folder, so that the program writes nothing into the user's configuration folder
+// beyond its own place. Called before any toolkit settings are read.
+void KeepToolkitSettingsWith(const TFileLayout &layout);
 
 // The layout for the executable `programFileName`: portable when a file can be created in its folder
 // (tried by creating and removing an exclusive temporary file), XDG otherwise, and always XDG for a

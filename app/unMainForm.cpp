@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <QProxyStyle>
 #include <QWindow>
 
 #include <cstdio>
@@ -178,6 +179,22 @@ QSize TMainForm::SheetSizeWhenShown() {
   return FEditForm->MainSheetForm()->viewport()->size();
 }
 
+namespace {
+// The desktop's style with one change: it asks the menu bar to honour a separator, which puts the items
+// after it at the bar's right end. Owned by the main window, which made its bar before it and so
+// destroys the bar first.
+class TRightAlignedMenuBarStyle : public QProxyStyle {
+public:
+  explicit TRightAlignedMenuBarStyle(QObject *owner) { setParent(owner); }
+  int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                QStyleHintReturn *returnData) const override {
+    if (hint == SH_DrawMenuBarSeparator)
+      return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+}  // namespace
+
 void TMainForm::CreateMenus() {
   QMenuBar *bar = menuBar();
   FFileMenu = bar->addMenu(QString());
@@ -199,6 +216,8 @@ void TMainForm::CreateMenus() {
     FForcedClose = true;
     close();
   });
+  // As the desktop's programs have it (no palette item takes Q; a global hotkey on it is grabbed first).
+  FFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   FFilePageSetup->setEnabled(false);
   FFilePrint->setEnabled(false);
 
@@ -238,7 +257,10 @@ void TMainForm::CreateMenus() {
   FHelpAbout = FHelpMenu->addAction(QString());
   for (QAction *item : FHelpMenu->actions())
     item->setEnabled(item->isSeparator());
-  // The sixth item of the bar itself.
+  // The sixth item of the bar itself, at its right end: the menu bar right-aligns the items after a
+  // separator where its style draws menu bar separators.
+  bar->setStyle(new TRightAlignedMenuBarStyle(this));
+  bar->addSeparator();
   FStayOnTopItem = bar->addAction(QString(), this, [this] { SetStayOnTop(!FStayOnTop); });
   FStayOnTopItem->setObjectName(QStringLiteral("miStayOnTop"));
 }

@@ -1,6 +1,7 @@
 #include "unStartup.h"
 
 #include "unAppMainForm.h"
+#include "unFileLayout.h"
 #include "unGlobal.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ int RunProgram(const QString &programFileName) {
   if (QApplication::windowIcon().isNull())
     QApplication::setWindowIcon(ProgramIcon());
   const TFileLayout layout = DecideFileLayout(programFileName);
+  KeepToolkitSettingsWith(layout);
   auto global = std::make_unique<TGlobal>(layout);
   if (FindRunningInstance(layout))
     return 0;

@@ -64,6 +64,8 @@ public:
   void SetRichContent(const QString &, const QString &text) override { FText = text; }
   QString SelectionText() const override { return {}; }
   void SetSelectionText(const QString &) override {}
+  QString Html() const override { return {}; }
+  QStringList FilePaths() const override { return {}; }
   bool HasImage() const override { return false; }
   QByteArray ImageBytes() const override { return {}; }
 

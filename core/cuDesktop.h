@@ -257,6 +257,11 @@ public:
   virtual QString SelectionText() const = 0;
   // Offers `text` as the primary selection (nothing on a desktop without one).
   virtual void SetSelectionText(const QString &text) = 0;
+  // The clipboard's HTML (text/html), as browsers and mail programs offer it; empty when it holds none.
+  virtual QString Html() const = 0;
+  // The local files the clipboard names (a file manager's copy: its URI list), as absolute paths in
+  // order; empty when it names none.
+  virtual QStringList FilePaths() const = 0;
   // The clipboard holds a picture.
   virtual bool HasImage() const = 0;
   // The clipboard's picture as the bytes of a PNG file; empty when it holds none.

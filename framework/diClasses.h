@@ -284,6 +284,11 @@ public:
   void SaveToKnot(TKnot &knot, TFilerMode mode, TFilerOptions options);
   // Appends the element's text: the text of every part, in child order.
   virtual void GetText(QString &builder);
+  // Appends the text that other programs receive for the element (a copy's plain text): like GetText, but
+  // nothing of the element silently disappears and an inline element's text is set off from the text
+  // around it (the kinds decide how: a sign gives its symbol, a comment its text in brackets). By default
+  // the text of GetText.
+  virtual void GetReadableText(QString &builder) { GetText(builder); }
   // Asked only under TFilerOption::AskEachElement.
   virtual bool ExcludeFromFiling(TSchemeFiler &filer, TKnot &knot) { return false; }
   // A part with TElementOption::InlinePart outside snapshot mode.

@@ -68,11 +68,11 @@ TSchemeLoader::TSchemeLoader(TScheme &scheme, TElementMessages *messages, TKnot 
   // The damage is told first: whatever else is reported may stem from it.
   if (static_cast<TKnot *>(Knot().Root())->HasParseError()) {
     FFindings |= TLoadFinding::Damaged;
-    Warn(sidDataCorrupt, {});
+    Warn(sidDataCorrupt);
   }
   if (FVersion > FormatVersionNumberWritten) {
     FFindings |= TLoadFinding::NewerFormat;
-    Warn(sidNewerFormatVersion, {});
+    Warn(sidNewerFormatVersion);
   }
 }
 
@@ -130,12 +130,16 @@ void TSchemeLoader::RecordIdPair(std::int32_t storedId, std::int32_t newId) {
     FIdMap.emplace_back(storedId, newId);
 }
 
+void TSchemeLoader::Warn(int stringId) {
+  if (FMessages)
+    FMessages->AddText(TElementMessageKind::Warning, LoadString(stringId));
+}
+
 void TSchemeLoader::Warn(int stringId, const QString &argument) {
-  if (!FMessages)
-    return;
-  const QString text = argument.isNull() ? LoadString(stringId)
-                                         : FormatString(stringId, {TElementMessages::CleanArgument(argument)});
-  FMessages->AddText(TElementMessageKind::Warning, text);
+  // An empty argument (a nameless top knot, say) still fills its placeholder.
+  if (FMessages)
+    FMessages->AddText(TElementMessageKind::Warning,
+                       FormatString(stringId, {TElementMessages::CleanArgument(argument)}));
 }
 
 // ---------------------------------------------------------------------------------------------------------

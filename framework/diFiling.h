@@ -81,6 +81,8 @@ public:
 
 private:
   friend class TVisualElement;
+  // A warning in the message sink: the text of `stringId`, or with its %1 filled by the cleaned argument.
+  void Warn(int stringId);
   void Warn(int stringId, const QString &argument);
 
   TScheme &FScheme;

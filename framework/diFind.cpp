@@ -81,6 +81,48 @@ private:
 };
 }  // namespace
 
+bool TSheet::Walk(TFindMode mode, const TFindData &findData, bool forward) {
+  TVisualElement *current = FFocused;
+  while (current) {
+    TVisualElement *fromChild = nullptr;
+    TVisualElement *next = nullptr;
+    if (current->FindFocusTarget(mode, findData, fromChild, next, forward))
+      return true;
+    if (next)
+      next->SetFocus({.Horizontal = true, .Forward = forward}, QString(), fromChild, nullptr);
+    current = next;
+  }
+  return false;
+}
+
+bool TSheet::FocusScopeEdge(const TFindData &findData, bool forward) {
+  TVisualElement *scope = findData.Scope ? findData.Scope : DocumentRoot();
+  TVisualElement *target = nullptr;
+  if (!scope || !scope->FindFocusable({.Horizontal = true,
+                                       .Forward = forward,
+                                       .SkipDisabled = findData.SkipDisabled,
+                                       .VisibleOnly = findData.VisibleOnly},
+                                      target) ||
+      !target)
+    return false;
+  // Without focus data or a child to come from, an element puts its caret at its edge in the direction.
+  target->SetFocus({.Horizontal = true, .Forward = forward}, QString(), nullptr, nullptr);
+  return FFocused == target;
+}
+
+TFindOutcome TSheet::WalkAround(TFindMode mode, const TFindData &findData, bool forward) {
+  TVisualElement *origin = FFocused;
+  QString originData;
+  origin->GetFocusData(originData);
+  if (Walk(mode, findData, forward))
+    return TFindOutcome::Found;
+  // From the edge the selection is an empty caret, which no mode passes over.
+  if (FocusScopeEdge(findData, forward) && Walk(mode, findData, forward))
+    return TFindOutcome::FoundAfterWrap;
+  origin->SetFocus({.Horizontal = true, .Forward = forward}, originData, nullptr, nullptr);
+  return TFindOutcome::NotFound;
+}
+
 bool TSheet::Find(TFindMode mode, const TFindData &findData, bool forward) {
   TVisualElement *current = FFocused;
   if (!current)
@@ -89,34 +131,36 @@ bool TSheet::Find(TFindMode mode, const TFindData &findData, bool forward) {
   TSchemeGroup group(current->Scheme(), QString());
   TSheetUpdate update(this);
   TWalkReveal reveal(*this);
-  bool found = false;
-  for (;;) {
-    TVisualElement *fromChild = nullptr;
-    TVisualElement *next = nullptr;
-    if (current->FindFocusTarget(mode, findData, fromChild, next, forward)) {
-      found = true;
-      break;
-    }
-    if (!next)
-      break;
-    next->SetFocus({.Horizontal = true, .Forward = forward}, QString(), fromChild, nullptr);
-    current = next;
-  }
+  const bool found = Walk(mode, findData, forward);
   reveal.Finish();
   return found;
 }
 
-void TSheet::Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options) {
+TFindOutcome TSheet::FindAround(TFindMode mode, const TFindData &findData, bool forward) {
+  TVisualElement *current = FFocused;
+  if (!current)
+    return TFindOutcome::NotFound;
+  TWaitCursor wait;
+  TSchemeGroup group(current->Scheme(), QString());
+  TSheetUpdate update(this);
+  TWalkReveal reveal(*this);
+  const TFindOutcome outcome = WalkAround(mode, findData, forward);
+  reveal.Finish();
+  return outcome;
+}
+
+TFindOutcome TSheet::Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options) {
   const bool forward = options.Forward;
   if (FReadOnly) {
     ::Beep();
-    return;
+    return TFindOutcome::NotFound;
   }
   int count = 0;
-  bool notFound = false;
-  {
+  TFindOutcome outcome = TFindOutcome::NotFound;
+  if (FFocused || options.All) {
     TWaitCursor wait;
-    TSchemeGroup group(FFocused ? FFocused->Scheme() : nullptr, QString());
+    TSchemeGroup group(FFocused ? FFocused->Scheme() : DocumentRoot() ? DocumentRoot()->Scheme() : nullptr,
+                       QString());
     TSheetUpdate update(this);
     TWalkReveal reveal(*this);
     // The element that found the match holds it selected and has the focus.
@@ -126,22 +170,24 @@ void TSheet::Replace(const TFindData &findData, const QString &replaceText, TRep
         ++count;
       }
     };
-    if (!Find(fmReplace, findData, forward)) {
-      notFound = true;
-    } else {
-      replaceSelection();
-      if (options.All) {
-        while (Find(fmAfterReplace, findData, forward))
+    if (options.All) {
+      // Every match of the scope, wherever the caret stood: the walk starts at the scope's edge.
+      if (FocusScopeEdge(findData, forward) && Walk(fmReplace, findData, forward)) {
+        replaceSelection();
+        while (Walk(fmAfterReplace, findData, forward))
           replaceSelection();
-      } else if (!Find(fmAfterReplace, findData, forward)) {
-        notFound = true;
       }
+      outcome = count > 0 ? TFindOutcome::Found : TFindOutcome::NotFound;
+    } else if (WalkAround(fmReplace, findData, forward) != TFindOutcome::NotFound) {
+      replaceSelection();
+      outcome = WalkAround(fmAfterReplace, findData, forward);
     }
     reveal.Finish();
   }
-  if (notFound)
+  if (outcome == TFindOutcome::NotFound)
     findData.NotFound();
-  else if (options.All && count > 0)
+  else if (options.All)
     ShowMessageBox(FormatString(sidReplacementsMade, {QString::number(count)}), QString(),
                    mbOk | mbIconInformation);
+  return outcome;
 }

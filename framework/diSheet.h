@@ -79,6 +79,15 @@ struct TReplaceOptions {
   bool Forward = true;
 };
 
+// What a search that may wrap around the document found.
+enum class TFindOutcome : std::uint8_t {
+  NotFound,
+  Found,
+  // Nothing followed in the search direction; the match lies on the far side of the scope's edge (the
+  // search continued from the scope's start, or its end searching backward).
+  FoundAfterWrap,
+};
+
 // The desktop's interaction metrics the model works with: the longest pause between the clicks of a double
 // click, the caret's blink period and how far the pointer moves before a press becomes a drag. The window
 // layer sets them from the desktop (TSheet::SetStyle); headless use keeps these defaults.
@@ -236,12 +245,20 @@ public:
   // element is revealed, and the window is asked to bring the focus into view. The caller reports a
   // failure (TFindData::NotFound).
   bool Find(TFindMode mode, const TFindData &findData, bool forward);
-  // In a read-only sheet only beeps. Otherwise, in one scheme group (so one undo step) and one update:
-  // Find(fmReplace) selects the nearest match, the selection included, whose element replaces it
-  // (ITextElement); with options.All every further match found by Find(fmAfterReplace) is replaced as
-  // well and the count is reported (string sidReplacementsMade), else that Find only selects the next
-  // match. NotFound when the first match is missing, or without All when no next match follows.
-  void Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options);
+  // Find Next as a person expects it: Find(mode), and when no match follows in the direction, the walk
+  // continues once from the scope's edge (its start forward, its end backward; the sheet's document root
+  // without a scope). When no match is found anywhere the focus and the selection go back to where they
+  // were. The caller reports NotFound and may say that the search wrapped.
+  TFindOutcome FindAround(TFindMode mode, const TFindData &findData, bool forward);
+  // In a read-only sheet only beeps (and answers NotFound). Otherwise, in one scheme group (so one undo
+  // step) and one update:
+  // - with options.All, the walk starts at the scope's edge in the direction and every match of the whole
+  //   scope is replaced (Find(fmReplace), then Find(fmAfterReplace) until none is left), wherever the
+  //   caret stood; the count is reported (string sidReplacementsMade), NotFound only when there was none;
+  // - without All, FindAround(fmReplace) selects the nearest match, the selection included, whose element
+  //   replaces it (ITextElement), and FindAround(fmAfterReplace) selects the next one; NotFound when either
+  //   finds nothing. The answer tells whether the selection of the next match wrapped.
+  TFindOutcome Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options);
 
   // Plays the framework's WAV resource of that name while the sounds setting is on; a request while
   // another sound plays is dropped, and a missing resource plays nothing.
@@ -268,6 +285,14 @@ public:
   void ElementHidden(TVisualElement *element);
 
 private:
+  // The search loop of Find without its brackets: asks the focused element and each element named next.
+  bool Walk(TFindMode mode, const TFindData &findData, bool forward);
+  // Focuses the first focusable element of the search scope in the direction, with the caret at its edge
+  // (the text start forward, the text end backward); false when the scope holds nothing focusable.
+  bool FocusScopeEdge(const TFindData &findData, bool forward);
+  // Walk, and when it finds nothing, Walk once more from the scope's edge; restores the focus and its
+  // selection when that finds nothing either.
+  TFindOutcome WalkAround(TFindMode mode, const TFindData &findData, bool forward);
   void SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void ScrollTimerFired();
   void ActivationTimerFired();

@@ -38,6 +38,12 @@ TElement_Comment::TElement_Comment() {
   SetTextorOptions(TextorOptions() | TTextorOption::MaxWidth720 | TTextorOption::EmptyMinWidth);
 }
 
+void TElement_Comment::GetReadableText(QString &builder) {
+  builder += u'[';
+  TCustomCommentElement::GetReadableText(builder);
+  builder += u']';
+}
+
 void TElement_Comment::Freeing() {
   PortionElementFreeing();
   TCustomCommentElement::Freeing();
@@ -133,6 +139,16 @@ void TElement_LogicFrame::GetText(QString &builder) {
   FCaption->GetText(builder);
   QString content;
   Container()->GetText(content);
+  if (builder.size() > start && !content.isEmpty())
+    builder += QStringLiteral("\r\n");
+  builder += content;
+}
+
+void TElement_LogicFrame::GetReadableText(QString &builder) {
+  const qsizetype start = builder.size();
+  FCaption->GetReadableText(builder);
+  QString content;
+  Container()->GetReadableText(content);
   if (builder.size() > start && !content.isEmpty())
     builder += QStringLiteral("\r\n");
   builder += content;
@@ -308,6 +324,16 @@ int TElement_Star::ImageIndex() { return CommonElements().SmallImages + ciStar; 
 int TElement_Important::ImageIndex() { return CommonElements().SmallImages + ciImportant; }
 int TElement_Stop::ImageIndex() { return CommonElements().SmallImages + ciStop; }
 int TElement_Ready::ImageIndex() { return CommonElements().SmallImages + ciReady; }
+
+void TCustomSignElement::GetReadableText(QString &builder) { builder += Symbol(); }
+
+// Symbols of the common desktop fonts (DejaVu Sans draws each), as close to the sign's picture as they come.
+QString TElement_Information::Symbol() const { return QStringLiteral("\u2139"); }  // information source
+QString TElement_Question::Symbol() const { return QStringLiteral("\u2047"); }     // double question mark
+QString TElement_Star::Symbol() const { return QStringLiteral("\u2605"); }         // black star
+QString TElement_Important::Symbol() const { return QStringLiteral("\u26A0"); }    // warning sign
+QString TElement_Stop::Symbol() const { return QStringLiteral("\u2716"); }         // heavy multiplication x
+QString TElement_Ready::Symbol() const { return QStringLiteral("\u2714"); }        // heavy check mark
 
 // ---------------------------------------------------------------------------------------------------------
 // Registration

@@ -40,6 +40,9 @@ class TElement_Comment : public TCustomCommentElement, public TInlineElementLink
 public:
   TElement_Comment();
 
+  // Its text in brackets, so that it does not run into the text around it.
+  void GetReadableText(QString &builder) override;
+
 protected:
   void Freeing() override;
 };
@@ -86,6 +89,8 @@ public:
   void GetPartKnotName(TElement *part, TFilerMode mode, QString &name) override;
   // The caption's text, a line break when both hold text, then the content's.
   void GetText(QString &builder) override;
+  // The caption on a line of its own, then the content, each set off as GetReadableText sets it off.
+  void GetReadableText(QString &builder) override;
   // The button and the caption offer the "Collapsed" command.
   void GetPartPaletteItems(TElement *part, TPaletteItemList &list) override;
   // Asked only by filers with TFilerOption::AskEachElement: the frame dissolves into its content, written into `knot`.
@@ -135,42 +140,52 @@ class TCustomSignElement : public TCustomSmallImageElement {
   QN_ELEMENT_CLASS(TCustomSignElement)
 public:
   TCustomSignElement();
+
+  // The Unicode symbol that stands for the sign in plain text (one the common desktop fonts draw).
+  virtual QString Symbol() const = 0;
+  void GetReadableText(QString &builder) override;
 };
 
 class TElement_Information : public TCustomSignElement {
   QN_ELEMENT_CLASS(TElement_Information)
 public:
   int ImageIndex() override;  // blue arrow
+  QString Symbol() const override;
 };
 
 class TElement_Question : public TCustomSignElement {
   QN_ELEMENT_CLASS(TElement_Question)
 public:
   int ImageIndex() override;  // blue question mark
+  QString Symbol() const override;
 };
 
 class TElement_Star : public TCustomSignElement {
   QN_ELEMENT_CLASS(TElement_Star)
 public:
   int ImageIndex() override;
+  QString Symbol() const override;
 };
 
 class TElement_Important : public TCustomSignElement {
   QN_ELEMENT_CLASS(TElement_Important)
 public:
   int ImageIndex() override;  // warning triangle
+  QString Symbol() const override;
 };
 
 class TElement_Stop : public TCustomSignElement {
   QN_ELEMENT_CLASS(TElement_Stop)
 public:
   int ImageIndex() override;  // red cross
+  QString Symbol() const override;
 };
 
 class TElement_Ready : public TCustomSignElement {
   QN_ELEMENT_CLASS(TElement_Ready)
 public:
   int ImageIndex() override;  // green tick
+  QString Symbol() const override;
 };
 
 // Cells of the strip "diCommonElementsSmallImages", offsets from its base index.

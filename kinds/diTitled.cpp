@@ -395,9 +395,11 @@ void TTitledElement::ButtonChanged(TExpandButton *button) {
   TSheet *sheet = Sheet();
   if (button != FExpandButton || !sheet || !sheet->Focused())
     return;
-  // The focused element, or one of this element's parts that shows its "Collapsed" state.
+  // The focused element, one of this element's parts that shows its "Collapsed" state, or the focused
+  // container in which this element is selected (its palette shows the state of its selected children).
   TVisualElement *focused = sheet->Focused();
-  if (focused == this || (focused->IsPart() && focused->OwnerElement() == this))
+  if (focused == this || (focused->IsPart() && focused->OwnerElement() == this) ||
+      (IsSelected() && VisualParent() == focused))
     sheet->PaletteStateChanged(focused);
 }
 

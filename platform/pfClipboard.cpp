@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QUrl>
 
 namespace {
 const QString kRichType = QStringLiteral("application/x-loom-content");
@@ -12,7 +13,12 @@ const QString kRichType = QStringLiteral("application/x-loom-content");
 QClipboard *SystemClipboard() { return QGuiApplication::clipboard(); }
 }  // namespace
 
-QString TQtClipboard::Text() const { return SystemClipboard()->text(QClipboard::Clipboard); }
+QString TQtClipboard::Text() const {
+  // Only text the clipboard holds as such: the toolkit also reads a list of files as text (their URLs),
+  // which FilePaths gives as paths instead.
+  const QMimeData *data = SystemClipboard()->mimeData(QClipboard::Clipboard);
+  return data && data->hasFormat(QStringLiteral("text/plain")) ? data->text() : QString();
+}
 
 void TQtClipboard::SetText(const QString &text) { SystemClipboard()->setText(text, QClipboard::Clipboard); }
 
@@ -39,6 +45,21 @@ void TQtClipboard::SetSelectionText(const QString &text) {
   QClipboard *clipboard = SystemClipboard();
   if (clipboard->supportsSelection())
     clipboard->setText(text, QClipboard::Selection);
+}
+
+QString TQtClipboard::Html() const {
+  const QMimeData *data = SystemClipboard()->mimeData(QClipboard::Clipboard);
+  return data && data->hasHtml() ? data->html() : QString();
+}
+
+QStringList TQtClipboard::FilePaths() const {
+  const QMimeData *data = SystemClipboard()->mimeData(QClipboard::Clipboard);
+  QStringList paths;
+  if (data && data->hasUrls())
+    for (const QUrl &url : data->urls())
+      if (url.isLocalFile())
+        paths.append(url.toLocalFile());
+  return paths;
 }
 
 bool TQtClipboard::HasImage() const {

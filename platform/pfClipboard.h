@@ -12,6 +12,8 @@ public:
   void SetRichContent(const QString &richContent, const QString &text) override;
   QString SelectionText() const override;
   void SetSelectionText(const QString &text) override;
+  QString Html() const override;
+  QStringList FilePaths() const override;
   bool HasImage() const override;
   QByteArray ImageBytes() const override;
 };

@@ -648,26 +648,59 @@ void TTextorElement::LinkActivated(TPortion *portion) {
 // ---------------------------------------------------------------------------------------------------------
 // Text
 
-void TTextorElement::AppendRangeText(const TTextRange &range, QString &builder) const {
+void TTextorElement::AppendRangeText(const TTextRange &range, QString &builder, TTextForm form) const {
+  // Readable form: a space is owed after an element set off from the text that follows it.
+  bool spaceOwed = false;
+  const qsizetype start = builder.size();
+  const auto setOff = [&] {
+    if (builder.size() > start && !builder.back().isSpace())
+      builder += u' ';
+  };
   FTextor->ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
     if (!portion) {
+      spaceOwed = false;
       builder += QStringLiteral("\r\n");
       return;
     }
     if (portion->Kind() == TPortionKind::Element) {
-      if (TVisualElement *element = static_cast<TElementPortion *>(portion)->Element())
+      TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
+      if (!element)
+        return;
+      if (form == TTextForm::Own) {
         element->GetText(builder);
+        return;
+      }
+      QString text;
+      element->GetReadableText(text);
+      if (text.isEmpty())
+        return;
+      const bool alone = !portion->Previous() && !portion->Next();
+      if (!alone)
+        setOff();
+      builder += text;
+      spaceOwed = !alone;
       return;
     }
     const qsizetype old = builder.size();
     builder.resize(old + portion->CopyChars(span, nullptr));
     portion->CopyChars(span, builder.data() + old);
+    if (spaceOwed && builder.size() > old && !builder[old].isSpace())
+      builder.insert(old, u' ');
+    spaceOwed = false;
   });
 }
 
 void TTextorElement::GetText(QString &builder) {
   TCustomDropDownElement::GetText(builder);
   AppendRangeText(FTextor->WholeRange(), builder);
+}
+
+void TTextorElement::GetReadableText(QString &builder) {
+  // The parts first, as GetText has them (the base's GetReadableText would come back to GetText here).
+  for (TElement *c = FirstChildElement(); c; c = c->NextElement())
+    if (c->IsPart())
+      c->GetReadableText(builder);
+  AppendRangeText(FTextor->WholeRange(), builder, TTextForm::Readable);
 }
 
 TTextCoordinateRange TTextorElement::Selection() const {

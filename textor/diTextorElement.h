@@ -269,9 +269,13 @@ public:
   void SetPreeditText(const QString &text);
   const QString &PreeditText() const { return FPreedit; }
 
-  // The text of `range` as copy-as-text gives it: characters, TAB per tab stop, the GetText of each
-  // inline element and CR LF per paragraph end inside the range.
-  void AppendRangeText(const TTextRange &range, QString &builder) const;
+  // The text of `range`: characters, TAB per tab stop, the text of each inline element and CR LF per
+  // paragraph end inside the range. TTextForm::Own gives each element's GetText as it is (the document's
+  // text, GetText); TTextForm::Readable, the text that other programs receive (copy, copy as text, the
+  // primary selection), gives each element's GetReadableText and sets an element that shares its
+  // paragraph with other content off from its neighbours by a space on each side where there is none.
+  enum class TTextForm : std::uint8_t { Own, Readable };
+  void AppendRangeText(const TTextRange &range, QString &builder, TTextForm form = TTextForm::Own) const;
 
   // Content filing. SaveContent writes the range (null: the whole text) as content knots appended under
   // `knot`; LoadContent reads the content children of `knot` into the text at `at` and answers the range
@@ -329,6 +333,7 @@ public:
   void Load(TSchemeLoader &filer, TKnot &knot) override;
   void Save(TSchemeSaver &filer, TKnot &knot) override;
   void GetText(QString &builder) override;
+  void GetReadableText(QString &builder) override;
   void ChildBoundsChanged(TVisualElement *child, const QRect &oldRect, std::int32_t oldDescent) override;
   // Applies the textor's pending shifts first (TTextor::SettleAll), so that the inline elements hit-tested
   // next stand where their rows are.

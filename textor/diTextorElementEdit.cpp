@@ -3,6 +3,7 @@
 #include "diTextorElement.h"
 
 #include "cuDesktop.h"
+#include "cuHtmlText.h"
 #include "cuKnot.h"
 #include "diCanvas.h"
 #include "diFiling.h"
@@ -158,7 +159,7 @@ void TTextorElement::UpdateInlineSelection() {
 void TTextorElement::OfferPrimarySelection() {
   if (FInteractive && FInteractive->HasSelection()) {
     QString text;
-    AppendRangeText(FInteractive->Selection(), text);
+    AppendRangeText(FInteractive->Selection(), text, TTextForm::Readable);
     Clipboard().SetSelectionText(WithLineFeeds(text));
   }
 }
@@ -370,7 +371,7 @@ void TTextorElement::Copy() {
     Clipboard().SetText(*plain);
   } else {
     QString text;
-    AppendRangeText(selection, text);
+    AppendRangeText(selection, text, TTextForm::Readable);
     Clipboard().SetRichContent(knot->GetText(), WithLineFeeds(text));
   }
   if (Sheet())
@@ -380,7 +381,7 @@ void TTextorElement::Copy() {
 void TTextorElement::CopyText() {
   QString text;
   AppendRangeText(FInteractive && FInteractive->HasSelection() ? FInteractive->Selection() : FTextor->WholeRange(),
-                  text);
+                  text, TTextForm::Readable);
   Clipboard().SetText(WithLineFeeds(text));
 }
 
@@ -406,6 +407,12 @@ bool TTextorElement::Paste() {
     if (knot)
       if (std::optional<QString> converted = PlainTextOfContent(*knot))
         plain = *converted;
+    // Without plain text: the text of an HTML fragment (browsers, mail programs), else the paths of copied
+    // files, one a line.
+    if (plain.isEmpty())
+      plain = HtmlToPlainText(clipboard.Html());
+    if (plain.isEmpty())
+      plain = clipboard.FilePaths().join(u'\n');
     if (!plain.isEmpty()) {
       ReplaceWithText(plain);
       pasted = true;

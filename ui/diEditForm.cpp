@@ -374,7 +374,9 @@ void TEditForm::RunFind(TFindDialog &dialog) {
   if (!sheet || dialog.FindText().isEmpty())
     return;
   const TFindData data = FindRequest(*sheet, dialog);
-  if (!sheet->Find(fmFind, data, dialog.Forward()))
+  const TFindOutcome outcome = sheet->FindAround(fmFind, data, dialog.Forward());
+  FollowSearch(dialog, outcome, dialog.Forward());
+  if (outcome == TFindOutcome::NotFound)
     data.NotFound();
 }
 
@@ -383,7 +385,26 @@ void TEditForm::RunReplace(bool all) {
   if (!sheet || FReplaceDialog->FindText().isEmpty())
     return;
   const TFindData data = FindRequest(*sheet, *FReplaceDialog);
-  sheet->Replace(data, FReplaceDialog->ReplaceText(), {.All = all, .Forward = FReplaceDialog->Forward()});
+  const bool forward = FReplaceDialog->Forward();
+  FReplaceDialog->SetNote(QString());
+  const TFindOutcome outcome =
+      sheet->Replace(data, FReplaceDialog->ReplaceText(), {.All = all, .Forward = forward});
+  if (!all)
+    FollowSearch(*FReplaceDialog, outcome, forward);
+}
+
+void TEditForm::FollowSearch(TFindDialog &dialog, TFindOutcome outcome, bool forward) {
+  dialog.SetNote(outcome == TFindOutcome::FoundAfterWrap
+                     ? LoadString(forward ? sidSearchWrappedToStart : sidSearchWrappedToEnd)
+                     : QString());
+  TSheet *sheet = FMainSheetForm->Sheet();
+  if (outcome == TFindOutcome::NotFound || !sheet || sheet->CaretRect().isEmpty())
+    return;
+  // The row of the caret, which stands at an end of the match, across the whole view: the match lies in it.
+  const QRect caret = sheet->CaretRect();
+  const QPoint topLeft = FMainSheetForm->ContentToScreen(caret);
+  const QPoint viewLeft = FMainSheetForm->viewport()->mapToGlobal(QPoint(0, 0));
+  dialog.MoveAside(QRect(viewLeft.x(), topLeft.y(), FMainSheetForm->ClientSize().width(), caret.height()));
 }
 
 // ---------------------------------------------------------------------------------------------------------

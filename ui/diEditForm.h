@@ -15,6 +15,7 @@
 class QAction;
 class QSplitter;
 class TFindDialog;
+enum class TFindOutcome : std::uint8_t;
 class TKnot;
 class TLogButton;
 class TLogRoot;
@@ -80,6 +81,9 @@ private:
   void FindNext();
   void RunFind(TFindDialog &dialog);
   void RunReplace(bool all);
+  // After a search: the dialog tells whether the search wrapped around the document and moves off the
+  // row of the match it selected.
+  void FollowSearch(TFindDialog &dialog, TFindOutcome outcome, bool forward);
   // Collapses or expands the document's logic frames as one undo step, then brings the focused element
   // into view and updates the edit actions.
   void SetAllExpanded(TFramesChange change);

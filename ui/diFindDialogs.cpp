@@ -3,15 +3,20 @@
 #include "cuLocalization.h"
 #include "cuStrings.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TFindDialog::TFindDialog(QWidget *parent, bool withReplace) : QDialog(parent) {
@@ -43,9 +48,15 @@ TFindDialog::TFindDialog(QWidget *parent, bool withReplace) : QDialog(parent) {
   options->addStretch();
   options->addWidget(FDirection);
 
+  FNote = new QLabel(this);
+  FNote->setObjectName(QStringLiteral("Note"));
+  FNote->setWordWrap(true);
+  FNote->hide();
+
   auto *left = new QVBoxLayout;
   left->addLayout(fields);
   left->addLayout(options);
+  left->addWidget(FNote);
   left->addStretch();
   auto *buttons = new QVBoxLayout;
   FFindButton = new QPushButton(this);
@@ -68,6 +79,7 @@ TFindDialog::TFindDialog(QWidget *parent, bool withReplace) : QDialog(parent) {
   layout->addLayout(left, 1);
   layout->addLayout(buttons);
   connect(FFindText, &QLineEdit::textChanged, this, &TFindDialog::UpdateButtons);
+  connect(FFindText, &QLineEdit::textChanged, this, [this] { SetNote(QString()); });
   ApplyCaptions();
   UpdateButtons();
 }
@@ -77,6 +89,64 @@ void TFindDialog::SetFindText(const QString &text) { FFindText->setText(text); }
 QString TFindDialog::ReplaceText() const { return FReplaceText ? FReplaceText->text() : QString(); }
 bool TFindDialog::MatchCase() const { return FMatchCase->isChecked(); }
 bool TFindDialog::Forward() const { return FDown->isChecked(); }
+
+void TFindDialog::SetNote(const QString &text) {
+  FNote->setText(text);
+  FNote->setVisible(!text.isEmpty());
+  // The window grows for the note now, so that a following MoveAside places it at its new size.
+  layout()->activate();
+}
+
+QString TFindDialog::Note() const { return FNote->text(); }
+
+void TFindDialog::MoveAside(const QRect &avoid) {
+  if (!isVisible() || avoid.isEmpty())
+    return;
+  const QRect frame = frameGeometry();
+  QScreen *screen = QGuiApplication::screenAt(avoid.center());
+  if (!screen)
+    screen = this->screen();
+  const QRect placed = PlaceAside(frame, avoid, screen->availableGeometry());
+  if (placed != frame)
+    move(placed.topLeft());
+}
+
+QRect PlaceAside(const QRect &window, const QRect &avoid, const QRect &screen) {
+  if (!window.intersects(avoid))
+    return window;
+  const int w = window.width(), h = window.height();
+  // Room on each side of `avoid` within the screen.
+  const int below = screen.bottom() - avoid.bottom(), above = avoid.top() - screen.top();
+  const int right = screen.right() - avoid.right(), left = avoid.left() - screen.left();
+  const auto clampX = [&](int x) {
+    return std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - w));
+  };
+  const auto clampY = [&](int y) {
+    return std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - h));
+  };
+  const QRect down(clampX(window.left()), avoid.bottom() + 1, w, h);
+  const QRect up(clampX(window.left()), avoid.top() - h, w, h);
+  const bool downFits = below >= h, upFits = above >= h;
+  if (downFits && upFits)
+    return std::abs(down.top() - window.top()) <= std::abs(up.top() - window.top()) ? down : up;
+  if (downFits)
+    return down;
+  if (upFits)
+    return up;
+  if (right >= w)
+    return {avoid.right() + 1, clampY(window.top()), w, h};
+  if (left >= w)
+    return {avoid.left() - w, clampY(window.top()), w, h};
+  // No side has room for the whole window: the side with the most room, kept on the screen.
+  const int most = std::max({below, above, right, left});
+  if (most == below)
+    return {clampX(window.left()), clampY(avoid.bottom() + 1), w, h};
+  if (most == above)
+    return {clampX(window.left()), clampY(avoid.top() - h), w, h};
+  if (most == right)
+    return {clampX(avoid.right() + 1), clampY(window.top()), w, h};
+  return {clampX(avoid.left() - w), clampY(window.top()), w, h};
+}
 
 void TFindDialog::ApplyCaptions() {
   const bool replace = FReplaceText != nullptr;

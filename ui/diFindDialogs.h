@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 
 class QCheckBox;
 class QGroupBox;
@@ -25,6 +26,13 @@ public:
   bool Forward() const;
   // Sets the captions in the current language.
   void ApplyCaptions();
+  // A short line under the fields about the last search (that it wrapped around the document); an empty
+  // text clears it. Editing the search text clears it too.
+  void SetNote(const QString &text);
+  QString Note() const;
+  // Moves the dialog off `avoid` (screen coordinates, the match just selected) when its frame covers it;
+  // it stays where it is otherwise (PlaceAside).
+  void MoveAside(const QRect &avoid);
 
 signals:
   void FindNext();
@@ -45,4 +53,12 @@ private:
   QPushButton *FReplaceButton = nullptr;
   QPushButton *FReplaceAllButton = nullptr;
   QPushButton *FCloseButton;
+  QLabel *FNote;
 };
+
+// Where a window with the frame `window` goes so that it does not cover `avoid`, staying within `screen`
+// (all in screen coordinates): unchanged when it does not cover it; else moved straight below `avoid`
+// or straight above it, whichever keeps it whole on the screen with the smaller move (below when both
+// do); else beside it, right or left; when no side has room, the side with the most room, clamped to the
+// screen.
+QRect PlaceAside(const QRect &window, const QRect &avoid, const QRect &screen);

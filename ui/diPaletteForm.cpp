@@ -3,10 +3,13 @@
 #include "cuDesktop.h"
 #include "cuLocalization.h"
 #include "cuStrings.h"
+#include "cuColors.h"
+#include "diCanvas.h"
 #include "diPaletteFormSettings.h"
 #include "diSchemeImages.h"
 #include "diSheet.h"
 #include "diSheetInput.h"
+#include "diThemes.h"
 #include "diVisualElements.h"
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -56,6 +60,12 @@ const QColor kDisabledColour(0xBA, 0xBA, 0xBA);  // 12237498, as the group capti
 const QColor kHeadingColour(0x7A, 0x84, 0x92);
 
 QFont PaletteFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
+
+// `from` moved towards `to` by `share` (0 to 1).
+QColor Mixed(const QColor &from, const QColor &to, double share) {
+  const auto mix = [share](int a, int b) { return int(a + (b - a) * share + 0.5); };
+  return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
 
 // Draws `image` into `target` as a nine-patch: the corners as they are, the edges stretched along them
 // and the centre both ways.
@@ -290,18 +300,29 @@ void TPaletteButton::Clicked() {
 void TPaletteButton::paintEvent(QPaintEvent *) {
   QPainter p(this);
   const TPaletteBitmaps &bitmaps = PaletteBitmaps();
+  const TPaletteLook &look = FForm->Look();
   const QRect face = rect();
   const bool enabled = isEnabled();
-  if (enabled && (isDown() || isChecked() || (FMenu && FMenu->isVisible())))
+  const bool pressed = enabled && (isDown() || isChecked() || (FMenu && FMenu->isVisible()));
+  if (look.Themed && (pressed || (enabled && FHot))) {
+    // The theme's text colour laid thinly over its page, stronger when pressed.
+    QColor fill = look.Text;
+    fill.setAlpha(pressed ? 64 : 32);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(pressed ? Mixed(look.Page, look.Text, 0.4) : Qt::transparent);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(face).adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+    p.setRenderHint(QPainter::Antialiasing, false);
+  } else if (pressed) {
     DrawNinePatch(p, bitmaps.ButtonPressed, face, QMargins(3, 4, 3, 4));
-  else if (enabled && FHot)
+  } else if (enabled && FHot) {
     DrawNinePatch(p, bitmaps.ButtonHot, face, QMargins(3, 3, 3, 3));
+  }
 
   const QImage &image = enabled ? FImage : FDisabledImage;
   const QString caption = Caption();
-  const QColor colour = enabled ? kTextColour : kDisabledColour;
-  static const QImage arrows[2] = {ArrowFor(kDisabledColour), ArrowFor(kTextColour)};
-  const QImage &arrow = arrows[enabled];
+  const QColor colour = enabled ? look.TextColour() : look.DisabledColour();
+  const QImage arrow = ArrowFor(colour);
   p.setPen(colour);
   p.setFont(font());
   const QFontMetrics fm(font());
@@ -374,10 +395,16 @@ QString TPalettePanel::ShownCaption() const {
 
 void TPalettePanel::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  DrawNinePatch(p, PaletteBitmaps().Group, rect(), QMargins(0, 0, 3, 0));
+  const TPaletteLook &look = static_cast<const TPaletteForm *>(parentWidget())->Look();
+  if (look.Themed) {
+    // The separator in the last pixels, in the theme's colours.
+    p.fillRect(QRect(width() - 2, 4, 1, std::max(0, height() - 8)), Mixed(look.Page, look.Text, 0.25));
+  } else {
+    DrawNinePatch(p, PaletteBitmaps().Group, rect(), QMargins(0, 0, 3, 0));
+  }
   if (!FShowCaption)
     return;
-  p.setPen(kHeadingColour);
+  p.setPen(look.HeadingColour());
   p.setFont(font());
   const QFontMetrics fm(font());
   p.drawText(QRect(5, 2, width() - 10, fm.height() + 2), Qt::AlignHCenter | Qt::AlignVCenter, ShownCaption());
@@ -394,11 +421,12 @@ TPalettePopup::TPalettePopup() : QWidget(nullptr, kPopupFlags) {
 }
 
 void TPalettePopup::PaintFrame(QPainter &p) const {
-  const QPalette colours = QToolTip::palette();
+  const QPalette colours = FLook.Themed ? FLook.MenuPalette() : QToolTip::palette();
+  const QColor text = colours.color(QPalette::ToolTipText);
   p.fillRect(rect(), colours.color(QPalette::ToolTipBase));
-  p.setPen(colours.color(QPalette::ToolTipText).lighter(165));
+  p.setPen(FLook.Themed ? Mixed(FLook.Page, FLook.Text, 0.45) : text.lighter(165));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
-  p.setPen(colours.color(QPalette::ToolTipText));
+  p.setPen(text);
 }
 
 void TPaletteShortcutLabel::SetText(const QString &text) {
@@ -511,11 +539,19 @@ void TPaletteForm::SetSheet(TSheet *sheet) {
   if (FSheet)
     FSheet->Subscribe(NotifyMethod<&TPaletteForm::SheetNotified>, this);
   EndCtrlMode();
+  UpdateLook();
   Rebuild();
 }
 
-void TPaletteForm::SheetNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
+void TPaletteForm::SheetNotified(TItfObject *, int code, TNotifyArg a, TNotifyArg) {
   switch (code) {
+  // A repaint of everything follows a change of the theme.
+  case shnRepaint:
+    if (!TSheetNotice::Read(code, a).Area && !(TPaletteLook::Of(FSheet) == FLook)) {
+      UpdateLook();
+      Rebuild();  // the menus take the new colours
+    }
+    break;
   case shnFocusChanged:
   case shnSelectionChanged:
   case shnActiveChanged:
@@ -720,6 +756,8 @@ QMenu *TPaletteForm::CreateMenu(TPaletteButton &button, const TRecord &r, const 
     if (!menu) {
       menu = new QMenu(&button);
       menu->setToolTipsVisible(hints);
+      if (FLook.Themed)
+        menu->setPalette(FLook.MenuPalette());
       connect(menu, &QMenu::aboutToHide, &button, [&button] { button.update(); });
     }
     return menu;
@@ -798,10 +836,13 @@ void TPaletteForm::RefreshStates() {
 
 void TPaletteForm::LayOut() {
   std::vector<TPalettePanelBox> boxes(FPanels.size());
-  const QFontMetrics fm(font());
   for (std::size_t p = 0; p < FPanels.size(); ++p) {
     TPalettePanel &panel = *FPanels[p];
-    boxes[p].CaptionNeed = panel.FShowCaption ? fm.horizontalAdvance(panel.Group().Caption()) + 10 : 0;
+    // In the font the panel draws its heading with, rounded up: the heading is elided against the exact
+    // width, which a rounded-down whole pixel count would miss by a fraction.
+    const QFontMetricsF fm(panel.font());
+    boxes[p].CaptionNeed =
+        panel.FShowCaption ? int(std::ceil(fm.horizontalAdvance(panel.Group().Caption()))) + 10 : 0;
     for (TPaletteButton *button : panel.Buttons()) {
       TPaletteButtonBox box = button->FBox;
       // Every layout starts from the full looks: a wider window gives captions and arrows back.
@@ -830,6 +871,11 @@ void TPaletteForm::paintEvent(QPaintEvent *) {
   QPainter p(this);
   if (FRebuilding)
     return;
+  if (FLook.Themed) {
+    p.fillRect(rect(), FLook.Page);
+    p.fillRect(QRect(0, height() - 1, width(), 1), Mixed(FLook.Page, FLook.Text, 0.3));
+    return;
+  }
   DrawNinePatch(p, PaletteBitmaps().Background, rect(), QMargins(0, 0, 0, 1));
 }
 
@@ -1030,6 +1076,7 @@ void TPaletteForm::ShowLabels() {
       continue;
     if (shown == FLabels.size())
       FLabels.push_back(new TPaletteShortcutLabel);
+      FLabels.back()->SetLook(FLook);
     TPaletteShortcutLabel *label = FLabels[shown++];
     label->setFont(labelFont);
     label->SetText(KeyName(shortcut));
@@ -1060,3 +1107,66 @@ QStringList TPaletteForm::ShownLabels() const {
       shown << label->Text();
   return shown;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The look
+
+TPaletteLook TPaletteLook::Of(const TSheet *sheet) {
+  TPaletteLook look;
+  if (!sheet)
+    return look;
+  const TSheetTheme &theme = sheet->Canvas().Theme();
+  const TColor32 page = theme.PageColor;
+  const QColor pageColour(RedOf(page), GreenOf(page), BlueOf(page));
+  if (pageColour.lightness() >= 128)
+    return look;
+  look.Themed = true;
+  look.Page = pageColour;
+  look.Text = theme.TextColor(clWindowText, false);
+  return look;
+}
+
+QColor TPaletteLook::TextColour() const { return Themed ? Text : kTextColour; }
+QColor TPaletteLook::DisabledColour() const { return Themed ? Mixed(Page, Text, 0.45) : kDisabledColour; }
+QColor TPaletteLook::HeadingColour() const { return Themed ? Mixed(Page, Text, 0.6) : kHeadingColour; }
+
+QPalette TPaletteLook::MenuPalette() const {
+  QPalette colours;
+  const QColor raised = Mixed(Page, Text, 0.08), highlight = Mixed(Page, Text, 0.25);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    colours.setColor(group, QPalette::Window, raised);
+    colours.setColor(group, QPalette::Base, raised);
+    colours.setColor(group, QPalette::Button, raised);
+    colours.setColor(group, QPalette::WindowText, Text);
+    colours.setColor(group, QPalette::Text, Text);
+    colours.setColor(group, QPalette::ButtonText, Text);
+    colours.setColor(group, QPalette::Highlight, highlight);
+    colours.setColor(group, QPalette::HighlightedText, Text);
+    colours.setColor(group, QPalette::ToolTipBase, raised);
+    colours.setColor(group, QPalette::ToolTipText, Text);
+    colours.setColor(group, QPalette::Light, Mixed(Page, Text, 0.3));
+    colours.setColor(group, QPalette::Mid, Mixed(Page, Text, 0.3));
+    colours.setColor(group, QPalette::Dark, Page);
+  }
+  colours.setColor(QPalette::Disabled, QPalette::Window, raised);
+  colours.setColor(QPalette::Disabled, QPalette::Base, raised);
+  colours.setColor(QPalette::Disabled, QPalette::WindowText, DisabledColour());
+  colours.setColor(QPalette::Disabled, QPalette::Text, DisabledColour());
+  colours.setColor(QPalette::Disabled, QPalette::ButtonText, DisabledColour());
+  colours.setColor(QPalette::Disabled, QPalette::Light, Page);
+  return colours;
+}
+
+void TPaletteForm::UpdateLook() {
+  const TPaletteLook look = TPaletteLook::Of(FSheet);
+  if (look == FLook)
+    return;
+  FLook = look;
+  FHintWindow->SetLook(FLook);
+  for (TPaletteShortcutLabel *label : FLabels)
+    label->SetLook(FLook);
+  update();
+  for (TPalettePanel *panel : FPanels)
+    panel->update();
+}
+

@@ -11,6 +11,8 @@
 #include "diPaletteLayout.h"
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +29,24 @@ class TPaletteButton;
 class TPaletteHintWindow;
 class TPalettePanel;
 class TPaletteShortcutLabel;
+
+// The colours the strip is drawn in. On a light document (the built-in theme) the strip keeps its own
+// looks (PaletteBitmaps) and the popups the desktop's hint colours; on a dark one (a theme whose page is
+// darker than mid grey) the strip, its menus, its hint and its shortcut labels take the theme's page and
+// text colours, as the document does.
+struct TPaletteLook {
+  bool Themed = false;
+  QColor Page, Text;  // the theme's, while Themed
+
+  // The look of the theme of `sheet` (none: the strip's own).
+  static TPaletteLook Of(const TSheet *sheet);
+  QColor TextColour() const;
+  QColor DisabledColour() const;
+  QColor HeadingColour() const;
+  // The Qt palette of the strip's menus while Themed.
+  QPalette MenuPalette() const;
+  bool operator==(const TPaletteLook &) const = default;
+};
 
 class TPaletteForm : public QWidget {
   Q_OBJECT
@@ -74,6 +94,7 @@ public:
   // Shows the palette hint of `button` at `screenPos` for up to 16 seconds.
   void ShowHint(TPaletteButton *button, const QPoint &screenPos);
   void HideHint();
+  const TPaletteLook &Look() const { return FLook; }
 
 protected:
   bool event(QEvent *event) override;
@@ -109,7 +130,11 @@ private:
   void HideLabels();
   void HideLabelsNotMatching();
 
+  // Takes the look of the attached sheet's theme; on a change repaints and rebuilds (menus take colours).
+  void UpdateLook();
+
   TSheet *FSheet = nullptr;  // not owned; see SetSheet
+  TPaletteLook FLook;
   std::vector<TPalettePanel *> FPanels;  // children of this window
   TPaletteMetrics FMetrics;
   int FWindowHeight = 0;
@@ -198,8 +223,15 @@ private:
 // A window of the palette over everything else, in the desktop's hint colours, never taking the focus or
 // the mouse.
 class TPalettePopup : public QWidget {
+public:
+  void SetLook(const TPaletteLook &look) {
+    FLook = look;
+    update();
+  }
+
 protected:
   TPalettePopup();
+  TPaletteLook FLook;
   // Fills the window with the hint background inside a thin border and leaves the text pen set.
   void PaintFrame(QPainter &painter) const;
 };

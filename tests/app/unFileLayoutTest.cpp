@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -122,3 +124,19 @@ TEST(FileLayout, TheInstanceKeyIsTheHashOfTheCanonicalSettingsPath) {
 }
 
 }  // namespace
+
+TEST(FileLayout, TheToolkitsOwnSettingsLiveInTheSettingsFolder) {
+  const auto toolkitFile = [] {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  };
+  const QString before = QFileInfo(toolkitFile()).absolutePath();
+  QTemporaryDir dir;
+  TFileLayout layout;
+  layout.SettingsFileName = dir.filePath(QStringLiteral("QuillnotePortable.settings"));
+  KeepToolkitSettingsWith(layout);
+  EXPECT_EQ(toolkitFile(), dir.filePath(QStringLiteral("QtProject.conf")));
+  EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QtProject")).fileName(),
+            dir.filePath(QStringLiteral("QtProject.ini")));
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, before);
+}

@@ -102,8 +102,10 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
   EXPECT_EQ(FForm->windowTitle(), QLatin1String("Quillnote"));
   QStringList bar;
   for (QAction *item : FForm->menuBar()->actions())
-    bar.append(item->text());
-  EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Service", "&View", "&Help", QStringLiteral("- Always on\u00a0&Top ")}))
+    bar.append(item->isSeparator() ? QStringLiteral("|") : item->text());
+  // The separator puts "Always on Top" at the bar's right end.
+  EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Service", "&View", "&Help", "|",
+                              QStringLiteral("- Always on\u00a0&Top ")}))
       << bar.join(u'|').toStdString();
   const auto items = [this](int menu) {
     QStringList texts;
@@ -120,6 +122,7 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
   EXPECT_EQ(items(2), QStringList({"Se&ttings...*"}));
   EXPECT_EQ(items(3), QStringList({"&Palette", "-", "&Non-Printing Characters"}));
   EXPECT_EQ(items(4).size(), 8);
+  EXPECT_EQ(FForm->menuBar()->actions()[0]->menu()->actions().last()->shortcut(), QKeySequence(u"Ctrl+Q"_qs));
   EXPECT_EQ(FForm->EditFormPlace(), FForm->centralWidget());
   // A later start's request shows the window again.
   FForm->hide();
@@ -252,6 +255,19 @@ TEST_F(MainForm, SettingsChangesApplyAtOnceAndAreWritten) {
   EXPECT_TRUE(FForm->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(FForm->menuBar()->actions().last()->text(), "+ " + LoadString(sidStayOnTop) + " ");
   EXPECT_TRUE(FForm->isVisible());
+}
+
+TEST_F(MainForm, AlwaysOnTopStandsAtTheRightEndOfTheMenuBar) {
+  FForm->resize(900, 500);
+  FForm->show();
+  QMenuBar *bar = FForm->menuBar();
+  bar->adjustSize();
+  const QList<QAction *> items = bar->actions();
+  const QRect help = bar->actionGeometry(items[4]);
+  const QRect onTop = bar->actionGeometry(items.last());
+  ASSERT_FALSE(onTop.isEmpty());
+  EXPECT_GT(onTop.left(), help.right() + 100);
+  EXPECT_GE(onTop.right(), bar->width() - 12) << onTop.right() << " of " << bar->width();
 }
 
 // The dialogs of the program that are shown now.

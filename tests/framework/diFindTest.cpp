@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 // The names of the elements the walk gave the focus, in order.
@@ -395,4 +397,81 @@ TEST_F(FindTest, ReplaceInReadOnlySheetOnlyBeeps) {
   EXPECT_FALSE(a->Selected);
   EXPECT_TRUE(Desktop.Ui.Boxes.isEmpty());
   EXPECT_EQ(Engine.UndoCount(), 0);
+}
+
+TEST_F(FindTest, ReplaceAllCoversTheWholeScopeWhereverTheCaretStands) {
+  AddText(Doc(), "a", "cat");
+  AddText(Doc(), "b", "dog");
+  auto *frame = AddContainer<TElement_TestFrame>(Doc());
+  AddText(frame, "c", "cat");
+  frame->SetCollapsed(true);
+  TElement_TestText *last = AddText(Doc(), "d", "bird");
+  Sheet->SetFocus(last);  // after the last match
+  Data.FindText = QStringLiteral("cat");
+
+  EXPECT_EQ(Sheet->Replace(Data, QStringLiteral("mouse"), {.All = true}), TFindOutcome::Found);
+  ASSERT_EQ(Desktop.Ui.Boxes.size(), 1);
+  EXPECT_EQ(Desktop.Ui.Boxes[0].Text, QStringLiteral("The program has made 2\u00A0replacements."));
+  EXPECT_EQ(static_cast<TElement_TestText *>(Doc()->FirstVisualChild())->Text, "mouse");
+  EXPECT_EQ(static_cast<TElement_TestText *>(frame->FirstVisualChild())->Text, "mouse");
+  ASSERT_EQ(Engine.UndoCount(), 1);
+  Engine.Undo();
+  EXPECT_EQ(static_cast<TElement_TestText *>(Doc()->FirstVisualChild())->Text, "cat");
+  EXPECT_EQ(static_cast<TElement_TestText *>(frame->FirstVisualChild())->Text, "cat");
+
+  // Backward from the first element likewise.
+  Desktop.Ui.Boxes.clear();
+  Sheet->SetFocus(static_cast<TVisualElement *>(Doc()->FirstVisualChild()));
+  Sheet->Replace(Data, QStringLiteral("owl"), {.All = true, .Forward = false});
+  ASSERT_EQ(Desktop.Ui.Boxes.size(), 1);
+  EXPECT_EQ(Desktop.Ui.Boxes[0].Text, QStringLiteral("The program has made 2\u00A0replacements."));
+}
+
+TEST_F(FindTest, FindAroundContinuesFromTheFarEdgeAndSaysSo) {
+  struct Case {
+    const char *start;
+    bool forward;
+    TFindOutcome outcome;
+    const char *focused;
+  } cases[] = {
+      {"b", true, TFindOutcome::Found, "c"},
+      {"c", true, TFindOutcome::FoundAfterWrap, "a"},    // the last match selected: back to the first
+      {"d", true, TFindOutcome::FoundAfterWrap, "a"},
+      {"b", false, TFindOutcome::Found, "a"},
+      {"a", false, TFindOutcome::FoundAfterWrap, "c"},
+  };
+  std::map<QString, TElement_TestText *> byName;
+  for (const char *name : {"a", "b", "c", "d"})
+    byName[name] = AddText(Doc(), name, QString(name) == "a" || QString(name) == "c" ? "x" : "y");
+  Data.FindText = QStringLiteral("x");
+  for (const Case &c : cases) {
+    Sheet->SetFocus(byName[c.start]);
+    byName[c.start]->Selected = byName[c.start]->Text == "x";  // a match selected, as after a search
+    EXPECT_EQ(Sheet->FindAround(fmFind, Data, c.forward), c.outcome) << c.start << c.forward;
+    EXPECT_EQ(FocusedName(), c.focused) << c.start << c.forward;
+  }
+}
+
+TEST_F(FindTest, FindAroundWithoutAnyMatchLeavesTheFocusWhereItWas) {
+  AddText(Doc(), "a", "x");
+  TElement_TestText *b = AddText(Doc(), "b", "y");
+  AddText(Doc(), "c", "x");
+  Sheet->SetFocus(b);
+  Data.FindText = QStringLiteral("z");
+  EXPECT_EQ(Sheet->FindAround(fmFind, Data, true), TFindOutcome::NotFound);
+  EXPECT_EQ(Sheet->Focused(), b);
+  EXPECT_TRUE(Desktop.Ui.Boxes.isEmpty());  // the caller reports it
+}
+
+TEST_F(FindTest, ReplaceOnceSelectsTheNextMatchAcrossTheEnd) {
+  TElement_TestText *a = AddText(Doc(), "a", "x");
+  AddText(Doc(), "b", "y");
+  TElement_TestText *c = AddText(Doc(), "c", "x");
+  Sheet->SetFocus(c);
+  Data.FindText = QStringLiteral("x");
+  EXPECT_EQ(Sheet->Replace(Data, QStringLiteral("z"), {}), TFindOutcome::FoundAfterWrap);
+  EXPECT_EQ(c->Text, "z");
+  EXPECT_EQ(a->Text, "x");
+  EXPECT_EQ(FocusedName(), "a");
+  EXPECT_TRUE(Desktop.Ui.Boxes.isEmpty());
 }

@@ -227,6 +227,35 @@ TEST_F(Frames, TheCollapsedCommandIsCheckedOnACollapsedFrameAndTogglesItUndoably
   EXPECT_EQ(collapsed.GetSoundName(false), QStringLiteral("diExpandButtonExpandSound"));
 }
 
+TEST_F(Frames, UndoingTheCollapsedCommandOnASelectedFrameRefreshesThePaletteState) {
+  OpenContent("<Chars Value=\"a\"/><Br/><LogicFrame><Caption><Chars Value=\"c\"/></Caption></LogicFrame><Br/>"
+              "<Chars Value=\"b\"/>");
+  TElement_LogicFrame &frame = Frame();
+  TCollapsedPaletteItem &collapsed = *TitledPalette().Collapsed;
+  struct TRecorder {
+    static void Record(void *target, TItfObject *, int code, TNotifyArg, TNotifyArg) {
+      if (code == shnPaletteChanged)
+        ++*static_cast<int *>(target);
+    }
+  };
+  int paletteNotices = 0;
+  FSheet.SetFocus(&Root());
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("1,0,1,1"), nullptr, nullptr);  // the frame selected
+  ASSERT_TRUE(frame.IsSelected());
+  FUndo.Clear();
+  ExecutePaletteItemOn(frame, collapsed, true);
+  ASSERT_FALSE(frame.Expanded());
+  FSheet.Subscribe(&TRecorder::Record, &paletteNotices);
+  FUndo.Undo();
+  EXPECT_TRUE(frame.Expanded());
+  EXPECT_GE(paletteNotices, 1);
+  EXPECT_FALSE(GetPaletteItemDisplayState(frame, collapsed).Checked);
+  paletteNotices = 0;
+  FUndo.Redo();
+  EXPECT_GE(paletteNotices, 1);
+  FSheet.Unsubscribe(&TRecorder::Record, &paletteNotices);
+}
+
 TEST_F(Frames, TheAllActionsChangeEveryFrameAtEveryDepthAsOneUndoStep) {
   OpenContent("<LogicFrame><Content><Chars Value=\"a\"/><LogicFrame><Content><LogicFrame/></Content></LogicFrame>"
               "</Content></LogicFrame><Br/><LogicFrame Expanded=\"0\"/>");

@@ -13,6 +13,7 @@
 #include "testSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -365,6 +366,113 @@ TEST_F(PlainDocument, ReplaceAllReplacesEveryMatchAsOneUndoStep) {
   QString selection;
   root.GetFocusData(selection);
   EXPECT_EQ(selection, QStringLiteral("0,6,0,10"));
+}
+
+TEST_F(PlainDocument, ReplaceAllFromInsideAFrameReplacesEveryMatchOfTheDocument) {
+  TUndoRedo undoRedo;
+  TOnSheet onSheet(OpenPlainDocument(
+      File("frames.qnt", "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"milk \"/>"
+                         "<Comment><Chars Value=\"more milk\"/></Comment><Chars Value=\" and milk\"/><Br/>"
+                         "<LogicFrame Expanded=\"0\"><Caption><Chars Value=\"milk\"/></Caption>"
+                         "<Content><Chars Value=\"milk\"/><Br/><Chars Value=\"tea\"/></Content></LogicFrame>"
+                         "<Br/><Chars Value=\"end\"/></Quillnote>"),
+      &undoRedo));
+  TSheet &sheet = onSheet.Sheet;
+  TPlainRoot &root = onSheet.Root();
+  TElement_LogicFrame *frame = nullptr;
+  for (TElement *e = root.FirstChildElement(); e && !frame; e = e->NextElement())
+    frame = dynamic_cast<TElement_LogicFrame *>(e);
+  ASSERT_NE(frame, nullptr);
+  // The caret after the last match, inside the collapsed frame's content.
+  frame->Container()->SetFocus({.Horizontal = true}, QStringLiteral("1,3,1,3"), nullptr, nullptr);
+  ASSERT_EQ(sheet.Focused(), frame->Container());
+  const QByteArray original = Saved(onSheet.Document);  // the frame opened for the focus: an undo step
+  const int steps = undoRedo.UndoCount();
+  TFindData data;
+  data.Scope = &root;
+  data.FindText = QStringLiteral("milk");
+  EXPECT_EQ(sheet.Replace(data, QStringLiteral("cream"), {.All = true}), TFindOutcome::Found);
+  ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
+  EXPECT_EQ(FDesktop.Ui.Boxes[0].Text, QStringLiteral("The program has made 5\u00A0replacements."));
+  const QByteArray replaced = Saved(onSheet.Document);
+  EXPECT_FALSE(replaced.contains("milk")) << replaced.constData();
+  EXPECT_EQ(replaced.count("cream"), 5);
+  ASSERT_EQ(undoRedo.UndoCount(), steps + 1);
+  undoRedo.Undo();
+  EXPECT_EQ(Saved(onSheet.Document), original);
+}
+
+TEST_F(PlainDocument, FindAroundWrapsPastTheEndOfTheDocument) {
+  TOnSheet onSheet(OpenPlainDocument(File(
+      "wrap.qnt", "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"milk \"/><Stop/><Chars Value=\" tea\"/><Br/>"
+                  "<Comment><Chars Value=\"milk\"/></Comment><Chars Value=\" bread\"/></Quillnote>")));
+  TSheet &sheet = onSheet.Sheet;
+  TPlainRoot &root = onSheet.Root();
+  root.SetFocus({.Horizontal = true}, QStringLiteral("1,3,1,3"), nullptr, nullptr);  // in " bread"
+  TFindData data;
+  data.Scope = &root;
+  data.FindText = QStringLiteral("milk");
+  EXPECT_EQ(sheet.FindAround(fmFind, data, true), TFindOutcome::FoundAfterWrap);
+  QString selection;
+  ASSERT_EQ(sheet.Focused(), &root);
+  root.GetFocusData(selection);
+  EXPECT_EQ(selection, QStringLiteral("0,0,0,4"));
+  EXPECT_EQ(sheet.FindAround(fmFind, data, true), TFindOutcome::Found);  // into the comment
+  EXPECT_NE(sheet.Focused(), &root);
+  EXPECT_EQ(sheet.FindAround(fmFind, data, true), TFindOutcome::FoundAfterWrap);
+  EXPECT_EQ(sheet.Focused(), &root);
+  // Backward from the start: on to the comment at the end.
+  EXPECT_EQ(sheet.FindAround(fmFind, data, false), TFindOutcome::FoundAfterWrap);
+  EXPECT_NE(sheet.Focused(), &root);
+  // Nothing anywhere: the selection stays.
+  data.FindText = QStringLiteral("coffee");
+  TVisualElement *before = sheet.Focused();
+  QString beforeSelection;
+  before->GetFocusData(beforeSelection);
+  EXPECT_EQ(sheet.FindAround(fmFind, data, true), TFindOutcome::NotFound);
+  EXPECT_EQ(sheet.Focused(), before);
+  before->GetFocusData(selection);
+  EXPECT_EQ(selection, beforeSelection);
+}
+
+TEST_F(PlainDocument, OtherProgramsReadEverySignAsItsSymbolAndEveryInlineTextSetOff) {
+  TOnSheet onSheet(OpenPlainDocument(File(
+      "copy.qnt", "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Signs:\"/><Star/><Information/><Question/>"
+                  "<Important/><Stop/><Ready/><Chars Value=\" end\"/><Br/>"
+                  "<Chars Value=\"Text\"/><Comment><Chars Value=\"Kommentartext\"/></Comment><Chars Value=\"Dies\"/><Br/>"
+                  "<LogicFrame Expanded=\"0\"><Caption><Chars Value=\"Groceries\"/></Caption>"
+                  "<Content><Chars Value=\"Milk\"/><Star/><Br/><Chars Value=\"Bread\"/></Content></LogicFrame><Br/>"
+                  "<Chars Value=\"after \"/><Comment><Chars Value=\"note\"/></Comment></Quillnote>")));
+  TSheet &sheet = onSheet.Sheet;
+  TPlainRoot &root = onSheet.Root();
+  sheet.SetFocus(&root);
+  root.SelectAll();
+  const QString expected = QStringLiteral(
+      "Signs: \u2605 \u2139 \u2047 \u26A0 \u2716 \u2714 end\nText [Kommentartext] Dies\nGroceries\nMilk \u2605\nBread\n"
+      "after [note]");
+  root.Copy();
+  EXPECT_EQ(FDesktop.Clipboard.PlainText, expected);
+  EXPECT_TRUE(FDesktop.Clipboard.Rich.contains(QStringLiteral("<Comment"))) << FDesktop.Clipboard.Rich.toStdString();
+  FDesktop.Clipboard.Clear();
+  root.CopyText();
+  EXPECT_EQ(FDesktop.Clipboard.PlainText, expected);
+  EXPECT_TRUE(FDesktop.Clipboard.Rich.isEmpty());
+  // The document's own text (quillnote-cli text) stays as it was.
+  QString own;
+  root.GetText(own);
+  EXPECT_TRUE(own.startsWith(QStringLiteral("Signs: end\r\nTextKommentartextDies\r\n"))) << own.toStdString();
+}
+
+TEST_F(PlainDocument, AnEmptyOrRandomFileIsReportedWithEveryPlaceholderFilled) {
+  const QByteArray files[] = {QByteArray(), QByteArray("\x8f\x02\xff\x00 random \x13", 13), QByteArray("plain words")};
+  const QRegularExpression placeholder(QStringLiteral("%\\d"));
+  for (const QByteArray &bytes : files) {
+    TPlainDocumentSchemes document = OpenPlainDocument(File("odd.qnt", bytes));
+    const QStringList log = LogTexts(document);
+    EXPECT_FALSE(log.isEmpty()) << bytes.toHex().constData();
+    for (const QString &text : log)
+      EXPECT_FALSE(text.contains(placeholder)) << text.toStdString();
+  }
 }
 
 }  // namespace

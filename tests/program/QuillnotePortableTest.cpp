@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -719,6 +720,42 @@ TEST_F(ProgramOnDesktop, MenusGiveTheKeyboardBackToTheDocumentAndEscThereNeverHi
   EXPECT_TRUE(Eventually([&] { return !IsViewable(window); })) << "Esc in the document did not hide the window";
   Terminate(*program);
   EXPECT_TRUE(ReadFileBytes(Data()).contains("Start Menuword keys end")) << ReadFileBytes(Data()).toStdString();
+}
+
+TEST_F(ProgramOnDesktop, OtherProgramsReadTheSignsCtrlQExitsAndTheFileDialogWritesNothingIntoTheHome) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+    GTEST_SKIP() << "xclip is not installed";
+  StartDesktop(true);
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=100 Top=80 Width=700 Height=450 StayOnTop=0>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Buy\"/><Star/><Chars Value=\"milk\"/>"
+                         "<Comment><Chars Value=\"cold\"/></Comment><Chars Value=\"today\"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  const auto clipboard = [&] { return Tool(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}); };
+  Key(window, QStringLiteral("ctrl+a"));
+  Key(window, QStringLiteral("ctrl+c"));
+  EXPECT_TRUE(Eventually([&] { return clipboard() == QStringLiteral("Buy \u2605 milk [cold] today"); }))
+      << clipboard().toStdString();
+  // File > Import shows the file dialog, which keeps its state beside the program's settings.
+  Key(window, QStringLiteral("alt+f"));
+  QThread::msleep(400);
+  Tool(QStringLiteral("xdotool"), {"key", "Return"});
+  ASSERT_TRUE(Eventually([&] { return !Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Open$"}).isEmpty(); },
+                         StartTimeout));
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  ASSERT_TRUE(Eventually([&] { return Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Open$"}).isEmpty(); }));
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout)) << "Ctrl+Q did not end the program";
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(QFileInfo::exists(FFolder + QLatin1String("/QtProject.conf")));
+  QStringList written;
+  QDirIterator files(FHome, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (files.hasNext())
+    written << files.next();
+  EXPECT_FALSE(written.join(u'\n').contains(QStringLiteral("QtProject"))) << written.join(u' ').toStdString();
 }
 
 }  // namespace

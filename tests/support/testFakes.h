@@ -227,22 +227,32 @@ class TFakeClipboard : public TClipboard {
 public:
   QString Text() const override { return PlainText; }
   void SetText(const QString &text) override {
+    Clear();
     PlainText = text;
-    Rich.clear();
-    Image.clear();
   }
   QString RichContent() const override { return Rich; }
   void SetRichContent(const QString &richContent, const QString &text) override {
+    Clear();
     Rich = richContent;
     PlainText = text;
-    Image.clear();
   }
   QString SelectionText() const override { return Selection; }
   void SetSelectionText(const QString &text) override { Selection = text; }
+  QString Html() const override { return HtmlText; }
+  QStringList FilePaths() const override { return Files; }
   bool HasImage() const override { return !Image.isEmpty(); }
   QByteArray ImageBytes() const override { return Image; }
+  // Empties the clipboard (the primary selection stays).
+  void Clear() {
+    PlainText.clear();
+    Rich.clear();
+    HtmlText.clear();
+    Files.clear();
+    Image.clear();
+  }
 
-  QString PlainText, Rich, Selection;
+  QString PlainText, Rich, Selection, HtmlText;
+  QStringList Files;
   QByteArray Image;
 };
 

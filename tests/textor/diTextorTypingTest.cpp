@@ -486,6 +486,38 @@ TEST_F(Typing, PastedTextMayEndItsLinesInAnyWayAndUndoSelectsWhatItReplaced) {
   EXPECT_FALSE(Root().Paste());
 }
 
+TEST_F(Typing, WithoutPlainTextTheTextOfHtmlOrTheFilePathsArePasted) {
+  struct Case {
+    QString html;
+    QStringList files;
+    bool pasted;
+    QString text;
+  } cases[] = {
+      {"<p>one &amp; two</p><script>alert(1)</script><img src=\"http://example.org/x.png\"><p>three</p>", {}, true,
+       "one & two\r\nthree"},
+      {{}, {"/tmp/a b.txt", "/home/u/c"}, true, "/tmp/a b.txt\r\n/home/u/c"},
+      {"<p>html wins</p>", {"/tmp/f"}, true, "html wins"},
+      {"<script>only()</script>", {}, false, ""},
+      {{}, {}, false, ""},
+  };
+  for (const Case &c : cases) {
+    Load(QStringLiteral("<Chars Value=\"[]\"/>"));
+    Key(Qt::Key_Right);
+    Desktop.Clipboard.Clear();
+    Desktop.Clipboard.HtmlText = c.html;
+    Desktop.Clipboard.Files = c.files;
+    EXPECT_EQ(Root().Paste(), c.pasted) << c.html.toStdString();
+    EXPECT_EQ(Plain(), "[" + c.text + "]") << c.html.toStdString();
+  }
+  // Plain text beside the HTML is what is pasted.
+  Load(QStringLiteral("<Chars Value=\"[]\"/>"));
+  Key(Qt::Key_Right);
+  Desktop.Clipboard.SetText(QStringLiteral("plain"));
+  Desktop.Clipboard.HtmlText = QStringLiteral("<b>rich</b>");
+  ASSERT_TRUE(Root().Paste());
+  EXPECT_EQ(Plain(), QStringLiteral("[plain]"));
+}
+
 TEST_F(Typing, AVeryLargePasteIsOneStepAndItsUndoRestoresTheSelection) {
   Load(QStringLiteral("<Chars Value=\"keep[this]keep\"/>"));
   for (int i = 0; i < 5; ++i)

@@ -1,6 +1,8 @@
 // The edit form in a real window on an X server of the test's own (Xvfb), driven with xdotool as a user
 // drives it, and checked through the state the host window reports (tests/ui/host) and through screenshots.
 // Set QN_SCREENSHOT_DIR to keep the screenshots (import -window root) for looking at them.
+#include "cuLocalization.h"
+#include "cuStrings.h"
 #include "diFind.h"
 #include "testFakes.h"
 #include "testSupport.h"
@@ -185,8 +187,34 @@ TEST_F(EditFormOnX, FindWalksTheMatchesFromTheKeyboard) {
   EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,29,0,34")));
   Keys({"Return"});
   EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("1,0,1,5")));
+  // Past the last match the search goes on from the start and the dialog says so; no box.
   Keys({"Return"});
-  EXPECT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("boxes")).contains("apple"); }));
+  EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,3,0,8")));
+  EXPECT_TRUE(Becomes(QStringLiteral("findnote"), LoadString(sidSearchWrappedToStart)));
+  EXPECT_TRUE(State().value(QStringLiteral("boxes")).isEmpty());
+  Shot(QStringLiteral("find-wrapped"));
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", dialog});  // taken back from the screenshot
+  Keys({"Return"});
+  EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,29,0,34")));
+  EXPECT_TRUE(Becomes(QStringLiteral("findnote"), QString()));
+  // Up: back to the first match, then on from the end to the last one.
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", dialog});
+  // Alt+U chooses Up; Alt+N takes the focus back to the text, where Return always reaches Find Next.
+  Keys({"alt+u"});
+  Keys({"alt+n"});
+  ASSERT_TRUE(Becomes(QStringLiteral("keyboard"), QStringLiteral("FindDialog/QLineEdit")))
+      << State().value(QStringLiteral("keyboard")).toStdString();
+  Keys({"Return"});
+  EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,3,0,8")));
+  Keys({"Return"});
+  EXPECT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("1,0,1,5")));
+  EXPECT_TRUE(Becomes(QStringLiteral("findnote"), LoadString(sidSearchWrappedToEnd)));
+  // A text found nowhere: the box, and the selection stays.
+  Keys({"alt+n", "ctrl+a"});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "plum"});
+  Keys({"Return"});
+  EXPECT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("boxes")).contains("plum"); }));
+  EXPECT_EQ(State().value(QStringLiteral("selection")), QStringLiteral("1,0,1,5"));
   Keys({"Escape"});
   EXPECT_TRUE(Becomes(QStringLiteral("finddialog"), QStringLiteral("0")));
   FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", FWindow});
@@ -524,3 +552,148 @@ TEST_F(EditFormOnX, ALargeFontMakesTheStripTaller) {
   EXPECT_EQ(PaletteButton(State(), QStringLiteral("Information")).top() + 2 * star.height(), star.top());
   Shot(QStringLiteral("palette-large-font"));
 }
+
+namespace {
+
+// The row band of a rectangle: does `frame` cover any part of the rows of `caret`?
+bool CoversRow(const QRect &frame, const QRect &caret) {
+  return frame.top() <= caret.bottom() && frame.bottom() >= caret.top();
+}
+
+}  // namespace
+
+TEST_F(EditFormOnX, ReplaceAllReplacesEveryMatchOfTheDocumentAsOneUndoStep) {
+  if (!ReplacingTextWorks())
+    GTEST_SKIP() << "replacing text comes with the text interaction";
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"milk first \"/><Comment><Chars Value=\"more milk\"/>"
+        "</Comment><Br/><LogicFrame Expanded=\"0\"><Caption><Chars Value=\"milk\"/></Caption><Content>"
+        "<Chars Value=\"Milk\"/></Content></LogicFrame><Br/><Chars Value=\"last milk, then the end\"/></Quillnote>");
+  Click(StateRect(QStringLiteral("surface")).center());
+  Keys({"ctrl+End"});  // the caret after the last match
+  const QString before = State().value(QStringLiteral("alltext"));
+  const QString undoBefore = State().value(QStringLiteral("undo"));
+  Keys({"ctrl+h"});
+  ASSERT_TRUE(Becomes(QStringLiteral("replacedialog"), QStringLiteral("1")));
+  const QString dialog = FServer->Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Replace$"})
+                             .section(QLatin1Char('\n'), 0, 0);
+  ASSERT_FALSE(dialog.isEmpty());
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", dialog});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "milk"});
+  Keys({"Tab"});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "tea"});
+  Keys({"alt+a"});
+  ASSERT_TRUE(TXServer::Eventually([&] { return State().value(QStringLiteral("boxes")).contains("replacements"); }))
+      << State().value(QStringLiteral("boxes")).toStdString();
+  EXPECT_EQ(State().value(QStringLiteral("boxes")), QStringLiteral("The program has made 5\u00A0replacements."));
+  const QString after = State().value(QStringLiteral("alltext"));
+  EXPECT_FALSE(after.contains(QStringLiteral("milk"), Qt::CaseInsensitive)) << after.toStdString();
+  EXPECT_EQ(after.count(QStringLiteral("tea")), 5) << after.toStdString();
+  EXPECT_EQ(State().value(QStringLiteral("undo")).toInt(), undoBefore.toInt() + 1);
+  Shot(QStringLiteral("replace-all"));
+  Keys({"Escape"});
+  ASSERT_TRUE(Becomes(QStringLiteral("replacedialog"), QStringLiteral("0")));
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", FWindow});
+  Keys({"ctrl+z"});
+  EXPECT_TRUE(Becomes(QStringLiteral("alltext"), before)) << State().value(QStringLiteral("alltext")).toStdString();
+}
+
+TEST_F(EditFormOnX, TheFindDialogMovesOffTheMatchItSelected) {
+  Start(LinesDocument(30, QStringLiteral("Line"), QStringLiteral(" of plain text")) );
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(40, 12));
+  Keys({"ctrl+Home"});
+  Keys({"ctrl+f"});
+  ASSERT_TRUE(Becomes(QStringLiteral("finddialog"), QStringLiteral("1")));
+  const QString dialog = FServer->Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Find$"})
+                             .section(QLatin1Char('\n'), 0, 0);
+  ASSERT_FALSE(dialog.isEmpty());
+  // The dialog over the first lines of the document, where the first match is.
+  const QRect surface = StateRect(QStringLiteral("surface"));
+  FServer->Tool(QStringLiteral("xdotool"), {"windowmove", "--sync", dialog, QString::number(surface.left() + 20),
+                                            QString::number(surface.top())});
+  ASSERT_TRUE(TXServer::Eventually([&] { return StateRect(QStringLiteral("findframe")).top() <= surface.top() + 2; }))
+      << State().value(QStringLiteral("findframe")).toStdString();
+  FServer->Tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", dialog});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "Line 1 "});
+  Keys({"Return"});
+  ASSERT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("0,0,0,7")));
+  const QRect caret = StateRect(QStringLiteral("caretscreen"));
+  ASSERT_FALSE(caret.isEmpty());
+  EXPECT_TRUE(TXServer::Eventually([&] { return !CoversRow(StateRect(QStringLiteral("findframe")), caret); }))
+      << "dialog " << State().value(QStringLiteral("findframe")).toStdString() << ", caret "
+      << State().value(QStringLiteral("caretscreen")).toStdString();
+  Shot(QStringLiteral("find-moved-aside"));
+  // A match the dialog does not cover leaves it where it is.
+  const QRect placed = StateRect(QStringLiteral("findframe"));
+  Keys({"ctrl+a"});
+  FServer->Tool(QStringLiteral("xdotool"), {"type", "--delay", "60", "Line 29 "});
+  Keys({"Return"});
+  ASSERT_TRUE(Becomes(QStringLiteral("selection"), QStringLiteral("28,0,28,8")));
+  if (!CoversRow(placed, StateRect(QStringLiteral("caretscreen"))))
+    EXPECT_EQ(StateRect(QStringLiteral("findframe")), placed);
+}
+
+TEST_F(EditFormOnX, OtherProgramsReadTheSignsAndTheCommentOfACopy) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+    GTEST_SKIP() << "xclip is not installed";
+  if (!TypingIntoTextWorks())
+    GTEST_SKIP() << "copying comes with the text interaction";
+  Start("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Signs\"/><Star/><Information/><Question/><Important/>"
+        "<Stop/><Ready/><Chars Value=\" end\"/><Br/><Chars Value=\"Text\"/><Comment><Chars Value=\"Kommentartext\"/>"
+        "</Comment><Chars Value=\"Dies\"/><Br/><LogicFrame><Caption><Chars Value=\"Frame title\"/></Caption>"
+        "<Content><Chars Value=\"inside\"/></Content></LogicFrame><Br/><Chars Value=\"after\"/></Quillnote>");
+  const auto clipboard = [&](const QStringList &more = {}) {
+    return FServer->Tool(QStringLiteral("xclip"), QStringList{"-o", "-selection", "clipboard"} + more);
+  };
+  const QString expected = QStringLiteral(
+      "Signs \u2605 \u2139 \u2047 \u26A0 \u2716 \u2714 end\nText [Kommentartext] Dies\nFrame title\ninside\nafter");
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(300, 8));
+  Keys({"ctrl+a", "ctrl+c"});
+  EXPECT_TRUE(TXServer::Eventually([&] { return clipboard() == expected; })) << clipboard().toStdString();
+  // Our own type still carries the whole content.
+  EXPECT_TRUE(clipboard({"-t", "application/x-loom-content"}).contains(QStringLiteral("<Comment")));
+  Keys({"ctrl+shift+c"});
+  EXPECT_TRUE(TXServer::Eventually([&] { return clipboard() == expected; })) << clipboard().toStdString();
+  EXPECT_FALSE(clipboard({"-t", "TARGETS"}).contains(QStringLiteral("application/x-loom-content")));
+}
+
+TEST_F(EditFormOnX, AClipboardOfHtmlOnlyPastesItsTextAndAnEmptyOneBeeps) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+    GTEST_SKIP() << "xclip is not installed";
+  if (!TypingIntoTextWorks())
+    GTEST_SKIP() << "pasting comes with the text interaction";
+  Start(LinesDocument(1, QStringLiteral("Start")));
+  Click(StateRect(QStringLiteral("surface")).topLeft() + QPoint(300, 12));
+  Keys({"ctrl+End"});
+  // xclip serves the selection from the background until another program takes it.
+  const auto offer = [&](const QString &type, const QByteArray &data) {
+    const QString file = FDir.filePath(QStringLiteral("clip.data"));
+    WriteFileBytes(file, data);
+    FServer->Tool(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", type, "-i", file});
+    return TXServer::Eventually([&] {
+      return FServer->Tool(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "TARGETS"}).contains(type);
+    });
+  };
+  ASSERT_TRUE(offer(QStringLiteral("text/html"),
+                    "<html><body><!--StartFragment--><p>From <b>the</b> browser &amp; co</p>"
+                    "<script>alert(1)</script><p>second</p><img src=\"http://example.invalid/x.png\"></body></html>"));
+  Keys({"ctrl+v"});
+  EXPECT_TRUE(Becomes(QStringLiteral("text"), QStringLiteral("Start 1From the browser & co\\r\\nsecond")))
+      << State().value(QStringLiteral("text")).toStdString();
+  ASSERT_TRUE(offer(QStringLiteral("text/uri-list"), "file:///tmp/a%20b.txt\r\nfile:///home/u/c\r\n"));
+  Keys({"ctrl+v"});
+  EXPECT_TRUE(TXServer::Eventually([&] {
+    return State().value(QStringLiteral("text")).endsWith(QStringLiteral("second/tmp/a b.txt\\r\\n/home/u/c"));
+  })) << State().value(QStringLiteral("text")).toStdString();
+  // Plain text of another program is pasted as it is.
+  ASSERT_TRUE(offer(QStringLiteral("UTF8_STRING"), "|plain"));
+  Keys({"ctrl+v"});
+  EXPECT_TRUE(TXServer::Eventually([&] {
+    return State().value(QStringLiteral("text")).endsWith(QStringLiteral("/home/u/c|plain"));
+  })) << State().value(QStringLiteral("text")).toStdString();
+  const int beeps = State().value(QStringLiteral("beeps")).toInt();
+  ASSERT_TRUE(offer(QStringLiteral("application/x-unknown"), "nothing to take"));
+  Keys({"ctrl+v"});
+  EXPECT_TRUE(Becomes(QStringLiteral("beeps"), QString::number(beeps + 1)));
+  Shot(QStringLiteral("pasted-html"));
+}
+

@@ -4,6 +4,8 @@
 #include "diEditForm.h"
 
 #include "cuKnot.h"
+#include "cuLocalization.h"
+#include "cuStrings.h"
 #include "diCommonElements.h"
 #include "diFind.h"
 #include "diFindDialogs.h"
@@ -202,7 +204,7 @@ TEST_F(EditFormTest, AnIntactDocumentHasNoLogPane) {
   EXPECT_FALSE(Form->Action(TEditForm::TFormAction::ClearLog)->isEnabled());
 }
 
-TEST_F(EditFormTest, FindWalksTheMatchesAndReportsTheEnd) {
+TEST_F(EditFormTest, FindWalksTheMatchesOnPastTheEndAndReportsATextFoundNowhere) {
   Open("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"apple pear apple\"/><Br/>"
        "<Chars Value=\"Apple\"/></Quillnote>");
   // Find Next with an empty text opens the find dialog.
@@ -215,10 +217,22 @@ TEST_F(EditFormTest, FindWalksTheMatchesAndReportsTheEnd) {
   EXPECT_EQ(Selection(), QStringLiteral("0,11,0,16"));
   Form->Action(TEditForm::TFormAction::FindNext)->trigger();
   EXPECT_EQ(Selection(), QStringLiteral("1,0,1,5"));  // case ignored
+  EXPECT_TRUE(Form->FindDialog()->Note().isEmpty());
+  // Past the last match: on from the start, which the dialog notes (no box).
+  Form->Action(TEditForm::TFormAction::FindNext)->trigger();
+  EXPECT_EQ(Selection(), QStringLiteral("0,0,0,5"));
+  EXPECT_EQ(Form->FindDialog()->Note(), LoadString(sidSearchWrappedToStart));
   ASSERT_TRUE(Desktop.Ui.Boxes.isEmpty());
   Form->Action(TEditForm::TFormAction::FindNext)->trigger();
+  EXPECT_EQ(Selection(), QStringLiteral("0,11,0,16"));
+  EXPECT_TRUE(Form->FindDialog()->Note().isEmpty());
+  // A text found nowhere: the box, and the selection stays.
+  Form->FindDialog()->SetFindText(QStringLiteral("plum"));
+  Form->Action(TEditForm::TFormAction::FindNext)->trigger();
   ASSERT_EQ(Desktop.Ui.Boxes.size(), 1);
-  EXPECT_TRUE(Desktop.Ui.Boxes[0].Text.contains(QStringLiteral("apple")));
+  EXPECT_TRUE(Desktop.Ui.Boxes[0].Text.contains(QStringLiteral("plum")));
+  EXPECT_EQ(Selection(), QStringLiteral("0,11,0,16"));
+  Form->FindDialog()->SetFindText(QStringLiteral("apple"));
   // Replace... closes the find dialog and keeps the text.
   Form->Action(TEditForm::TFormAction::Replace)->trigger();
   EXPECT_FALSE(Form->FindDialog()->isVisible());
@@ -433,3 +447,30 @@ TEST_F(EditFormTest, TheUndoCaptionNamesTheOperationAndTheMenuKeepsThePlainOne) 
 }
 
 }  // namespace
+
+TEST(FindDialogPlacement, ADialogOverItsMatchMovesAsideAndStaysOnTheScreen) {
+  const QRect screen(0, 0, 1280, 800);
+  struct Case {
+    const char *label;
+    QRect window, avoid, expected;
+  } cases[] = {
+      {"not covering: stays", {100, 100, 400, 200}, {0, 400, 1280, 20}, {100, 100, 400, 200}},
+      {"touching the row from above: stays", {100, 100, 400, 200}, {0, 300, 1280, 20}, {100, 100, 400, 200}},
+      {"both fit: below is the smaller move", {100, 300, 400, 200}, {0, 310, 1280, 20}, {100, 330, 400, 200}},
+      {"both fit: above is the smaller move", {100, 300, 400, 200}, {0, 420, 1280, 20}, {100, 220, 400, 200}},
+      {"near the bottom: above", {100, 600, 400, 200}, {0, 700, 1280, 20}, {100, 500, 400, 200}},
+      {"near the top: below", {100, 0, 400, 200}, {0, 10, 1280, 20}, {100, 30, 400, 200}},
+      {"off the right edge: pulled in", {1100, 300, 400, 200}, {0, 310, 1280, 20}, {880, 330, 400, 200}},
+      {"a tall match: beside it", {100, 100, 300, 700}, {0, 50, 600, 700}, {600, 100, 300, 700}},
+  };
+  for (const Case &c : cases) {
+    const QRect placed = PlaceAside(c.window, c.avoid, screen);
+    EXPECT_EQ(placed, c.expected) << c.label;
+    EXPECT_TRUE(screen.contains(placed)) << c.label;
+    if (c.window.intersects(c.avoid))
+      EXPECT_FALSE(placed.intersects(c.avoid)) << c.label;
+  }
+  // No room anywhere: the side with the most room, still on the screen.
+  const QRect placed = PlaceAside({0, 0, 1200, 700}, {100, 100, 1000, 600}, screen);
+  EXPECT_TRUE(screen.contains(placed));
+}

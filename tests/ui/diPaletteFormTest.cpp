@@ -3,6 +3,7 @@
 // disabling and the strip's compression in a narrow window.
 #include "diPaletteForm.h"
 
+#include "cuLocalization.h"
 #include "cuStrings.h"
 #include "diCommonElements.h"
 #include "diEditForm.h"
@@ -433,6 +434,33 @@ QN_DEFINE_ELEMENT_CLASS(TElement_MenuCommands, TVisualElement)
 
 }  // namespace
 
+TEST(PaletteForm, OnADarkThemeTheMenusOfTheStripTakeTheThemesColours) {
+  TFakeDesktop desktop;
+  TNodePtr<TSheetSettings> settings(new TSheetSettings(nullptr, QStringLiteral("Sheet")));
+  settings->GetTheme().LoadFromFile(QStringLiteral(QN_SOURCE_DIR "/Themes/Dark.txt"));
+  TSheet sheet(*settings);
+  TScheme scheme(&TElement_MenuCommands::Class(), QStringLiteral("Quillnote"));
+  auto &element = static_cast<TElement_MenuCommands &>(*scheme.Root());
+  element.SetVisualParent(sheet.RootElement());
+  sheet.SetFocus(&element);
+  sheet.SetActive(true);
+  {
+    TPaletteForm palette;
+    palette.resize(800, palette.height());
+    palette.SetSheet(&sheet);
+    palette.show();
+    ASSERT_TRUE(palette.Look().Themed);
+    ASSERT_EQ(palette.Buttons().size(), 1u);
+    QMenu *menu = palette.Buttons()[0]->Menu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->palette().color(QPalette::Window), palette.Look().MenuPalette().color(QPalette::Window));
+    EXPECT_EQ(menu->palette().color(QPalette::WindowText), palette.Look().Text);
+    EXPECT_LT(menu->palette().color(QPalette::Window).lightness(), 128);
+    palette.SetSheet(nullptr);
+  }
+  element.SetVisualParent(nullptr);
+}
+
 TEST(PaletteForm, AMenuButtonOpensItsEntriesWhichRunThroughTheQueue) {
   TFakeDesktop desktop;
   TNodePtr<TSheetSettings> settings(new TSheetSettings(nullptr, QStringLiteral("Sheet")));
@@ -487,4 +515,38 @@ TEST(PaletteForm, AMenuButtonOpensItsEntriesWhichRunThroughTheQueue) {
     palette.SetSheet(nullptr);
   }
   element.SetVisualParent(nullptr);
+}
+
+TEST_F(PaletteFormTest, OnADarkThemeTheStripItsMenusAndItsPopupsTakeTheThemesColours) {
+  EXPECT_FALSE(Palette().Look().Themed);
+  EXPECT_GT(Palette().grab().toImage().pixelColor(1, 1).lightness(), 200);  // the strip's own light look
+  Settings->GetTheme().LoadFromFile(QStringLiteral(QN_SOURCE_DIR "/Themes/Dark.txt"));
+  Doc->Sheet->InvalidateAll();
+  QApplication::processEvents();
+  const TPaletteLook &look = Palette().Look();
+  ASSERT_TRUE(look.Themed);
+  EXPECT_LT(look.Page.lightness(), 128);
+  EXPECT_GT(look.Text.lightness(), look.Page.lightness());
+  const QImage strip = Palette().grab().toImage();
+  EXPECT_EQ(strip.pixelColor(1, 1), look.Page);
+  EXPECT_EQ(strip.pixelColor(strip.width() - 3, strip.height() / 2), look.Page);
+  // The hint window.
+  Palette().HintWindow()->SetHint(QStringLiteral("Star (Ctrl+1)\nInserts a star"), QRect(0, 0, 1000, 800));
+  const QImage hint = Palette().HintWindow()->grab().toImage();
+  EXPECT_LT(hint.pixelColor(hint.width() / 2, hint.height() - 2).lightness(), 128);
+}
+
+TEST_F(PaletteFormTest, WithRoomEveryGroupHeadingIsShownWholeInEveryLanguage) {
+  const TLanguageId saved = Localization().Language();
+  for (const char *code : {"ENU", "DEU", "FRA", "RUS", "JPN"}) {
+    Localization().SetLanguage(*TLocalization::LanguageCodeToId(QString::fromLatin1(code)));
+    QApplication::processEvents();
+    int headings = 0;
+    for (TPalettePanel *panel : Palette().Panels()) {
+      ++headings;
+      EXPECT_EQ(panel->ShownCaption(), panel->Group().Caption()) << code;
+    }
+    EXPECT_GE(headings, 2) << code;
+  }
+  Localization().SetLanguage(saved);
 }

@@ -6,6 +6,7 @@
 // boxes, which are recorded instead of shown so that nothing blocks.
 #include "cuDesktop.h"
 #include "cuKnot.h"
+#include "cuLocalization.h"
 #include "diCommonElements.h"
 #include "diEditForm.h"
 #include "diFindDialogs.h"
@@ -83,6 +84,10 @@ int main(int argc, char **argv) {
   TRecordingUserInterface *recording = owned.get();
   recording->SetDesktop(InstallUserInterface(std::move(owned)));
   CommonElements();
+  // QN_HOST_LANGUAGE: the interface language by its code ("DEU"), as the settings choose it.
+  if (const std::optional<TLanguageId> language =
+          TLocalization::LanguageCodeToId(qEnvironmentVariable("QN_HOST_LANGUAGE")))
+    Localization().SetLanguage(*language);
   TNodePtr<TSheetSettings> settings(new TSheetSettings(nullptr, QStringLiteral("Sheet")));
   if (args.size() > 3)
     settings->Theme().SetValue(args[3]);
@@ -117,7 +122,10 @@ int main(int argc, char **argv) {
     QString frames;  // "+" for an expanded, "-" for a collapsed logic frame, in document order
     for (TElement_LogicFrame *frame : LogicFramesOf(*document.Scheme()))
       frames += frame->Expanded() ? u'+' : u'-';
+    QString allText;  // the text of every element, comments and frames included
+    document.Schemes.Root().GetText(allText);
     lines << QStringLiteral("text=") + Escaped(document.Schemes.Root().Textor().Text())
+          << QStringLiteral("alltext=") + Escaped(allText)
           << QStringLiteral("frames=") + frames
           << QStringLiteral("undo=%1").arg(document.UndoRedo.UndoCount())
           << QStringLiteral("redo=%1").arg(document.UndoRedo.RedoCount())
@@ -136,6 +144,16 @@ int main(int argc, char **argv) {
           << QStringLiteral("selection=") + selection
           << QStringLiteral("finddialog=%1").arg(form->FindDialog()->isVisible())
           << QStringLiteral("replacedialog=%1").arg(form->ReplaceDialog()->isVisible())
+          << QStringLiteral("findnote=") + form->FindDialog()->Note()
+          << QStringLiteral("keyboard=%1/%2")
+                 .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString(),
+                      QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                  : QString())
+          << QStringLiteral("replacenote=") + form->ReplaceDialog()->Note()
+          << QStringLiteral("findframe=") + Rect(form->FindDialog()->frameGeometry())
+          << QStringLiteral("replaceframe=") + Rect(form->ReplaceDialog()->frameGeometry())
+          << QStringLiteral("caretscreen=") +
+                 Rect(QRect(main.ContentToScreen(main.CaretRect()), main.CaretRect().size()))
           << QStringLiteral("beeps=%1").arg(recording->Beeps)
           << QStringLiteral("stars=%1").arg(Stars(document.Schemes.Root()))
           << QStringLiteral("labels=") + form->PaletteWindow()->ShownLabels().join(QLatin1Char(','));
