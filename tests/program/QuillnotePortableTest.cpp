@@ -530,14 +530,15 @@ QString Identity(const QString &fileName) {
   return QStringLiteral("%1 %2.%3").arg(info.st_ino).arg(info.st_mtim.tv_sec).arg(info.st_mtim.tv_nsec);
 }
 
-TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLastKey) {
+TEST_F(ProgramOnDesktop, TwentySecondsOfTypingAreSavedOnceTenSecondsAfterTheLastKey) {
   std::unique_ptr<QProcess> program;
   QString window;
   ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
-  // About 30 seconds of steady typing, a key every 140 ms (xdotool waits half its delay after the key
-  // goes down and half after it comes up): every key starts the ten seconds anew.
+  // About 20 seconds of steady typing, a key every 140 ms (xdotool waits half its delay after the key
+  // goes down and half after it comes up): every key starts the ten seconds anew, and the thirty seconds
+  // that no change may wait are not reached.
   QString text;
-  for (int i = 0; text.size() < 200; ++i)
+  for (int i = 0; text.size() < 140; ++i)
     text += QStringLiteral("word%1 ").arg(i);
   QStringList identities;
   const auto watch = [&] {
@@ -550,7 +551,7 @@ TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLast
   Type(window, text, 280, watch);
   QElapsedTimer sinceLastKey;
   sinceLastKey.start();
-  EXPECT_GE(typing.elapsed(), 25000);
+  EXPECT_GE(typing.elapsed(), 17000);
   EXPECT_TRUE(identities.isEmpty()) << "saved while typing went on";
   // Not before the ten seconds (less a second for the last key's way to the program), then soon after.
   while (sinceLastKey.elapsed() < 9000 && identities.isEmpty()) {
@@ -569,6 +570,72 @@ TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLast
   Terminate(*program);
   EXPECT_EQ(identities.size(), 1);
   EXPECT_EQ(Identity(Data()), identities.value(0)) << "rewritten at the end without a change";
+}
+
+TEST_F(ProgramOnDesktop, SteadyTypingIsOnDiskWithinThirtySecondsAndSurvivesAKill) {
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  // About 45 seconds of typing without a pause of ten seconds, then the program is killed (a crash, a
+  // power cut) right after the last key.
+  QString text;
+  for (int i = 0; text.size() < 320; ++i)
+    text += QStringLiteral("line%1 ").arg(i);
+  qint64 firstSavedAt = -1;
+  QElapsedTimer typing;
+  typing.start();
+  Type(window, text, 280, [&] {
+    if (firstSavedAt < 0 && QFile::exists(Data()))
+      firstSavedAt = typing.elapsed();
+  });
+  EXPECT_GE(typing.elapsed(), 38000);
+  ::kill(pid_t(program->processId()), SIGKILL);
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  // Written while the typing went on, thirty seconds after the first key (with a second and a half for a
+  // busy machine), and it holds what was typed before then.
+  ASSERT_GE(firstSavedAt, 0) << "nothing was saved while typing went on";
+  EXPECT_GE(firstSavedAt, 25000);
+  EXPECT_LE(firstSavedAt, 31500);
+  const QByteArray saved = ReadFileBytes(Data());
+  EXPECT_TRUE(saved.contains(text.left(120).toUtf8())) << saved.toStdString();
+}
+
+TEST_F(ProgramOnDesktop, TheEndOfTheXServerSavesThePendingChangeAndTheSession) {
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  Type(window, QStringLiteral("typed before the logout"), 50);
+  QThread::msleep(500);  // the last keys' way to the program
+  ASSERT_FALSE(QFile::exists(Data()));
+  FServer.reset();  // the display goes away: a logout, a desktop that crashed
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  const QByteArray errors = program->readAllStandardError();
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(program->exitCode(), 0) << errors.toStdString();
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("typed before the logout")) << errors.toStdString();
+  EXPECT_TRUE(ReadFileBytes(FFolder + QLatin1String("/QuillnotePortable.session")).contains("<SheetData "));
+  EXPECT_TRUE(QFile::exists(FFolder + QLatin1String("/QuillnotePortable.settings")));
+}
+
+TEST_F(ProgramOnDesktop, SigtermTogetherWithTheEndOfTheXServerSavesThePendingChange) {
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  Type(window, QStringLiteral("typed before the session ended"), 50);
+  QThread::msleep(500);
+  ASSERT_FALSE(QFile::exists(Data()));
+  // A session manager ends the X server and its programs at once: the program finds both ends waiting
+  // when it next runs.
+  ::kill(pid_t(program->processId()), SIGSTOP);
+  FServer.reset();
+  ::kill(pid_t(program->processId()), SIGTERM);
+  ::kill(pid_t(program->processId()), SIGCONT);
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  const QByteArray errors = program->readAllStandardError();
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(program->exitCode(), 0) << errors.toStdString();
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("typed before the session ended")) << errors.toStdString();
+  EXPECT_TRUE(QFile::exists(FFolder + QLatin1String("/QuillnotePortable.session")));
 }
 
 TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
