@@ -6,7 +6,9 @@
 #include "cuKnot.h"
 #include "cuStrings.h"
 #include "cuUndoRedo.h"
+#include "diCommonElements.h"
 #include "diMessages.h"
+#include "diPalette.h"
 #include "diSheetSettings.h"
 #include "testFakes.h"
 #include "testFaultyFileSystem.h"
@@ -582,6 +584,42 @@ TEST_F(Holder, AHardLinkedDataFileIsNotedInTheLog) {
   EXPECT_TRUE(Data().contains("imported"));
   EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("Other name.qnt"))), Other);
   EXPECT_TRUE(QDir(FDir.path()).entryList({QStringLiteral("*conflict*")}).isEmpty());
+}
+
+TEST_F(Holder, AfterARestartTheCaretIsBackInTheCommentInsertedBeforeAnother) {
+  File(QStringLiteral("Notes.qnt"),
+       "<Quillnote FormatVersion=\"1.1\"><Comment><Chars Value=\"first\"/></Comment></Quillnote>");
+  TNodePtr<TKnot> sheetData = MakeNode<TKnot>(QStringLiteral("SheetData"));
+  Open();
+  FDocument->SetViewStateKnot(sheetData.get());
+  // The caret stands at the start, before the comment: a new comment goes there, and is typed into.
+  TElementPaletteItem *item = Palette().FindElementItem(TElement_Comment::Class());
+  ASSERT_NE(item, nullptr);
+  TVisualElement &root = FDocument->Root();
+  ASSERT_TRUE(root.ExecutePaletteItem(root, *item, true));
+  TPortion *first = FDocument->Root().Textor().FirstParagraph()->FirstPortion();
+  ASSERT_TRUE(first && first->Kind() == TPortionKind::Element);
+  TVisualElement *inNew = nullptr;
+  ASSERT_TRUE(static_cast<TElementPortion *>(first)->Element()->FindFocusable({.Horizontal = true, .Forward = true}, inNew));
+  inNew->FocusIfNotFocused();
+  const auto type = [this](const QString &text) {
+    auto *focused = dynamic_cast<TTextorElement *>(FDocument->Sheet().Focused());
+    ASSERT_NE(focused, nullptr);
+    focused->ReplaceWithText(text);
+  };
+  ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("second")));
+  ASSERT_TRUE(FDocument->SaveByUser());
+  // Restarted with the session's view state, the next keys go on where the caret was.
+  FDocument.reset();
+  Open();
+  FDocument->Sheet().LoadSession(*sheetData);
+  FDocument->SetViewStateKnot(sheetData.get());
+  ASSERT_NO_FATAL_FAILURE(type(QStringLiteral(" again")));
+  ASSERT_TRUE(FDocument->SaveByUser());
+  const QByteArray saved = Data();
+  const qsizetype again = saved.indexOf("<Chars Value=\"second again\"/>");
+  EXPECT_GE(again, 0) << saved.toStdString();
+  EXPECT_LT(again, saved.indexOf("<Chars Value=\"first\"/>")) << saved.toStdString();
 }
 
 }  // namespace

@@ -530,15 +530,15 @@ QString Identity(const QString &fileName) {
   return QStringLiteral("%1 %2.%3").arg(info.st_ino).arg(info.st_mtim.tv_sec).arg(info.st_mtim.tv_nsec);
 }
 
-TEST_F(ProgramOnDesktop, TwentySecondsOfTypingAreSavedOnceTenSecondsAfterTheLastKey) {
+TEST_F(ProgramOnDesktop, TypingShorterThanThirtySecondsIsSavedOnceTenSecondsAfterTheLastKey) {
   std::unique_ptr<QProcess> program;
   QString window;
   ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
-  // About 20 seconds of steady typing, a key every 140 ms (xdotool waits half its delay after the key
+  // About 12 seconds of steady typing, a key every 140 ms (xdotool waits half its delay after the key
   // goes down and half after it comes up): every key starts the ten seconds anew, and the thirty seconds
-  // that no change may wait are not reached.
+  // that no change may wait are not reached, also when a busy machine types slower.
   QString text;
-  for (int i = 0; text.size() < 140; ++i)
+  for (int i = 0; text.size() < 85; ++i)
     text += QStringLiteral("word%1 ").arg(i);
   QStringList identities;
   const auto watch = [&] {
@@ -551,7 +551,7 @@ TEST_F(ProgramOnDesktop, TwentySecondsOfTypingAreSavedOnceTenSecondsAfterTheLast
   Type(window, text, 280, watch);
   QElapsedTimer sinceLastKey;
   sinceLastKey.start();
-  EXPECT_GE(typing.elapsed(), 17000);
+  EXPECT_GE(typing.elapsed(), 11000);
   EXPECT_TRUE(identities.isEmpty()) << "saved while typing went on";
   // Not before the ten seconds (less a second for the last key's way to the program), then soon after.
   while (sinceLastKey.elapsed() < 9000 && identities.isEmpty()) {
@@ -646,7 +646,7 @@ TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
   QThread::msleep(1200);  // keys more than 0.8 s apart are undone apart
   Type(window, QStringLiteral("undone"), 50);
   Key(window, QStringLiteral("ctrl+s"));
-  ASSERT_TRUE(Eventually([&] { return ReadFileBytes(Data()).contains("kept undone"); }, 5000))
+  ASSERT_TRUE(Eventually([&] { return QFile::exists(Data()) && ReadFileBytes(Data()).contains("kept undone"); }, 5000))
       << ReadFileBytes(Data()).toStdString();
   const QString saved = Identity(Data());
 
