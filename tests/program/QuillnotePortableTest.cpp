@@ -505,6 +505,52 @@ TEST_F(ProgramOnDesktop, StartsWithDifferentRuntimeFoldersAreOneInstance) {
   Terminate(*first);
 }
 
+TEST_F(ProgramOnDesktop, ASecondStartRacingTheFirstRunLeavesItsWindowShown) {
+  StartDesktop(true);
+  // The main window of a process as a user sees it: viewable and larger than the notification area's
+  // icon (which bears the same name).
+  const auto mainWindowShown = [this](const QProcess &process) {
+    const QStringList windows = Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
+                                                                 QString::number(process.processId()), "--name", "^Quillnote$"})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &window : windows) {
+      const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window});
+      const qsizetype at = info.indexOf(QLatin1String("Width:"));
+      if (info.contains(QLatin1String("IsViewable")) && at >= 0 &&
+          info.mid(at + 6).section(u'\n', 0, 0).trimmed().toInt() >= 200)
+        return true;
+    }
+    return false;
+  };
+  // The second start comes while the first run is still starting: before its window exists, as it is
+  // made, and while it is being mapped.
+  struct TCase {
+    bool AfterTheWindow;  // the delay counts from the first window of the first run, else from its start
+    int DelayMs;
+  };
+  const TCase cases[] = {{false, 0},  {false, 100}, {false, 200}, {false, 400}, {true, 0},
+                         {true, 0},   {true, 100},  {true, 200},  {true, 400}};
+  for (const TCase c : cases) {
+    const QString home = Folder(QStringLiteral("race"));
+    QFile::remove(FFolder + QLatin1String("/QuillnotePortable.session"));  // a first run every time
+    QFile::remove(FFolder + QLatin1String("/QuillnotePortable.settings"));
+    auto first = Start(FProgram, Environment(home));
+    if (c.AfterTheWindow)
+      ASSERT_TRUE(Eventually([&] {
+        return !Tool(QStringLiteral("xdotool"), {"search", "--pid", QString::number(first->processId()), "--name", "^Quillnote$"})
+                    .isEmpty();
+      }, StartTimeout));
+    const int delayMs = c.DelayMs;
+    QThread::msleep(delayMs);
+    auto second = Start(FProgram, Environment(home));
+    ASSERT_TRUE(second->waitForFinished(StartTimeout));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(Eventually([&] { return mainWindowShown(*first); }, 5000))
+        << "the first run's window is not shown, " << delayMs << " ms" << (c.AfterTheWindow ? " after its window" : "");
+    Terminate(*first);
+  }
+}
+
 TEST_F(ProgramOnDesktop, AStoredPlacementOnAScreenThatIsGoneLandsWholeOnTheScreen) {
   StartDesktop(true);
   // A later run (a session file exists) on a desktop that once had a larger monitor far to the right.
