@@ -684,6 +684,29 @@ TEST_F(ProgramOnDesktop, SigtermTogetherWithTheEndOfTheXServerSavesThePendingCha
   EXPECT_TRUE(QFile::exists(FFolder + QLatin1String("/QuillnotePortable.session")));
 }
 
+TEST_F(ProgramOnDesktop, ARecoveryFileNewerThanTheDataFileIsLoadedAtTheNextStart) {
+  StartDesktop(true);
+  const QByteArray before = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"as last saved\"/></Quillnote>";
+  WriteFileBytes(Data(), before);
+  QFile data(Data());
+  ASSERT_TRUE(data.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(data.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+  data.close();
+  // What the end of the last session could only write to a recovery file.
+  const QString recovery = Folder(QStringLiteral("home/data/quillnote")) + QLatin1String("/QuillnotePortableRecovery1.qnt");
+  WriteFileBytes(recovery, "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"typed before the power went\"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  ASSERT_FALSE(WindowOf(*program).isEmpty()) << program->readAllStandardError().toStdString();
+  // Not in the data file yet: the end writes it there.
+  Terminate(*program);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("typed before the power went"));
+  const QString aside = FFolder + QStringLiteral("/QuillnotePortable.before-recovery-%1.qnt")
+                                      .arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
+  EXPECT_EQ(ReadFileBytes(aside), before);
+  const QByteArray errors = program->readAllStandardError();
+  EXPECT_TRUE(errors.contains(QFile::encodeName(recovery)) && errors.contains(QFile::encodeName(aside))) << errors.toStdString();
+}
+
 TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
   std::unique_ptr<QProcess> program;
   QString window;
