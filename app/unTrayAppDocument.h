@@ -1,7 +1,8 @@
 // The document holder: the program's one document with its log, their sheets and the undo/redo engine,
-// and everything that writes the document to disk: the autosave ten seconds after the last change (retried
-// every ten seconds while it fails), the save on demand and at exit, the backup, the copy aside of a damaged
-// data file, import, export and dropped files. It decides without a window, so that tests reach it with the
+// and everything that writes the document to disk: the autosave ten seconds after the last change, but no
+// later than thirty seconds after the oldest unsaved one (retried every ten seconds while it fails), the save
+// on demand and at exit, the backup, the copies aside of a damaged data file, of one another program put in
+// its place and of one a recovery file replaces, import, export and dropped files. It decides without a window, so that tests reach it with the
 // fake desktop and the fake clock; the main window only forwards commands and shows its state.
 #pragma once
 
