@@ -328,7 +328,12 @@ void TTrayAppDocument::RefreshBackup(const QString &dataFileName, const QString 
   try {
     // Written afresh rather than copied with its times, so that the backup is dated by the copy: one
     // refreshed after a long absence is not replaced again by the very next save.
-    AtomicWriteFile(backupFileName, data.readAll(), DefaultTempFileName, FileAccessOf(dataFileName));
+    // As private as the data file, but always writable by its owner: a read-only data file would
+    // otherwise give a backup that no later refresh may replace.
+    TFileAccess access = FileAccessOf(dataFileName);
+    if (access.Known())
+      access.Permissions |= S_IWUSR;
+    AtomicWriteFile(backupFileName, data.readAll(), DefaultTempFileName, access);
   } catch (const EException &) {
     // A backup that cannot be written does not stop the save of the document itself.
   }

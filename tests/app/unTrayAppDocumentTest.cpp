@@ -569,6 +569,12 @@ TEST_F(Holder, CopiesAreAsPrivateAsTheDataFileAndARootSaveKeepsItsOwner) {
     }
   }
   EXPECT_EQ(ReadFileBytes(FFiles.Backup), damaged);
+  // A read-only data file gives a backup its owner may still replace at the next refresh.
+  ASSERT_TRUE(QFile::remove(FFiles.Backup));
+  ASSERT_EQ(::chmod(QFile::encodeName(FFiles.Data).constData(), 0400), 0);
+  Change(Other);
+  EXPECT_FALSE(FDocument->SaveByUser());  // the data file itself stays as it is
+  EXPECT_EQ(Permissions(FFiles.Backup), 0600);
 }
 
 TEST_F(Holder, AHardLinkedDataFileIsNotedInTheLog) {
