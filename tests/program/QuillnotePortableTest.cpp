@@ -663,6 +663,26 @@ TEST_F(ProgramOnDesktop, TheEndOfTheXServerSavesThePendingChangeAndTheSession) {
   EXPECT_TRUE(QFile::exists(FFolder + QLatin1String("/QuillnotePortable.settings")));
 }
 
+TEST_F(ProgramOnDesktop, HangupAndInterruptSaveThePendingChangeAndEndCleanly) {
+  StartDesktop(true);
+  for (int signal : {SIGHUP, SIGINT}) {
+    QFile::remove(Data());
+    QFile::remove(FFolder + QLatin1String("/QuillnotePortable.session"));  // a first run: the window shows
+    auto program = Start(FProgram, Environment(FHome));
+    const QString window = WindowOf(*program);
+    ASSERT_FALSE(window.isEmpty());
+    const QString text = QStringLiteral("pending at signal %1").arg(signal);
+    Type(window, text, 50);
+    QThread::msleep(500);
+    ASSERT_FALSE(QFile::exists(Data()));
+    ::kill(pid_t(program->processId()), signal);
+    ASSERT_TRUE(program->waitForFinished(StartTimeout));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << signal;
+    EXPECT_EQ(program->exitCode(), 0) << signal;
+    EXPECT_TRUE(ReadFileBytes(Data()).contains(text.toUtf8())) << signal;
+  }
+}
+
 TEST_F(ProgramOnDesktop, SigtermTogetherWithTheEndOfTheXServerSavesThePendingChange) {
   std::unique_ptr<QProcess> program;
   QString window;
