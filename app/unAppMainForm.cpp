@@ -2,6 +2,7 @@
 
 #include "unGlobal.h"
 #include "unSettings.h"
+#include "unShutdown.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -27,7 +28,7 @@ TAppMainForm::TAppMainForm(TGlobal &global) : TMainForm(global) { setAcceptDrops
 std::unique_ptr<TTrayAppDocument> TAppMainForm::CreateDocument() {
   TGlobal &global = Global();
   return std::make_unique<TPlainDocument>(global.Settings().Sheet(), [&global] {
-    return TDataFiles{global.DataFileName(), global.BackupFileName()};
+    return TDataFiles{global.DataFileName(), global.BackupFileName(), RecoveryFilePattern(global.Layout().BaseName)};
   });
 }
 

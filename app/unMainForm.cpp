@@ -130,6 +130,9 @@ void TMainForm::FormCreate() {
       FDocument->SetViewStateKnot(sheetData);
     }
   }
+  // The palette shown or hidden and the log pane's height, as the last end left them.
+  if (TKnot *place = FPlace->PlaceKnot())
+    FEditForm->LoadViewState(*place);
 
   TGeneralSettings &general = FGlobal.Settings().General();
   general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
@@ -330,6 +333,8 @@ QString TMainForm::GetTrayTip() const {
 }
 
 void TMainForm::UpdateSaveState() {
+  if (FSessionEnding)
+    return;
   setWindowTitle(WindowCaption(LoadString(sidAppTitle), FDocument && FDocument->SaveFailing()));
   if (FTrayIconShown)
     TrayIcon().SetTip(GetTrayTip());
@@ -562,7 +567,26 @@ void TMainForm::RequestShutdown() {
       modal->close();
     return;
   }
-  close();
+  if (FClosed)
+    return;
+  SaveForSessionEnd();
+  FClosed = true;
+  QCoreApplication::exit(0);
+}
+
+void TMainForm::SaveForSessionEnd() {
+  // The display may be gone: no wait cursor, and the caption and the tray tip are left as they are.
+  TCursorlessWait cursorless;
+  FSessionEnding = true;
+  const auto ended = qScopeGuard([this] { FSessionEnding = false; });
+  if (FDocument && FDocument->Opened() && FDocument->NeedsSave()) {
+    try {
+      FDocument->SaveAtExit();
+    } catch (const EException &e) {
+      SaveRecoveryCopy(e.Message());
+    }
+  }
+  WriteSessionState();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
@@ -587,10 +611,9 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 bool TMainForm::CloseQuery() {
   FInCloseQuery = true;
   const auto done = qScopeGuard([this] { FInCloseQuery = false; });
-  FPlace->FormCloseQuery();
-  if (FDocument && FDocument->ChangesPending()) {
+  if (FDocument && FDocument->Opened() && FDocument->NeedsSave()) {
     try {
-      FDocument->SaveNow();
+      FDocument->SaveAtExit();
     } catch (const EException &e) {
       if (!FForced) {
         ShowMessageBox(e.Message(), {}, mbIconError);
@@ -601,13 +624,23 @@ bool TMainForm::CloseQuery() {
       SaveRecoveryCopy(e.Message());
     }
   }
+  WriteSessionState();
+  return true;
+}
+
+void TMainForm::WriteSessionState() {
+  FPlace->FormCloseQuery();
   if (FCreated)
-    if (TKnot *knot = FPlace->PlaceKnot())
+    if (TKnot *knot = FPlace->PlaceKnot()) {
       knot->WriteBool(QStringLiteral("StayOnTop"), FStayOnTop);
+      FEditForm->SaveViewState(*knot);
+      // The caret and the scroll position also when nothing was saved since they moved.
+      if (FDocument && FDocument->Opened())
+        FDocument->Sheet().SaveSession(*knot->GetKnot(QStringLiteral("SheetData")));
+    }
   FGlobal.SaveSessionFile();
   if (FGlobal.SettingsModified())
     FGlobal.SaveSettings();
-  return true;
 }
 
 void TMainForm::SaveRecoveryCopy(const QString &saveError) {

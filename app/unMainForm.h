@@ -44,10 +44,17 @@ public:
   void HideMainWindow();
   // Shows the window at start unless it starts hidden in the notification area.
   void ShowAtStart();
-  // The end asked for from outside (a signal, the desktop session ending): the shutdown of File > Exit,
-  // except that a document that cannot be saved is written to a recovery file and the window closes
-  // anyway. A close query already running (its error box open) goes on that way.
+  // The end asked for from outside (a signal): SaveForSessionEnd, then the message loop ends; the window
+  // is left alone (the display may be going away at the same moment). A close query already running (its
+  // error box open) goes on to the recovery file instead and closes the window.
   void RequestShutdown();
+  // What every end of the program writes, for an end that may come at any moment (the session manager's
+  // request to save, a signal, the display connection lost): the pending changes, or a recovery file when
+  // they cannot be saved (no box: nobody may be there to read it), the session state with the session
+  // file, and the settings file when the settings changed. No window system call; safe to repeat.
+  void SaveForSessionEnd();
+  // The program's end went through: the loop was told to end and the window only waits to be destroyed.
+  bool Ended() const { return FClosed; }
 
   bool Created() const { return FCreated; }
   bool StayOnTop() const { return FStayOnTop; }
@@ -87,6 +94,9 @@ private:
   // the settings file. False keeps the window open (only when File > Exit could not save the document).
   bool CloseQuery();
   void SaveRecoveryCopy(const QString &saveError);
+  // The session state at every end: the placement, "StayOnTop", the edit form's view state and the
+  // document sheet's caret and scroll position, into the session file; then the settings when modified.
+  void WriteSessionState();
   void SetCaptions();
   void LocalizationNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
@@ -140,5 +150,6 @@ private:
   bool FForced = false;        // the end was asked for from outside
   bool FForcedClose = false;   // File > Exit: this close ends the program; any other is the close button
   bool FInCloseQuery = false;
+  bool FSessionEnding = false;  // SaveForSessionEnd runs: no window system call
   bool FClosed = false;        // the close query succeeded; the window only waits to be destroyed
 };

@@ -4,25 +4,35 @@
 #include "cuUtils.h"
 #include "unFileLayout.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+QString RecoveryFilePattern(const QString &baseName) {
+  QString name = baseName;
+  name.replace(QLatin1Char('%'), QLatin1Char('_'));  // the name pattern of CreateUniqueFile holds a %d
+  return RecoveryFolder() + name + QLatin1String("Recovery");
+}
 
 QString WriteRecoveryFile(TShutdownDocument &document, const QString &baseName) {
   const QString folder = RecoveryFolder();
   if (!QDir().mkpath(folder))
     throw EException(QStringLiteral("Cannot create the folder \"%1\"").arg(folder));
   // The name reserves the place: created exclusively, then replaced by the document's own atomic write.
-  QString pattern = baseName;
-  pattern.replace(QLatin1Char('%'), QLatin1Char('_'));
-  TUniqueFile reserved = CreateUniqueFile(pattern + QLatin1String("Recovery%d"), QStringLiteral("qnt"), folder);
+  const QString pattern = QFileInfo(RecoveryFilePattern(baseName)).fileName();
+  TUniqueFile reserved = CreateUniqueFile(pattern + QLatin1String("%d"), QStringLiteral("qnt"), folder);
   reserved.File->close();
   try {
     document.SaveCopy(reserved.Path);
@@ -79,4 +89,55 @@ void TShutdownSignals::ReadSignals() {
   while ((n = ::read(FPipe[0], numbers, sizeof numbers)) > 0)
     for (ssize_t i = 0; i < n; ++i)
       FOnSignal(numbers[i]);
+}
+
+bool IsDisplayConnectionLoss(QtMsgType type, const QString &message) {
+  if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+    return false;
+  // The texts of the X11 platform ("The X11 connection broke (error 1). Did the X11 server die?", "The X11
+  // connection broke: ...") and of the Wayland one ("The Wayland connection broke. ...", "The Wayland
+  // connection experienced a fatal error: ...").
+  return message.startsWith(QLatin1String("The X11 connection broke")) ||
+         message.startsWith(QLatin1String("The Wayland connection broke")) ||
+         message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+namespace {
+
+QtMessageHandler PreviousMessageHandler = nullptr;
+bool DisplayGuarded = false;
+std::function<void()> OnDisplayLoss;
+
+void DisplayLossMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (PreviousMessageHandler)
+    PreviousMessageHandler(type, context, message);
+  if (!IsDisplayConnectionLoss(type, message))
+    return;
+  QCoreApplication *application = QCoreApplication::instance();
+  if (!application || QThread::currentThread() != application->thread())
+    return;
+  // A second report while the first one saves finds nothing left to run.
+  const std::function<void()> onLoss = std::exchange(OnDisplayLoss, {});
+  if (!onLoss)
+    return;
+  onLoss();
+  std::fflush(stderr);
+  ::_exit(0);
+}
+
+}  // namespace
+
+TDisplayLossGuard::TDisplayLossGuard(std::function<void()> onLoss) {
+  if (DisplayGuarded)
+    throw EException(QStringLiteral("The display connection is guarded already"));
+  DisplayGuarded = true;
+  OnDisplayLoss = std::move(onLoss);
+  PreviousMessageHandler = qInstallMessageHandler(DisplayLossMessageHandler);
+}
+
+TDisplayLossGuard::~TDisplayLossGuard() {
+  qInstallMessageHandler(PreviousMessageHandler);
+  PreviousMessageHandler = nullptr;
+  OnDisplayLoss = {};
+  DisplayGuarded = false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@ public:
 // missing), n the first number not taken, so that no existing file, the data file included, is ever
 // overwritten; answers its path. On failure nothing is left behind and the error passes on.
 QString WriteRecoveryFile(TShutdownDocument &document, const QString &baseName);
+// The path of those recovery files without the number and the extension: "<folder>/<base name>Recovery".
+QString RecoveryFilePattern(const QString &baseName);
 
 // Catches SIGTERM, SIGINT and SIGHUP while it exists. The handler only writes the signal's number into a
 // pipe; the main loop reads it there and calls `onSignal` with it. One object at a time; destroying it
@@ -43,4 +46,22 @@ private:
   int FPipe[2] = {-1, -1};
   std::unique_ptr<QSocketNotifier> FNotifier;
   std::function<void(int)> FOnSignal;
+};
+
+// Whether a message of Qt's says that the connection to the display server is lost: Qt ends the process
+// right after it (the X11 platform with exit(1) from inside its event handling, the Wayland one with _exit).
+bool IsDisplayConnectionLoss(QtMsgType type, const QString &message);
+
+// Turns the loss of the display connection into an orderly end while it exists. Qt's message handler is
+// replaced by one that passes every message on to the previous handler and, for a loss reported on the main
+// thread, runs `onLoss` (which must save what is pending without any window system call: the connection is
+// gone) and then ends the process at once with exit code 0, before Qt tears down objects still in use. A
+// loss reported on another thread is only passed on. One object at a time; destroying it puts the previous
+// handler back.
+class TDisplayLossGuard {
+public:
+  explicit TDisplayLossGuard(std::function<void()> onLoss);
+  ~TDisplayLossGuard();
+  TDisplayLossGuard(const TDisplayLossGuard &) = delete;
+  TDisplayLossGuard &operator=(const TDisplayLossGuard &) = delete;
 };

@@ -3,6 +3,7 @@
 #include "unAppMainForm.h"
 #include "unFileLayout.h"
 #include "unGlobal.h"
+#include "unShutdown.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -56,8 +57,16 @@ int RunProgram(const QString &programFileName) {
     if (form)
       form->RequestShutdown();
   });
+  // The display going away (a logout, a desktop that crashed) ends the program at once: what is pending
+  // is written first, without the window system.
+  TDisplayLossGuard displayLoss([&form] {
+    if (form)
+      form->SaveForSessionEnd();
+  });
+  // The session manager asks to save before the session ends; the end itself may follow (a signal, the
+  // display going away) or the logout may be cancelled, so the program goes on.
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, form.get(),
-                   [&form](QSessionManager &) { form->RequestShutdown(); });
+                   [&form](QSessionManager &) { form->SaveForSessionEnd(); });
   form->ShowAtStart();
   const int code = QApplication::exec();
   // The window goes first (it lets go of the settings and the document), the data module after it.

@@ -16,13 +16,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,20 +82,24 @@ private:
   TNodePtr<TKnot> FAfter;
 };
 
-// Copies `from` to a new file `to` through the file-system seam; an existing file is never replaced: false
-// when `to` exists. Any other failure removes what was begun and raises EException as AtomicWriteFile does.
+// Copies `from` to a new file `to` through the file-system seam, with the permission bits (and, for root,
+// the owner) of `from`; an existing file is never replaced: false when `to` exists. Any other failure
+// removes what was begun and raises EException as AtomicWriteFile does.
 bool CopyToNewFile(const QString &from, const QString &to) {
   QFile source(from);
   if (!source.open(QIODevice::ReadOnly))
     throw EException(QStringLiteral("Cannot open file \"%1\". %2").arg(from, source.errorString()));
   const QByteArray bytes = source.readAll();
+  const TFileAccess access = FileAccessOf(from);
   TFileSystem &fs = FileSystem();
   TFileSystem::THandle handle = -1;
-  int error = fs.CreateExclusive(to, -1, handle);
+  int error = fs.CreateExclusive(to, access.Permissions, handle);
   if (error == EEXIST)
     return false;
   if (!error) {
-    error = fs.Write(handle, bytes.constData(), bytes.size());
+    error = ApplyOwner(fs, handle, access);
+    if (!error)
+      error = fs.Write(handle, bytes.constData(), bytes.size());
     if (!error)
       error = fs.Sync(handle);
     const int closeError = fs.Close(handle);
@@ -135,12 +143,30 @@ void TTrayAppDocument::FocusFirst(TVisualElement &root) {
 
 void TTrayAppDocument::Open(const QSize &sheetSize) {
   TWaitCursor wait;
-  TPlainDocumentSchemes schemes = OpenSchemes(FFiles().Data, FUndoRedo.get());
+  const TDataFiles files = FFiles();
+  RemoveStaleTemporaries(files.Data);
+  if (!files.Backup.isEmpty())
+    RemoveStaleTemporaries(files.Backup);
+  QString recovery = NewerRecoveryFile(files);
+  QString aside;
+  if (!recovery.isEmpty()) {
+    try {
+      aside = CopyAside(files.Data, BeforeRecoveryCopyName(files.Data, QDate::currentDate()));
+    } catch (const EException &) {
+      recovery.clear();  // without its copy the data file's text would be lost at the next save
+    }
+  }
+  TPlainDocumentSchemes schemes = OpenSchemes(recovery.isEmpty() ? files.Data : recovery, FUndoRedo.get());
   // A save cannot write back all of a damaged or foreign file, nor names that were left out: the original
   // is kept aside before the first save over it.
-  FDamagedOriginal = schemes.Findings.testAnyFlags(TLoadFinding::Damaged | TLoadFinding::Foreign |
-                                                   TLoadFinding::NameLeftOut);
+  FDamagedOriginal = recovery.isEmpty() && schemes.Findings.testAnyFlags(TLoadFinding::Damaged | TLoadFinding::Foreign |
+                                                                         TLoadFinding::NameLeftOut);
   FSchemes = std::move(schemes);
+  FOnDisk = ReadDiskState(files.Data, FDisk);
+  if (FOnDisk && FDisk.Links > 1)
+    Note(FormatString(sidDataFileHardLinked, {QDir::toNativeSeparators(files.Data)}));
+  if (!recovery.isEmpty())
+    Note(FormatString(sidRecoveryFileLoaded, {QDir::toNativeSeparators(recovery), QDir::toNativeSeparators(aside)}));
 
   FLogSheet = std::make_unique<TSheet>(FSheetSettings);
   FSchemes.LogRoot().SetVisualParent(FLogSheet->RootElement());
@@ -159,17 +185,95 @@ void TTrayAppDocument::Open(const QSize &sheetSize) {
 
   FAutoSaveTimer = Clock().CreateTimer(TTimerMode::Repeating, [this] { AutoSave(); });
   FUndoRedo->Subscribe(NotifyMethod<&TTrayAppDocument::UndoRedoNotified>, this);
+  // What the recovery file holds is not in the data file yet.
+  if (!recovery.isEmpty())
+    Changed();
+}
+
+void TTrayAppDocument::Note(const QString &note) {
+  FSchemes.LogRoot().Messages().AddText(TElementMessageKind::Information, note);
+  std::fprintf(stderr, "Quillnote: %s\n", note.toLocal8Bit().constData());
+}
+
+bool TTrayAppDocument::ReadDiskState(const QString &fileName, TDiskState &state) {
+  struct stat info;
+  if (::stat(QFile::encodeName(fileName).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  state = {fileName,
+           quint64(info.st_dev),
+           quint64(info.st_ino),
+           quint64(info.st_nlink),
+           qint64(info.st_size),
+           qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  return true;
+}
+
+void TTrayAppDocument::RemoveStaleTemporaries(const QString &fileName) {
+  const QFileInfo target(fileName);
+  // The names our saves give their temporary files: "Rplc<n>.tmp" for documents, ".<name>.<n>.tmp" for
+  // the backup (AtomicWriteFile's default).
+  static const QRegularExpression documentTemporary(QStringLiteral("^Rplc[0-9]+\\.tmp$"));
+  const QRegularExpression ownTemporary(QLatin1Char('^') + QRegularExpression::escape(QLatin1Char('.') + target.fileName()) +
+                                        QStringLiteral("\\.[0-9]+\\.tmp$"));
+  const QDateTime staleBefore = QDateTime::currentDateTime().addMSecs(-StaleTemporaryAgeMs);
+  const QDir folder = target.absoluteDir();
+  for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+    if ((documentTemporary.match(entry.fileName()).hasMatch() || ownTemporary.match(entry.fileName()).hasMatch()) &&
+        entry.lastModified() < staleBefore && !entry.isSymLink())
+      FileSystem().Remove(entry.absoluteFilePath());
+}
+
+QString TTrayAppDocument::NewerRecoveryFile(const TDataFiles &files) const {
+  // Only over a data file that exists: a first start elsewhere does not take up another copy's notes.
+  const QFileInfo data(files.Data);
+  if (files.Recovery.isEmpty() || !data.exists())
+    return {};
+  const QFileInfo pattern(files.Recovery);
+  const QRegularExpression name(QLatin1Char('^') + QRegularExpression::escape(pattern.fileName()) +
+                                QStringLiteral("[0-9]+\\.qnt$"));
+  QFileInfo newest;
+  for (const QFileInfo &entry : pattern.absoluteDir().entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+    if (name.match(entry.fileName()).hasMatch() && entry.lastModified() > data.lastModified() &&
+        (!newest.exists() || entry.lastModified() > newest.lastModified()))
+      newest = entry;
+  return newest.exists() ? newest.absoluteFilePath() : QString();
+}
+
+QString TTrayAppDocument::CopyAside(const QString &dataFileName, const QString &firstName) {
+  QString target = firstName;
+  for (int n = 2; !CopyToNewFile(dataFileName, target); ++n)
+    target = firstName.chopped(4) + QLatin1Char('-') + QString::number(n) + QLatin1String(".qnt");
+  return target;
+}
+
+void TTrayAppDocument::KeepOtherVersion(const QString &dataFileName) {
+  TDiskState now;
+  if (!ReadDiskState(dataFileName, now) || (FOnDisk && FDisk.SameContent(now)))
+    return;  // none there (written anew), or the one we last read or wrote
+  const QString aside = CopyAside(dataFileName, ConflictCopyName(dataFileName, QDate::currentDate()));
+  FDamagedOriginal = false;  // the damaged text we read is no longer there
+  FOtherVersionNote = FormatString(sidDataFileReplaced, {QDir::toNativeSeparators(aside)});
+  Note(FOtherVersionNote);
 }
 
 QString TTrayAppDocument::FileName() const { return FSchemes.Document ? FSchemes.Document->FileName() : QString(); }
 
 void TTrayAppDocument::UndoRedoNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code != urnRecorded && code != urnUndone && code != urnRedone)
-    return;
-  // Restarted at every change, so that it fires ten seconds after the last one.
-  FAutoSaveTimer->Stop();
-  FAutoSaveTimer->Start(AutoSaveDelayMs);
+  if (code == urnRecorded || code == urnUndone || code == urnRedone)
+    Changed();
+}
+
+void TTrayAppDocument::Changed() {
+  const qint64 now = Clock().NowMs();
+  if (!ChangesPending())
+    FPendingSinceMs = now;
   SetState(FState | TSaveStateFlag::ChangesPending);
+  // While saves fail, the retries keep their pace of one every ten seconds.
+  if (SaveFailing() && FAutoSaveTimer->IsActive())
+    return;
+  // Restarted at every change, so that it fires ten seconds after the last one; but no later than the
+  // bound after the oldest change not saved, so that steady typing cannot put the save off for ever.
+  FAutoSaveTimer->Start(int(std::clamp<qint64>(FPendingSinceMs + MaxUnsavedMs - now, 0, AutoSaveDelayMs)));
 }
 
 void TTrayAppDocument::SetState(TSaveState state) {
@@ -186,6 +290,18 @@ QString TTrayAppDocument::DamagedCopyName(const QString &dataFileName, const QDa
          date.toString(QStringLiteral("yyyy_MM_dd")) + QLatin1String(".qnt");
 }
 
+QString TTrayAppDocument::ConflictCopyName(const QString &dataFileName, const QDate &date) {
+  const QFileInfo info(dataFileName);
+  return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(".conflict-") +
+         date.toString(QStringLiteral("yyyy_MM_dd")) + QLatin1String(".qnt");
+}
+
+QString TTrayAppDocument::BeforeRecoveryCopyName(const QString &dataFileName, const QDate &date) {
+  const QFileInfo info(dataFileName);
+  return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(".before-recovery-") +
+         date.toString(QStringLiteral("yyyy_MM_dd")) + QLatin1String(".qnt");
+}
+
 bool TTrayAppDocument::BackupIsDue(const QDateTime &backupTime, const QDateTime &now) {
   if (!backupTime.isValid())
     return true;
@@ -197,14 +313,9 @@ void TTrayAppDocument::CopyDamagedOriginal(const QString &dataFileName) {
     FDamagedOriginal = false;  // nothing left to keep
     return;
   }
-  const QString first = DamagedCopyName(dataFileName, QDate::currentDate());
-  QString target = first;
-  for (int n = 2; !CopyToNewFile(dataFileName, target); ++n)
-    target = first.chopped(4) + QLatin1Char('-') + QString::number(n) + QLatin1String(".qnt");
+  const QString target = CopyAside(dataFileName, DamagedCopyName(dataFileName, QDate::currentDate()));
   FDamagedOriginal = false;
-  const QString note = FormatString(sidDamagedFileCopied, {QDir::toNativeSeparators(target)});
-  FSchemes.LogRoot().Messages().AddText(TElementMessageKind::Information, note);
-  std::fprintf(stderr, "Quillnote: %s\n", note.toLocal8Bit().constData());
+  Note(FormatString(sidDamagedFileCopied, {QDir::toNativeSeparators(target)}));
 }
 
 void TTrayAppDocument::RefreshBackup(const QString &dataFileName, const QString &backupFileName) {
@@ -217,19 +328,39 @@ void TTrayAppDocument::RefreshBackup(const QString &dataFileName, const QString 
   try {
     // Written afresh rather than copied with its times, so that the backup is dated by the copy: one
     // refreshed after a long absence is not replaced again by the very next save.
-    AtomicWriteFile(backupFileName, data.readAll());
+    // As private as the data file, but always writable by its owner: a read-only data file would
+    // otherwise give a backup that no later refresh may replace.
+    TFileAccess access = FileAccessOf(dataFileName);
+    if (access.Known())
+      access.Permissions |= S_IWUSR;
+    AtomicWriteFile(backupFileName, data.readAll(), DefaultTempFileName, access);
   } catch (const EException &) {
     // A backup that cannot be written does not stop the save of the document itself.
   }
 }
 
 void TTrayAppDocument::Save(const QString &fileName, const QString &backupFileName) {
-  const QString dataFileName = FFiles().Data;
-  if (FDamagedOriginal && fileName == dataFileName)
+  const bool toDataFile = fileName == FFiles().Data;
+  if (toDataFile)
+    KeepOtherVersion(fileName);
+  if (FDamagedOriginal && toDataFile)
     CopyDamagedOriginal(fileName);
   if (!backupFileName.isEmpty())
     RefreshBackup(fileName, backupFileName);
   FSchemes.Document->SaveToFile(fileName, false);
+  if (toDataFile)
+    FOnDisk = ReadDiskState(fileName, FDisk);
+}
+
+bool TTrayAppDocument::NeedsSave() const { return ChangesPending() || (FOnDisk && !QFileInfo::exists(FDisk.Path)); }
+
+void TTrayAppDocument::SaveAtExit() {
+  try {
+    SaveNow();
+  } catch (const EException &) {
+    SetState(FState | TSaveStateFlag::SaveFailing);
+    throw;
+  }
 }
 
 void TTrayAppDocument::SaveNow() {
@@ -245,6 +376,11 @@ void TTrayAppDocument::SaveCopy(const QString &fileName) { FSchemes.Document->Sa
 bool TTrayAppDocument::TrySave(bool showFailure) {
   try {
     SaveNow();
+    // Another program's version kept aside is said once in a box besides the log.
+    if (!FOtherVersionNote.isEmpty() && !FOtherVersionShown) {
+      FOtherVersionShown = true;
+      ShowMessageBox(FOtherVersionNote, {}, mbIconWarning);
+    }
     return true;
   } catch (const EException &e) {
     SetState(FState | TSaveStateFlag::SaveFailing);
@@ -263,11 +399,13 @@ bool TTrayAppDocument::SaveIfRenamed() {
 }
 
 void TTrayAppDocument::AutoSave() {
-  if (ChangesPending()) {
+  if (NeedsSave()) {
     // Only the first failure of a run is shown; the retries every ten seconds stay silent.
     const bool firstFailure = !SaveFailing();
-    if (!TrySave(firstFailure))
+    if (!TrySave(firstFailure)) {
+      FAutoSaveTimer->Start(AutoSaveDelayMs);
       return;
+    }
   }
   FAutoSaveTimer->Stop();
 }

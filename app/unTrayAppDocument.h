@@ -1,7 +1,8 @@
 // The document holder: the program's one document with its log, their sheets and the undo/redo engine,
-// and everything that writes the document to disk: the autosave ten seconds after the last change (retried
-// every ten seconds while it fails), the save on demand and at exit, the backup, the copy aside of a damaged
-// data file, import, export and dropped files. It decides without a window, so that tests reach it with the
+// and everything that writes the document to disk: the autosave ten seconds after the last change, but no
+// later than thirty seconds after the oldest unsaved one (retried every ten seconds while it fails), the save
+// on demand and at exit, the backup, the copies aside of a damaged data file, of one another program put in
+// its place and of one a recovery file replaces, import, export and dropped files. It decides without a window, so that tests reach it with the
 // fake desktop and the fake clock; the main window only forwards commands and shows its state.
 #pragma once
 
@@ -30,6 +31,9 @@ class TVisualElement;
 struct TDataFiles {
   QString Data;
   QString Backup;  // empty: no backup
+  // The recovery files written at the end of a session that could not save are "<Recovery><n>.qnt";
+  // empty: none are looked for.
+  QString Recovery;
 };
 
 // Where the document stands with the data file (the window's title and the tray tip show it).
@@ -44,8 +48,13 @@ class TTrayAppDocument : public TShutdownDocument {
 public:
   // The time after the last change at which the autosave writes the document, and between its retries.
   static constexpr int AutoSaveDelayMs = 10000;
+  // No change stays unsaved longer than this after it was made, also while further changes go on.
+  static constexpr int MaxUnsavedMs = 30000;
   // A backup older than this many days before today's midnight is refreshed by the next save.
   static constexpr int BackupAgeDays = 5;
+  // Our temporary files beside the data and backup files that are older than this are left over from a
+  // save cut short (a kill, a power cut): a save lasts seconds. They are removed when the document opens.
+  static constexpr qint64 StaleTemporaryAgeMs = 10 * 60 * 1000;
 
   // Creates the undo/redo engine only; Open makes the rest. `files` is asked at every save to the data
   // file; the sheets take `sheetSettings`, which must outlive the holder.
@@ -58,6 +67,9 @@ public:
   // Loads the data file (a missing one gives an empty document), shows the log and the document each on a
   // sheet of its own with its first element focused, and starts tracking changes. A data file that exists
   // but cannot be read raises EException and leaves the holder unopened: nothing is ever written then.
+  // Before that: our stale temporary files beside the data and backup files are removed; a recovery file
+  // newer than the data file is loaded instead of it (the data file copied aside first, both named in the
+  // log) and counts as a change; a data file with other names (hard links) is noted in the log.
   // `sheetSize`, when valid, is the size the document's sheet will be shown at: the document is laid out
   // for it at once (a long one would otherwise be laid out twice, without a limit and then for the window).
   void Open(const QSize &sheetSize = QSize());
@@ -84,6 +96,12 @@ public:
   void SetViewStateKnot(TKnot *knot) { FViewStateKnot = knot; }
 
   bool ChangesPending() const override { return FState.testFlag(TSaveStateFlag::ChangesPending); }
+  // The end of the program must write the data file: changes are pending, or the data file we last read
+  // or wrote is gone (deleted behind our back).
+  bool NeedsSave() const;
+  // SaveNow at the end of the program; a failure also sets SaveFailing (the caption and the tray tip say
+  // that the changes are not saved) and passes on. Shows no box.
+  void SaveAtExit();
   // Save(data file, backup file), the sheet's view state into the view-state knot, and ChangesPending :=
   // false; on failure ChangesPending stays, nothing else is done, and the error passes on.
   void SaveNow() override;
@@ -117,6 +135,11 @@ public:
 
   // The name of the copy of a damaged data file taken on `date`: "<base>.damaged-yyyy_mm_dd.qnt" beside it.
   static QString DamagedCopyName(const QString &dataFileName, const QDate &date);
+  // The name of the copy of a data file another program replaced: "<base>.conflict-yyyy_mm_dd.qnt".
+  static QString ConflictCopyName(const QString &dataFileName, const QDate &date);
+  // The name of the copy of the data file that a recovery file replaced at the start:
+  // "<base>.before-recovery-yyyy_mm_dd.qnt".
+  static QString BeforeRecoveryCopyName(const QString &dataFileName, const QDate &date);
   // Whether a backup last written at `backupTime` is refreshed by a save at `now` (a missing backup,
   // an invalid time, is always refreshed).
   static bool BackupIsDue(const QDateTime &backupTime, const QDateTime &now);
@@ -126,6 +149,32 @@ protected:
   virtual TPlainDocumentSchemes OpenSchemes(const QString &fileName, TUndoRedo *undoRedo) = 0;
 
 private:
+  // What tells the data file's content as we last read or wrote it from any other: its identity, size and
+  // modification time (a rename over it, also by another program, gives a new identity).
+  struct TDiskState {
+    QString Path;
+    quint64 Device = 0, Inode = 0, Links = 0;
+    qint64 Size = 0, ModifiedNs = 0;
+    bool SameContent(const TDiskState &other) const {
+      return Path == other.Path && Device == other.Device && Inode == other.Inode && Size == other.Size &&
+             ModifiedNs == other.ModifiedNs;
+    }
+  };
+  // The state of `fileName` on disk; false when there is no such file.
+  static bool ReadDiskState(const QString &fileName, TDiskState &state);
+  // Our temporary files beside `fileName` that a save cut short left behind, older than the limit.
+  static void RemoveStaleTemporaries(const QString &fileName);
+  // The newest recovery file newer than the data file, or empty.
+  QString NewerRecoveryFile(const TDataFiles &files) const;
+  // Keeps the data file aside as a new, unique copy named after `firstName` ("-2", "-3", ... added), as
+  // private as the data file; answers the copy's path. Raises EException when it cannot be written.
+  QString CopyAside(const QString &dataFileName, const QString &firstName);
+  // A note in the log and on the error stream (the program's only record when nobody reads the log).
+  void Note(const QString &note);
+  // A change was made: pending, and the autosave timer set.
+  void Changed();
+  // Before a save to the data file: a file there that is not the one we last read or wrote is kept aside.
+  void KeepOtherVersion(const QString &dataFileName);
   // Focuses the first focusable element under `root` with the caret at its start.
   static void FocusFirst(TVisualElement &root);
   void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
@@ -146,6 +195,11 @@ private:
   TKnot *FViewStateKnot = nullptr;
   TSaveState FState;
   bool FDamagedOriginal = false;
+  bool FOnDisk = false;  // FDisk holds the data file as we last read or wrote it
+  TDiskState FDisk;
+  qint64 FPendingSinceMs = 0;     // Clock() time of the oldest change not yet saved
+  QString FOtherVersionNote;      // a replaced data file was kept aside: said once in a box
+  bool FOtherVersionShown = false;
 };
 
 // The holder of this program: its documents are plain documents (OpenPlainDocument).

@@ -94,6 +94,23 @@ TFileSystem *SetFileSystem(TFileSystem *fileSystem) {
   return previous;
 }
 
+int TFileSystem::SetOwner(THandle handle, unsigned owner, unsigned group) {
+  return ::fchown(handle, uid_t(owner), gid_t(group)) == 0 ? 0 : errno;
+}
+
+TFileAccess FileAccessOf(const QString &fileName) {
+  struct stat info;
+  if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+    return {};
+  return {int(info.st_mode & 07777), unsigned(info.st_uid), unsigned(info.st_gid)};
+}
+
+int ApplyOwner(TFileSystem &fs, TFileSystem::THandle handle, const TFileAccess &access) {
+  if (!access.Known() || ::geteuid() != 0 || (access.Owner == 0 && access.Group == 0))
+    return 0;
+  return fs.SetOwner(handle, access.Owner, access.Group);
+}
+
 QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString DefaultTempFileName(const QString &folder, const QString &targetName, int attempt) {
@@ -101,21 +118,24 @@ QString DefaultTempFileName(const QString &folder, const QString &targetName, in
          QStringLiteral(".tmp");
 }
 
-void AtomicWriteFile(const QString &fileName, const QByteArray &data, const TTempFileNamer &namer) {
+void AtomicWriteFile(const QString &fileName, const QByteArray &data, const TTempFileNamer &namer,
+                     const TFileAccess &access) {
   QString target;
   if (int error = ResolveLinks(fileName, target))
     RaiseCreateError(fileName, error);
   const QFileInfo targetInfo(target);
   const QString folder = targetInfo.absolutePath();
-  int permissions = -1;
+  TFileAccess given = access;
   struct stat old;
   if (::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
     // The rename below needs only the folder's permission, so a file its owner made read-only would be
     // replaced anyway (also for root, whom access() lets write everything): such a file is refused.
     if (!(old.st_mode & S_IWUSR) || ::access(QFile::encodeName(target).constData(), W_OK) != 0)
       RaiseCreateError(fileName, EACCES);
-    permissions = int(old.st_mode & 07777);
+    if (!given.Known())
+      given = {int(old.st_mode & 07777), unsigned(old.st_uid), unsigned(old.st_gid)};
   }
+  const int permissions = given.Permissions;
 
   TFileSystem &fs = FileSystem();
   TFileSystem::THandle handle = -1;
@@ -128,7 +148,9 @@ void AtomicWriteFile(const QString &fileName, const QByteArray &data, const TTem
   if (error)
     RaiseCreateError(fileName, error);
 
-  error = fs.Write(handle, data.constData(), data.size());
+  error = ApplyOwner(fs, handle, given);
+  if (!error)
+    error = fs.Write(handle, data.constData(), data.size());
   if (!error)
     error = fs.Sync(handle);
   int closeError = fs.Close(handle);

@@ -29,7 +29,24 @@ public:
   virtual int Remove(const QString &path) = 0;
   // Makes a rename in `folder` durable (fsync of the folder itself).
   virtual int SyncFolder(const QString &folder) = 0;
+  // Gives the open file `handle` the owner and group (fchown; only root may give a file away). This
+  // implementation takes the handle for a POSIX file descriptor, as every file system here uses.
+  virtual int SetOwner(THandle handle, unsigned owner, unsigned group);
 };
+
+// Who may do what with a file: its permission bits (the low 12 bits of a mode) and its owner and group.
+struct TFileAccess {
+  int Permissions = -1;  // -1: unknown (no such file)
+  unsigned Owner = 0;
+  unsigned Group = 0;
+  bool Known() const { return Permissions >= 0; }
+};
+// The access of the existing file `fileName` (links followed); an unknown one when there is none.
+TFileAccess FileAccessOf(const QString &fileName);
+// Applies `access` to the new file `handle` through the seam: the permission bits were given at its
+// creation; the owner and group are given only by a process running as root (anybody else creates files
+// of its own), and only when they differ from root's.
+int ApplyOwner(TFileSystem &fs, TFileSystem::THandle handle, const TFileAccess &access);
 
 // The process-wide instance: the POSIX implementation unless a test installed another.
 TFileSystem &FileSystem();
@@ -50,8 +67,10 @@ QString DefaultTempFileName(const QString &folder, const QString &targetName, in
 // Replaces the content of `fileName` by `data` so that a crash or a failure at any moment leaves either
 // the old file or the new one whole: a temporary file is created exclusively in the target's folder,
 // written, fsynced and closed, renamed over the target, and the folder is fsynced. The new file keeps the
-// permission bits of the file it replaces; a file that may not be written (its owner's write permission
+// permission bits of the file it replaces (and, written by root, its owner and group), or takes those of
+// `access` when that is known (a copy as private as its original); a file that may not be written (its owner's write permission
 // taken away, or no write access for this process) is not replaced (EACCES). A symbolic link is followed: the file it points to is replaced,
 // the link stays. On any failure the temporary file is removed, the old file is untouched, and EException
 // is raised with the text "Cannot create file "<name>". <system's reason>".
-void AtomicWriteFile(const QString &fileName, const QByteArray &data, const TTempFileNamer &namer = DefaultTempFileName);
+void AtomicWriteFile(const QString &fileName, const QByteArray &data, const TTempFileNamer &namer = DefaultTempFileName,
+                     const TFileAccess &access = {});

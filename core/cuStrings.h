@@ -178,3 +178,6 @@ constexpr int sidNoNotificationArea = 4902;  // "There is no notification area o
 constexpr int sidDamagedFileCopied = 4903;  // "The data file was damaged; its original was copied to %1"
 constexpr int sidSearchWrappedToStart = 4950;  // "Reached the end of the document; continued from the beginning"
 constexpr int sidSearchWrappedToEnd = 4951;  // "Reached the beginning of the document; continued from the end"
+constexpr int sidDataFileReplaced = 4910;  // "Another program replaced the data file; its version was kept as %1"
+constexpr int sidDataFileHardLinked = 4911;  // "The data file %1 has other names (hard links): they keep its old text, since every save writes a new file"
+constexpr int sidRecoveryFileLoaded = 4912;  // "The document was restored from the recovery file %1; the data file as it was is kept as %2"

@@ -308,20 +308,29 @@ int ShowMessageBox(const QString &text, const QString &caption, int flags) {
 
 namespace {
 std::atomic<int> WaitLevel{0};
-}
+int CursorlessLevel = 0;
+bool WaitCursorShown = false;  // the outermost wait showed the cursor, so its end restores it
+}  // namespace
+
+TCursorlessWait::TCursorlessWait() { ++CursorlessLevel; }
+TCursorlessWait::~TCursorlessWait() { --CursorlessLevel; }
 
 void BeginWait() {
   TUserInterface &ui = UserInterface();  // raises before anything is counted
-  if (WaitLevel.fetch_add(1) == 0)
+  if (WaitLevel.fetch_add(1) == 0 && CursorlessLevel == 0) {
     ui.SetWaitCursor(true);
+    WaitCursorShown = true;
+  }
 }
 
 void EndWait() {
   int level = WaitLevel.load();
   while (level > 0 && !WaitLevel.compare_exchange_weak(level, level - 1)) {
   }
-  if (level == 1)
+  if (level == 1 && WaitCursorShown) {
+    WaitCursorShown = false;
     UserInterface().SetWaitCursor(false);
+  }
 }
 
 TWaitCursor::~TWaitCursor() {

@@ -145,6 +145,15 @@ public:
   TWaitCursor(const TWaitCursor &) = delete;
   TWaitCursor &operator=(const TWaitCursor &) = delete;
 };
+// While one exists, a wait that begins only counts and shows no cursor: for work done while the display
+// may be gone (the end of a session), which must not call the window system. Main thread only.
+class TCursorlessWait {
+public:
+  TCursorlessWait();
+  ~TCursorlessWait();
+  TCursorlessWait(const TCursorlessWait &) = delete;
+  TCursorlessWait &operator=(const TCursorlessWait &) = delete;
+};
 
 void Beep();
 

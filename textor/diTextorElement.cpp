@@ -903,6 +903,20 @@ void TTextorElement::SaveContentKnot(TKnot &knot, TFilerMode mode, TFilerOptions
   SaveContent(saver, knot, range);
 }
 
+TElement *TTextorElement::FirstInlineElementFrom(const TTextPosition &at) const {
+  TPortion *portion = at.Portion;
+  if (portion && at.Offset >= portion->Length())
+    portion = portion->Next();  // past the portion the position ends
+  for (TParagraph *paragraph = at.Paragraph; paragraph; paragraph = paragraph->Next()) {
+    for (; portion; portion = portion->Next())
+      if (portion->Kind() == TPortionKind::Element)
+        return static_cast<TElementPortion *>(portion)->Element();
+    if (TParagraph *next = paragraph->Next())
+      portion = next->FirstPortion();
+  }
+  return nullptr;
+}
+
 TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const TTextPosition &at,
                                        TTextAttributes *attributes) {
   TTextor &textor = *FTextor;
@@ -947,7 +961,9 @@ TTextRange TTextorElement::LoadContent(TSchemeLoader &filer, TKnot &knot, const 
     } else if (isPartKnot(name)) {
       continue;
     } else if (HasTextorOption(TTextorOption::InlineElements)) {
-      TElement *element = LoadChild(filer, *k, nullptr, accepted);
+      // Into the element tree where it stands in the text, so that the tree keeps the text's order (a
+      // focus stored by tree index finds the same element again after a restart).
+      TElement *element = LoadChild(filer, *k, FirstInlineElementFrom(end), accepted);
       if (!element)
         continue;  // a knot whose name cannot be written back was left out and reported
       auto *visual = dynamic_cast<TVisualElement *>(element);

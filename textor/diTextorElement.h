@@ -281,9 +281,13 @@ public:
   // `knot`; LoadContent reads the content children of `knot` into the text at `at` and answers the range
   // they took. Both run inside one textor update; loading also inside one sheet update.
   virtual void SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRange *range);
-  // Text read takes the attributes AttributesFromKnot names, else `attributes`.
+  // Text read takes the attributes AttributesFromKnot names, else `attributes`. An inline element read
+  // goes into the element tree before FirstInlineElementFrom its place, so that the tree's order stays
+  // the text's.
   TTextRange LoadContent(TSchemeLoader &filer, TKnot &knot, const TTextPosition &at,
                          TTextAttributes *attributes = nullptr);
+  // The first inline element at or after `at` in the text, or null.
+  TElement *FirstInlineElementFrom(const TTextPosition &at) const;
   // `knot` becomes "LoomContent" with koPositionalChildren, "FormatVersion" and the content of `range`
   // (null: the whole text), saved in `mode` with `options`.
   void SaveContentKnot(TKnot &knot, TFilerMode mode, TFilerOptions options, const TTextRange *range);

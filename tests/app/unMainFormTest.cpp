@@ -156,9 +156,11 @@ TEST_F(MainForm, ASignalEndsTheProgramAndAFailedSaveGoesToARecoveryFile) {
   std::raise(SIGTERM);
   QElapsedTimer timer;
   timer.start();
-  while (FForm->isVisible() && timer.elapsed() < 2000)
+  while (!FForm->Ended() && timer.elapsed() < 2000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_FALSE(FForm->isVisible());
+  EXPECT_TRUE(FForm->Ended());
+  // The window is left to the end of the process: the display may be going away with the session.
+  EXPECT_TRUE(FForm->isVisible());
   EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
   EXPECT_EQ(Recovered(), QStringList{"QuillnotePortableRecovery1.qnt"});
   EXPECT_EQ(ReadFileBytes(Path("xdg-data/quillnote/QuillnotePortableRecovery1.qnt")), QByteArray("<Quillnote/>\r\n"));
@@ -432,6 +434,56 @@ TEST_F(MainForm, TheCaptionAndTheTipSayWhenChangesAreNotSaved) {
   FGlobal->Settings().General().Language().SetValue(QStringLiteral("DEU"));
   EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Quillnote - \u00c4nderungen sind nicht gespeichert"));
   FGlobal->Settings().General().Language().SetValue(QStringLiteral("ENU"));
+}
+
+TEST_F(MainForm, TheSessionManagersRequestSavesEverythingAndTheProgramGoesOn) {
+  FForm->Document->SaveFails = false;
+  FForm->SaveForSessionEnd();
+  EXPECT_EQ(FForm->Document->Saves, 1);
+  EXPECT_FALSE(FForm->Document->Pending);
+  EXPECT_TRUE(ReadFileBytes(Path("QuillnotePortable.session")).contains("StayOnTop=0"));
+  EXPECT_TRUE(QFile::exists(Path("QuillnotePortable.settings")));
+  EXPECT_TRUE(FForm->isVisible());
+  EXPECT_FALSE(FForm->Ended());
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
+  // A save that fails then goes to a recovery file, without a box; nothing pending saves nothing.
+  FForm->Document->Pending = true;
+  FForm->Document->SaveFails = true;
+  FForm->SaveForSessionEnd();
+  EXPECT_EQ(Recovered(), QStringList{"QuillnotePortableRecovery1.qnt"});
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
+  EXPECT_FALSE(FForm->Ended());
+  FForm->Document->Pending = false;
+  FForm->SaveForSessionEnd();
+  EXPECT_EQ(FForm->Document->Saves, 2);
+}
+
+TEST_F(MainForm, AFailedSaveAtExitSaysSoInTheCaptionAndTheTip) {
+  FForm->menuBar()->actions()[0]->menu()->actions().last()->trigger();  // File > Exit
+  ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
+  EXPECT_TRUE(FForm->isVisible());
+  EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Quillnote - changes are not saved"));
+  EXPECT_EQ(FDesktop.Tray.Tip, QStringLiteral("Quillnote (Ctrl+Shift+E) - changes are not saved"));
+}
+
+TEST_F(MainForm, TheViewStateIsWrittenAtEveryEndAndComesBack) {
+  QAction *palette = FForm->EditForm()->Action(TEditForm::TFormAction::Palette);
+  ASSERT_FALSE(palette->isChecked());  // a first run starts without the palette
+  palette->trigger();                  // F4
+  ASSERT_TRUE(palette->isChecked());
+  // Nothing to save: the view state is written all the same.
+  FForm->Document->Pending = false;
+  FForm->menuBar()->actions()[0]->menu()->actions().last()->trigger();
+  EXPECT_EQ(FForm->Document->Saves, 0);
+  const QByteArray session = ReadFileBytes(Path("QuillnotePortable.session"));
+  EXPECT_TRUE(session.contains("<Palette Visible=1/>")) << session.toStdString();
+  EXPECT_TRUE(session.contains("<Log Height=")) << session.toStdString();
+  EXPECT_TRUE(session.contains("<SheetData ")) << session.toStdString();
+  FForm.reset();
+  FGlobal.reset();
+  FGlobal = std::make_unique<TGlobal>(DecideFileLayout(FDir.path() + QLatin1String("/QuillnotePortable")));
+  FForm = TMainForm::Create<TTestMainForm>(*FGlobal);
+  EXPECT_TRUE(FForm->EditForm()->Action(TEditForm::TFormAction::Palette)->isChecked());
 }
 
 }  // namespace

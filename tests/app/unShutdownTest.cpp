@@ -83,4 +83,43 @@ TEST(ShutdownSignals, ArriveOnTheMainLoopAndTheOldHandlersReturn) {
   EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
+TEST(DisplayLoss, IsToldFromQtsLastWordsOnX11AndWayland) {
+  struct TCase {
+    QtMsgType Type;
+    const char *Message;
+    bool Loss;
+  };
+  const TCase cases[] = {
+      {QtWarningMsg, "The X11 connection broke (error 1). Did the X11 server die?", true},
+      {QtWarningMsg, "The X11 connection broke: I/O error (code 1)", true},
+      {QtWarningMsg, "The Wayland connection broke. Did the Wayland compositor die?", true},
+      {QtWarningMsg, "The Wayland connection experienced a fatal error: Broken pipe", true},
+      {QtCriticalMsg, "The X11 connection broke (error 1). Did the X11 server die?", true},
+      {QtDebugMsg, "The X11 connection broke (error 1). Did the X11 server die?", false},
+      {QtInfoMsg, "The X11 connection broke (error 1). Did the X11 server die?", false},
+      {QtWarningMsg, "QXcbConnection: XCB error: 3 (BadWindow)", false},
+      {QtWarningMsg, "Note: The X11 connection broke", false},
+      {QtWarningMsg, "", false},
+  };
+  for (const TCase &c : cases)
+    EXPECT_EQ(IsDisplayConnectionLoss(c.Type, QString::fromLatin1(c.Message)), c.Loss) << c.Message;
+}
+
+TEST(DisplayLoss, TheGuardPassesOtherMessagesOnAndOnlyOneGuardsAtATime) {
+  static QStringList passed;
+  passed.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext &, const QString &message) { passed.append(message); });
+  bool lost = false;
+  {
+    TDisplayLossGuard guard([&lost] { lost = true; });
+    EXPECT_THROW(TDisplayLossGuard([] {}), EException);
+    qWarning("An ordinary warning");
+  }
+  qWarning("After the guard");
+  qInstallMessageHandler(previous);
+  EXPECT_FALSE(lost);
+  EXPECT_EQ(passed, (QStringList{"An ordinary warning", "After the guard"}));
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 #include "cuKnot.h"
 #include "cuStrings.h"
 #include "cuUndoRedo.h"
+#include "diCommonElements.h"
 #include "diMessages.h"
+#include "diPalette.h"
 #include "diSheetSettings.h"
 #include "testFakes.h"
 #include "testFaultyFileSystem.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +51,24 @@ protected:
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+  }
+  QStringList LogTexts() const {
+    TElementMessages &log = static_cast<TLogRoot &>(*FDocument->LogScheme().Root()).Messages();
+    QStringList texts;
+    for (int i = 0; i < log.Count(); ++i)
+      texts.append(TElementMessages::MessageText(*log.Items(i)));
+    return texts;
+  }
+  // Another program writes `bytes` as the data file the way editors and sync tools do: a new file renamed
+  // over it.
+  void ReplaceBehindOurBack(const QByteArray &bytes) const {
+    WriteFileBytes(Path(QStringLiteral("other.tmp")), bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(Path(QStringLiteral("other.tmp"))).constData(),
+                       QFile::encodeName(FFiles.Data).constData()), 0);
+  }
+  static int Permissions(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
   }
   QStringList BoxTexts() const {
     QStringList texts;
@@ -336,6 +357,275 @@ TEST_F(Holder, TheDocumentOpensWithTheCaretAtItsStartAndNothingSelected) {
   EXPECT_EQ(FDocument->Sheet().Focused(), &FDocument->Root());
   EXPECT_EQ(FDocument->Root().Selection(), TTextCoordinateRange{});
   EXPECT_TRUE(Text().startsWith(QLatin1String("kept"))) << Text().toStdString();
+}
+
+TEST_F(Holder, NoChangeStaysUnsavedMoreThanThirtySecondsWhileChangesGoOn) {
+  Open();
+  // A change every 8 s: each puts the ten seconds off, but the oldest unsaved change is written at 30 s.
+  const QByteArray contents[] = {Imported, Other};
+  for (int i = 0; i < 3; ++i) {
+    Change(contents[i % 2]);
+    FDesktop.Clock.Advance(8000);
+  }
+  Change(contents[1]);  // at 24 s
+  FDesktop.Clock.Advance(5999);
+  EXPECT_FALSE(QFile::exists(FFiles.Data));
+  FDesktop.Clock.Advance(1);  // 30 s after the first change
+  EXPECT_TRUE(Data().contains("<Chars Value=\"other\"/>")) << Data().toStdString();
+  EXPECT_FALSE(FDocument->ChangesPending());
+  // The bound counts from the first change after that save.
+  const QString saved = QString::fromLatin1(Data());
+  FDesktop.Clock.Advance(2000);  // 32 s
+  for (int i = 0; i < 4; ++i) {
+    Change(contents[i % 2]);  // at 32, 40, 48 and 56 s
+    FDesktop.Clock.Advance(i < 3 ? 8000 : 5999);
+  }
+  EXPECT_TRUE(FDocument->ChangesPending()) << "saved before 30 s had passed";
+  FDesktop.Clock.Advance(1);  // 62 s
+  EXPECT_FALSE(FDocument->ChangesPending());
+  EXPECT_TRUE(Data().contains("<Chars Value=\"other\"/>"));
+  // A single change is still saved ten seconds after it.
+  Change();
+  FDesktop.Clock.Advance(9999);
+  EXPECT_TRUE(FDocument->ChangesPending());
+  FDesktop.Clock.Advance(1);
+  EXPECT_FALSE(FDocument->ChangesPending());
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
+}
+
+TEST_F(Holder, WhileSavesFailTheRetriesGoOnEveryTenSecondsAlsoWhileTypingGoesOn) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  Open();
+  Change();
+  {
+    TFaultyFileSystem full(fFullDisk);
+    FDesktop.Clock.Advance(10000);
+    ASSERT_TRUE(FDocument->SaveFailing());
+    // Typing goes on, a change every second.
+    for (int i = 0; i < 25; ++i) {
+      Change(i % 2 ? Imported : Other);
+      FDesktop.Clock.Advance(1000);
+    }
+  }
+  // Space again: a retry within ten seconds writes the document, typing or not.
+  for (int i = 0; i < 10 && FDocument->SaveFailing(); ++i) {
+    Change(i % 2 ? Imported : Other);
+    FDesktop.Clock.Advance(1000);
+  }
+  EXPECT_FALSE(FDocument->SaveFailing());
+  EXPECT_EQ(FDesktop.Ui.Boxes.size(), 1);
+}
+
+TEST_F(Holder, ADataFileReplacedByAnotherProgramIsKeptAsideBeforeOurSave) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  ASSERT_EQ(::chmod(QFile::encodeName(FFiles.Data).constData(), 0600), 0);
+  Open();
+  Change();
+  const QByteArray theirs = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"theirs\"/></Quillnote>";
+  ReplaceBehindOurBack(theirs);
+  ASSERT_EQ(::chmod(QFile::encodeName(FFiles.Data).constData(), 0600), 0);
+  FDesktop.Clock.Advance(10000);
+  const QString copy = TTrayAppDocument::ConflictCopyName(FFiles.Data, QDate::currentDate());
+  EXPECT_EQ(QFileInfo(copy).fileName(),
+            QStringLiteral("Notes.conflict-%1.qnt").arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+  EXPECT_EQ(ReadFileBytes(copy), theirs);
+  EXPECT_EQ(Permissions(copy), 0600);  // as private as the data file
+  EXPECT_TRUE(Data().contains("imported"));
+  const QString note = QStringLiteral("Another program replaced the data file; its version was kept as %1").arg(copy);
+  EXPECT_TRUE(LogTexts().contains(note)) << LogTexts().join(u'\n').toStdString();
+  EXPECT_EQ(BoxTexts(), QStringList{note + QLatin1Char('.')});
+
+  // Our own saves are not taken for another program's.
+  Change(Other);
+  ASSERT_TRUE(FDocument->SaveByUser());
+  Change();
+  FDesktop.Clock.Advance(10000);
+  EXPECT_EQ(QDir(FDir.path()).entryList({QStringLiteral("*conflict*")}).size(), 1);
+  // The same content written again in place (same size, a new time) is another version too; the name is
+  // made unique, the log says it again, and the box is not shown twice.
+  Change(Other);
+  QFile inPlace(FFiles.Data);
+  ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(inPlace.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  inPlace.close();
+  ASSERT_TRUE(FDocument->SaveByUser());
+  EXPECT_TRUE(ReadFileBytes(copy.chopped(4) + QLatin1String("-2.qnt")).contains("imported"));
+  EXPECT_EQ(FDesktop.Ui.Boxes.size(), 1);
+  // A data file that appeared where there was none when the document was opened is somebody else's too.
+  QFile::remove(FFiles.Data);
+  FFiles.Data = Path(QStringLiteral("Fresh.qnt"));
+  FDocument.reset();
+  Open();
+  Change();
+  WriteFileBytes(FFiles.Data, theirs);
+  ASSERT_TRUE(FDocument->SaveByUser());
+  EXPECT_EQ(ReadFileBytes(TTrayAppDocument::ConflictCopyName(FFiles.Data, QDate::currentDate())), theirs);
+}
+
+TEST_F(Holder, ADeletedDataFileIsWrittenAgainAtTheEnd) {
+  File(QStringLiteral("Notes.qnt"), Imported);
+  Open();
+  EXPECT_FALSE(FDocument->NeedsSave());
+  ASSERT_TRUE(QFile::remove(FFiles.Data));
+  EXPECT_FALSE(FDocument->ChangesPending());
+  EXPECT_TRUE(FDocument->NeedsSave());
+  FDocument->SaveAtExit();
+  EXPECT_TRUE(Data().contains("imported"));
+  EXPECT_FALSE(FDocument->NeedsSave());
+  EXPECT_TRUE(QDir(FDir.path()).entryList({QStringLiteral("*conflict*")}).isEmpty());
+  // A document that never had a data file leaves none behind.
+  FFiles.Data = Path(QStringLiteral("Never.qnt"));
+  FDocument.reset();
+  Open();
+  EXPECT_FALSE(FDocument->NeedsSave());
+}
+
+TEST_F(Holder, AFailedSaveAtTheEndMarksTheChangesAsNotSaved) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  Open();
+  Change();
+  TFaultyFileSystem full(fFullDisk);
+  EXPECT_THROW(FDocument->SaveAtExit(), EException);
+  EXPECT_TRUE(FDocument->SaveFailing());
+  EXPECT_TRUE(FDocument->ChangesPending());
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());  // the caller decides what to show
+}
+
+TEST_F(Holder, OurStaleTemporaryFilesAreRemovedWhenTheDocumentOpens) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  struct TCase {
+    const char *Name;
+    bool Old;
+    bool Removed;
+  };
+  const TCase cases[] = {
+      {"Rplc1.tmp", true, true},           {"Rplc12.tmp", true, true},
+      {"Rplc3.tmp", false, false},         {".NotesBackup.qnt.1.tmp", true, true},
+      {".Notes.qnt.2.tmp", true, true},    {"Rplc.tmp", true, false},
+      {"Rplc1.tmp.keep", true, false},     {".Other.qnt.1.tmp", true, false},
+      {"notes.tmp", true, false},
+  };
+  for (const TCase &c : cases) {
+    File(QLatin1String(c.Name), QByteArray(1000, 'x'));
+    if (c.Old) {
+      QFile file(Path(QLatin1String(c.Name)));
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+  }
+  Open();
+  for (const TCase &c : cases)
+    EXPECT_EQ(QFile::exists(Path(QLatin1String(c.Name))), !c.Removed) << c.Name;
+  EXPECT_EQ(Data(), Other);
+}
+
+TEST_F(Holder, ANewerRecoveryFileIsLoadedAndTheDataFileKeptAside) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  SetAge(FFiles.Data, 1);
+  QDir(FDir.path()).mkdir(QStringLiteral("recovery"));
+  FFiles.Recovery = Path(QStringLiteral("recovery/NotesRecovery"));
+  File(QStringLiteral("recovery/NotesRecovery1.qnt"), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"older\"/></Quillnote>");
+  SetAge(Path(QStringLiteral("recovery/NotesRecovery1.qnt")), 2);  // older than the data file: passed over
+  File(QStringLiteral("recovery/NotesRecovery2.qnt"), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"recovered\"/></Quillnote>");
+  File(QStringLiteral("recovery/OtherRecovery3.qnt"), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"other\"/></Quillnote>");
+  Open();
+  EXPECT_EQ(Text(), QStringLiteral("recovered"));
+  EXPECT_TRUE(FDocument->ChangesPending());  // not in the data file yet
+  const QString aside = TTrayAppDocument::BeforeRecoveryCopyName(FFiles.Data, QDate::currentDate());
+  EXPECT_EQ(ReadFileBytes(aside), Other);
+  EXPECT_TRUE(LogTexts().contains(QStringLiteral("The document was restored from the recovery file %1; the data file as it was is kept as %2")
+                                      .arg(Path(QStringLiteral("recovery/NotesRecovery2.qnt")), aside)))
+      << LogTexts().join(u'\n').toStdString();
+  FDesktop.Clock.Advance(10000);
+  EXPECT_TRUE(Data().contains("recovered"));
+  // Once saved, the data file is the newer one: the next start loads it.
+  FDocument.reset();
+  Open();
+  EXPECT_EQ(Text(), QStringLiteral("recovered"));
+  EXPECT_FALSE(FDocument->ChangesPending());
+  EXPECT_EQ(QDir(FDir.path()).entryList({QStringLiteral("*before-recovery*")}).size(), 1);
+}
+
+TEST_F(Holder, CopiesAreAsPrivateAsTheDataFileAndARootSaveKeepsItsOwner) {
+  const QByteArray damaged = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"kept\"/><Chars Val";
+  File(QStringLiteral("Notes.qnt"), damaged);
+  ASSERT_EQ(::chmod(QFile::encodeName(FFiles.Data).constData(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  const uid_t owner = 65534;  // nobody
+  if (root) {
+    ASSERT_EQ(::chown(QFile::encodeName(FFiles.Data).constData(), owner, owner), 0);
+  }
+  Open();
+  Change();
+  ASSERT_TRUE(FDocument->SaveByUser());
+  const QString damagedCopy = TTrayAppDocument::DamagedCopyName(FFiles.Data, QDate::currentDate());
+  for (const QString &path : {FFiles.Data, FFiles.Backup, damagedCopy}) {
+    EXPECT_EQ(Permissions(path), 0600) << path.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    if (root) {
+      EXPECT_EQ(info.st_uid, owner) << path.toStdString();
+      EXPECT_EQ(info.st_gid, owner) << path.toStdString();
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(FFiles.Backup), damaged);
+  // A read-only data file gives a backup its owner may still replace at the next refresh.
+  ASSERT_TRUE(QFile::remove(FFiles.Backup));
+  ASSERT_EQ(::chmod(QFile::encodeName(FFiles.Data).constData(), 0400), 0);
+  Change(Other);
+  EXPECT_FALSE(FDocument->SaveByUser());  // the data file itself stays as it is
+  EXPECT_EQ(Permissions(FFiles.Backup), 0600);
+}
+
+TEST_F(Holder, AHardLinkedDataFileIsNotedInTheLog) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  ASSERT_EQ(::link(QFile::encodeName(FFiles.Data).constData(), QFile::encodeName(Path(QStringLiteral("Other name.qnt"))).constData()), 0);
+  Open();
+  const QString note =
+      QStringLiteral("The data file %1 has other names (hard links): they keep its old text, since every save writes a new file")
+          .arg(FFiles.Data);
+  EXPECT_EQ(LogTexts().count(note), 1) << LogTexts().join(u'\n').toStdString();
+  Change();
+  ASSERT_TRUE(FDocument->SaveByUser());
+  EXPECT_TRUE(Data().contains("imported"));
+  EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("Other name.qnt"))), Other);
+  EXPECT_TRUE(QDir(FDir.path()).entryList({QStringLiteral("*conflict*")}).isEmpty());
+}
+
+TEST_F(Holder, AfterARestartTheCaretIsBackInTheCommentInsertedBeforeAnother) {
+  File(QStringLiteral("Notes.qnt"),
+       "<Quillnote FormatVersion=\"1.1\"><Comment><Chars Value=\"first\"/></Comment></Quillnote>");
+  TNodePtr<TKnot> sheetData = MakeNode<TKnot>(QStringLiteral("SheetData"));
+  Open();
+  FDocument->SetViewStateKnot(sheetData.get());
+  // The caret stands at the start, before the comment: a new comment goes there, and is typed into.
+  TElementPaletteItem *item = Palette().FindElementItem(TElement_Comment::Class());
+  ASSERT_NE(item, nullptr);
+  TVisualElement &root = FDocument->Root();
+  ASSERT_TRUE(root.ExecutePaletteItem(root, *item, true));
+  TPortion *first = FDocument->Root().Textor().FirstParagraph()->FirstPortion();
+  ASSERT_TRUE(first && first->Kind() == TPortionKind::Element);
+  TVisualElement *inNew = nullptr;
+  ASSERT_TRUE(static_cast<TElementPortion *>(first)->Element()->FindFocusable({.Horizontal = true, .Forward = true}, inNew));
+  inNew->FocusIfNotFocused();
+  const auto type = [this](const QString &text) {
+    auto *focused = dynamic_cast<TTextorElement *>(FDocument->Sheet().Focused());
+    ASSERT_NE(focused, nullptr);
+    focused->ReplaceWithText(text);
+  };
+  ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("second")));
+  ASSERT_TRUE(FDocument->SaveByUser());
+  // Restarted with the session's view state, the next keys go on where the caret was.
+  FDocument.reset();
+  Open();
+  FDocument->Sheet().LoadSession(*sheetData);
+  FDocument->SetViewStateKnot(sheetData.get());
+  ASSERT_NO_FATAL_FAILURE(type(QStringLiteral(" again")));
+  ASSERT_TRUE(FDocument->SaveByUser());
+  const QByteArray saved = Data();
+  const qsizetype again = saved.indexOf("<Chars Value=\"second again\"/>");
+  EXPECT_GE(again, 0) << saved.toStdString();
+  EXPECT_LT(again, saved.indexOf("<Chars Value=\"first\"/>")) << saved.toStdString();
 }
 
 }  // namespace

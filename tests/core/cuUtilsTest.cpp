@@ -139,6 +139,24 @@ TEST(WaitCursor, NestedWaitsRestoreOnlyAtTheOuterEnd) {
   EXPECT_EQ(desktop.Ui.CursorChanges.size(), 2);
 }
 
+TEST(WaitCursor, AWaitWithoutTheWindowSystemOnlyCounts) {
+  TFakeDesktop desktop;
+  {
+    TCursorlessWait cursorless;
+    TWaitCursor wait;
+    TWaitCursor inner;
+  }
+  EXPECT_TRUE(desktop.Ui.CursorChanges.isEmpty());
+  // A wait that began with the cursor keeps it through a cursorless stretch and restores it at its end.
+  BeginWait();
+  {
+    TCursorlessWait cursorless;
+    TWaitCursor inner;
+  }
+  EndWait();
+  EXPECT_EQ(desktop.Ui.CursorChanges, (QList<bool>{true, false}));
+}
+
 TEST(ShellOpen, MissingFilesAndFolders) {
   TFakeDesktop desktop;
   QTemporaryDir dir;

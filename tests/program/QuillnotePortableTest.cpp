@@ -506,6 +506,52 @@ TEST_F(ProgramOnDesktop, StartsWithDifferentRuntimeFoldersAreOneInstance) {
   Terminate(*first);
 }
 
+TEST_F(ProgramOnDesktop, ASecondStartRacingTheFirstRunLeavesItsWindowShown) {
+  StartDesktop(true);
+  // The main window of a process as a user sees it: viewable and larger than the notification area's
+  // icon (which bears the same name).
+  const auto mainWindowShown = [this](const QProcess &process) {
+    const QStringList windows = Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
+                                                                 QString::number(process.processId()), "--name", "^Quillnote$"})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &window : windows) {
+      const QString info = Tool(QStringLiteral("xwininfo"), {"-id", window});
+      const qsizetype at = info.indexOf(QLatin1String("Width:"));
+      if (info.contains(QLatin1String("IsViewable")) && at >= 0 &&
+          info.mid(at + 6).section(u'\n', 0, 0).trimmed().toInt() >= 200)
+        return true;
+    }
+    return false;
+  };
+  // The second start comes while the first run is still starting: before its window exists, as it is
+  // made, and while it is being mapped.
+  struct TCase {
+    bool AfterTheWindow;  // the delay counts from the first window of the first run, else from its start
+    int DelayMs;
+  };
+  const TCase cases[] = {{false, 0},  {false, 100}, {false, 200}, {false, 400}, {true, 0},
+                         {true, 0},   {true, 100},  {true, 200},  {true, 400}};
+  for (const TCase c : cases) {
+    const QString home = Folder(QStringLiteral("race"));
+    QFile::remove(FFolder + QLatin1String("/QuillnotePortable.session"));  // a first run every time
+    QFile::remove(FFolder + QLatin1String("/QuillnotePortable.settings"));
+    auto first = Start(FProgram, Environment(home));
+    if (c.AfterTheWindow)
+      ASSERT_TRUE(Eventually([&] {
+        return !Tool(QStringLiteral("xdotool"), {"search", "--pid", QString::number(first->processId()), "--name", "^Quillnote$"})
+                    .isEmpty();
+      }, StartTimeout));
+    const int delayMs = c.DelayMs;
+    QThread::msleep(delayMs);
+    auto second = Start(FProgram, Environment(home));
+    ASSERT_TRUE(second->waitForFinished(StartTimeout));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(Eventually([&] { return mainWindowShown(*first); }, 5000))
+        << "the first run's window is not shown, " << delayMs << " ms" << (c.AfterTheWindow ? " after its window" : "");
+    Terminate(*first);
+  }
+}
+
 TEST_F(ProgramOnDesktop, AStoredPlacementOnAScreenThatIsGoneLandsWholeOnTheScreen) {
   StartDesktop(true);
   // A later run (a session file exists) on a desktop that once had a larger monitor far to the right.
@@ -531,14 +577,15 @@ QString Identity(const QString &fileName) {
   return QStringLiteral("%1 %2.%3").arg(info.st_ino).arg(info.st_mtim.tv_sec).arg(info.st_mtim.tv_nsec);
 }
 
-TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLastKey) {
+TEST_F(ProgramOnDesktop, TypingShorterThanThirtySecondsIsSavedOnceTenSecondsAfterTheLastKey) {
   std::unique_ptr<QProcess> program;
   QString window;
   ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
-  // About 30 seconds of steady typing, a key every 140 ms (xdotool waits half its delay after the key
-  // goes down and half after it comes up): every key starts the ten seconds anew.
+  // About 12 seconds of steady typing, a key every 140 ms (xdotool waits half its delay after the key
+  // goes down and half after it comes up): every key starts the ten seconds anew, and the thirty seconds
+  // that no change may wait are not reached, also when a busy machine types slower.
   QString text;
-  for (int i = 0; text.size() < 200; ++i)
+  for (int i = 0; text.size() < 85; ++i)
     text += QStringLiteral("word%1 ").arg(i);
   QStringList identities;
   const auto watch = [&] {
@@ -551,7 +598,7 @@ TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLast
   Type(window, text, 280, watch);
   QElapsedTimer sinceLastKey;
   sinceLastKey.start();
-  EXPECT_GE(typing.elapsed(), 25000);
+  EXPECT_GE(typing.elapsed(), 11000);
   EXPECT_TRUE(identities.isEmpty()) << "saved while typing went on";
   // Not before the ten seconds (less a second for the last key's way to the program), then soon after.
   while (sinceLastKey.elapsed() < 9000 && identities.isEmpty()) {
@@ -572,6 +619,115 @@ TEST_F(ProgramOnDesktop, ThirtySecondsOfTypingAreSavedOnceTenSecondsAfterTheLast
   EXPECT_EQ(Identity(Data()), identities.value(0)) << "rewritten at the end without a change";
 }
 
+TEST_F(ProgramOnDesktop, SteadyTypingIsOnDiskWithinThirtySecondsAndSurvivesAKill) {
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  // About 45 seconds of typing without a pause of ten seconds, then the program is killed (a crash, a
+  // power cut) right after the last key.
+  QString text;
+  for (int i = 0; text.size() < 320; ++i)
+    text += QStringLiteral("line%1 ").arg(i);
+  qint64 firstSavedAt = -1;
+  QElapsedTimer typing;
+  typing.start();
+  Type(window, text, 280, [&] {
+    if (firstSavedAt < 0 && QFile::exists(Data()))
+      firstSavedAt = typing.elapsed();
+  });
+  EXPECT_GE(typing.elapsed(), 38000);
+  ::kill(pid_t(program->processId()), SIGKILL);
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  // Written while the typing went on, thirty seconds after the first key (with a second and a half for a
+  // busy machine), and it holds what was typed before then.
+  ASSERT_GE(firstSavedAt, 0) << "nothing was saved while typing went on";
+  EXPECT_GE(firstSavedAt, 25000);
+  EXPECT_LE(firstSavedAt, 31500);
+  const QByteArray saved = ReadFileBytes(Data());
+  EXPECT_TRUE(saved.contains(text.left(120).toUtf8())) << saved.toStdString();
+}
+
+TEST_F(ProgramOnDesktop, TheEndOfTheXServerSavesThePendingChangeAndTheSession) {
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  Type(window, QStringLiteral("typed before the logout"), 50);
+  QThread::msleep(500);  // the last keys' way to the program
+  ASSERT_FALSE(QFile::exists(Data()));
+  FServer.reset();  // the display goes away: a logout, a desktop that crashed
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  const QByteArray errors = program->readAllStandardError();
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(program->exitCode(), 0) << errors.toStdString();
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("typed before the logout")) << errors.toStdString();
+  EXPECT_TRUE(ReadFileBytes(FFolder + QLatin1String("/QuillnotePortable.session")).contains("<SheetData "));
+  EXPECT_TRUE(QFile::exists(FFolder + QLatin1String("/QuillnotePortable.settings")));
+}
+
+TEST_F(ProgramOnDesktop, HangupAndInterruptSaveThePendingChangeAndEndCleanly) {
+  StartDesktop(true);
+  for (int signal : {SIGHUP, SIGINT}) {
+    QFile::remove(Data());
+    QFile::remove(FFolder + QLatin1String("/QuillnotePortable.session"));  // a first run: the window shows
+    auto program = Start(FProgram, Environment(FHome));
+    const QString window = WindowOf(*program);
+    ASSERT_FALSE(window.isEmpty());
+    const QString text = QStringLiteral("pending at signal %1").arg(signal);
+    Type(window, text, 50);
+    QThread::msleep(500);
+    ASSERT_FALSE(QFile::exists(Data()));
+    ::kill(pid_t(program->processId()), signal);
+    ASSERT_TRUE(program->waitForFinished(StartTimeout));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << signal;
+    EXPECT_EQ(program->exitCode(), 0) << signal;
+    EXPECT_TRUE(ReadFileBytes(Data()).contains(text.toUtf8())) << signal;
+  }
+}
+
+TEST_F(ProgramOnDesktop, SigtermTogetherWithTheEndOfTheXServerSavesThePendingChange) {
+  std::unique_ptr<QProcess> program;
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(StartWithTray(program, window));
+  Type(window, QStringLiteral("typed before the session ended"), 50);
+  QThread::msleep(500);
+  ASSERT_FALSE(QFile::exists(Data()));
+  // A session manager ends the X server and its programs at once: the program finds both ends waiting
+  // when it next runs.
+  ::kill(pid_t(program->processId()), SIGSTOP);
+  FServer.reset();
+  ::kill(pid_t(program->processId()), SIGTERM);
+  ::kill(pid_t(program->processId()), SIGCONT);
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  const QByteArray errors = program->readAllStandardError();
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(program->exitCode(), 0) << errors.toStdString();
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("typed before the session ended")) << errors.toStdString();
+  EXPECT_TRUE(QFile::exists(FFolder + QLatin1String("/QuillnotePortable.session")));
+}
+
+TEST_F(ProgramOnDesktop, ARecoveryFileNewerThanTheDataFileIsLoadedAtTheNextStart) {
+  StartDesktop(true);
+  const QByteArray before = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"as last saved\"/></Quillnote>";
+  WriteFileBytes(Data(), before);
+  QFile data(Data());
+  ASSERT_TRUE(data.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(data.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+  data.close();
+  // What the end of the last session could only write to a recovery file.
+  const QString recovery = Folder(QStringLiteral("home/data/quillnote")) + QLatin1String("/QuillnotePortableRecovery1.qnt");
+  WriteFileBytes(recovery, "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"typed before the power went\"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  ASSERT_FALSE(WindowOf(*program).isEmpty()) << program->readAllStandardError().toStdString();
+  // Not in the data file yet: the end writes it there.
+  Terminate(*program);
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("typed before the power went"));
+  const QString aside = FFolder + QStringLiteral("/QuillnotePortable.before-recovery-%1.qnt")
+                                      .arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
+  EXPECT_EQ(ReadFileBytes(aside), before);
+  const QByteArray errors = program->readAllStandardError();
+  EXPECT_TRUE(errors.contains(QFile::encodeName(recovery)) && errors.contains(QFile::encodeName(aside))) << errors.toStdString();
+}
+
 TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
   std::unique_ptr<QProcess> program;
   QString window;
@@ -580,7 +736,7 @@ TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
   QThread::msleep(1200);  // keys more than 0.8 s apart are undone apart
   Type(window, QStringLiteral("undone"), 50);
   Key(window, QStringLiteral("ctrl+s"));
-  ASSERT_TRUE(Eventually([&] { return ReadFileBytes(Data()).contains("kept undone"); }, 5000))
+  ASSERT_TRUE(Eventually([&] { return QFile::exists(Data()) && ReadFileBytes(Data()).contains("kept undone"); }, 5000))
       << ReadFileBytes(Data()).toStdString();
   const QString saved = Identity(Data());
 

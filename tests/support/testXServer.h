@@ -41,6 +41,8 @@ public:
 
   // Empty when the server did not start.
   const QString &Display() const { return FDisplay; }
+  // The server's process, for a test that ends it together with another.
+  qint64 ProcessId() const { return FProcess.processId(); }
 
   // The standard output of an X tool run on this display, trimmed.
   QString Tool(const QString &tool, const QStringList &arguments, int timeoutMs = 5000) const {

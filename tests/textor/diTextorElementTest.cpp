@@ -109,6 +109,57 @@ TEST(TextorElementContent, CharsStarCharsBrCharsGiveTwoParagraphsWithTheStarInTh
   EXPECT_EQ(doc.Text().Text(), QStringLiteral("a  b\r\nc"));
 }
 
+// The inline elements in text order, and in element tree order.
+struct TElementOrders {
+  QList<const TElement *> Text, Tree;
+};
+TElementOrders ElementOrders(TTextDocument &doc) {
+  TElementOrders orders;
+  for (TParagraph *p = doc.Text().FirstParagraph(); p; p = p->Next())
+    for (TPortion *q = p->FirstPortion(); q; q = q->Next())
+      if (q->Kind() == TPortionKind::Element)
+        orders.Text << static_cast<TElementPortion *>(q)->Element();
+  for (TElement *e = doc.Root().FirstChildElement(); e; e = e->NextElement())
+    orders.Tree << e;
+  return orders;
+}
+
+TEST(TextorElementContent, AnElementReadIntoTheTextGoesIntoTheTreeWhereItStandsInTheText) {
+  struct TCase {
+    const char *Where;
+    int Paragraph;  // -1: the text end
+    int Portion;
+    int Offset;
+  };
+  // "ab" Star "cd" | "ef" Star "gh"
+  for (const TCase c : {TCase{"the text start", 0, 0, 0}, TCase{"inside the first run", 0, 0, 1},
+                        TCase{"right before the first star", 0, 1, 0}, TCase{"after the first star", 0, 2, 1},
+                        TCase{"the second paragraph's start", 1, 0, 0}, TCase{"the text end", -1, 0, 0}}) {
+    TTextDocument doc;
+    doc.Load(Lines({"<Quillnote FormatVersion=\"1.1\">", "\t<Chars Value=\"ab\"/>", "\t<Star/>",
+                    "\t<Chars Value=\"cd\"/><Br/>", "\t<Chars Value=\"ef\"/>", "\t<Star/>",
+                    "\t<Chars Value=\"gh\"/>", "</Quillnote>"}));
+    TTextPosition at = doc.Text().TextEnd();
+    if (c.Paragraph >= 0) {
+      at.Paragraph = doc.Text().ParagraphAt(c.Paragraph);
+      at.Portion = at.Paragraph->FirstPortion();
+      for (int i = 0; i < c.Portion; ++i)
+        at.Portion = at.Portion->Next();
+      at.Offset = c.Offset;
+    }
+    TNodePtr<TKnot> content = MakeNode<TKnot>();
+    content->ParseString(QStringLiteral("<LoomContent><Star/><Chars Value=\"x\"/><Star/></LoomContent>"));
+    {
+      TSchemeLoader loader(*doc.Scheme, nullptr, content.get(), {}, fmClipboard);
+      doc.Root().LoadContent(loader, *content, at);
+      loader.Finish();
+    }
+    const TElementOrders orders = ElementOrders(doc);
+    EXPECT_EQ(orders.Text.size(), 4) << c.Where;
+    EXPECT_TRUE(orders.Tree == orders.Text) << c.Where;
+  }
+}
+
 TEST(TextorElementContent, TabsAndBreaksAreWrittenAsCharsAndBr) {
   TTextDocument doc;
   doc.Text().SetText(QStringLiteral("a\tb\r\nc"));
