@@ -176,3 +176,10 @@ constexpr int sidClose = 4309;  // "Close"
 constexpr int sidChangesNotSaved = 4901;  // "%1 - changes are not saved"
 constexpr int sidNoNotificationArea = 4902;  // "There is no notification area on this desktop: the window is minimized instead of hidden"
 constexpr int sidDamagedFileCopied = 4903;  // "The data file was damaged; its original was copied to %1"
+// Import and export formats: the names the file dialogs offer them by, and the note of the copy an import
+// leaves of the document it replaces.
+constexpr int sidFormatDataFiles = 4990;  // "Data Files"
+constexpr int sidFormatPlainText = 4991;  // "Plain Text"
+constexpr int sidFormatMarkdown = 4992;  // "Markdown Documents"
+constexpr int sidFormatHtml = 4993;  // "HTML Pages"
+constexpr int sidBeforeImportCopied = 4994;  // "The document as it was before the import was copied to %1"
