@@ -625,6 +625,12 @@ QString ExportContent(const TKnot &content, const TExportOptions &options) {
   return out;
 }
 
+QString ClipboardHtml(const TKnot &content) {
+  TExportOptions options;
+  options.Extent = TExportExtent::Fragment;
+  return ExportContent(content, options);
+}
+
 std::optional<TExportFormat> ExportFormatOfFile(const QString &fileName) {
   const QString suffix = QFileInfo(fileName).suffix().toLower();
   if (suffix == u"html" || suffix == u"htm")

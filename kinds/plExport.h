@@ -34,6 +34,10 @@ struct TExportOptions {
 // The content children of `content` (any knot whose children are content knots) in the chosen format.
 QString ExportContent(const TKnot &content, const TExportOptions &options);
 
+// The HTML fragment of a copied selection (ExportContent with Extent Fragment), as a copy offers it beside
+// its own content.
+QString ClipboardHtml(const TKnot &content);
+
 // The Unicode symbol a sign stands as in Markdown (and in an HTML summary written into Markdown), by the
 // sign's knot name; empty for a knot name that is no sign.
 QString SignSymbol(QStringView knotName);

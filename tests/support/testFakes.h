@@ -230,19 +230,23 @@ public:
     PlainText = text;
     Rich.clear();
     Image.clear();
+    Html.clear();
   }
   QString RichContent() const override { return Rich; }
   void SetRichContent(const QString &richContent, const QString &text) override {
     Rich = richContent;
     PlainText = text;
     Image.clear();
+    Html.clear();
   }
+  void AddHtml(const QString &html) override { Html = html; }
   QString SelectionText() const override { return Selection; }
   void SetSelectionText(const QString &text) override { Selection = text; }
   bool HasImage() const override { return !Image.isEmpty(); }
   QByteArray ImageBytes() const override { return Image; }
 
   QString PlainText, Rich, Selection;
+  QString Html;  // the text/html form added to the content last set
   QByteArray Image;
 };
 
