@@ -218,8 +218,7 @@ const char *const kPageStyle =
 // or an office document still looks like them without the page's style sheet.
 const char *const kCommentStyle =
     "display:inline-block;vertical-align:top;max-width:45em;margin:1px 3px;padding:1px 6px;"
-    "background:#fff6a8;border:1px solid #d6bf4f;border-radius:2px;box-shadow:1px 1px 2px rgba(0,0,0,.25);"
-    "white-space:pre-wrap";
+    "background:#fff6a8;border:1px solid #d6bf4f;border-radius:2px;box-shadow:1px 1px 2px rgba(0,0,0,.25)";
 const char *const kFrameStyle = "margin:2px 0;padding:1px 6px;border:1px solid #b7c3d7;border-radius:3px";
 const char *const kSummaryStyle = "cursor:pointer;font-weight:bold;white-space:pre-wrap";
 const char *const kFrameContentStyle = "padding:2px 0 4px 16px";
@@ -240,7 +239,11 @@ public:
       if (empty)
         FOut += QLatin1String("<br>");
       Items(span, blocks ? TContext::Flow : TContext::Phrasing);
-      FOut += blocks ? QLatin1String("</div>\n") : QLatin1String("</p>\n");
+      FOut += blocks ? QLatin1String("</div>") : QLatin1String("</p>");
+      // Line breaks between blocks only at the top: inside a paragraph, whose blanks are kept (pre-wrap),
+      // they would show.
+      if (FDepth == 0)
+        FOut += QLatin1Char('\n');
     });
   }
 
@@ -360,9 +363,10 @@ private:
       return;
     }
     if (context == TContext::Flow) {
-      FOut += QLatin1String("<aside class=\"comment\" style=\"") + QLatin1String(kCommentStyle) +
-              QLatin1String("\">\n");
+      FOut += QLatin1String("<aside class=\"comment\" style=\"") + QLatin1String(kCommentStyle) + QLatin1String("\">");
+      ++FDepth;
       Blocks(comment);
+      --FDepth;
       FOut += QLatin1String("</aside>");
     } else {
       FOut += QLatin1String("<span class=\"comment\" style=\"") + QLatin1String(kCommentStyle) + QLatin1String("\">");
@@ -390,14 +394,17 @@ private:
     FOut += QLatin1String("><summary style=\"") + QLatin1String(kSummaryStyle) + QLatin1String("\">");
     if (caption)
       Phrasing(*caption);
-    FOut += QLatin1String("</summary>\n<div class=\"content\" style=\"") + QLatin1String(kFrameContentStyle) +
-            QLatin1String("\">\n");
+    FOut += QLatin1String("</summary><div class=\"content\" style=\"") + QLatin1String(kFrameContentStyle) +
+            QLatin1String("\">");
+    ++FDepth;
     if (content)
       Blocks(*content);
+    --FDepth;
     FOut += QLatin1String("</div></details>");
   }
 
   QString &FOut;
+  int FDepth = 0;                     // comments and frames the writer is inside
   bool FSymbolsAsReferences = false;  // reserved symbols typed as text become character references
   bool FSignsAsSymbols = false;       // signs as their symbols instead of pictures
   bool FFlatten = false;              // no anchors; comments and frames as their text
