@@ -128,19 +128,6 @@ bool IsWritable(char32_t c) {
   return !(c >= 0xD800 && c <= 0xDFFF);
 }
 
-// Calls `each(codePoint)` for every code point of `text`, U+FFFD for any that IsWritable refuses.
-template <class F> void ForEachCodePoint(QStringView text, F each) {
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    char32_t c = text[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-      ++i;
-    }
-    each(IsWritable(c) ? c : U'\uFFFD');
-  }
-}
-
 void AppendCodePoint(QString &out, char32_t c) {
   if (QChar::requiresSurrogates(c)) {
     out += QChar(QChar::highSurrogate(c));
@@ -211,6 +198,8 @@ const char *const kPageStyle =
     "body{font-family:sans-serif;line-height:1.45;max-width:60em;margin:1em auto;padding:0 1em;color:#202020}\n"
     "p,div.p{margin:0;white-space:pre-wrap;overflow-wrap:break-word}\n"
     "img.sign{width:16px;height:16px;vertical-align:-3px}\n"
+    "span.sign{display:inline-block;width:16px;height:16px;vertical-align:-3px;background-size:16px 16px;"
+    "-webkit-print-color-adjust:exact;print-color-adjust:exact}\n"
     "a{color:#0645ad}\n"
     "@media print{body{max-width:none;margin:0}details.frame{break-inside:avoid}aside.comment{box-shadow:none}}\n";
 
@@ -226,6 +215,9 @@ const char *const kFrameContentStyle = "padding:2px 0 4px 16px";
 class THtmlWriter {
 public:
   explicit THtmlWriter(QString &out) : FOut(out) {}
+
+  // Signs as the page's style sheet draws them (the page's style sheet), instead of pictures of their own.
+  void SetPage() { FPage = true; }
 
   // Block content: every paragraph a <p>, or a <div class="p"> when it holds a comment or a frame (which
   // are not allowed inside <p>); an empty paragraph keeps its line.
@@ -247,9 +239,25 @@ public:
     });
   }
 
+  // Runs without a character to replace are copied whole; only the characters below are looked at one by
+  // one (a page holds megabytes of text).
   void Escaped(QStringView text, bool attribute = false) {
-    ForEachCodePoint(text, [this, attribute](char32_t c) {
-      switch (c) {
+    const qsizetype n = text.size();
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t c = text[i].unicode();
+      if (!NeedsCare(c, attribute))
+        continue;
+      FOut += text.mid(done, i - done);
+      qsizetype length = 1;
+      char32_t code = c;
+      if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+        length = 2;
+      }
+      if (!IsWritable(code))
+        code = U'\uFFFD';
+      switch (code) {
       case U'&':
         FOut += QLatin1String("&amp;");
         break;
@@ -260,15 +268,18 @@ public:
         FOut += QLatin1String("&gt;");
         break;
       case U'"':
-        FOut += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+        FOut += QLatin1String("&quot;");
         break;
       default:
-        if (FSymbolsAsReferences && IsReservedSymbol(c))
-          AppendCharacterReference(FOut, c);
+        if (FSymbolsAsReferences && IsReservedSymbol(code))
+          AppendCharacterReference(FOut, code);
         else
-          AppendCodePoint(FOut, c);
+          AppendCodePoint(FOut, code);
       }
-    });
+      i += length - 1;
+      done = i + 1;
+    }
+    FOut += text.mid(done);
   }
 
   // Phrasing content for a <summary> inside Markdown: signs as their symbols (typed symbols as references),
@@ -291,6 +302,16 @@ public:
 
 private:
   enum class TContext : std::uint8_t { Flow, Phrasing };
+
+  bool NeedsCare(char16_t c, bool attribute) const {
+    if (c < 0x20)
+      return c != u'\t';
+    if (c < 0x7F)
+      return c == u'&' || c == u'<' || c == u'>' || (attribute && c == u'"');
+    if (c <= 0x9F || c >= 0xD800)
+      return true;  // controls, surrogates, noncharacters (and the comment mark's surrogates)
+    return FSymbolsAsReferences && IsReservedSymbol(c);
+  }
 
   void Items(TParagraphSpan span, TContext context) {
     QString run;
@@ -348,6 +369,18 @@ private:
       return;
     }
     const QString name = LoadString(sign.Caption);
+    if (FPage) {
+      // A page draws each sign from its style sheet, which holds each picture once: a large document
+      // with thousands of signs stays small.
+      FOut += QLatin1String("<span class=\"sign sign-");
+      FOut += QStringView(sign.KnotName);
+      FOut += QLatin1String("\" role=\"img\" aria-label=\"");
+      Escaped(name, true);
+      FOut += QLatin1String("\" title=\"");
+      Escaped(name, true);
+      FOut += QLatin1String("\"></span>");
+      return;
+    }
     FOut += QLatin1String("<img class=\"sign\" src=\"");
     FOut += SignPicture(sign);
     FOut += QLatin1String("\" alt=\"");
@@ -404,6 +437,7 @@ private:
   }
 
   QString &FOut;
+  bool FPage = false;                 // a whole page, whose style sheet has the signs' pictures
   int FDepth = 0;                     // comments and frames the writer is inside
   bool FSymbolsAsReferences = false;  // reserved symbols typed as text become character references
   bool FSignsAsSymbols = false;       // signs as their symbols instead of pictures
@@ -418,8 +452,12 @@ QString HtmlPage(const TKnot &content, const TExportOptions &options) {
     out += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
     writer.Escaped(options.Title.isEmpty() ? QStringLiteral("Quillnote") : options.Title);
-    out += QLatin1String("</title>\n<style>\n") + QLatin1String(kPageStyle) +
-           QLatin1String("</style>\n</head>\n<body>\n");
+    out += QLatin1String("</title>\n<style>\n") + QLatin1String(kPageStyle);
+    for (const TSignKind &sign : kSigns)
+      out += QLatin1String(".sign-") + QString::fromUtf16(sign.KnotName) + QLatin1String("{background-image:url(") +
+             SignPicture(sign) + QLatin1String(")}\n");
+    out += QLatin1String("</style>\n</head>\n<body>\n");
+    writer.SetPage();
   }
   writer.Blocks(content);
   if (options.Extent == TExportExtent::Page)
@@ -540,30 +578,58 @@ private:
         });
   }
 
+  static bool NeedsCare(char16_t c) {
+    switch (c) {
+    case u'\\':
+    case u'`':
+    case u'*':
+    case u'_':
+    case u'[':
+    case u']':
+    case u'<':
+    case u'>':
+    case u'|':
+    case u'~':
+    case u'&':
+      return true;
+    default:
+      if (c < 0x20)
+        return c != u'\t';
+      if (c < 0x7F)
+        return false;
+      return c <= 0x9F || c >= 0xD800 || IsReservedSymbol(c);
+    }
+  }
+
+  // As THtmlWriter::Escaped: runs without a character to escape are copied whole.
   static void Escaped(QString &line, QStringView text) {
-    ForEachCodePoint(text, [&line](char32_t c) {
-      switch (c) {
-      case U'\\':
-      case U'`':
-      case U'*':
-      case U'_':
-      case U'[':
-      case U']':
-      case U'<':
-      case U'>':
-      case U'|':
-      case U'~':
-      case U'&':
-        line += QLatin1Char('\\');
-        line += QChar(char16_t(c));
-        break;
-      default:
-        if (IsReservedSymbol(c))
-          AppendCharacterReference(line, c);
-        else
-          AppendCodePoint(line, c);
+    const qsizetype n = text.size();
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t c = text[i].unicode();
+      if (!NeedsCare(c))
+        continue;
+      line += text.mid(done, i - done);
+      qsizetype length = 1;
+      char32_t code = c;
+      if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+        length = 2;
       }
-    });
+      if (!IsWritable(code))
+        code = U'\uFFFD';
+      if (code < 0x7F && code != U'\t') {
+        line += QLatin1Char('\\');
+        line += QChar(char16_t(code));
+      } else if (IsReservedSymbol(code)) {
+        AppendCharacterReference(line, code);
+      } else {
+        AppendCodePoint(line, code);
+      }
+      i += length - 1;
+      done = i + 1;
+    }
+    line += text.mid(done);
   }
 
   // A block quote whose first paragraph starts with the comment mark; the mark stands as a paragraph of

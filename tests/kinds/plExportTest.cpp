@@ -273,7 +273,12 @@ TEST(Export, AFragmentHasNoPageAroundItAndTheSameBlocks) {
   EXPECT_FALSE(fragment.contains(QStringLiteral("<html")));
   EXPECT_FALSE(fragment.contains(QStringLiteral("<style")));
   EXPECT_TRUE(fragment.startsWith(QStringLiteral("<p>Shopping list</p>\n"))) << fragment.toStdString();
-  EXPECT_TRUE(Export(*content, TExportFormat::Html).contains(fragment));
+  // A fragment has no style sheet: its signs carry their pictures themselves.
+  EXPECT_TRUE(fragment.contains(QStringLiteral("<img class=\"sign\" src=\"data:image/png;base64,")));
+  // Otherwise the same blocks as the page.
+  const TNodePtr<TKnot> withoutSigns = Content(QByteArray(kShopping).replace("<Star/>", "").constData());
+  EXPECT_TRUE(Export(*withoutSigns, TExportFormat::Html)
+                  .contains(Export(*withoutSigns, TExportFormat::Html, TExportExtent::Fragment)));
 }
 
 TEST(Export, EmptyParagraphsKeepTheirLineInHtmlAndTheTitleIsEscaped) {
@@ -308,8 +313,10 @@ TEST(Export, ALoadedDocumentIsWrittenToAFileThroughItsOwnSave) {
   const QByteArray bytes = ReadFileBytes(page);
   EXPECT_TRUE(bytes.startsWith("<!DOCTYPE html>"));
   EXPECT_TRUE(bytes.contains("<title>shopping</title>"));
-  EXPECT_TRUE(bytes.contains("alt=\"Star\" title=\"Star\""));
-  EXPECT_TRUE(bytes.contains("src=\"data:image/png;base64,iVBOR"));
+  // Each sign's picture stands once, in the style sheet; a sign is named for readers and on hover.
+  EXPECT_EQ(bytes.count("data:image/png;base64,iVBOR"), 6);
+  EXPECT_TRUE(bytes.contains(".sign-Star{background-image:url(data:image/png;base64,iVBOR"));
+  EXPECT_TRUE(bytes.contains("<span class=\"sign sign-Star\" role=\"img\" aria-label=\"Star\" title=\"Star\"></span>"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 and prints its outline as a reader sees it: one line per block, nested blocks indented by two spaces.
 
   t: "text"         a paragraph (or a run of inline content) with its exact text as a JSON string; a picture
-                    stands as {alt}, a line break as \\n, a link as [text](href), an inline comment as (text)
+                    (an img, or an element with the role img) stands as {alt}, a line break as \\n, a link as [text](href), an inline comment as (text)
   details open      a collapsible block (open or closed), followed by its summary line and its blocks
   summary: "text"
   UNSAFE ...        (first) an element or attribute that could run a script in a browser
@@ -34,6 +34,8 @@ def inline_one(child):
     name = local(child)
     if name == "img":
         return "{%s}" % child.get("alt", "")
+    if child.get("role") == "img":
+        return "{%s}" % child.get("aria-label", "")
     if name == "br":
         return "\n"
     if name == "a":
