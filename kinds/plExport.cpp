@@ -160,6 +160,12 @@ QString LinkTarget(QStringView token) {
 
 // Calls `text(start, length)` and `link(start, length, target)` for the pieces of `text` in order.
 template <class T, class L> void SplitLinks(QStringView text, T plain, L link) {
+  // Every link holds a colon; most paragraphs hold none and need no tokens.
+  if (!text.contains(u':')) {
+    if (!text.isEmpty())
+      plain(0, text.size());
+    return;
+  }
   qsizetype done = 0;
   ForEachLinkToken(text, [&](qsizetype start, qsizetype length) {
     const QString target = LinkTarget(text.mid(start, length));
@@ -545,11 +551,22 @@ private:
     qsizetype trail = line.size();
     while (trail > lead && isBlank(line[trail - 1]))
       --trail;
+    StartBlock();
+    if (lead == 0 && trail == line.size() && !NeedsLineStartEscape(line)) {
+      Line(line);  // the common case, without copies
+      return;
+    }
     QString body = line.mid(lead, trail - lead);
     if (lead == 0 && !body.isEmpty())
       EscapeLineStart(body);
-    StartBlock();
     Line(references(QStringView(line).left(lead)) + body + references(QStringView(line).mid(trail)));
+  }
+
+  static bool NeedsLineStartEscape(QStringView line) {
+    if (line.isEmpty())
+      return false;
+    const QChar first = line[0];
+    return first == u'#' || first == u'-' || first == u'+' || first == u'=' || (first >= u'0' && first <= u'9');
   }
 
   static void EscapeLineStart(QString &line) {
