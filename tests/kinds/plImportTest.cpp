@@ -51,6 +51,16 @@ TEST(Import, MarkdownComesBackTheSameAfterAnImport) {
   }
 }
 
+TEST(Import, TheProjectsTestDocumentsComeBackKnotForKnotFromTheirMarkdown) {
+  for (const char *path : {QN_SOURCE_DIR "/tests/cli/data/notes.qnt", QN_SOURCE_DIR "/tests/kinds/data/shopping.qnt"}) {
+    TNodePtr<TKnot> original = MakeNode<TKnot>();
+    original->LoadFromFile(QString::fromUtf8(path));
+    ASSERT_FALSE(original->HasParseError()) << path;
+    const TNodePtr<TKnot> imported = ImportText(Markdown(*original), TImportFormat::Markdown);
+    EXPECT_EQ(KnotText(*imported), KnotText(*original)) << path;
+  }
+}
+
 TEST(Import, TheDocumentExampleComesBackKnotForKnot) {
   const TNodePtr<TKnot> original = Parse(kRoundTrips[0]);
   const TNodePtr<TKnot> imported = ImportText(Markdown(*original), TImportFormat::Markdown);
