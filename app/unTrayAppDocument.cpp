@@ -12,6 +12,8 @@
 #include "diFiling.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
+#include "plExport.h"
+#include "plImport.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,15 +84,10 @@ private:
   TNodePtr<TKnot> FAfter;
 };
 
-// Copies `from` to a new file `to` through the file-system seam, with the permission bits (and, for root,
-// the owner) of `from`; an existing file is never replaced: false when `to` exists. Any other failure
+// Writes `bytes` to a new file `to` through the file-system seam, with the permission bits (and, for root,
+// the owner) of `access`; an existing file is never replaced: false when `to` exists. Any other failure
 // removes what was begun and raises EException as AtomicWriteFile does.
-bool CopyToNewFile(const QString &from, const QString &to) {
-  QFile source(from);
-  if (!source.open(QIODevice::ReadOnly))
-    throw EException(QStringLiteral("Cannot open file \"%1\". %2").arg(from, source.errorString()));
-  const QByteArray bytes = source.readAll();
-  const TFileAccess access = FileAccessOf(from);
+bool WriteNewFile(const QString &to, const QByteArray &bytes, const TFileAccess &access) {
   TFileSystem &fs = FileSystem();
   TFileSystem::THandle handle = -1;
   int error = fs.CreateExclusive(to, access.Permissions, handle);
@@ -111,6 +108,54 @@ bool CopyToNewFile(const QString &from, const QString &to) {
   if (error)
     throw EException(QStringLiteral("Cannot create file \"%1\". %2").arg(to, SystemErrorText(error)));
   return true;
+}
+
+// Copies `from` to a new file `to` as WriteNewFile writes it, as private as `from`.
+bool CopyToNewFile(const QString &from, const QString &to) {
+  QFile source(from);
+  if (!source.open(QIODevice::ReadOnly))
+    throw EException(QStringLiteral("Cannot open file \"%1\". %2").arg(from, source.errorString()));
+  return WriteNewFile(to, source.readAll(), FileAccessOf(from));
+}
+
+// `first` ("<name>.qnt"), or when that exists "<name>-2.qnt", "<name>-3.qnt"... : the first name `write`
+// creates anew, which is answered.
+QString WriteUniquelyNamed(const QString &first, const std::function<bool(const QString &)> &write) {
+  QString target = first;
+  for (int n = 2; !write(target); ++n)
+    target = first.chopped(4) + QLatin1Char('-') + QString::number(n) + QLatin1String(".qnt");
+  return target;
+}
+
+// Copies `from` to a new file `to` as WriteNewFile writes it.
+bool CopyToNewFile(const QString &from, const QString &to) {
+  QFile source(from);
+  if (!source.open(QIODevice::ReadOnly))
+    throw EException(QStringLiteral("Cannot open file \"%1\". %2").arg(from, source.errorString()));
+  return WriteNewFile(to, source.readAll());
+}
+
+// `first` ("<name>.qnt"), or when that exists "<name>-2.qnt", "<name>-3.qnt"... : the first name `write`
+// creates anew, which is answered.
+QString WriteUniquelyNamed(const QString &first, const std::function<bool(const QString &)> &write) {
+  QString target = first;
+  for (int n = 2; !write(target); ++n)
+    target = first.chopped(4) + QLatin1Char('-') + QString::number(n) + QLatin1String(".qnt");
+  return target;
+}
+
+// The file dialogs' types of documents, each by its name, the data format first (the save dialog's default).
+void AddDocumentFilters(TOpenSaveDialog &dialog) {
+  const auto add = [&dialog](const char *ext, int name, bool open, bool save) {
+    TFileFilter &filter = dialog.FileFilters().Add(QString::fromLatin1(ext), LoadString(name));
+    filter.UseForOpen = open;
+    filter.UseForSave = save;
+  };
+  add("qnt", sidFormatDataFiles, true, true);
+  add("txt", sidFormatPlainText, true, false);
+  add("md", sidFormatMarkdown, true, true);
+  add("markdown", sidFormatMarkdown, true, false);
+  add("html", sidFormatHtml, false, true);
 }
 
 }  // namespace
@@ -240,10 +285,7 @@ QString TTrayAppDocument::NewerRecoveryFile(const TDataFiles &files) const {
 }
 
 QString TTrayAppDocument::CopyAside(const QString &dataFileName, const QString &firstName) {
-  QString target = firstName;
-  for (int n = 2; !CopyToNewFile(dataFileName, target); ++n)
-    target = firstName.chopped(4) + QLatin1Char('-') + QString::number(n) + QLatin1String(".qnt");
-  return target;
+  return WriteUniquelyNamed(firstName, [&dataFileName](const QString &to) { return CopyToNewFile(dataFileName, to); });
 }
 
 void TTrayAppDocument::KeepOtherVersion(const QString &dataFileName) {
@@ -412,7 +454,7 @@ void TTrayAppDocument::AutoSave() {
 
 void TTrayAppDocument::Import() {
   TOpenSaveDialog dialog;
-  dialog.FileFilters().Add(QStringLiteral("qnt"), QString());
+  AddDocumentFilters(dialog);
   if (!dialog.ExecuteOpen())
     return;
   ImportFile(dialog.FileName());
@@ -420,9 +462,9 @@ void TTrayAppDocument::Import() {
 
 void TTrayAppDocument::ImportFile(const QString &fileName) {
   TWaitCursor wait;
-  TNodePtr<TKnot> knot = MakeNode<TKnot>();
+  TNodePtr<TKnot> knot;
   try {
-    knot->LoadFromFile(fileName);
+    knot = ReadImportFile(fileName);
   } catch (const EException &e) {
     ShowMessageBox(e.Message(), {}, mbIconError);
     return;
@@ -432,20 +474,57 @@ void TTrayAppDocument::ImportFile(const QString &fileName) {
     ShowMessageBox(LoadString(sidDataCorrupt), {}, mbIconError);
     return;
   }
+  QString copy;
+  try {
+    copy = CopyBeforeImport();
+  } catch (const EException &e) {
+    ShowMessageBox(e.Message(), {}, mbIconError);
+    return;
+  }
   TPlainRoot &root = FSchemes.Root();
   root.FocusIfNotFocused();
   knot->SetAddedOptions(knot->AddedOptions() | koPositionalChildren);
   TSchemeOperation::Execute(MakeNode<TReplaceContentOperation>(root, std::move(knot)));
+  // Noted after the import, whose load starts the log afresh.
+  if (!copy.isEmpty()) {
+    const QString note = FormatString(sidBeforeImportCopied, {QDir::toNativeSeparators(copy)});
+    FSchemes.LogRoot().Messages().AddText(TElementMessageKind::Information, note);
+    std::fprintf(stderr, "Quillnote: %s\n", note.toLocal8Bit().constData());
+  }
+}
+
+QString TTrayAppDocument::BeforeImportCopyName(const QString &dataFileName, const QDate &date) {
+  const QFileInfo info(dataFileName);
+  return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(".before-import-") +
+         date.toString(QStringLiteral("yyyy_MM_dd")) + QLatin1String(".qnt");
+}
+
+QString TTrayAppDocument::CopyBeforeImport() {
+  if (FSchemes.Root().IsEmpty())
+    return {};  // nothing to lose
+  TNodePtr<TKnot> tree = MakeNode<TKnot>();
+  FSchemes.Document->SaveToKnot(FSchemes.Root(), fmDocument, *tree, TFilerOption::DocumentSave);
+  const QByteArray bytes = tree->ToBytes(teUtf8);
+  return WriteUniquelyNamed(BeforeImportCopyName(FFiles().Data, QDate::currentDate()),
+                            [&bytes, access = FileAccessOf(FFiles().Data)](const QString &to) {
+                              return WriteNewFile(to, bytes, access);
+                            });
 }
 
 void TTrayAppDocument::Export() {
   TOpenSaveDialog dialog;
-  dialog.FileFilters().Add(QStringLiteral("qnt"), QString());
+  AddDocumentFilters(dialog);
   dialog.SetFileName(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
   if (!dialog.ExecuteSave())
     return;
   try {
-    Save(dialog.FileName(), QString());
+    // The name's extension, which the chosen dialog entry gives a name typed without one, picks the format.
+    if (const std::optional<TExportFormat> format = ExportFormatOfFile(dialog.FileName())) {
+      TWaitCursor wait;
+      ExportDocumentFile(*FSchemes.Document, dialog.FileName(), *format);
+    } else {
+      Save(dialog.FileName(), QString());
+    }
   } catch (const EException &e) {
     ShowMessageBox(e.Message(), {}, mbIconError);
   }

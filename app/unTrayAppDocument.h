@@ -120,14 +120,20 @@ public:
   // Called whenever ChangesPending or SaveFailing changes (the window's title and the tray tip show them).
   void SetStateHandler(std::function<void()> handler) { FStateHandler = std::move(handler); }
 
-  // File > Import: the open dialog, then the chosen file's content replaces the document's as one undoable
-  // step. A file that cannot be read shows the read error; a damaged file or one that holds no document
-  // shows "Data provided are corrupt". In both cases the document stays unchanged.
+  // File > Import: the open dialog (data files, plain text and Markdown, each by name), then the chosen
+  // file's content replaces the document's as one undoable step. A file that cannot be read shows the read
+  // error; a damaged data file or one that holds no document shows "Data provided are corrupt". In both
+  // cases the document stays unchanged.
   void Import();
-  // Replaces the document's content by that of the document file `fileName` (Import after its dialog).
+  // Replaces the document's content by that of `fileName`, read by its extension (ReadImportFile; Import
+  // after its dialog). Undo ends with the program, so a document that is not empty is first written to a
+  // new file BeforeImportCopyName (made unique with "-2", "-3"...), which the log names; when that copy
+  // cannot be written, the error is shown and nothing is imported.
   void ImportFile(const QString &fileName);
-  // File > Export: the save dialog with today's date ("yyyy_mm_dd") as the name; the document is written
-  // there without a backup and FileName() becomes that file until the next save to the data file.
+  // File > Export: the save dialog (data file, Markdown, HTML page, each by name) with today's date
+  // ("yyyy_mm_dd") as the name. A name ending in .html/.htm or .md/.markdown gets the document exported in
+  // that format (ExportDocumentFile); any other is written as a data file without a backup, and
+  // FileName() becomes that file until the next save to the data file.
   void Export();
   // Files dropped on the window: given to the document's focused element. False when there is no name,
   // no focused element or it does not take them: the caller then beeps.
@@ -140,6 +146,9 @@ public:
   // The name of the copy of the data file that a recovery file replaced at the start:
   // "<base>.before-recovery-yyyy_mm_dd.qnt".
   static QString BeforeRecoveryCopyName(const QString &dataFileName, const QDate &date);
+  // The name of the copy of the document an import on `date` replaces: "<base>.before-import-yyyy_MM_dd.qnt"
+  // beside the data file.
+  static QString BeforeImportCopyName(const QString &dataFileName, const QDate &date);
   // Whether a backup last written at `backupTime` is refreshed by a save at `now` (a missing backup,
   // an invalid time, is always refreshed).
   static bool BackupIsDue(const QDateTime &backupTime, const QDateTime &now);
@@ -179,6 +188,9 @@ private:
   static void FocusFirst(TVisualElement &root);
   void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void CopyDamagedOriginal(const QString &dataFileName);
+  // Writes the document to its before-import copy and answers the copy's name (nothing is written for an
+  // empty document: an empty name); raises EException when the copy cannot be written.
+  QString CopyBeforeImport();
   void RefreshBackup(const QString &dataFileName, const QString &backupFileName);
   void SetState(TSaveState state);
   // SaveNow; a failure is shown when `showFailure` and answers false.

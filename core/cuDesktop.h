@@ -253,6 +253,10 @@ public:
   // Puts `richContent` (the knot's XML text) under the program's content type and `text` as its plain
   // text, together as the clipboard's content.
   virtual void SetRichContent(const QString &richContent, const QString &text) = 0;
+  // Adds `html` (an HTML fragment, UTF-8) as the text/html form of the content the last SetText or
+  // SetRichContent put on the clipboard, so that programs that take rich text but not this program's type
+  // (mail, office suites) receive it formatted. A clipboard that carries only text ignores it.
+  virtual void AddHtml(const QString &html) { (void)html; }
   // The plain text of the primary selection; empty when it holds none.
   virtual QString SelectionText() const = 0;
   // Offers `text` as the primary selection (nothing on a desktop without one).

@@ -181,3 +181,10 @@ constexpr int sidSearchWrappedToEnd = 4951;  // "Reached the beginning of the do
 constexpr int sidDataFileReplaced = 4910;  // "Another program replaced the data file; its version was kept as %1"
 constexpr int sidDataFileHardLinked = 4911;  // "The data file %1 has other names (hard links): they keep its old text, since every save writes a new file"
 constexpr int sidRecoveryFileLoaded = 4912;  // "The document was restored from the recovery file %1; the data file as it was is kept as %2"
+// Import and export formats: the names the file dialogs offer them by, and the note of the copy an import
+// leaves of the document it replaces.
+constexpr int sidFormatDataFiles = 4990;  // "Data Files"
+constexpr int sidFormatPlainText = 4991;  // "Plain Text"
+constexpr int sidFormatMarkdown = 4992;  // "Markdown Documents"
+constexpr int sidFormatHtml = 4993;  // "HTML Pages"
+constexpr int sidBeforeImportCopied = 4994;  // "The document as it was before the import was copied to %1"

@@ -1,5 +1,7 @@
 #include "diCommonElements.h"
 
+#include "plExport.h"
+
 #include "cuLocalization.h"
 #include "cuStrings.h"
 #include "diCanvas.h"
@@ -347,6 +349,9 @@ TCommonElements RegisterCommonElements() {
   FrameworkPalette();
   TextorFormatPalette();
   TitledPalette();
+
+  // A copy of text that holds these kinds offers it as HTML too, written as an export writes it.
+  SetClipboardHtmlWriter(&ClipboardHtml);
 
   TCommonElements r{};
   r.SmallImages = SchemeSmallImages().AddStrip(QStringLiteral("diCommonElementsSmallImages"));

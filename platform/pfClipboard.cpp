@@ -36,6 +36,19 @@ void TQtClipboard::SetRichContent(const QString &richContent, const QString &tex
   SystemClipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
+void TQtClipboard::AddHtml(const QString &html) {
+  // The clipboard's content cannot be changed in place: it is offered anew with every form it had. It is
+  // the content this program has just set (the call follows SetText or SetRichContent).
+  QClipboard *clipboard = SystemClipboard();
+  const QMimeData *current = clipboard->mimeData(QClipboard::Clipboard);
+  auto *data = new QMimeData;  // the clipboard takes it over
+  if (current)
+    for (const QString &format : current->formats())
+      data->setData(format, current->data(format));
+  data->setHtml(html);
+  clipboard->setMimeData(data, QClipboard::Clipboard);
+}
+
 QString TQtClipboard::SelectionText() const {
   QClipboard *clipboard = SystemClipboard();
   return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();

@@ -10,6 +10,7 @@ public:
   void SetText(const QString &text) override;
   QString RichContent() const override;
   void SetRichContent(const QString &richContent, const QString &text) override;
+  void AddHtml(const QString &html) override;
   QString SelectionText() const override;
   void SetSelectionText(const QString &text) override;
   QString Html() const override;

@@ -5,6 +5,37 @@
 
 namespace {
 
+// The extension of the first pattern of a Qt name filter ("HTML Page (*.html *.htm)" gives "html"); empty
+// when the filter has no pattern of the form "*.ext" (such as "All Files (*)").
+QString FirstSuffix(const QString &nameFilter) {
+  const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+  const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+  if (open < 0 || close < open)
+    return {};
+  const QString first = nameFilter.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0);
+  const bool plain = first.startsWith(QLatin1String("*.")) && first.size() > 2 && first.indexOf(QLatin1Char('*'), 1) < 0;
+  return plain ? first.mid(2) : QString();
+}
+
+// A name typed without extension gets the extension of the entry chosen in the save dialog, so that the
+// chosen entry decides the file's type; an entry without one keeps the request's default. The dialog
+// names the chosen entry by its shown text, which hides the pattern group, so the entry is found by
+// either form.
+void SuffixFollowsTheChosenEntry(QFileDialog &dialog, const QStringList &nameFilters, const QString &defaultSuffix) {
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, nameFilters, defaultSuffix](const QString &chosen) {
+                     QString suffix;
+                     for (const QString &filter : nameFilters) {
+                       const QString shown = filter.left(filter.lastIndexOf(QLatin1Char('('))).trimmed();
+                       if (chosen == filter || chosen == shown) {
+                         suffix = FirstSuffix(filter);
+                         break;
+                       }
+                     }
+                     dialog.setDefaultSuffix(suffix.isEmpty() ? defaultSuffix : suffix);
+                   });
+}
+
 bool Choose(const TFileDialogRequest &request, bool save, QString &fileName) {
   QWidget *parent = QApplication::activeWindow();
   QFileDialog dialog(parent, request.Title);
@@ -16,8 +47,10 @@ bool Choose(const TFileDialogRequest &request, bool save, QString &fileName) {
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.Filter.isEmpty())
     dialog.setNameFilters(request.Filter.split(QStringLiteral(";;")));
-  if (save && !request.DefaultSuffix.isEmpty())
+  if (save && !request.DefaultSuffix.isEmpty()) {
     dialog.setDefaultSuffix(request.DefaultSuffix);
+    SuffixFollowsTheChosenEntry(dialog, dialog.nameFilters(), request.DefaultSuffix);
+  }
   if (!request.FileName.isEmpty())
     dialog.selectFile(request.FileName);
   if (dialog.exec() != QDialog::Accepted)

@@ -28,6 +28,9 @@ packages=(
   xvfb xauth xdotool xclip x11-utils openbox trayer dbus-daemon imagemagick
   # fonts the themes and the tests rely on
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-noto-color-emoji fontconfig
+  # readers of exported documents the tests check them with: a strict HTML5 parser and a CommonMark/GFM
+  # renderer
+  python3-html5lib cmark-gfm
   # the toolkit's own texts (dialog buttons, key names) in the interface languages
   qt6-translations-l10n
 )

@@ -144,6 +144,12 @@ template <class F> void ForEachLinkToken(QStringView text, F found) {
   }
 }
 
+// The writer of the HTML fragment a copy offers beside its own content (text/html): the element kinds above
+// this layer know how their knots read as HTML and install it at start-up. Null (the default): copies offer
+// no HTML.
+using TClipboardHtmlWriter = QString (*)(const TKnot &content);
+void SetClipboardHtmlWriter(TClipboardHtmlWriter writer);
+
 // ---------------------------------------------------------------------------------------------------------
 // TSchemeTextor: the textor of a textor element. Its rules (breaks, tabs, widths, margins, attributes)
 // come from the element; it is created with its layout lock taken once (released when the element is

@@ -357,6 +357,18 @@ void TTextorElement::ReplaceSelection(const QString &text) {
 // ---------------------------------------------------------------------------------------------------------
 // Clipboard
 
+namespace {
+TClipboardHtmlWriter clipboardHtmlWriter = nullptr;
+
+// Offers the copied content (a "LoomContent" knot) also as an HTML fragment, when a writer is installed.
+void OfferClipboardHtml(const TKnot &content) {
+  if (clipboardHtmlWriter)
+    Clipboard().AddHtml(clipboardHtmlWriter(content));
+}
+}  // namespace
+
+void SetClipboardHtmlWriter(TClipboardHtmlWriter writer) { clipboardHtmlWriter = writer; }
+
 bool TTextorElement::CanCopy() { return FInteractive && FInteractive->HasSelection(); }
 
 bool TTextorElement::CanDelete() { return FInteractive && FInteractive->HasSelection() && !IsReadOnly(); }
@@ -374,6 +386,7 @@ void TTextorElement::Copy() {
     AppendRangeText(selection, text, TTextForm::Readable);
     Clipboard().SetRichContent(knot->GetText(), WithLineFeeds(text));
   }
+  OfferClipboardHtml(*knot);
   if (Sheet())
     Sheet()->EditabilityChanged(this);
 }

@@ -44,8 +44,13 @@ protected:
     return *FDocument;
   }
   QString Text() const { return FDocument->Root().Textor().Text(); }
-  // A change through the undo/redo engine, as typing makes one.
-  void Change(const QByteArray &content = Imported) { FDocument->ImportFile(File(QStringLiteral("in.qnt"), content)); }
+  // A change through the undo/redo engine, as typing makes one: the whole text replaced by the text of the
+  // one "Chars" of `content`. (Not an import, which leaves a copy of the document beside the data file.)
+  void Change(const QByteArray &content = Imported) {
+    TNodePtr<TKnot> knot = MakeNode<TKnot>();
+    knot->LoadFromBytes(content);
+    FDocument->Root().ReplaceWithText(knot->FirstKnot()->ReadStr(u"Value"), TEditRange::WholeText);
+  }
   QByteArray Data() const { return ReadFileBytes(FFiles.Data); }
   static void SetAge(const QString &path, int days) {
     QFile file(path);
@@ -157,7 +162,7 @@ TEST_F(Holder, FailuresOfTheFileSystemNeverDamageTheOldFile) {
     }
     EXPECT_EQ(Data(), Other) << fault;
     EXPECT_TRUE(FDocument->ChangesPending()) << fault;
-    EXPECT_EQ(FolderEntries(FDir.path()), QStringList({"Notes.qnt", "in.qnt"})) << fault;
+    EXPECT_EQ(FolderEntries(FDir.path()), QStringList({"Notes.qnt"})) << fault;
   }
 }
 
@@ -266,8 +271,19 @@ TEST_F(Holder, ImportReplacesTheContentInOneUndoableStep) {
   FDocument->Import();
   ASSERT_EQ(FDesktop.Dialogs.Kinds, QStringList{"open"});
   EXPECT_EQ(FDesktop.Dialogs.Requests[0].FileName, QString());
-  EXPECT_TRUE(FDesktop.Dialogs.Requests[0].Filter.contains(QLatin1String("*.qnt")));
+  // The types by name; the two Markdown extensions form one entry.
+  EXPECT_EQ(FDesktop.Dialogs.Requests[0].Filter,
+            QStringLiteral("Data Files (*.qnt) (*.qnt);;Plain Text (*.txt) (*.txt);;"
+                           "Markdown Documents (*.md, *.markdown) (*.md *.markdown);;All Files (*.*) (*)"));
   EXPECT_EQ(Text(), QStringLiteral("imported"));
+  // The replaced document was copied beside the data file first, and the log says where.
+  const QString copy = Path(QStringLiteral("Notes.before-import-%1.qnt")
+                                .arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+  EXPECT_TRUE(ReadFileBytes(copy).contains("<Chars Value=\"other\"/>"));
+  TElementMessages &log = static_cast<TLogRoot &>(*FDocument->LogScheme().Root()).Messages();
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_EQ(TElementMessages::MessageText(*log.Items(0)),
+            QStringLiteral("The document as it was before the import was copied to ") + QDir::toNativeSeparators(copy));
   EXPECT_EQ(FDocument->UndoRedo().UndoCount(), 1);
   // The step's name follows "Undo: " in the menu and so carries no accelerator marker of its own.
   EXPECT_EQ(FDocument->UndoRedo().NextUndo()->GetCaption(), QStringLiteral("Import from File"));
@@ -279,6 +295,52 @@ TEST_F(Holder, ImportReplacesTheContentInOneUndoableStep) {
   FDesktop.Dialogs.Answer.clear();
   FDocument->Import();
   EXPECT_EQ(FDocument->UndoRedo().UndoCount(), 1);
+}
+
+TEST_F(Holder, TextAndMarkdownAreImportedAndEveryImportLeavesACopyOfTheDocumentItReplaced) {
+  Open();
+  const QString date = QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"));
+  // An empty document has nothing to lose: no copy.
+  FDocument->ImportFile(File(QStringLiteral("in.txt"), "one\r\ntwo *x*\n"));
+  EXPECT_EQ(Text(), QStringLiteral("one\r\ntwo *x*"));
+  EXPECT_EQ(FolderEntries(FDir.path()), QStringList({"in.txt"}));
+  FDocument->ImportFile(File(QStringLiteral("in.md"), "<details>\n<summary>Cap</summary>\n\nin \\*x\\*\n\n</details>\n\n> \xF0\x9F\x92\xAC note\n"));
+  EXPECT_EQ(FDocument->UndoRedo().UndoCount(), 2);
+  TNodePtr<TKnot> saved = MakeNode<TKnot>();
+  FDocument->Scheme().SaveToKnot(FDocument->Root(), fmDocument, *saved, TFilerOption::DocumentSave);
+  EXPECT_EQ(saved->GetText(), QStringLiteral("<Quillnote FormatVersion=\"1.1\">\r\n"
+                                             "\t<LogicFrame Expanded=\"0\">\r\n\t\t<Caption>\r\n\t\t\t<Chars Value=\"Cap\"/>\r\n"
+                                             "\t\t</Caption>\r\n\t\t<Content>\r\n\t\t\t<Chars Value=\"in *x*\"/>\r\n"
+                                             "\t\t</Content>\r\n\t</LogicFrame><Br/>\r\n\t<Comment>\r\n"
+                                             "\t\t<Chars Value=\"note\"/>\r\n\t</Comment>\r\n</Quillnote>\r\n"));
+  // A second import the same day: a copy of its own, named apart.
+  FDocument->ImportFile(Path(QStringLiteral("in.txt")));
+  EXPECT_EQ(FolderEntries(FDir.path()), QStringList({QStringLiteral("Notes.before-import-%1-2.qnt").arg(date),
+                                                     QStringLiteral("Notes.before-import-%1.qnt").arg(date),
+                                                     QStringLiteral("in.md"), QStringLiteral("in.txt")}));
+  EXPECT_TRUE(ReadFileBytes(Path(QStringLiteral("Notes.before-import-%1.qnt").arg(date))).contains("two *x*"));
+  EXPECT_TRUE(ReadFileBytes(Path(QStringLiteral("Notes.before-import-%1-2.qnt").arg(date))).contains("LogicFrame"));
+  // One undo brings back the document each import replaced.
+  FDocument->UndoRedo().Undo();
+  TNodePtr<TKnot> undone = MakeNode<TKnot>();
+  FDocument->Scheme().SaveToKnot(FDocument->Root(), fmDocument, *undone, TFilerOption::DocumentSave);
+  EXPECT_EQ(undone->GetText(), saved->GetText());
+  FDocument->UndoRedo().Undo();
+  EXPECT_EQ(Text(), QStringLiteral("one\r\ntwo *x*"));
+}
+
+TEST_F(Holder, AnImportWhoseCopyCannotBeWrittenImportsNothing) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  Open();
+  {
+    TFaultyFileSystem faulty(fFullDisk);
+    FDocument->ImportFile(File(QStringLiteral("in.txt"), "new"));
+  }
+  ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
+  EXPECT_TRUE(FDesktop.Ui.Boxes[0].Text.contains(QLatin1String("before-import"))) << FDesktop.Ui.Boxes[0].Text.toStdString();
+  EXPECT_EQ(Text(), QStringLiteral("other"));
+  EXPECT_EQ(FDocument->UndoRedo().UndoCount(), 0);
+  EXPECT_EQ(FolderEntries(FDir.path()), QStringList({"Notes.qnt", "in.txt"}));
 }
 
 TEST_F(Holder, ImportOfADamagedForeignOrUnreadableFileLeavesTheDocumentAlone) {
@@ -335,6 +397,28 @@ TEST_F(Holder, ExportWritesTodaysFileAndTheNextRenamedSaveGoesToTheDataFile) {
   QFile::remove(FFiles.Data);
   EXPECT_TRUE(FDocument->SaveIfRenamed());
   EXPECT_FALSE(QFile::exists(FFiles.Data));
+}
+
+TEST_F(Holder, ExportToAnHtmlOrMarkdownNameWritesThatFormatAndLeavesTheDocumentsFile) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  Open();
+  FDesktop.Dialogs.Answer = Path(QStringLiteral("page.html"));
+  FDocument->Export();
+  ASSERT_EQ(FDesktop.Dialogs.Requests.size(), 1);
+  EXPECT_EQ(FDesktop.Dialogs.Requests[0].Filter,
+            QStringLiteral("Data Files (*.qnt) (*.qnt);;Markdown Documents (*.md) (*.md);;HTML Pages (*.html) (*.html);;"
+                           "All Files (*.*) (*)"));
+  EXPECT_EQ(FDesktop.Dialogs.Requests[0].DefaultSuffix, QStringLiteral("qnt"));
+  const QByteArray page = ReadFileBytes(FDesktop.Dialogs.Answer);
+  EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
+  EXPECT_TRUE(page.contains("<title>page</title>"));
+  EXPECT_TRUE(page.contains("<p>other</p>"));
+  FDesktop.Dialogs.Answer = Path(QStringLiteral("notes.md"));
+  FDocument->Export();
+  EXPECT_EQ(ReadFileBytes(FDesktop.Dialogs.Answer), QByteArray("other\n"));
+  // An export to another format is no save of the document: its file stays the data file.
+  EXPECT_EQ(FDocument->FileName(), FFiles.Data);
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
 }
 
 TEST_F(Holder, CtrlSSavesAlsoWithoutChangesAndDroppedFilesNeedAnElementThatTakesThem) {

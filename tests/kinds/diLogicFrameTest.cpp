@@ -483,6 +483,26 @@ TEST_F(Frames, ACopiedFrameIsPastedWithCaptionContentAndNestedFramesAndRedoKeeps
   EXPECT_EQ(Saved(), pasted);
 }
 
+TEST_F(Frames, ACopyOffersTheSelectionAsAnHtmlFragmentBesideItsOwnContent) {
+  OpenContent("<LogicFrame Expanded=\"0\"><Caption><Star/><Chars Value=\"cap &lt;i&gt;\"/></Caption><Content>"
+              "<Chars Value=\"body\"/></Content></LogicFrame><Br/><Chars Value=\"end &amp; more\"/>");
+  FSheet.SetFocus(&Root());
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("0,0,1,3"), nullptr, nullptr);
+  Root().Copy();
+  EXPECT_FALSE(FDesktop.Clipboard.Rich.isEmpty());
+  const QString html = FDesktop.Clipboard.HtmlText;
+  EXPECT_FALSE(html.contains(QStringLiteral("<html"))) << html.toStdString();
+  EXPECT_TRUE(html.startsWith(QStringLiteral("<div class=\"p\"><details class=\"frame\" style=\""))) << html.toStdString();
+  EXPECT_FALSE(html.contains(QStringLiteral(" open>")));
+  EXPECT_TRUE(html.contains(QStringLiteral("alt=\"Star\" title=\"Star\" width=\"16\" height=\"16\">cap &lt;i&gt;</summary>")));
+  EXPECT_TRUE(html.endsWith(QStringLiteral("</details></div>\n<p>end</p>\n"))) << html.toStdString();
+  // Plain text goes as text, with its HTML form all the same.
+  Root().SetFocus({.Horizontal = true}, QStringLiteral("1,0,1,10"), nullptr, nullptr);
+  Root().Copy();
+  EXPECT_EQ(FDesktop.Clipboard.PlainText, QStringLiteral("end & more"));
+  EXPECT_EQ(FDesktop.Clipboard.HtmlText, QStringLiteral("<p>end &amp; more</p>\n"));
+}
+
 TEST_F(Frames, FindNextWalksIntoACollapsedFrameAndOpensIt) {
   OpenContent("<Chars Value=\"start\"/><Br/><LogicFrame Expanded=\"0\"><Caption><Chars Value=\"c\"/></Caption>"
               "<Content><Chars Value=\"the needle\"/></Content></LogicFrame>");

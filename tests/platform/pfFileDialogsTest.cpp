@@ -20,8 +20,10 @@ struct TSeen {
   QFileDialog::AcceptMode Mode = QFileDialog::AcceptOpen;
 };
 
-// Runs a dialog and, once it is up, records what it shows and accepts `answer` (cancels when empty).
-bool ShowDialog(bool save, const TFileDialogRequest &request, const QString &answer, QString &fileName, TSeen &seen) {
+// Runs a dialog and, once it is up, records what it shows, chooses the entry `entry` (the last when
+// negative) and accepts `answer` (cancels when empty).
+bool ShowDialog(bool save, const TFileDialogRequest &request, const QString &answer, QString &fileName, TSeen &seen,
+                int entry = -1) {
   QTimer::singleShot(0, [&] {
     auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -35,6 +37,14 @@ bool ShowDialog(bool save, const TFileDialogRequest &request, const QString &ans
     dialog->selectNameFilter(filters.last());
     if (auto *model = dialog->findChild<QFileSystemModel *>())
       seen.AllFilesPatterns = model->nameFilters();
+    if (entry >= 0) {
+      // As a user chooses it: the type list's entry becomes current and the list tells it was activated.
+      auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(types, nullptr);
+      types->setCurrentIndex(entry);
+      emit types->activated(entry);
+      emit types->textActivated(types->itemText(entry));
+    }
     if (answer.isEmpty()) {
       dialog->reject();
       return;
@@ -84,6 +94,28 @@ TEST(QtFileDialogs, SaveAddsTheDefaultSuffix) {
   EXPECT_EQ(seen.Mode, QFileDialog::AcceptSave);
   EXPECT_EQ(seen.DefaultSuffix, QStringLiteral("qnt"));
   EXPECT_EQ(fileName, dir.filePath(QStringLiteral("export.qnt")));
+}
+
+TEST(QtFileDialogs, ANameWithoutExtensionGetsTheExtensionOfTheChosenEntry) {
+  QTemporaryDir dir;
+  TFileDialogRequest request;
+  request.Filter = QStringLiteral("Data File (*.qnt);;HTML Page (*.html);;Markdown (*.md *.markdown);;All Files (*)");
+  request.DefaultSuffix = QStringLiteral("qnt");
+  const struct {
+    int Entry;
+    const char *Expected;
+  } cases[] = {{0, "note.qnt"}, {1, "note.html"}, {2, "note.md"}, {3, "note.qnt"}};
+  for (const auto &c : cases) {
+    QString fileName;
+    TSeen seen;
+    EXPECT_TRUE(ShowDialog(true, request, dir.filePath(QStringLiteral("note")), fileName, seen, c.Entry));
+    EXPECT_EQ(fileName, dir.filePath(QString::fromLatin1(c.Expected))) << c.Entry;
+  }
+  // A name typed with an extension keeps it, whatever the entry.
+  QString fileName;
+  TSeen seen;
+  EXPECT_TRUE(ShowDialog(true, request, dir.filePath(QStringLiteral("page.htm")), fileName, seen, 2));
+  EXPECT_EQ(fileName, dir.filePath(QStringLiteral("page.htm")));
 }
 
 }  // namespace

@@ -236,6 +236,7 @@ public:
     Rich = richContent;
     PlainText = text;
   }
+  void AddHtml(const QString &html) override { HtmlText = html; }
   QString SelectionText() const override { return Selection; }
   void SetSelectionText(const QString &text) override { Selection = text; }
   QString Html() const override { return HtmlText; }
@@ -251,6 +252,7 @@ public:
     Image.clear();
   }
 
+  // HtmlText is the text/html form: what a paste reads, and what Copy added to the content it set last.
   QString PlainText, Rich, Selection, HtmlText;
   QStringList Files;
   QByteArray Image;
