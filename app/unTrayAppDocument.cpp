@@ -197,7 +197,7 @@ void TTrayAppDocument::CopyDamagedOriginal(const QString &dataFileName) {
     FDamagedOriginal = false;  // nothing left to keep
     return;
   }
-  const QString first = DamagedCopyName(dataFileName, QDate::currentDate());
+  const QString first = DamagedCopyName(dataFileName, Clock().WallNow().date());
   QString target = first;
   for (int n = 2; !CopyToNewFile(dataFileName, target); ++n)
     target = first.chopped(4) + QLatin1Char('-') + QString::number(n) + QLatin1String(".qnt");
@@ -209,7 +209,7 @@ void TTrayAppDocument::CopyDamagedOriginal(const QString &dataFileName) {
 
 void TTrayAppDocument::RefreshBackup(const QString &dataFileName, const QString &backupFileName) {
   const QFileInfo backup(backupFileName);
-  if (!BackupIsDue(backup.exists() ? backup.lastModified() : QDateTime(), QDateTime::currentDateTime()))
+  if (!BackupIsDue(backup.exists() ? backup.lastModified() : QDateTime(), Clock().WallNow()))
     return;
   QFile data(dataFileName);
   if (!data.open(QIODevice::ReadOnly))
@@ -303,7 +303,7 @@ void TTrayAppDocument::ImportFile(const QString &fileName) {
 void TTrayAppDocument::Export() {
   TOpenSaveDialog dialog;
   dialog.FileFilters().Add(QStringLiteral("qnt"), QString());
-  dialog.SetFileName(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
+  dialog.SetFileName(Clock().WallNow().date().toString(QStringLiteral("yyyy_MM_dd")));
   if (!dialog.ExecuteSave())
     return;
   try {

@@ -41,6 +41,7 @@ public:
 // A clock whose timers never fire: nothing a benchmark measures waits for one.
 class TIdleTimerClock : public TClock {
 public:
+  QDateTime WallNow() const override { return QDateTime::currentDateTime(); }
   std::unique_ptr<TTimer> CreateTimer(TTimerMode, std::function<void()>) override {
     struct TIdle : TTimer {
       void Start(int) override { Active = true; }

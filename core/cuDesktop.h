@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -177,6 +178,9 @@ public:
   virtual ~TClock() = default;
   // Milliseconds of a monotonic clock; only differences between two readings mean anything.
   virtual qint64 NowMs() const = 0;
+  // The local calendar date and time (backup ages, dated file names). Unlike NowMs it may jump when the
+  // user or the network sets the system time, so it measures no intervals.
+  virtual QDateTime WallNow() const = 0;
   // A stopped timer that runs `handler` each time it fires. The timer may outlive the clock that made it
   // (then it never fires again).
   virtual std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) = 0;

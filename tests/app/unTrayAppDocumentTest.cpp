@@ -27,8 +27,13 @@ namespace {
 const QByteArray Imported = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"imported\"/></Quillnote>";
 const QByteArray Other = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"other\"/></Quillnote>";
 
+// The calendar-dependent behaviour (backup age, dated file names) is checked a tenth of a second before
+// midnight, where a reading of the system's calendar beside the fake clock would show another day.
+const QDateTime BeforeMidnight(QDate(2026, 12, 13), QTime(23, 59, 59, 900));
+
 class Holder : public ::testing::Test {
 protected:
+  Holder() { FDesktop.Clock.SetWallNow(BeforeMidnight); }
   QString Path(const QString &name) const { return FDir.filePath(name); }
   QString File(const QString &name, const QByteArray &bytes) const {
     WriteFileBytes(Path(name), bytes);
@@ -44,11 +49,12 @@ protected:
   // A change through the undo/redo engine, as typing makes one.
   void Change(const QByteArray &content = Imported) { FDocument->ImportFile(File(QStringLiteral("in.qnt"), content)); }
   QByteArray Data() const { return ReadFileBytes(FFiles.Data); }
-  static void SetAge(const QString &path, int days) {
+  void SetAge(const QString &path, int days) const {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(file.setFileTime(FDesktop.Clock.WallNow().addDays(-days), QFileDevice::FileModificationTime));
   }
+  QString Today() const { return FDesktop.Clock.WallNow().date().toString(QStringLiteral("yyyy_MM_dd")); }
   QStringList BoxTexts() const {
     QStringList texts;
     for (const TShownBox &box : FDesktop.Ui.Boxes)
@@ -202,9 +208,8 @@ TEST_F(Holder, TheBackupIsRefreshedWhenOlderThanFiveDaysAndDatedByTheCopy) {
 TEST_F(Holder, ADamagedDataFileIsCopiedAsideOnceBeforeTheFirstSave) {
   const QByteArray damaged = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"kept\"/><Chars Val";
   File(QStringLiteral("Notes.qnt"), damaged);
-  const QString copy = TTrayAppDocument::DamagedCopyName(FFiles.Data, QDate::currentDate());
-  EXPECT_EQ(QFileInfo(copy).fileName(),
-            QStringLiteral("Notes.damaged-%1.qnt").arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+  const QString copy = TTrayAppDocument::DamagedCopyName(FFiles.Data, FDesktop.Clock.WallNow().date());
+  EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("Notes.damaged-%1.qnt").arg(Today()));
   File(QFileInfo(copy).fileName(), "an earlier copy");  // the name is taken: the copy gets another
   Open();
   EXPECT_TRUE(FDocument->DamagedOriginalPending());
@@ -292,7 +297,7 @@ TEST_F(Holder, ExportWritesTodaysFileAndTheNextRenamedSaveGoesToTheDataFile) {
   FDesktop.Dialogs.Answer = Path(QStringLiteral("2026_12_13.qnt"));
   FDocument->Export();
   ASSERT_EQ(FDesktop.Dialogs.Kinds, QStringList{"save"});
-  EXPECT_EQ(FDesktop.Dialogs.Requests[0].FileName, QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
+  EXPECT_EQ(FDesktop.Dialogs.Requests[0].FileName, Today());
   EXPECT_EQ(FDesktop.Dialogs.Requests[0].DefaultSuffix, QStringLiteral("qnt"));
   EXPECT_TRUE(ReadFileBytes(FDesktop.Dialogs.Answer).contains("imported"));
   EXPECT_FALSE(QFile::exists(FFiles.Backup));
@@ -314,6 +319,33 @@ TEST_F(Holder, ExportWritesTodaysFileAndTheNextRenamedSaveGoesToTheDataFile) {
   QFile::remove(FFiles.Data);
   EXPECT_TRUE(FDocument->SaveIfRenamed());
   EXPECT_FALSE(QFile::exists(FFiles.Data));
+}
+
+TEST_F(Holder, TheCalendarComesFromTheClockSoMidnightTurnsWhenTheClockSays) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  File(QStringLiteral("NotesBackup.qnt"), "old backup");
+  // Dated five days back at the day's start: not yet due before midnight, due from midnight on.
+  QFile backup(FFiles.Backup);
+  ASSERT_TRUE(backup.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(backup.setFileTime(QDateTime(QDate(2026, 12, 8), QTime(0, 0)), QFileDevice::FileModificationTime));
+  backup.close();
+  Open();
+  FDesktop.Dialogs.Answer = Path(QStringLiteral("export.qnt"));
+  struct TStep {
+    qint64 AdvanceMs;
+    const char *ExportName;
+    bool BackupRefreshed;
+  };
+  for (const TStep &step : {TStep{0, "2026_12_13", false}, TStep{100, "2026_12_14", true}}) {
+    FDesktop.Clock.Advance(step.AdvanceMs);
+    FDesktop.Dialogs.Requests.clear();
+    FDocument->Export();
+    ASSERT_EQ(FDesktop.Dialogs.Requests.size(), 1);
+    EXPECT_EQ(FDesktop.Dialogs.Requests[0].FileName, QLatin1String(step.ExportName));
+    ASSERT_TRUE(FDocument->SaveByUser());
+    const QByteArray kept = ReadFileBytes(FFiles.Backup);
+    EXPECT_EQ(kept != "old backup" && kept.contains("other"), step.BackupRefreshed) << step.ExportName;
+  }
 }
 
 TEST_F(Holder, CtrlSSavesAlsoWithoutChangesAndDroppedFilesNeedAnElementThatTakesThem) {

@@ -119,17 +119,22 @@ public:
 // Time that passes only when the test says so. Timers fire inside Advance in the order of their due
 // times; ties go in the order the timers were started, and a repeating timer counts as started again each
 // time it fires. Each fires at its own moment: NowMs() inside a handler is the handler's due time. Handlers
-// may start, stop and destroy timers, their own included.
+// may start, stop and destroy timers, their own included. The calendar moves with the monotonic time: it
+// starts at a fixed local moment (noon of 2026-06-15, so that no test meets midnight by chance) and
+// Advance moves both.
 class TFakeClock : public TClock {
 public:
   TFakeClock();
   qint64 NowMs() const override;
+  QDateTime WallNow() const override;
   std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) override;
 
   // Moves time forward by `ms` (at least 0), firing every timer that falls due on the way.
   void Advance(qint64 ms);
   // Timers counting down now.
   int ActiveTimers() const;
+  // Sets the calendar reading of this moment; later readings follow Advance. Fires no timer.
+  void SetWallNow(const QDateTime &now);
 
   struct TState;
 
