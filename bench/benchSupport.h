@@ -35,6 +35,8 @@ class TNoUserInterface : public TUserInterface {
 public:
   int MessageBox(const QString &, const QString &, int) override { return 1; }
   void SetWaitCursor(bool) override {}
+  void SetDragCursor(Qt::CursorShape) override {}
+  void ClearDragCursor() override {}
   void Beep() override {}
 };
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct TShownBox {
   QString Text;
@@ -27,12 +28,15 @@ public:
     return Answer;
   }
   void SetWaitCursor(bool waiting) override { CursorChanges.append(waiting); }
+  void SetDragCursor(Qt::CursorShape shape) override { DragCursor = shape; }
+  void ClearDragCursor() override { DragCursor.reset(); }
   void Beep() override { ++Beeps; }
 
   QList<TShownBox> Boxes;
   int Answer = idOk;
   std::function<void()> WhileShown;  // runs while a box is "open", as events on a real box's loop would
   QList<bool> CursorChanges;  // true: busy cursor shown, false: restored
+  std::optional<Qt::CursorShape> DragCursor;  // the drag cursor shown now
   int Beeps = 0;
 };
 
