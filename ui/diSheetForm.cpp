@@ -600,9 +600,6 @@ void TSheetForm::contextMenuEvent(QContextMenuEvent *event) {
   QPoint at = event->globalPos();
   if (event->reason() == QContextMenuEvent::Keyboard && !FCaretRect.isEmpty())
     at = ContentToScreen(FCaretRect.translated(0, FCaretRect.height()));
-  if (TVisualElement *focused = Sheet()->Focused())
-    if (focused->ContextPopup(this, at))
-      return;
   UpdateActions();
   FEditMenu->popup(at);
 }
