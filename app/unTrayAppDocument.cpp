@@ -196,7 +196,7 @@ void TTrayAppDocument::Open(const QSize &sheetSize) {
   QString aside;
   if (!recovery.isEmpty()) {
     try {
-      aside = CopyAside(files.Data, BeforeRecoveryCopyName(files.Data, QDate::currentDate()));
+      aside = CopyAside(files.Data, BeforeRecoveryCopyName(files.Data, Clock().WallNow().date()));
     } catch (const EException &) {
       recovery.clear();  // without its copy the data file's text would be lost at the next save
     }
@@ -292,7 +292,7 @@ void TTrayAppDocument::KeepOtherVersion(const QString &dataFileName) {
   TDiskState now;
   if (!ReadDiskState(dataFileName, now) || (FOnDisk && FDisk.SameContent(now)))
     return;  // none there (written anew), or the one we last read or wrote
-  const QString aside = CopyAside(dataFileName, ConflictCopyName(dataFileName, QDate::currentDate()));
+  const QString aside = CopyAside(dataFileName, ConflictCopyName(dataFileName, Clock().WallNow().date()));
   FDamagedOriginal = false;  // the damaged text we read is no longer there
   FOtherVersionNote = FormatString(sidDataFileReplaced, {QDir::toNativeSeparators(aside)});
   Note(FOtherVersionNote);
@@ -355,14 +355,14 @@ void TTrayAppDocument::CopyDamagedOriginal(const QString &dataFileName) {
     FDamagedOriginal = false;  // nothing left to keep
     return;
   }
-  const QString target = CopyAside(dataFileName, DamagedCopyName(dataFileName, QDate::currentDate()));
+  const QString target = CopyAside(dataFileName, DamagedCopyName(dataFileName, Clock().WallNow().date()));
   FDamagedOriginal = false;
   Note(FormatString(sidDamagedFileCopied, {QDir::toNativeSeparators(target)}));
 }
 
 void TTrayAppDocument::RefreshBackup(const QString &dataFileName, const QString &backupFileName) {
   const QFileInfo backup(backupFileName);
-  if (!BackupIsDue(backup.exists() ? backup.lastModified() : QDateTime(), QDateTime::currentDateTime()))
+  if (!BackupIsDue(backup.exists() ? backup.lastModified() : QDateTime(), Clock().WallNow()))
     return;
   QFile data(dataFileName);
   if (!data.open(QIODevice::ReadOnly))
@@ -505,7 +505,7 @@ QString TTrayAppDocument::CopyBeforeImport() {
   TNodePtr<TKnot> tree = MakeNode<TKnot>();
   FSchemes.Document->SaveToKnot(FSchemes.Root(), fmDocument, *tree, TFilerOption::DocumentSave);
   const QByteArray bytes = tree->ToBytes(teUtf8);
-  return WriteUniquelyNamed(BeforeImportCopyName(FFiles().Data, QDate::currentDate()),
+  return WriteUniquelyNamed(BeforeImportCopyName(FFiles().Data, Clock().WallNow().date()),
                             [&bytes, access = FileAccessOf(FFiles().Data)](const QString &to) {
                               return WriteNewFile(to, bytes, access);
                             });
@@ -514,7 +514,7 @@ QString TTrayAppDocument::CopyBeforeImport() {
 void TTrayAppDocument::Export() {
   TOpenSaveDialog dialog;
   AddDocumentFilters(dialog);
-  dialog.SetFileName(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
+  dialog.SetFileName(Clock().WallNow().date().toString(QStringLiteral("yyyy_MM_dd")));
   if (!dialog.ExecuteSave())
     return;
   try {

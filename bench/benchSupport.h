@@ -35,12 +35,15 @@ class TNoUserInterface : public TUserInterface {
 public:
   int MessageBox(const QString &, const QString &, int) override { return 1; }
   void SetWaitCursor(bool) override {}
+  void SetDragCursor(Qt::CursorShape) override {}
+  void ClearDragCursor() override {}
   void Beep() override {}
 };
 
 // A clock whose timers never fire: nothing a benchmark measures waits for one.
 class TIdleTimerClock : public TClock {
 public:
+  QDateTime WallNow() const override { return QDateTime::currentDateTime(); }
   std::unique_ptr<TTimer> CreateTimer(TTimerMode, std::function<void()>) override {
     struct TIdle : TTimer {
       void Start(int) override { Active = true; }

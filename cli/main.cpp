@@ -23,6 +23,8 @@ public:
     return 1;
   }
   void SetWaitCursor(bool) override {}
+  void SetDragCursor(Qt::CursorShape) override {}
+  void ClearDragCursor() override {}
   void Beep() override {}
 };
 }  // namespace

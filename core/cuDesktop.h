@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,7 @@
 #include <memory>
 
 // ---------------------------------------------------------------------------------------------------------
-// Message boxes, the wait cursor and the beep.
+// Message boxes, the wait and drag cursors and the beep.
 
 // Buttons and icon of a message box (combine one button set, one icon and one default button).
 enum : int {
@@ -48,6 +49,13 @@ public:
   // Shows (true) or takes away (false) the busy cursor over every window of the program. Calls come in
   // pairs, never nested: the nesting counter lives in BeginWait/EndWait (cuUtils).
   virtual void SetWaitCursor(bool waiting) = 0;
+  // Shows `shape` over every window of the program while an element holds the mouse (a drag, a pressed
+  // expand button), replacing the drag cursor shown before. The busy cursor stays in front of it: a drag
+  // cursor set or cleared during a wait shows only once the wait ends. Only this interface touches the
+  // toolkit's application-wide cursor, so that no window ends another one's cursor.
+  virtual void SetDragCursor(Qt::CursorShape shape) = 0;
+  // Takes the drag cursor away; nothing happens when none is shown.
+  virtual void ClearDragCursor() = 0;
   // The desktop's default alert sound.
   virtual void Beep() = 0;
 };
@@ -177,6 +185,9 @@ public:
   virtual ~TClock() = default;
   // Milliseconds of a monotonic clock; only differences between two readings mean anything.
   virtual qint64 NowMs() const = 0;
+  // The local calendar date and time (backup ages, dated file names). Unlike NowMs it may jump when the
+  // user or the network sets the system time, so it measures no intervals.
+  virtual QDateTime WallNow() const = 0;
   // A stopped timer that runs `handler` each time it fires. The timer may outlive the clock that made it
   // (then it never fires again).
   virtual std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) = 0;

@@ -360,7 +360,6 @@ public:
   virtual bool CanCopy() { return false; }
   virtual bool CanPaste();
   virtual void Delete() {}
-  virtual bool ContextPopup(QObject *window, const QPoint &screenPoint) { return false; }
   virtual void CopyText() {}
   virtual void Copy() {}
   // The mouse cursor at `point` (own coordinates); 0 is the default arrow.

@@ -27,6 +27,8 @@ TQtClock::TQtClock() { FElapsed.start(); }
 
 qint64 TQtClock::NowMs() const { return FElapsed.elapsed(); }
 
+QDateTime TQtClock::WallNow() const { return QDateTime::currentDateTime(); }
+
 std::unique_ptr<TTimer> TQtClock::CreateTimer(TTimerMode mode, std::function<void()> handler) {
   return std::make_unique<TQtTimer>(mode, std::move(handler));
 }

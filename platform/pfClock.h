@@ -9,6 +9,7 @@ class TQtClock : public TClock {
 public:
   TQtClock();
   qint64 NowMs() const override;
+  QDateTime WallNow() const override;
   std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) override;
 
 private:

@@ -55,11 +55,38 @@ int TQtUserInterface::MessageBox(const QString &text, const QString &caption, in
   return escape.Answer;
 }
 
-void TQtUserInterface::SetWaitCursor(bool waiting) {
-  if (waiting)
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-  else
+TQtUserInterface::~TQtUserInterface() {
+  if (FOverridden)
     QGuiApplication::restoreOverrideCursor();
+}
+
+void TQtUserInterface::SetWaitCursor(bool waiting) {
+  FWaiting = waiting;
+  ApplyCursor();
+}
+
+void TQtUserInterface::SetDragCursor(Qt::CursorShape shape) {
+  FDragShape = shape;
+  ApplyCursor();
+}
+
+void TQtUserInterface::ClearDragCursor() {
+  FDragShape.reset();
+  ApplyCursor();
+}
+
+void TQtUserInterface::ApplyCursor() {
+  const std::optional<Qt::CursorShape> wanted = FWaiting ? std::optional(Qt::WaitCursor) : FDragShape;
+  if (!wanted) {
+    if (FOverridden)
+      QGuiApplication::restoreOverrideCursor();
+    FOverridden = false;
+  } else if (FOverridden) {
+    QGuiApplication::changeOverrideCursor(QCursor(*wanted));
+  } else {
+    QGuiApplication::setOverrideCursor(QCursor(*wanted));
+    FOverridden = true;
+  }
 }
 
 void TQtUserInterface::Beep() { QApplication::beep(); }

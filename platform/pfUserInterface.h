@@ -3,9 +3,23 @@
 
 #include "cuDesktop.h"
 
+#include <optional>
+
 class TQtUserInterface : public TUserInterface {
 public:
+  ~TQtUserInterface() override;
   int MessageBox(const QString &text, const QString &caption, int flags) override;
   void SetWaitCursor(bool waiting) override;
+  void SetDragCursor(Qt::CursorShape shape) override;
+  void ClearDragCursor() override;
   void Beep() override;
+
+private:
+  // Puts the one cursor wanted now (busy before drag) on Qt's override stack, which holds at most that one
+  // entry of ours.
+  void ApplyCursor();
+
+  bool FWaiting = false;
+  std::optional<Qt::CursorShape> FDragShape;
+  bool FOverridden = false;  // our entry is on Qt's override stack
 };

@@ -2,6 +2,7 @@
 #include "cuClasses.h"
 #include "cuUtils.h"
 #include "diResources.h"
+#include "pfApplication.h"
 #include "pfPlatform.h"
 #include "unStartup.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char **argv) {
   // the program needs of the window system (activation by a second start, among others).
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication application(argc, argv);
+  TGuardedApplication application(argc, argv);
   // The desktop entry's id is the window's class (X11) and app id (Wayland), and the tray item's id:
   // the desktop finds the installed entry's name and icon by it.
   QCoreApplication::setApplicationName(QStringLiteral(QN_APP_ID));

@@ -76,15 +76,12 @@ bool TTextorInteractive::SetCaret(const TTextPosition &caret, bool atRowEnd, con
 }
 
 bool TTextorInteractive::MoveCaret(const TTextPosition &position, bool atRowEnd, TMoveOptions options) {
-  TTextPosition anchor = FAnchor, movingEnd = FMovingEnd;
-  if (!options.KeepSelection) {
-    if (!options.Extend)
-      anchor = position;
-    else if (!HasSelection())
-      anchor = FCaret;
-    movingEnd = position;
-  }
-  return SetCaret(position, atRowEnd, movingEnd, anchor);
+  TTextPosition anchor = FAnchor;
+  if (!options.Extend)
+    anchor = position;
+  else if (!HasSelection())
+    anchor = FCaret;
+  return SetCaret(position, atRowEnd, position, anchor);
 }
 
 namespace {

@@ -123,11 +123,10 @@ public:
   // Answers whether anything changed.
   bool SetCaret(const TTextPosition &caret, bool atRowEnd, const TTextPosition &movingEnd,
                 const TTextPosition &anchor);
-  // Moves the caret to `position`. With KeepSelection the selection stays; otherwise the anchor becomes
-  // the position (no Extend), stays (Extend with a selection), or becomes the old caret (Extend without).
+  // Moves the caret to `position`. The anchor becomes the position (no Extend), stays (Extend with a
+  // selection), or becomes the old caret (Extend without).
   struct TMoveOptions {
     bool Extend = false;
-    bool KeepSelection = false;
   };
   bool MoveCaret(const TTextPosition &position, bool atRowEnd, TMoveOptions options);
   // The caret at `position` with an empty selection, on the next row at a wrap point.

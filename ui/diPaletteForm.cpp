@@ -607,7 +607,6 @@ void TPaletteForm::ComputeHeights() {
   FMetrics.Top = 2 + (headers ? captionHeight + kCaptionGap : 0);
   FWindowHeight = (headers ? captionHeight + 2 + 5 : 2) + FMetrics.LargeHeight + 4;
   setFixedHeight(FWindowHeight);
-  FHeightsKnown = true;
 }
 
 void TPaletteForm::Rebuild() {
@@ -620,8 +619,6 @@ void TPaletteForm::Rebuild() {
   HideLabels();
   HideHint();
   FShortcuts.clear();
-  if (!FHeightsKnown)
-    ComputeHeights();
 
   TVisualElement *element = Element();
   TPaletteItemList items;

@@ -138,7 +138,6 @@ private:
   std::vector<TPalettePanel *> FPanels;  // children of this window
   TPaletteMetrics FMetrics;
   int FWindowHeight = 0;
-  bool FHeightsKnown = false;
   bool FGroupMode = false;
   bool FRebuilding = false;
   std::vector<std::pair<QString, TPaletteButton *>> FShortcuts;

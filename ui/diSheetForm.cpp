@@ -303,14 +303,10 @@ void TSheetForm::UpdateCursor() {
   const int id = Sheet() ? Sheet()->CursorId() : 0;
   if (Sheet() && Sheet()->Pressed()) {
     // The pressed element holds the mouse: its cursor shows wherever the pointer goes.
-    if (QGuiApplication::overrideCursor())
-      QGuiApplication::changeOverrideCursor(QCursor(SheetCursorShape(id)));
-    else
-      QGuiApplication::setOverrideCursor(QCursor(SheetCursorShape(id)));
+    UserInterface().SetDragCursor(SheetCursorShape(id));
     return;
   }
-  while (QGuiApplication::overrideCursor())
-    QGuiApplication::restoreOverrideCursor();
+  UserInterface().ClearDragCursor();
   viewport()->setCursor(QCursor(SheetCursorShape(id)));
 }
 
@@ -604,9 +600,6 @@ void TSheetForm::contextMenuEvent(QContextMenuEvent *event) {
   QPoint at = event->globalPos();
   if (event->reason() == QContextMenuEvent::Keyboard && !FCaretRect.isEmpty())
     at = ContentToScreen(FCaretRect.translated(0, FCaretRect.height()));
-  if (TVisualElement *focused = Sheet()->Focused())
-    if (focused->ContextPopup(this, at))
-      return;
   UpdateActions();
   FEditMenu->popup(at);
 }

@@ -30,8 +30,13 @@ namespace {
 const QByteArray Imported = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"imported\"/></Quillnote>";
 const QByteArray Other = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"other\"/></Quillnote>";
 
+// The calendar-dependent behaviour (backup age, dated file names) is checked a tenth of a second before
+// midnight, where a reading of the system's calendar beside the fake clock would show another day.
+const QDateTime BeforeMidnight(QDate(2026, 12, 13), QTime(23, 59, 59, 900));
+
 class Holder : public ::testing::Test {
 protected:
+  Holder() { FDesktop.Clock.SetWallNow(BeforeMidnight); }
   QString Path(const QString &name) const { return FDir.filePath(name); }
   QString File(const QString &name, const QByteArray &bytes) const {
     WriteFileBytes(Path(name), bytes);
@@ -52,10 +57,10 @@ protected:
     FDocument->Root().ReplaceWithText(knot->FirstKnot()->ReadStr(u"Value"), TEditRange::WholeText);
   }
   QByteArray Data() const { return ReadFileBytes(FFiles.Data); }
-  static void SetAge(const QString &path, int days) {
+  void SetAge(const QString &path, int days) const {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(file.setFileTime(FDesktop.Clock.WallNow().addDays(-days), QFileDevice::FileModificationTime));
   }
   QStringList LogTexts() const {
     TElementMessages &log = static_cast<TLogRoot &>(*FDocument->LogScheme().Root()).Messages();
@@ -75,6 +80,7 @@ protected:
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
   }
+  QString Today() const { return FDesktop.Clock.WallNow().date().toString(QStringLiteral("yyyy_MM_dd")); }
   QStringList BoxTexts() const {
     QStringList texts;
     for (const TShownBox &box : FDesktop.Ui.Boxes)
@@ -228,9 +234,8 @@ TEST_F(Holder, TheBackupIsRefreshedWhenOlderThanFiveDaysAndDatedByTheCopy) {
 TEST_F(Holder, ADamagedDataFileIsCopiedAsideOnceBeforeTheFirstSave) {
   const QByteArray damaged = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"kept\"/><Chars Val";
   File(QStringLiteral("Notes.qnt"), damaged);
-  const QString copy = TTrayAppDocument::DamagedCopyName(FFiles.Data, QDate::currentDate());
-  EXPECT_EQ(QFileInfo(copy).fileName(),
-            QStringLiteral("Notes.damaged-%1.qnt").arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+  const QString copy = TTrayAppDocument::DamagedCopyName(FFiles.Data, FDesktop.Clock.WallNow().date());
+  EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("Notes.damaged-%1.qnt").arg(Today()));
   File(QFileInfo(copy).fileName(), "an earlier copy");  // the name is taken: the copy gets another
   Open();
   EXPECT_TRUE(FDocument->DamagedOriginalPending());
@@ -278,7 +283,7 @@ TEST_F(Holder, ImportReplacesTheContentInOneUndoableStep) {
   EXPECT_EQ(Text(), QStringLiteral("imported"));
   // The replaced document was copied beside the data file first, and the log says where.
   const QString copy = Path(QStringLiteral("Notes.before-import-%1.qnt")
-                                .arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+                                .arg(Today()));
   EXPECT_TRUE(ReadFileBytes(copy).contains("<Chars Value=\"other\"/>"));
   TElementMessages &log = static_cast<TLogRoot &>(*FDocument->LogScheme().Root()).Messages();
   ASSERT_EQ(log.Count(), 1);
@@ -299,7 +304,7 @@ TEST_F(Holder, ImportReplacesTheContentInOneUndoableStep) {
 
 TEST_F(Holder, TextAndMarkdownAreImportedAndEveryImportLeavesACopyOfTheDocumentItReplaced) {
   Open();
-  const QString date = QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"));
+  const QString date = Today();
   // An empty document has nothing to lose: no copy.
   FDocument->ImportFile(File(QStringLiteral("in.txt"), "one\r\ntwo *x*\n"));
   EXPECT_EQ(Text(), QStringLiteral("one\r\ntwo *x*"));
@@ -375,7 +380,7 @@ TEST_F(Holder, ExportWritesTodaysFileAndTheNextRenamedSaveGoesToTheDataFile) {
   FDesktop.Dialogs.Answer = Path(QStringLiteral("2026_12_13.qnt"));
   FDocument->Export();
   ASSERT_EQ(FDesktop.Dialogs.Kinds, QStringList{"save"});
-  EXPECT_EQ(FDesktop.Dialogs.Requests[0].FileName, QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")));
+  EXPECT_EQ(FDesktop.Dialogs.Requests[0].FileName, Today());
   EXPECT_EQ(FDesktop.Dialogs.Requests[0].DefaultSuffix, QStringLiteral("qnt"));
   EXPECT_TRUE(ReadFileBytes(FDesktop.Dialogs.Answer).contains("imported"));
   EXPECT_FALSE(QFile::exists(FFiles.Backup));
@@ -419,6 +424,33 @@ TEST_F(Holder, ExportToAnHtmlOrMarkdownNameWritesThatFormatAndLeavesTheDocuments
   // An export to another format is no save of the document: its file stays the data file.
   EXPECT_EQ(FDocument->FileName(), FFiles.Data);
   EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
+}
+
+TEST_F(Holder, TheCalendarComesFromTheClockSoMidnightTurnsWhenTheClockSays) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  File(QStringLiteral("NotesBackup.qnt"), "old backup");
+  // Dated five days back at the day's start: not yet due before midnight, due from midnight on.
+  QFile backup(FFiles.Backup);
+  ASSERT_TRUE(backup.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(backup.setFileTime(QDateTime(QDate(2026, 12, 8), QTime(0, 0)), QFileDevice::FileModificationTime));
+  backup.close();
+  Open();
+  FDesktop.Dialogs.Answer = Path(QStringLiteral("export.qnt"));
+  struct TStep {
+    qint64 AdvanceMs;
+    const char *ExportName;
+    bool BackupRefreshed;
+  };
+  for (const TStep &step : {TStep{0, "2026_12_13", false}, TStep{100, "2026_12_14", true}}) {
+    FDesktop.Clock.Advance(step.AdvanceMs);
+    FDesktop.Dialogs.Requests.clear();
+    FDocument->Export();
+    ASSERT_EQ(FDesktop.Dialogs.Requests.size(), 1);
+    EXPECT_EQ(FDesktop.Dialogs.Requests[0].FileName, QLatin1String(step.ExportName));
+    ASSERT_TRUE(FDocument->SaveByUser());
+    const QByteArray kept = ReadFileBytes(FFiles.Backup);
+    EXPECT_EQ(kept != "old backup" && kept.contains("other"), step.BackupRefreshed) << step.ExportName;
+  }
 }
 
 TEST_F(Holder, CtrlSSavesAlsoWithoutChangesAndDroppedFilesNeedAnElementThatTakesThem) {
@@ -509,9 +541,9 @@ TEST_F(Holder, ADataFileReplacedByAnotherProgramIsKeptAsideBeforeOurSave) {
   ReplaceBehindOurBack(theirs);
   ASSERT_EQ(::chmod(QFile::encodeName(FFiles.Data).constData(), 0600), 0);
   FDesktop.Clock.Advance(10000);
-  const QString copy = TTrayAppDocument::ConflictCopyName(FFiles.Data, QDate::currentDate());
+  const QString copy = TTrayAppDocument::ConflictCopyName(FFiles.Data, FDesktop.Clock.WallNow().date());
   EXPECT_EQ(QFileInfo(copy).fileName(),
-            QStringLiteral("Notes.conflict-%1.qnt").arg(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+            QStringLiteral("Notes.conflict-%1.qnt").arg(Today()));
   EXPECT_EQ(ReadFileBytes(copy), theirs);
   EXPECT_EQ(Permissions(copy), 0600);  // as private as the data file
   EXPECT_TRUE(Data().contains("imported"));
@@ -543,7 +575,7 @@ TEST_F(Holder, ADataFileReplacedByAnotherProgramIsKeptAsideBeforeOurSave) {
   Change();
   WriteFileBytes(FFiles.Data, theirs);
   ASSERT_TRUE(FDocument->SaveByUser());
-  EXPECT_EQ(ReadFileBytes(TTrayAppDocument::ConflictCopyName(FFiles.Data, QDate::currentDate())), theirs);
+  EXPECT_EQ(ReadFileBytes(TTrayAppDocument::ConflictCopyName(FFiles.Data, FDesktop.Clock.WallNow().date())), theirs);
 }
 
 TEST_F(Holder, ADeletedDataFileIsWrittenAgainAtTheEnd) {
@@ -615,7 +647,7 @@ TEST_F(Holder, ANewerRecoveryFileIsLoadedAndTheDataFileKeptAside) {
   Open();
   EXPECT_EQ(Text(), QStringLiteral("recovered"));
   EXPECT_TRUE(FDocument->ChangesPending());  // not in the data file yet
-  const QString aside = TTrayAppDocument::BeforeRecoveryCopyName(FFiles.Data, QDate::currentDate());
+  const QString aside = TTrayAppDocument::BeforeRecoveryCopyName(FFiles.Data, FDesktop.Clock.WallNow().date());
   EXPECT_EQ(ReadFileBytes(aside), Other);
   EXPECT_TRUE(LogTexts().contains(QStringLiteral("The document was restored from the recovery file %1; the data file as it was is kept as %2")
                                       .arg(Path(QStringLiteral("recovery/NotesRecovery2.qnt")), aside)))
@@ -642,7 +674,7 @@ TEST_F(Holder, CopiesAreAsPrivateAsTheDataFileAndARootSaveKeepsItsOwner) {
   Open();
   Change();
   ASSERT_TRUE(FDocument->SaveByUser());
-  const QString damagedCopy = TTrayAppDocument::DamagedCopyName(FFiles.Data, QDate::currentDate());
+  const QString damagedCopy = TTrayAppDocument::DamagedCopyName(FFiles.Data, FDesktop.Clock.WallNow().date());
   for (const QString &path : {FFiles.Data, FFiles.Backup, damagedCopy}) {
     EXPECT_EQ(Permissions(path), 0600) << path.toStdString();
     struct stat info {};

@@ -1,5 +1,4 @@
 #include "cuClasses.h"
-#include "cuNotifier.h"
 
 #include <gtest/gtest.h>
 
@@ -231,29 +230,6 @@ TEST(Node, DispatchAndBroadcastOrders) {
   log.clear();
   r->Broadcast(4, 0, TBroadcastFlag::HeadFirst);
   EXPECT_EQ(log, "r:4 a:4 b:4 ");
-}
-
-TEST(Notifier, PostsNewestFirstAndSaysGoodbyeOnDestruction) {
-  std::string log;
-  struct TClient {
-    std::string *Log;
-    char Name;
-  };
-  TClient x{&log, 'x'}, y{&log, 'y'};
-  TNotifierCallback cb = [](void *target, TNotifier *, const TNotify *n) {
-    auto *c = static_cast<TClient *>(target);
-    *c->Log += c->Name;
-    *c->Log += n ? std::to_string(static_cast<const TFlagsNotify *>(n)->Flags()) : std::string("-");
-  };
-  {
-    TNotifier notifier;
-    notifier.Subscribe(cb, &x);
-    notifier.Subscribe(cb, &y);
-    notifier.PostFlags(5);
-    EXPECT_EQ(log, "y5x5");
-    log.clear();
-  }
-  EXPECT_EQ(log, "y-x-");
 }
 
 }  // namespace

@@ -74,3 +74,18 @@ TEST(FakeClock, ATimerOutlivingItsClockNeverFires) {
   timer->Start(1);
   timer.reset();
 }
+
+TEST(FakeClock, TheCalendarMovesWithTheClockAlsoInsideAHandler) {
+  TFakeClock clock;
+  clock.Advance(500);
+  clock.SetWallNow(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 900)));
+  QDate seenInHandler;
+  auto timer = clock.CreateTimer(TTimerMode::SingleShot, [&] { seenInHandler = clock.WallNow().date(); });
+  timer->Start(100);
+  clock.Advance(99);
+  EXPECT_EQ(clock.WallNow(), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)));
+  EXPECT_FALSE(seenInHandler.isValid());
+  clock.Advance(1);
+  EXPECT_EQ(seenInHandler, QDate(2027, 1, 1));
+  EXPECT_EQ(clock.NowMs(), 600);
+}

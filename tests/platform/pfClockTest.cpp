@@ -51,3 +51,12 @@ TEST(QtClock, RepeatingUntilStoppedAndStoppedStaysQuiet) {
     QCoreApplication::processEvents();
   EXPECT_FALSE(quietFired);
 }
+
+TEST(QtClock, TheCalendarIsTheSystemsLocalTime) {
+  TQtClock clock;
+  const QDateTime before = QDateTime::currentDateTime();
+  const QDateTime now = clock.WallNow();
+  EXPECT_EQ(now.timeSpec(), Qt::LocalTime);
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, QDateTime::currentDateTime());
+}

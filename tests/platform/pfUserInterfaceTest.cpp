@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // Shows a box and answers it once it is up: with `key` sent to it, or by clicking the button `click`.
@@ -50,6 +52,42 @@ TEST(QtUserInterface, WaitCursorOverridesEveryWindow) {
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   ui.SetWaitCursor(false);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The one cursor of the program on Qt's override stack: none, or its shape.
+std::optional<Qt::CursorShape> Overriding() {
+  const QCursor *cursor = QGuiApplication::overrideCursor();
+  return cursor ? std::optional(cursor->shape()) : std::nullopt;
+}
+
+TEST(QtUserInterface, TheBusyCursorStaysInFrontOfTheDragCursorUntilTheWaitEnds) {
+  TQtUserInterface ui;
+  enum class TCall { WaitOn, WaitOff, Drag, Copy, Clear };
+  const struct {
+    TCall Call;
+    std::optional<Qt::CursorShape> Shown;
+  } steps[] = {
+      {TCall::Drag, Qt::DragMoveCursor},    {TCall::Copy, Qt::DragCopyCursor}, {TCall::WaitOn, Qt::WaitCursor},
+      {TCall::Drag, Qt::WaitCursor},        {TCall::Clear, Qt::WaitCursor},    {TCall::Copy, Qt::WaitCursor},
+      {TCall::WaitOff, Qt::DragCopyCursor}, {TCall::Clear, std::nullopt},      {TCall::Clear, std::nullopt},
+      {TCall::WaitOn, Qt::WaitCursor},      {TCall::Drag, Qt::WaitCursor},     {TCall::WaitOff, Qt::DragMoveCursor},
+      {TCall::Clear, std::nullopt},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    switch (steps[i].Call) {
+    case TCall::WaitOn: ui.SetWaitCursor(true); break;
+    case TCall::WaitOff: ui.SetWaitCursor(false); break;
+    case TCall::Drag: ui.SetDragCursor(Qt::DragMoveCursor); break;
+    case TCall::Copy: ui.SetDragCursor(Qt::DragCopyCursor); break;
+    case TCall::Clear: ui.ClearDragCursor(); break;
+    }
+    EXPECT_EQ(Overriding(), steps[i].Shown) << "step " << i;
+  }
+  // Whatever else pushed an override cursor keeps it: the program pops only its own entry.
+  QGuiApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
+  ui.ClearDragCursor();
+  EXPECT_EQ(Overriding(), Qt::CrossCursor);
+  QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace

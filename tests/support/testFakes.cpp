@@ -12,6 +12,7 @@ struct TFakeClock::TState {
     std::function<void()> Handler;
   };
   qint64 Now = 0;
+  QDateTime WallAtZero{QDate(2026, 6, 15), QTime(12, 0)};  // the calendar reading when Now was 0
   quint64 NextOrder = 0;
   std::vector<TEntry *> Timers;  // every living timer of this clock
 };
@@ -52,6 +53,10 @@ private:
 TFakeClock::TFakeClock() : FState(std::make_shared<TState>()) {}
 
 qint64 TFakeClock::NowMs() const { return FState->Now; }
+
+QDateTime TFakeClock::WallNow() const { return FState->WallAtZero.addMSecs(FState->Now); }
+
+void TFakeClock::SetWallNow(const QDateTime &now) { FState->WallAtZero = now.addMSecs(-FState->Now); }
 
 std::unique_ptr<TTimer> TFakeClock::CreateTimer(TTimerMode mode, std::function<void()> handler) {
   return std::make_unique<TFakeTimer>(FState, mode, std::move(handler));

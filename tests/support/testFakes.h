@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct TShownBox {
   QString Text;
@@ -27,12 +28,15 @@ public:
     return Answer;
   }
   void SetWaitCursor(bool waiting) override { CursorChanges.append(waiting); }
+  void SetDragCursor(Qt::CursorShape shape) override { DragCursor = shape; }
+  void ClearDragCursor() override { DragCursor.reset(); }
   void Beep() override { ++Beeps; }
 
   QList<TShownBox> Boxes;
   int Answer = idOk;
   std::function<void()> WhileShown;  // runs while a box is "open", as events on a real box's loop would
   QList<bool> CursorChanges;  // true: busy cursor shown, false: restored
+  std::optional<Qt::CursorShape> DragCursor;  // the drag cursor shown now
   int Beeps = 0;
 };
 
@@ -119,17 +123,22 @@ public:
 // Time that passes only when the test says so. Timers fire inside Advance in the order of their due
 // times; ties go in the order the timers were started, and a repeating timer counts as started again each
 // time it fires. Each fires at its own moment: NowMs() inside a handler is the handler's due time. Handlers
-// may start, stop and destroy timers, their own included.
+// may start, stop and destroy timers, their own included. The calendar moves with the monotonic time: it
+// starts at a fixed local moment (noon of 2026-06-15, so that no test meets midnight by chance) and
+// Advance moves both.
 class TFakeClock : public TClock {
 public:
   TFakeClock();
   qint64 NowMs() const override;
+  QDateTime WallNow() const override;
   std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) override;
 
   // Moves time forward by `ms` (at least 0), firing every timer that falls due on the way.
   void Advance(qint64 ms);
   // Timers counting down now.
   int ActiveTimers() const;
+  // Sets the calendar reading of this moment; later readings follow Advance. Fires no timer.
+  void SetWallNow(const QDateTime &now);
 
   struct TState;
 

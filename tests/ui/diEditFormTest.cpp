@@ -6,6 +6,7 @@
 #include "cuKnot.h"
 #include "cuLocalization.h"
 #include "cuStrings.h"
+#include "cuUtils.h"
 #include "diCommonElements.h"
 #include "diFind.h"
 #include "diFindDialogs.h"
@@ -444,6 +445,44 @@ TEST_F(EditFormTest, TheUndoCaptionNamesTheOperationAndTheMenuKeepsThePlainOne) 
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_EQ(undo->text(), QStringLiteral("&Undo"));
   EXPECT_FALSE(Main().Action(TEditCommand::Paste)->isEnabled());  // nothing focused
+}
+
+TEST_F(EditFormTest, TheBusyCursorStaysThroughThePointersChangesAndThePressedCursorGoesThroughTheDesktop) {
+  Open("<Quillnote FormatVersion=\"1.1\"><Chars Value=\"https://example.org/a/long/path and some words after it\"/>"
+       "</Quillnote>");
+  Doc->Sheet->SetFocus(&Doc->Schemes.Root());
+  const auto send = [&](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), Main().viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Main().viewport(), &event);
+  };
+  const QRect caret = Main().CaretRect();
+  const int y = caret.center().y() - Main().ScrollPosition().y();
+  const QPoint link(caret.left() + 40, y), text(Main().ClientSize().width() - 60, y);
+  Desktop.Ui.CursorChanges.clear();  // the load's own wait
+  {
+    // A long operation (a paste, collapsing every frame) shows the busy cursor, here on Qt's override
+    // stack as the desktop's interface puts it; the pointer's shape changes under it meanwhile.
+    const TWaitCursor wait;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    send(QEvent::MouseMove, link, Qt::NoButton);
+    send(QEvent::MouseMove, text, Qt::NoButton);
+    send(QEvent::MouseMove, link, Qt::NoButton);
+    EXPECT_EQ(Main().viewport()->cursor().shape(), Qt::PointingHandCursor);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(Desktop.Ui.CursorChanges, QList<bool>{true});
+  }
+  EXPECT_EQ(Desktop.Ui.CursorChanges, (QList<bool>{true, false}));
+  // A pressed element's cursor shows over every window through the desktop, and goes with the release.
+  send(QEvent::MouseButtonPress, text, Qt::LeftButton);
+  send(QEvent::MouseMove, link, Qt::LeftButton);
+  ASSERT_NE(Doc->Sheet->Pressed(), nullptr);
+  EXPECT_EQ(Desktop.Ui.DragCursor, std::optional(SheetCursorShape(Doc->Sheet->CursorId())));
+  send(QEvent::MouseButtonRelease, link, Qt::NoButton);
+  EXPECT_EQ(Desktop.Ui.DragCursor, std::nullopt);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

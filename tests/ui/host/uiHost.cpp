@@ -24,7 +24,7 @@
 
 namespace {
 
-// Records the boxes and beeps and answers OK; the wait cursor is the desktop's own.
+// Records the boxes and beeps and answers OK; the wait and drag cursors are the desktop's own.
 class TRecordingUserInterface : public TUserInterface {
 public:
   // The desktop's own implementation, for the wait cursor; owned from here on.
@@ -34,6 +34,8 @@ public:
     return idOk;
   }
   void SetWaitCursor(bool waiting) override { FDesktop->SetWaitCursor(waiting); }
+  void SetDragCursor(Qt::CursorShape shape) override { FDesktop->SetDragCursor(shape); }
+  void ClearDragCursor() override { FDesktop->ClearDragCursor(); }
   void Beep() override { ++Beeps; }
 
   QStringList Boxes;
