@@ -127,23 +127,6 @@ QString WriteUniquelyNamed(const QString &first, const std::function<bool(const 
   return target;
 }
 
-// Copies `from` to a new file `to` as WriteNewFile writes it.
-bool CopyToNewFile(const QString &from, const QString &to) {
-  QFile source(from);
-  if (!source.open(QIODevice::ReadOnly))
-    throw EException(QStringLiteral("Cannot open file \"%1\". %2").arg(from, source.errorString()));
-  return WriteNewFile(to, source.readAll());
-}
-
-// `first` ("<name>.qnt"), or when that exists "<name>-2.qnt", "<name>-3.qnt"... : the first name `write`
-// creates anew, which is answered.
-QString WriteUniquelyNamed(const QString &first, const std::function<bool(const QString &)> &write) {
-  QString target = first;
-  for (int n = 2; !write(target); ++n)
-    target = first.chopped(4) + QLatin1Char('-') + QString::number(n) + QLatin1String(".qnt");
-  return target;
-}
-
 // The file dialogs' types of documents, each by its name, the data format first (the save dialog's default).
 void AddDocumentFilters(TOpenSaveDialog &dialog) {
   const auto add = [&dialog](const char *ext, int name, bool open, bool save) {
