@@ -188,17 +188,12 @@ void TMainForm::CreateMenus() {
       FDocument->Export();
   });
   FFileMenu->addSeparator();
-  // Printing arrives with its own part of the program; until then the items are there but disabled.
-  FFilePageSetup = FFileMenu->addAction(QString());
-  FFilePrint = FFileMenu->addAction(QString());
-  FFilePrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  CreatePrintItems();
   FFileMenu->addSeparator();
   FFileExit = FFileMenu->addAction(QString(), this, [this] {
     FForcedClose = true;
     close();
   });
-  FFilePageSetup->setEnabled(false);
-  FFilePrint->setEnabled(false);
 
   // The Edit and View items are the edit form's and its sheet form's own actions, which keep their
   // captions ("Undo: %s"), shortcuts and states up to date themselves.
@@ -248,6 +243,7 @@ void TMainForm::SetCaptions() {
   FFileExport->setText(LoadString(sidFileExport));
   FFilePageSetup->setText(LoadString(sidFilePageSetup));
   FFilePrint->setText(LoadString(sidFilePrint));
+  FFileExportPdf->setText(LoadString(sidFileExportPdf));
   FFileExit->setText(LoadString(sidFileExit));
   FEditMenu->setTitle(LoadString(sidMenuEdit));
   FToolsMenu->setTitle(LoadString(sidMenuTools));
