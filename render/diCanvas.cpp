@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -166,10 +167,26 @@ void TCustomSheetCanvas::DrawPictureVector(const TPictureKey &key, const QRect &
     bitmap.SetSize(target.width(), target.height());
     bitmap.Clear(0);
     paint(bitmap);
-    it = FPictures.emplace(key, bitmap.ToImage()).first;
-    FPicturePixels += qint64(target.width()) * target.height();
+    // A picture of one colour (the page under the text, the inside of a long frame) goes out as a fill, or
+    // as nothing when transparent: a page-sized image on every page would make the PDF large and slow.
+    TPicture picture;
+    const TColor32 first = bitmap.Pixel(0, 0);
+    bool uniform = true;
+    for (int y = 0; y < bitmap.Height() && uniform; ++y) {
+      const TColor32 *line = bitmap.ScanLine(y);
+      uniform = std::all_of(line, line + bitmap.Width(), [first](TColor32 c) { return c == first; });
+    }
+    if (uniform && (first >> 24) == 0xFF)
+      picture.Fill = QColor::fromRgb(first);
+    else if (!uniform || (first >> 24) != 0)
+      picture.Image = bitmap.ToImage();
+    FPicturePixels += picture.Image.isNull() ? 1 : qint64(target.width()) * target.height();
+    it = FPictures.emplace(key, std::move(picture)).first;
   }
-  DeviceContext().drawImage(target.topLeft(), it->second);
+  if (it->second.Fill)
+    DeviceContext().fillRect(target, *it->second.Fill);
+  else if (!it->second.Image.isNull())
+    DeviceContext().drawImage(target.topLeft(), it->second.Image);
 }
 
 void TCustomSheetCanvas::DrawSkinImage(TSheetThemeElement skin, const QPoint &at, TColor32 tint) {

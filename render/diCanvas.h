@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QPainter;
 class TSchemeImages;
@@ -224,7 +225,11 @@ private:
   QTransform FVectorBase;                     // its transform from sheet coordinates at BeginVectorPaint
   QSize FVectorSize;                          // the painted rectangle's size
   // Pictures drawn by vector paints, by key, kept across paints up to a bounded number of pixels.
-  std::map<TPictureKey, QImage> FPictures;
+  struct TPicture {
+    QImage Image;               // null when the picture is one colour
+    std::optional<QColor> Fill;  // the colour of an opaque picture of one colour
+  };
+  std::map<TPictureKey, TPicture> FPictures;
   qint64 FPicturePixels = 0;
   QPoint FOrigin, FOffset;
   QRect FClip;
