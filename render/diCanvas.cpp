@@ -58,7 +58,7 @@ std::optional<std::pair<QImage *, QRect>> InPlaceArea(QPainter &painter, const Q
 }  // namespace
 
 void TCustomSheetCanvas::BeginPaint(const QRect &rect, QPainter *target) {
-  if (FBuffer)
+  if (Painting())
     throw EException(QStringLiteral("The sheet canvas is already painting"));
   if (rect.isEmpty())
     throw EException(QStringLiteral("The sheet canvas cannot paint an empty rectangle"));

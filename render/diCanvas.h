@@ -211,9 +211,12 @@ public:
 private:
   TBitmap32 &PaintBuffer() const;
   void FocusRect(const QRect &rect);
-  // Vector painting: draws `bitmap` with its top-left at `at` (element coordinates) onto the painter as
-  // an image; the same picture key draws the same image object, so that a PDF holds it once.
+  // Vector painting of an image cell at (x, y), element coordinates.
   void DrawCellVector(const TSchemeImages &images, int x, int y, int index);
+  // Vector painting of a picture onto `target` (element coordinates): `paint` draws it into a transparent
+  // bitmap of the target's size the first time its key is met; later draws of the key take the same image
+  // object, so that a PDF holds it once. A picture of one colour is drawn as a fill (opaque) or not at all
+  // (transparent).
   using TPictureKey = std::array<qint64, 7>;
   void DrawPictureVector(const TPictureKey &key, const QRect &target, const std::function<void(TBitmap32 &)> &paint);
 
