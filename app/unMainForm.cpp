@@ -210,10 +210,7 @@ void TMainForm::CreateMenus() {
       FDocument->Export();
   });
   FFileMenu->addSeparator();
-  // Printing arrives with its own part of the program; until then the items are there but disabled.
-  FFilePageSetup = FFileMenu->addAction(QString());
-  FFilePrint = FFileMenu->addAction(QString());
-  FFilePrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  CreatePrintItems();
   FFileMenu->addSeparator();
   FFileExit = FFileMenu->addAction(QString(), this, [this] {
     FForcedClose = true;
@@ -221,8 +218,6 @@ void TMainForm::CreateMenus() {
   });
   // As the desktop's programs have it (no palette item takes Q; a global hotkey on it is grabbed first).
   FFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  FFilePageSetup->setEnabled(false);
-  FFilePrint->setEnabled(false);
 
   // The Edit and View items are the edit form's and its sheet form's own actions, which keep their
   // captions ("Undo: %s"), shortcuts and states up to date themselves.
@@ -275,6 +270,7 @@ void TMainForm::SetCaptions() {
   FFileExport->setText(LoadString(sidFileExport));
   FFilePageSetup->setText(LoadString(sidFilePageSetup));
   FFilePrint->setText(LoadString(sidFilePrint));
+  FFileExportPdf->setText(LoadString(sidFileExportPdf));
   FFileExit->setText(LoadString(sidFileExit));
   FEditMenu->setTitle(LoadString(sidMenuEdit));
   FToolsMenu->setTitle(LoadString(sidMenuTools));

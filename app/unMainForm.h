@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "diPrintDialogs.h"
 #include "unTrayAppDocument.h"
 #include "unWindowRules.h"
 
@@ -133,6 +134,10 @@ private:
         *FHelpMenu = nullptr;
   QAction *FFileImport = nullptr, *FFileExport = nullptr, *FFilePageSetup = nullptr, *FFilePrint = nullptr,
           *FFileExit = nullptr;
+  // File > Page Setup, Print and Export as PDF (unMainFormPrint.cpp).
+  void CreatePrintItems();
+  QAction *FFileExportPdf = nullptr;
+  std::unique_ptr<TPrintCommands> FPrintCommands;
   QAction *FToolsSettings = nullptr, *FHelpOnlineHelp = nullptr, *FHelpCheckUpdates = nullptr,
           *FHelpProgramPage = nullptr, *FHelpForum = nullptr, *FHelpSendMessage = nullptr, *FHelpAbout = nullptr;
   QAction *FStayOnTopItem = nullptr;

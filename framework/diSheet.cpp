@@ -561,6 +561,15 @@ void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags
     PaintOverlay(*deviceContext);
 }
 
+void TSheet::PaintVector(QPainter &painter, const QRect &rect, TPaintFlags flags) {
+  if (rect.isEmpty())
+    return;
+  if (!FActive)
+    flags |= TPaintFlag::Inactive;
+  const TCustomSheetCanvas::TVectorPaintScope paint(*FCanvas, painter, rect);
+  FRoot->PaintElement(*FCanvas, flags | TPaintFlag::NoCaret | TPaintFlag::NoOverlay);
+}
+
 void TSheet::PaintOverlay(QPainter &deviceContext) {
   if (!FFocused)
     return;

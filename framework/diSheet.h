@@ -226,6 +226,10 @@ public:
   // element's overlay unless NoOverlay. Adds Inactive while the sheet is not active. A window's painter
   // over its raster image is painted in place, without the copy (TCustomSheetCanvas::BeginPaint).
   void Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags);
+  // Paints `rect` (sheet coordinates) onto `painter` as drawing (text as text, pictures as images; a
+  // printer's or a PDF's painter), through the painter's transform from sheet coordinates, clipped to the
+  // rect: the root element, never the caret nor the overlay (TCustomSheetCanvas::BeginVectorPaint).
+  void PaintVector(QPainter &painter, const QRect &rect, TPaintFlags flags);
   // The focused element's PaintOverlay with the origin at its place and the clip to its client area.
   void PaintOverlay(QPainter &deviceContext);
 

@@ -615,6 +615,18 @@ void TVisualElement::PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags
       PaintChild(canvas, flags, c);
 }
 
+void TVisualElement::CollectUnbreakable(std::vector<std::pair<std::int32_t, std::int32_t>> &spans) {
+  if (!FFirstVisualChild) {
+    const std::int32_t top = ToSheet(QPoint(0, 0)).y();
+    if (FHeight > 0)
+      spans.emplace_back(top, top + FHeight);
+    return;
+  }
+  for (TVisualElement *c = FFirstVisualChild; c; c = c->FNextVisualSibling)
+    if (c->IsVisible())
+      c->CollectUnbreakable(spans);
+}
+
 void TVisualElement::PaintDisabled(TCustomSheetCanvas &canvas) { canvas.DrawDisabledOverlay(ClientRect()); }
 
 void TVisualElement::PaintExternalEditing(TCustomSheetCanvas &canvas) {

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <Qt>
 
+#include <utility>
 #include <vector>
 
 #include <cstdint>
@@ -405,6 +406,12 @@ public:
   virtual void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift);
   // Drawing over the finished window picture while focused; origin and clip are the element's.
   virtual void PaintOverlay(QPainter &deviceContext) {}
+  // Printing: adds to `spans` the vertical stretches [first, second) of sheet rows, in sheet coordinates,
+  // that a page must not end inside: rows of text, pictures, signs. The base gives those of its visible
+  // visual children and, without any, its own bounds; an element whose children stand side by side or
+  // that lays out text itself answers its own. A container's frame is not kept together: it may run on
+  // over the next page.
+  virtual void CollectUnbreakable(std::vector<std::pair<std::int32_t, std::int32_t>> &spans);
   // A text from which SetFocus can restore the exact focus place.
   virtual void GetFocusData(QString &text) { text.clear(); }
   virtual void SelectAll() {}

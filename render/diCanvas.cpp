@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -57,7 +58,7 @@ std::optional<std::pair<QImage *, QRect>> InPlaceArea(QPainter &painter, const Q
 }  // namespace
 
 void TCustomSheetCanvas::BeginPaint(const QRect &rect, QPainter *target) {
-  if (FBuffer)
+  if (Painting())
     throw EException(QStringLiteral("The sheet canvas is already painting"));
   if (rect.isEmpty())
     throw EException(QStringLiteral("The sheet canvas cannot paint an empty rectangle"));
@@ -80,7 +81,29 @@ void TCustomSheetCanvas::BeginPaint(const QRect &rect, QPainter *target) {
   FClip = rect;
 }
 
+void TCustomSheetCanvas::BeginVectorPaint(QPainter &target, const QRect &rect) {
+  if (Painting())
+    throw EException(QStringLiteral("The sheet canvas is already painting"));
+  if (rect.isEmpty())
+    throw EException(QStringLiteral("The sheet canvas cannot paint an empty rectangle"));
+  FVector = &target;
+  target.save();
+  FVectorBase = target.transform();
+  FVectorSize = rect.size();
+  target.setClipRect(rect, Qt::IntersectClip);
+  FOrigin = rect.topLeft();
+  FOffset = QPoint(0, 0);
+  FClip = rect;
+  target.fillRect(rect, QColor::fromRgb(Theme().PageColor));
+}
+
 void TCustomSheetCanvas::EndPaint(QPainter *target) {
+  if (FVector) {
+    QPainter *painter = std::exchange(FVector, nullptr);
+    painter->restore();
+    FOffset = QPoint(0, 0);
+    return;
+  }
   TBitmap32 &buffer = PaintBuffer();
   FBuffer = nullptr;
   FOffset = QPoint(0, 0);
@@ -103,10 +126,18 @@ void TCustomSheetCanvas::Translate(int dx, int dy) {
 }
 
 bool TCustomSheetCanvas::IsVisible(const QRect &rect) const {
+  if (FVector)
+    return ToBuffer(rect).intersects(QRect(QPoint(0, 0), FVectorSize));
   return FBuffer && ToBuffer(rect).intersects(FBuffer->BoundsRect());
 }
 
 QPainter &TCustomSheetCanvas::DeviceContext() {
+  if (FVector) {
+    FVector->setTransform(QTransform::fromTranslate(FOffset.x(), FOffset.y()) * FVectorBase);
+    FVector->setRenderHint(QPainter::Antialiasing, false);
+    FVector->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return *FVector;
+  }
   QPainter &painter = PaintBuffer().Painter();
   const QPoint shift = FOffset - FOrigin;
   painter.setTransform(QTransform::fromTranslate(shift.x(), shift.y()));
@@ -118,13 +149,74 @@ QPainter &TCustomSheetCanvas::DeviceContext() {
 // ---------------------------------------------------------------------------------------------------------
 // Skins and images
 
+// Pictures of a vector paint are kept while they hold fewer pixels than this; then the store starts again.
+constexpr qint64 kPictureStoreLimit = qint64(4) << 20;
+
+// Kinds of the pictures a vector paint keeps (TPictureKey's first member).
+enum : qint64 { pkSkinImage = 1, pkNineSlice = 2, pkImageCell = 3 };
+
+void TCustomSheetCanvas::DrawPictureVector(const TPictureKey &key, const QRect &target,
+                                           const std::function<void(TBitmap32 &)> &paint) {
+  auto it = FPictures.find(key);
+  if (it == FPictures.end()) {
+    if (FPicturePixels > kPictureStoreLimit) {
+      FPictures.clear();
+      FPicturePixels = 0;
+    }
+    TBitmap32 bitmap;
+    bitmap.SetSize(target.width(), target.height());
+    bitmap.Clear(0);
+    paint(bitmap);
+    // A picture of one colour (the page under the text, the inside of a long frame) goes out as a fill, or
+    // as nothing when transparent: a page-sized image on every page would make the PDF large and slow.
+    TPicture picture;
+    const TColor32 first = bitmap.Pixel(0, 0);
+    bool uniform = true;
+    for (int y = 0; y < bitmap.Height() && uniform; ++y) {
+      const TColor32 *line = bitmap.ScanLine(y);
+      uniform = std::all_of(line, line + bitmap.Width(), [first](TColor32 c) { return c == first; });
+    }
+    if (uniform && (first >> 24) == 0xFF)
+      picture.Fill = QColor::fromRgb(first);
+    else if (!uniform || (first >> 24) != 0)
+      picture.Image = bitmap.ToImage();
+    FPicturePixels += picture.Image.isNull() ? 1 : qint64(target.width()) * target.height();
+    it = FPictures.emplace(key, std::move(picture)).first;
+  }
+  if (it->second.Fill)
+    DeviceContext().fillRect(target, *it->second.Fill);
+  else if (!it->second.Image.isNull())
+    DeviceContext().drawImage(target.topLeft(), it->second.Image);
+}
+
 void TCustomSheetCanvas::DrawSkinImage(TSheetThemeElement skin, const QPoint &at, TColor32 tint) {
+  if (FVector) {
+    const QRect rect(at, SkinSize(skin));
+    if (!rect.isEmpty() && IsVisible(rect))
+      DrawPictureVector({pkSkinImage, skin, tint, 0, 0, 0, 0}, rect,
+                        [&](TBitmap32 &bitmap) { Theme().DrawImage(skin, bitmap, QPoint(0, 0), tint); });
+    return;
+  }
   Theme().DrawImage(skin, PaintBuffer(), ToBuffer(at), tint);
 }
 
 void TCustomSheetCanvas::DrawSkin(TSheetThemeElement skin, const QRect &rect, TColor32 tint) {
-  if (IsVisible(rect))
-    Theme().DrawNineSlice(skin, PaintBuffer(), ToBuffer(rect), tint);
+  if (!IsVisible(rect))
+    return;
+  if (FVector) {
+    // Only the part on the page becomes a picture: a frame may be many pages tall.
+    const QRect part = rect & FClip;
+    if (part.isEmpty())
+      return;
+    const QPoint within = part.topLeft() - rect.topLeft();
+    DrawPictureVector({pkNineSlice, skin, tint, rect.width(), rect.height(), within.x() | (qint64(part.width()) << 32),
+                       within.y() | (qint64(part.height()) << 32)},
+                      part, [&](TBitmap32 &bitmap) {
+                        Theme().DrawNineSlice(skin, bitmap, rect.translated(-part.topLeft()), tint);
+                      });
+    return;
+  }
+  Theme().DrawNineSlice(skin, PaintBuffer(), ToBuffer(rect), tint);
 }
 
 QSize TCustomSheetCanvas::SkinSize(TSheetThemeElement skin) const { return Theme().Elements(skin).Cut.size(); }
@@ -145,17 +237,36 @@ QMargins TCustomSheetCanvas::SkinMouseTransparent(TSheetThemeElement skin) const
   return Theme().Elements(skin).MouseTransparent;
 }
 
+void TCustomSheetCanvas::DrawCellVector(const TSchemeImages &images, int x, int y, int index) {
+  const QRect rect(x, y, images.CellWidth(), images.CellHeight());
+  if (IsVisible(rect))
+    DrawPictureVector({pkImageCell, qint64(reinterpret_cast<quintptr>(&images)), index, 0, 0, 0, 0}, rect,
+                      [&](TBitmap32 &bitmap) { images.Draw(bitmap, 0, 0, index); });
+}
+
 void TCustomSheetCanvas::DrawCharImage(int x, int y, int index) {
+  if (FVector) {
+    DrawCellVector(SchemeCharImages(), x, y, index);
+    return;
+  }
   const QPoint at = ToBuffer(QPoint(x, y));
   SchemeCharImages().Draw(PaintBuffer(), at.x(), at.y(), index);
 }
 
 void TCustomSheetCanvas::DrawSmallImage(int x, int y, int index) {
+  if (FVector) {
+    DrawCellVector(SchemeSmallImages(), x, y, index);
+    return;
+  }
   const QPoint at = ToBuffer(QPoint(x, y));
   SchemeSmallImages().Draw(PaintBuffer(), at.x(), at.y(), index);
 }
 
 void TCustomSheetCanvas::DrawLargeImage(int x, int y, int index) {
+  if (FVector) {
+    DrawCellVector(SchemeLargeImages(), x, y, index);
+    return;
+  }
   const QPoint at = ToBuffer(QPoint(x, y));
   SchemeLargeImages().Draw(PaintBuffer(), at.x(), at.y(), index);
 }
@@ -221,6 +332,10 @@ int TCustomSheetCanvas::StoneTextWidth(const QString &text) {
 void TCustomSheetCanvas::FillRect(const QRect &rect, TColor color) {
   if (color == clNone)
     return;
+  if (FVector) {
+    DeviceContext().fillRect(rect, QColorFromPlatform(color));
+    return;
+  }
   const QRect r = ToBuffer(rect);
   PaintBuffer().FillRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), Color32FromPlatform(color));
 }
@@ -228,6 +343,18 @@ void TCustomSheetCanvas::FillRect(const QRect &rect, TColor color) {
 void TCustomSheetCanvas::DrawRect(const QRect &rect, int radius, TColor brushColor, TColor penColor) {
   if (rect.isEmpty())
     return;
+  if (radius <= 0 && FVector) {
+    if (penColor != clNone) {
+      QPainter &painter = DeviceContext();
+      const QColor pen = QColorFromPlatform(penColor);
+      painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), pen);
+      painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), pen);
+      painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), pen);
+      painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), pen);
+    }
+    FillRect(rect.adjusted(1, 1, -1, -1), brushColor);
+    return;
+  }
   if (radius <= 0) {
     const QRect r = ToBuffer(rect);
     const int x1 = r.left(), y1 = r.top(), x2 = x1 + r.width(), y2 = y1 + r.height();
@@ -249,13 +376,21 @@ void TCustomSheetCanvas::DrawRect(const QRect &rect, int radius, TColor brushCol
 }
 
 void TCustomSheetCanvas::DrawDisabledOverlay(const QRect &rect) {
+  if (FVector) {
+    DeviceContext().fillRect(rect, QColor::fromRgba(Theme().DisableColor));
+    return;
+  }
   const QRect r = ToBuffer(rect);
   PaintBuffer().FillRectBlended(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), Theme().DisableColor);
 }
 
 void TCustomSheetCanvas::DrawSelection(const QRect &rect, bool active) {
-  const QRect r = ToBuffer(rect);
   const TSheetTheme &theme = Theme();
+  if (FVector) {
+    DeviceContext().fillRect(rect, QColor::fromRgba(active ? theme.SelectColor : theme.SelectInactiveColor));
+    return;
+  }
+  const QRect r = ToBuffer(rect);
   PaintBuffer().FillRectBlended(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(),
                                 active ? theme.SelectColor : theme.SelectInactiveColor);
 }
@@ -263,6 +398,8 @@ void TCustomSheetCanvas::DrawSelection(const QRect &rect, bool active) {
 // The dots sit where the sheet coordinates x + y are even, so a frame drawn in two partial repaints
 // matches, and inverting keeps it visible on any background.
 void TCustomSheetCanvas::FocusRect(const QRect &rect) {
+  if (FVector)
+    return;
   TBitmap32 &buffer = PaintBuffer();
   const QRect r = ToBuffer(rect);
   const QRect visible = r & buffer.BoundsRect();

@@ -30,11 +30,17 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QTransform>
 #include <QString>
 
+#include <array>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QPainter;
+class TSchemeImages;
 class TSheetSettings;
 
 // QPainter::save for the lifetime of the scope, restore at its end.
@@ -97,7 +103,28 @@ public:
     TCustomSheetCanvas &FCanvas;
     bool FFinished = false;
   };
-  bool Painting() const { return FBuffer != nullptr; }
+  // Painting onto a painter as drawing, for a printer or a PDF file: nothing is rasterised but pictures
+  // (skins and image cells become images at their own resolution), text goes out as text. The painter's
+  // transform at this call maps sheet coordinates onto its device (the page's scale and place); the paint
+  // is clipped to `rect` (sheet coordinates), Origin is its top-left. There is no buffer (Buffer answers
+  // nullptr) and the dotted focus frames are not drawn (printing shows no caret). EndPaint ends it; its
+  // target is ignored, the drawing is on the painter already. The painter must stay active until then.
+  void BeginVectorPaint(QPainter &target, const QRect &rect);
+  // BeginVectorPaint for the lifetime of the scope.
+  class TVectorPaintScope {
+  public:
+    TVectorPaintScope(TCustomSheetCanvas &canvas, QPainter &target, const QRect &rect) : FCanvas(canvas) {
+      FCanvas.BeginVectorPaint(target, rect);
+    }
+    ~TVectorPaintScope() { FCanvas.EndPaint(nullptr); }
+    TVectorPaintScope(const TVectorPaintScope &) = delete;
+    TVectorPaintScope &operator=(const TVectorPaintScope &) = delete;
+
+  private:
+    TCustomSheetCanvas &FCanvas;
+  };
+  bool Painting() const { return FBuffer != nullptr || FVector != nullptr; }
+  bool PaintingVector() const { return FVector != nullptr; }
   // The buffer, between BeginPaint and EndPaint; nullptr otherwise.
   TBitmap32 *Buffer() const { return FBuffer; }
   QPoint Origin() const { return FOrigin; }
@@ -184,11 +211,29 @@ public:
 private:
   TBitmap32 &PaintBuffer() const;
   void FocusRect(const QRect &rect);
+  // Vector painting of an image cell at (x, y), element coordinates.
+  void DrawCellVector(const TSchemeImages &images, int x, int y, int index);
+  // Vector painting of a picture onto `target` (element coordinates): `paint` draws it into a transparent
+  // bitmap of the target's size the first time its key is met; later draws of the key take the same image
+  // object, so that a PDF holds it once. A picture of one colour is drawn as a fill (opaque) or not at all
+  // (transparent).
+  using TPictureKey = std::array<qint64, 7>;
+  void DrawPictureVector(const TPictureKey &key, const QRect &target, const std::function<void(TBitmap32 &)> &paint);
 
   TSheetSettings &FSettings;
   std::unique_ptr<TBitmap32> FBufferStorage;  // kept between paints, so the pixels are not reallocated
   TBitmap32 *FBuffer = nullptr;               // FBufferStorage while painting
   QPainter *FInPlaceTarget = nullptr;         // the target whose pixels FBufferStorage borrows
+  QPainter *FVector = nullptr;                // the painter of a vector paint
+  QTransform FVectorBase;                     // its transform from sheet coordinates at BeginVectorPaint
+  QSize FVectorSize;                          // the painted rectangle's size
+  // Pictures drawn by vector paints, by key, kept across paints up to a bounded number of pixels.
+  struct TPicture {
+    QImage Image;               // null when the picture is one colour
+    std::optional<QColor> Fill;  // the colour of an opaque picture of one colour
+  };
+  std::map<TPictureKey, TPicture> FPictures;
+  qint64 FPicturePixels = 0;
   QPoint FOrigin, FOffset;
   QRect FClip;
   const TLogicalFont *FStoneFont = nullptr, *FValueFont = nullptr, *FFixedFont = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -282,6 +283,10 @@ int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintS
   // wash the text out to a pale grey, and the text keeps the contrast the theme gives it.
   if (flags & TTextDrawFlag::Selected)
     canvas.DrawSelection(rect, !(flags & TTextDrawFlag::SecondSelectColor));
+  // On paper a row that a page break passes beside its text (next to a tall inline element) is painted on
+  // both pages; its glyphs go only to the page they stand on, so that the PDF's text holds them once.
+  if (canvas.PaintingVector() && !canvas.IsVisible(QRect(x, baseline - font.Ascent(), std::max(width, 1), font.Height())))
+    return width;
   font.DrawText(canvas.DeviceContext(), x, baseline, text, span,
                 canvas.Theme().TextColor(FColor, LinkKind() == lkHyperlink));
   return width;

@@ -26,6 +26,8 @@ packages=(
   # a private session bus for the desktop portal's stand-in, the clipboard read as other programs read it,
   # screenshots
   xvfb xauth xdotool xclip x11-utils openbox trayer dbus-daemon imagemagick
+  # reading printed PDF files back in the tests (pdftotext, pdffonts, pdfinfo, pdftoppm)
+  poppler-utils
   # fonts the themes and the tests rely on
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-noto-color-emoji fontconfig
   # readers of exported documents the tests check them with: a strict HTML5 parser and a CommonMark/GFM

@@ -29,6 +29,52 @@ const QString kFloating = QStringLiteral("Floating");
 QRect EdgesRect(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right, bottom)); }
 }  // namespace
 
+void TTextorElement::CollectUnbreakable(std::vector<std::pair<std::int32_t, std::int32_t>> &spans) {
+  if (LayoutLocked()) {
+    TCustomDropDownElement::CollectUnbreakable(spans);
+    return;
+  }
+  FTextor->SettleAll();
+  QMargins padding;
+  GetPadding(padding);
+  const std::int32_t top = ToSheet(QPoint(0, 0)).y() + padding.top();
+  // The inline elements by their place, in textor coordinates: rows and inline elements both run down the
+  // text in order, so one sweep finds the elements standing in each row.
+  std::vector<std::pair<std::int32_t, TVisualElement *>> inlines;
+  for (TVisualElement *c = FirstVisualChild(); c; c = c->NextVisualSibling())
+    if (c->IsVisible() && c->Height() > 0)
+      inlines.emplace_back(c->Top() - padding.top(), c);
+  std::sort(inlines.begin(), inlines.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::size_t next = 0;
+  for (TParagraph *p = FTextor->FirstParagraph(); p; p = p->Next())
+    for (const TRow &row : p->Rows()) {
+      if (row.Height() <= 0)
+        continue;
+      while (next < inlines.size() && inlines[next].first + inlines[next].second->Height() <= row.Top())
+        ++next;
+      // A comment or a logic frame in the row keeps its own rows together, not the whole of itself: a frame
+      // longer than a page goes on over the next one between two of its rows. A row of text and signs
+      // only stays whole.
+      bool holdsText = false;
+      for (std::size_t i = next; i < inlines.size() && inlines[i].first < row.Bottom; ++i) {
+        TVisualElement *element = inlines[i].second;
+        holdsText = holdsText || element->FirstVisualChild() || dynamic_cast<TTextorElement *>(element);
+      }
+      if (holdsText)
+        for (std::size_t i = next; i < inlines.size() && inlines[i].first < row.Bottom; ++i)
+          inlines[i].second->CollectUnbreakable(spans);
+      if (!holdsText) {
+        spans.emplace_back(top + row.Top(), top + row.Bottom);
+        continue;
+      }
+      // The row's own text: the line of the paragraph's font on the row's baseline.
+      const TTextAttributes &text = p->TextAttributes();
+      spans.emplace_back(top + std::max(row.Top(), row.Baseline() - text.Ascent()),
+                         top + std::min(row.Bottom, row.Baseline() + text.Descent()));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Links
 

@@ -354,6 +354,8 @@ public:
   // Nothing: inline elements are painted by their portions.
   void PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags) override {}
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
+  // The rows of the text (their inline elements stand inside them).
+  void CollectUnbreakable(std::vector<std::pair<std::int32_t, std::int32_t>> &spans) override;
   void Realign(const TRealignOptions &options) override;
   void GetAvailableSize(TVisualElement *child, QSize &size) override;
   void Activate() override;

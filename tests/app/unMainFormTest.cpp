@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QWindow>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +118,7 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
   // Disabled items (*) belong to parts of the program that arrive later; the Edit and View items are the edit
   // form's own actions, enabled by its rules: an empty document has nothing to undo, cut, copy or delete.
   EXPECT_EQ(items(0), QStringList({"&Import from File...", QStringLiteral("&Export to\u00a0File..."), "-",
-                                   "Page Set&up...*", "&Print...*", "-", "E&xit"}));
+                                   "Page Set&up...", "&Print...", "Export as P&DF...", "-", "E&xit"}));
   EXPECT_EQ(items(1), QStringList({"&Undo*", "Re&do*", "-", "Cu&t*", "&Copy*", "Copy as Te&xt", "&Paste", "De&lete*",
                                    "-", "&Find...", "Find &Next", "&Replace...", "-", "Select &All"}));
   EXPECT_EQ(items(2), QStringList({"Se&ttings...*"}));
@@ -129,6 +131,29 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
   ASSERT_TRUE(FDesktop.Instance.Handler);
   FDesktop.Instance.Handler();
   EXPECT_TRUE(FForm->isVisible());
+}
+
+TEST_F(MainForm, ExportAsPdfWritesTheNoteIntoTheFileChosen) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    GTEST_SKIP() << "poppler-utils are not installed";
+  FForm->Document->Sheet().DocumentRoot()->SetFocus({.Horizontal = true}, QString(), nullptr, nullptr);
+  for (const char16_t c : u"Printed words") {
+    char16_t ch = c;
+    if (ch)
+      FForm->Document->Sheet().KeyPress(ch);
+  }
+  const QString pdf = FDir.filePath(QStringLiteral("note.pdf"));
+  FDesktop.Dialogs.Answer = pdf;
+  QAction *exportPdf = FForm->menuBar()->actions()[0]->menu()->actions()[5];
+  ASSERT_EQ(exportPdf->text(), QLatin1String("Export as P&DF..."));
+  exportPdf->trigger();
+  ASSERT_EQ(FDesktop.Dialogs.Kinds, QStringList{"save"});
+  EXPECT_TRUE(FDesktop.Dialogs.Requests[0].Filter.contains(QLatin1String("*.pdf")));
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).simplified(), QLatin1String("Printed words"));
 }
 
 TEST_F(MainForm, ExitWithAFailedSaveShowsTheErrorAndStaysOpen) {

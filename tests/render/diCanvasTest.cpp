@@ -468,3 +468,36 @@ TEST_F(SheetCanvas, RichTextAttributesDrawWhereTheyMeasure) {
   EXPECT_LT(ink.Bottom, 5 + blue->Height() - blue->Descent());
   Canvas.EndPaint(nullptr);
 }
+
+// A vector paint draws onto the painter through its transform (here a page scaled by 2 and moved up by the
+// page's top), clipped to the painted rectangle, with no buffer; it ends with the painter as it was.
+TEST_F(SheetCanvas, AVectorPaintDrawsThroughThePaintersTransformClippedToTheRectangle) {
+  QImage page(200, 100, QImage::Format_RGB32);
+  page.fill(Qt::black);
+  QPainter painter(&page);
+  painter.scale(2, 2);
+  painter.translate(0, -300);
+  const QTransform before = painter.transform();
+  {
+    const TCustomSheetCanvas::TVectorPaintScope paint(Canvas, painter, QRect(0, 300, 100, 40));
+    EXPECT_TRUE(Canvas.Painting());
+    EXPECT_TRUE(Canvas.PaintingVector());
+    EXPECT_EQ(Canvas.Buffer(), nullptr);
+    EXPECT_THROW(Canvas.BeginPaint(QRect(0, 0, 1, 1)), EException);
+    EXPECT_TRUE(Canvas.IsVisible(QRect(10, 330, 5, 5)));
+    EXPECT_FALSE(Canvas.IsVisible(QRect(10, 340, 5, 5)));  // the next page's
+    // An element at (10, 320): a fill reaching below the rectangle is cut at its bottom.
+    const TCustomSheetCanvas::TTranslateScope element(Canvas, 10, 320);
+    Canvas.FillRect(QRect(0, 0, 5, 50), clBlue);
+    Canvas.DrawCaretFrame(QRect(0, 0, 5, 5));  // never on paper
+  }
+  EXPECT_FALSE(Canvas.Painting());
+  EXPECT_EQ(painter.transform(), before);
+  painter.end();
+  const QRgb blue = qRgb(0, 0, 255);
+  EXPECT_EQ(page.pixel(20, 40), blue);  // (10, 320) at twice the size, 300 rows up
+  EXPECT_EQ(page.pixel(29, 79), blue);
+  EXPECT_NE(page.pixel(30, 60), blue);
+  EXPECT_EQ(page.pixel(100, 10), QColor::fromRgb(Canvas.Theme().PageColor).rgb());  // the page colour
+  EXPECT_EQ(page.pixel(100, 90), qRgb(0, 0, 0));  // below the rectangle: untouched
+}

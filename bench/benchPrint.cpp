@@ -1,0 +1,103 @@
+// quillnote-bench print: the generated document (about 100,000 paragraphs, some 10 MB as a data file)
+// printed into a PDF on A4 with margins of 25 mm at 1200 dpi and scale 50: time in all and per page against
+// their limits, resident memory growth while writing, and the PDF's size.
+#include "benchDocument.h"
+#include "benchGenerated.h"
+#include "benchSupport.h"
+
+#include "diPrinting.h"
+#include "diSheetSettings.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPdfWriter>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+// Resident memory in MB after the allocator gave back what it could.
+double ResidentMegabytes() {
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// The largest resident memory of the process so far (VmHWM), in MB.
+double PeakResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      double kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes / 1e3;
+    }
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+// Forgets the peak so far (Linux: writing 5 to clear_refs resets VmHWM).
+void ResetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+QPageLayout BenchLayout() {
+  return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(25, 25, 25, 25),
+                     QPageLayout::Millimeter);
+}
+
+int RunPrint(const QStringList &) {
+  InstallUserInterface(std::make_unique<TNoUserInterface>());
+  const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
+  const QByteArray file = DataFile(paragraphs);
+  PrintFigure(QStringLiteral("print data file"), file.size() / 1e6, QStringLiteral("MB"));
+  TOurDocument ours(kBenchDocumentWidth);
+  ours.Load(file);
+  TNodePtr<TPrintSettings> settings(new TPrintSettings(nullptr));
+  settings->Scale().SetValue(50);
+
+  QByteArray pdf;
+  TPrintReport report;
+  const auto printOurs = [&] {
+    pdf.clear();
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    writer.setPageLayout(BenchLayout());
+    report = PrintDocument(writer, ours.Schemes.Root(), TPrintRequest{*settings});
+  };
+  // The memory growth of one job, over the document as loaded and laid out; the PDF's own bytes are
+  // counted apart, as they go to a file in the program.
+  const double before = ResidentMegabytes();
+  ResetPeakResident();
+  printOurs();
+  const double peak = PeakResidentMegabytes();
+  const double pdfMegabytes = pdf.size() / 1e6;
+  const double growth = peak - before - pdfMegabytes;
+  const double ourSeconds = MedianSeconds("our print", printOurs);
+  const int pages = int(report.Pages.size());
+  PrintFigure(QStringLiteral("print our pages"), pages, QStringLiteral("pages"));
+  PrintFigure(QStringLiteral("print our pdf"), pdfMegabytes, QStringLiteral("MB"));
+  std::printf("print our time in all: %.3f s vs limit 10 s, ratio %.3f\n", ourSeconds, ourSeconds / 10);
+  std::printf("print our time per page: %.3f ms vs limit 30 ms, ratio %.3f\n", ourSeconds / pages * 1e3,
+              ourSeconds / pages * 1e3 / 30);
+  std::printf("print resident memory growth while writing (without the PDF's %.1f MB): %.1f MB vs limit 100 MB, "
+              "ratio %.3f\n",
+              pdfMegabytes, growth, growth / 100);
+  return 0;
+}
+
+}  // namespace
+
+QN_BENCH_COMMAND("print", "the generated document printed into a PDF at scale 50: time, memory growth, size",
+                 RunPrint);
