@@ -37,7 +37,7 @@ void TMenuBarKeyboard::ReturnFocusIfIdle(TBarKeeps keeps) {
 }
 
 bool TMenuBarKeyboard::eventFilter(QObject *watched, QEvent *event) {
-  QMenuBar *bar = FBar;
+  QWidget *bar = FBar;
   if (!bar || !FDocument || !watched->isWidgetType())
     return false;
   auto *widget = static_cast<QWidget *>(watched);
@@ -66,8 +66,8 @@ bool TMenuBarKeyboard::eventFilter(QObject *watched, QEvent *event) {
     if (key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier && !inMenu) {
       if (widget == bar)
         FDocument->setFocus(Qt::MenuBarFocusReason);
-      else if (!bar->actions().isEmpty())
-        bar->setActiveAction(bar->actions().first());
+      else if (auto *menuBar = qobject_cast<QMenuBar *>(bar); menuBar && !menuBar->actions().isEmpty())
+        menuBar->setActiveAction(menuBar->actions().first());
       return true;
     }
     // Esc in the bar leaves it for the document, also where the bar kept no place to go back to.

@@ -35,7 +35,9 @@ private:
   void ReturnFocusIfIdle(TBarKeeps keeps);
 
   QMainWindow &FWindow;
-  QPointer<QMenuBar> FBar;
+  // Kept as a widget: the bar's own type is gone while it is being destroyed, and events of its children
+  // still pass the filter then.
+  QPointer<QWidget> FBar;
   QPointer<QWidget> FDocument;
   bool FOpenedByMouse = false;  // the last menu of the bar was opened with the mouse
 };

@@ -73,10 +73,20 @@ public:
   TLentRoot(const TLentRoot &) = delete;
   TLentRoot &operator=(const TLentRoot &) = delete;
 
-  // Gives the root back; never raises, as it runs while a failure is on its way.
+  // Gives the root back; never raises, as it runs while a failure is on its way. The sibling it stood
+  // before may be gone meanwhile (a transient element of the sheet, such as a messages sign, is freed when
+  // the root leaves it): it is looked for among the parent's children by address alone, and without it
+  // the root goes to the end.
   ~TLentRoot() {
     try {
-      FRoot.SetVisualParentAt(FParent, FBefore);
+      TVisualElement *before = nullptr;
+      for (TVisualElement *child = FParent ? FParent->FirstVisualChild() : nullptr; child && FBefore;
+           child = child->NextVisualSibling())
+        if (child == FBefore) {
+          before = child;
+          break;
+        }
+      FRoot.SetVisualParentAt(FParent, before);
       if (FFocused && FFocused->Sheet() && FFocused->IsVisible())
         FFocused->SetFocus({.Horizontal = true}, FFocusData, nullptr, nullptr);
     } catch (...) {
@@ -86,7 +96,7 @@ public:
 private:
   TVisualElement &FRoot;
   TVisualElement *FParent;
-  TVisualElement *FBefore;
+  TVisualElement *FBefore;  // compared only: it may have been freed by the time the root goes back
   TVisualElement *FFocused = nullptr;
   QString FFocusData;
 };
