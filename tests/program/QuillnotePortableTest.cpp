@@ -544,11 +544,20 @@ TEST_F(ProgramOnDesktop, ASecondStartRacingTheFirstRunLeavesItsWindowShown) {
     const int delayMs = c.DelayMs;
     QThread::msleep(delayMs);
     auto second = Start(FProgram, Environment(home));
-    ASSERT_TRUE(second->waitForFinished(StartTimeout));
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(Eventually([&] { return mainWindowShown(*first); }, 5000))
-        << "the first run's window is not shown, " << delayMs << " ms" << (c.AfterTheWindow ? " after its window" : "");
-    Terminate(*first);
+    // Whichever start takes the instance lock first runs; the other one shows it and ends. Without a window
+    // yet, that may be the second start under load.
+    // (waitForFinished notices an end that no event loop reported; it answers false once the end is known.)
+    const auto ended = [](QProcess &process) {
+      return process.state() == QProcess::NotRunning || process.waitForFinished(25);
+    };
+    ASSERT_TRUE(Eventually([&] { return ended(*first) || ended(*second); }, StartTimeout));
+    QProcess &quit = ended(*second) ? *second : *first;
+    QProcess &runs = &quit == second.get() ? *first : *second;
+    EXPECT_FALSE(c.AfterTheWindow && &quit == first.get()) << "the second start took over a running first run";
+    EXPECT_EQ(quit.exitCode(), 0);
+    EXPECT_TRUE(Eventually([&] { return mainWindowShown(runs); }, 5000))
+        << "the running window is not shown, " << delayMs << " ms" << (c.AfterTheWindow ? " after its window" : "");
+    Terminate(runs);
   }
 }
 
