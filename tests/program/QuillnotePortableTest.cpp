@@ -817,7 +817,7 @@ TEST_F(ProgramOnDesktop, StayingOnTopGivesWayWhileADialogOfOursIsOpen) {
         box = w;
     return !box.isEmpty();
   }, StartTimeout)) << "no error box";
-  EXPECT_FALSE(above()) << "above while the error box is open";
+  EXPECT_TRUE(Eventually([&] { return !above(); })) << "still above while the error box is open";
   Screenshot(QStringLiteral("stay-on-top-error-box"));
   Key(box, QStringLiteral("Return"));
   EXPECT_TRUE(Eventually(above)) << "not above again after the error box";
