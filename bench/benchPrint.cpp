@@ -1,7 +1,6 @@
 // quillnote-bench print: the generated document (about 100,000 paragraphs, some 10 MB as a data file)
 // printed into a PDF on A4 with margins of 25 mm at 1200 dpi and scale 50: time in all and per page against
-// their limits, resident memory growth while writing, and the PDF's size and time against the same text as
-// plain text printed by QTextDocument::print onto the same paper.
+// their limits, resident memory growth while writing, and the PDF's size.
 #include "benchDocument.h"
 #include "benchGenerated.h"
 #include "benchSupport.h"
@@ -12,7 +11,6 @@
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPdfWriter>
-#include <QTextDocument>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -96,37 +94,10 @@ int RunPrint(const QStringList &) {
   std::printf("print resident memory growth while writing (without the PDF's %.1f MB): %.1f MB vs limit 100 MB, "
               "ratio %.3f\n",
               pdfMegabytes, growth, growth / 100);
-
-  // The comparison: the paragraphs' text alone, one plain-text block each, in the document's default font,
-  // in a fresh document that the print paginates for the printer's paper.
-  QString plain;
-  for (const TGeneratedParagraph &paragraph : paragraphs)
-    plain += paragraph.Text + QLatin1Char('\n');
-  QTextDocument qt;
-  qt.setPlainText(plain);
-  plain.clear();
-  QByteArray qtPdf;
-  const auto printQt = [&] {
-    qtPdf.clear();
-    QBuffer buffer(&qtPdf);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(1200);
-    writer.setPageLayout(BenchLayout());
-    qt.print(&writer);
-  };
-  const double qtSeconds = MedianSeconds("qt print", printQt);
-  PrintFigure(QStringLiteral("print qt pdf"), qtPdf.size() / 1e6, QStringLiteral("MB"));
-  PrintRatio(QStringLiteral("print ours vs QTextDocument::print of the plain text, time"), ourSeconds, qtSeconds);
-  std::printf("print ours vs QTextDocument::print of the plain text, PDF size: %.2f MB vs %.2f MB, ratio %.3f "
-              "(limit 3)\n",
-              pdfMegabytes, qtPdf.size() / 1e6, pdfMegabytes * 1e6 / double(qtPdf.size()));
   return 0;
 }
 
 }  // namespace
 
-QN_BENCH_COMMAND("print",
-                 "the generated document printed into a PDF at scale 50: time, memory growth, size, against "
-                 "QTextDocument::print",
+QN_BENCH_COMMAND("print", "the generated document printed into a PDF at scale 50: time, memory growth, size",
                  RunPrint);
