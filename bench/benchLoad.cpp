@@ -43,15 +43,6 @@ public:
   int SyncFolder(const QString &) override { return 0; }
 };
 
-// Resident memory in MB after the allocator gave back what it could.
-double ResidentMegabytes() {
-  malloc_trim(0);
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
 int RunLoad(const QStringList &) {
   InstallUserInterface(std::make_unique<TNoUserInterface>());
   CommonElements();

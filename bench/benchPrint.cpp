@@ -20,15 +20,6 @@
 
 namespace {
 
-// Resident memory in MB after the allocator gave back what it could.
-double ResidentMegabytes() {
-  malloc_trim(0);
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
 // The largest resident memory of the process so far (VmHWM), in MB.
 double PeakResidentMegabytes() {
   std::ifstream status("/proc/self/status");

@@ -76,3 +76,5 @@ void PrintRatio(const QString &label, double seconds, double comparisonSeconds);
 void PrintFigure(const QString &label, double value, const QString &unit);
 // Prints the processor model read from /proc/cpuinfo.
 void PrintCpuModel();
+// Resident memory of this process in MB after the allocator gave back what it could.
+double ResidentMegabytes();

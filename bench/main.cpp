@@ -7,6 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
+
+#include <malloc.h>
+#include <unistd.h>
 
 std::map<QString, TBenchCommand> &BenchCommands() {
   static std::map<QString, TBenchCommand> commands;
@@ -54,6 +58,14 @@ double MedianSeconds(const char *name, const std::function<void()> &body, const 
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::ClearRegisteredBenchmarks();
   return reporter.Median;
+}
+
+double ResidentMegabytes() {
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
 void PrintRatio(const QString &label, double seconds, double comparisonSeconds) {
