@@ -3,6 +3,7 @@
 #include "unGlobal.h"
 #include "unSettings.h"
 #include "unShutdown.h"
+#include "unWelcome.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -27,9 +28,12 @@ TAppMainForm::TAppMainForm(TGlobal &global) : TMainForm(global) { setAcceptDrops
 
 std::unique_ptr<TTrayAppDocument> TAppMainForm::CreateDocument() {
   TGlobal &global = Global();
-  return std::make_unique<TPlainDocument>(global.Settings().Sheet(), [&global] {
+  auto document = std::make_unique<TPlainDocument>(global.Settings().Sheet(), [&global] {
     return TDataFiles{global.DataFileName(), global.BackupFileName(), RecoveryFilePattern(global.Layout().BaseName)};
   });
+  // A first start explains the program with the welcome note, in the interface language.
+  document->SetFirstStartContent([] { return WelcomeDocument(CurrentLanguageCode()); });
+  return document;
 }
 
 // Dropped files are only read, never taken away: the drag is offered a copy whatever its source proposed,

@@ -35,6 +35,20 @@ namespace {
 // Replaces the whole content of a text root by the content of a document knot, as one undoable step. The
 // first run loads the knot as a document (new identities); undo and redo load snapshots taken around that
 // run, which keep the identities, so that later steps find their elements again.
+// Replaces the whole content of `root` (shown on a sheet) by `content`; problems go to the log unless
+// `mode` is fmSnapshot.
+void LoadRootContent(TTextorElement &root, TKnot &content, TFilerMode mode) {
+  TSheetUpdate update(root.Sheet());
+  root.SetSelection({});
+  TTextor &text = root.Textor();
+  text.BeginUpdate();
+  const auto end = qScopeGuard([&text] { text.EndUpdate(); });
+  text.Clear();
+  TSchemeLoader loader(*root.Scheme(), mode == fmSnapshot ? nullptr : root.Scheme()->Messages(), &content, {}, mode);
+  root.LoadContent(loader, content, text.TextEnd());
+  loader.Finish();
+}
+
 class TReplaceContentOperation : public TElementOperation {
 public:
   TReplaceContentOperation(TTextorElement &root, TNodePtr<TKnot> content)
@@ -67,17 +81,7 @@ private:
     root.SaveContentKnot(*knot, fmSnapshot, {}, nullptr);
     return knot;
   }
-  void Load(TTextorElement &root, TKnot &content, TFilerMode mode) {
-    TSheetUpdate update(root.Sheet());
-    root.SetSelection({});
-    TTextor &text = root.Textor();
-    text.BeginUpdate();
-    const auto end = qScopeGuard([&text] { text.EndUpdate(); });
-    text.Clear();
-    TSchemeLoader loader(*root.Scheme(), mode == fmSnapshot ? nullptr : root.Scheme()->Messages(), &content, {}, mode);
-    root.LoadContent(loader, content, text.TextEnd());
-    loader.Finish();
-  }
+  void Load(TTextorElement &root, TKnot &content, TFilerMode mode) { LoadRootContent(root, content, mode); }
 
   TNodePtr<TKnot> FContent;
   TNodePtr<TKnot> FBefore;
@@ -204,6 +208,14 @@ void TTrayAppDocument::Open(const QSize &sheetSize) {
   if (sheetSize.isValid())
     FSheet->SetLimits(sheetSize.width(), sheetSize.height());
   FSchemes.Root().SetVisualParent(FSheet->RootElement());
+  // A first start: no data file yet (nor a recovery file), so the document starts as the welcome content.
+  // It is no change of the person's: the data file is written with their first change.
+  if (recovery.isEmpty() && !FOnDisk && FFirstStartContent)
+    if (TNodePtr<TKnot> content = FFirstStartContent()) {
+      content->SetAddedOptions(content->AddedOptions() | koPositionalChildren);
+      LoadRootContent(FSchemes.Root(), *content, fmDocument);
+      FFirstStartShown = true;
+    }
   FocusFirst(FSchemes.Root());
 #ifdef __GLIBC__
   // The file's text and knot tree are freed once the elements stand; hand that memory back to the system

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuKnot.h"
 #include "plElements.h"
 #include "unShutdown.h"
 
@@ -73,6 +74,11 @@ public:
   // `sheetSize`, when valid, is the size the document's sheet will be shown at: the document is laid out
   // for it at once (a long one would otherwise be laid out twice, without a limit and then for the window).
   void Open(const QSize &sheetSize = QSize());
+  // The content Open gives the document when there is no data file yet (nor a recovery file): the welcome
+  // note. Set before Open; it adds no undo step and counts as no change.
+  void SetFirstStartContent(std::function<TNodePtr<TKnot>()> content) { FFirstStartContent = std::move(content); }
+  // Open found no data file and loaded the first-start content.
+  bool FirstStartContentShown() const { return FFirstStartShown; }
   bool Opened() const { return FSchemes.Document != nullptr; }
 
   TScheme &Scheme() const { return *FSchemes.Document; }
@@ -208,6 +214,8 @@ private:
   TSaveState FState;
   bool FDamagedOriginal = false;
   bool FOnDisk = false;  // FDisk holds the data file as we last read or wrote it
+  std::function<TNodePtr<TKnot>()> FFirstStartContent;
+  bool FFirstStartShown = false;
   TDiskState FDisk;
   qint64 FPendingSinceMs = 0;     // Clock() time of the oldest change not yet saved
   QString FOtherVersionNote;      // a replaced data file was kept aside: said once in a box

@@ -745,3 +745,47 @@ TEST_F(Holder, AfterARestartTheCaretIsBackInTheCommentInsertedBeforeAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+class FirstStart : public Holder {
+protected:
+  TTrayAppDocument &OpenWithWelcome() {
+    FDocument = std::make_unique<TPlainDocument>(*FSettings, [this] { return FFiles; });
+    FDocument->SetFirstStartContent([] {
+      TNodePtr<TKnot> knot = MakeNode<TKnot>();
+      knot->LoadFromBytes(Imported);
+      return knot;
+    });
+    FDocument->Open();
+    return *FDocument;
+  }
+};
+
+TEST_F(FirstStart, WithoutADataFileTheDocumentStartsAsTheWelcomeContentWhichIsNoChange) {
+  OpenWithWelcome();
+  EXPECT_EQ(Text(), QLatin1String("imported"));
+  EXPECT_TRUE(FDocument->FirstStartContentShown());
+  EXPECT_FALSE(FDocument->ChangesPending());
+  EXPECT_FALSE(FDocument->UndoRedo().CanUndo());
+  FDesktop.Clock.Advance(TTrayAppDocument::AutoSaveDelayMs);
+  EXPECT_FALSE(QFile::exists(FFiles.Data));
+  // The person's first change is saved with the note around it.
+  FDocument->Root().ReplaceWithText(QStringLiteral("mine"), TEditRange::WholeText);
+  FDesktop.Clock.Advance(TTrayAppDocument::AutoSaveDelayMs);
+  EXPECT_TRUE(Data().contains("mine"));
+}
+
+TEST_F(FirstStart, ADataFileEvenAnEmptyOneIsNeverReplacedByTheWelcomeContent) {
+  File(QStringLiteral("Notes.qnt"), Other);
+  OpenWithWelcome();
+  EXPECT_EQ(Text(), QLatin1String("other"));
+  EXPECT_FALSE(FDocument->FirstStartContentShown());
+  FDocument.reset();
+  File(QStringLiteral("Notes.qnt"), QByteArray());
+  OpenWithWelcome();
+  EXPECT_EQ(Text(), QString());
+  EXPECT_FALSE(FDocument->FirstStartContentShown());
+}
+
+}  // namespace
