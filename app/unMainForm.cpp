@@ -242,19 +242,8 @@ void TMainForm::CreateMenus() {
   FViewMenu->addAction(FEditForm->Action(TForm::Palette));
   FViewMenu->addSeparator();
   FViewMenu->addAction(sheetForm.NonPrintingAction());
-  // The help, web and about items arrive with the update check; disabled until then.
   FHelpMenu = bar->addMenu(QString());
-  FHelpOnlineHelp = FHelpMenu->addAction(QString());
-  FHelpOnlineHelp->setShortcut(QKeySequence(Qt::Key_F1));
-  FHelpMenu->addSeparator();
-  FHelpCheckUpdates = FHelpMenu->addAction(QString());
-  FHelpProgramPage = FHelpMenu->addAction(QString());
-  FHelpForum = FHelpMenu->addAction(QString());
-  FHelpSendMessage = FHelpMenu->addAction(QString());
-  FHelpMenu->addSeparator();
-  FHelpAbout = FHelpMenu->addAction(QString());
-  for (QAction *item : FHelpMenu->actions())
-    item->setEnabled(item->isSeparator());
+  CreateHelpItems();
   // The sixth item of the bar itself, at its right end: the menu bar right-aligns the items after a
   // separator where its style draws menu bar separators.
   bar->setStyle(new TRightAlignedMenuBarStyle(this));
@@ -277,6 +266,7 @@ void TMainForm::SetCaptions() {
   FToolsSettings->setText(LoadString(sidToolsSettings));
   FViewMenu->setTitle(LoadString(sidMenuView));
   FHelpMenu->setTitle(LoadString(sidMenuHelp));
+  FHelpContents->setText(LoadString(sidHelpContents));
   FHelpOnlineHelp->setText(LoadString(sidHelpOnlineHelp));
   FHelpCheckUpdates->setText(LoadString(sidHelpCheckUpdates));
   FHelpProgramPage->setText(LoadString(sidHelpProgramPage));

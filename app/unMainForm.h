@@ -21,6 +21,7 @@ class TEditForm;
 class TFormPlace;
 class TGlobal;
 class TMenuBarKeyboard;
+class TWebCommands;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -138,6 +139,11 @@ private:
   void CreatePrintItems();
   QAction *FFileExportPdf = nullptr;
   std::unique_ptr<TPrintCommands> FPrintCommands;
+  // The Help menu (unMainFormHelp.cpp): Contents, the web commands through the feed, and About.
+  void CreateHelpItems();
+  void ShowHelpContents();
+  TWebCommands *FWebCommands = nullptr;  // a child object: Qt's parent ownership
+  QAction *FHelpContents = nullptr;
   QAction *FToolsSettings = nullptr, *FHelpOnlineHelp = nullptr, *FHelpCheckUpdates = nullptr,
           *FHelpProgramPage = nullptr, *FHelpForum = nullptr, *FHelpSendMessage = nullptr, *FHelpAbout = nullptr;
   QAction *FStayOnTopItem = nullptr;

@@ -9,7 +9,8 @@ case "${1:-}" in
   *) echo "usage: bash scripts/package.sh [--install]" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TESTS=OFF >/dev/null
+# A packaged program is updated by the package manager: the update check is left out of its build.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TESTS=OFF -DQN_UPDATE_CHECK=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target package
 deb=$(ls -t build/release/quillnote_*.deb | head -n 1)
 echo "package: $deb"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TESTS=OFF >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TESTS=OFF -DQN_UPDATE_CHECK=ON >/dev/null
 cmake --build build/release -j "$(nproc)"
 prefix=${QUILLNOTE_HOME:-$HOME/Quillnote}
 cmake --install build/release --prefix "$prefix" >/dev/null

@@ -37,7 +37,7 @@ stage "fuzzing: every target together, at most 3 minutes"
 bash scripts/fuzz.sh build/asan 170
 
 stage "configure and build: Release (build/release: the shipped compiler and build type, tests, benchmarks)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TESTS=ON >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_TESTS=ON -DQN_UPDATE_CHECK=ON >/dev/null
 cmake --build build/release -j "$jobs"
 
 stage "tests: Release"

@@ -123,7 +123,8 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
                                    "-", "&Find...", "Find &Next", "&Replace...", "-", "Select &All"}));
   EXPECT_EQ(items(2), QStringList({"Se&ttings...*"}));
   EXPECT_EQ(items(3), QStringList({"&Palette", "-", "&Non-Printing Characters"}));
-  EXPECT_EQ(items(4).size(), 8);
+  EXPECT_EQ(items(4), QStringList({"Contents", "&Online Help", "-", "Check for &Updates", "Program Home &Page",
+                                   "Program &Forum", "&Contact Developers", "-", "&About"}));
   EXPECT_EQ(FForm->menuBar()->actions()[0]->menu()->actions().last()->shortcut(), QKeySequence(u"Ctrl+Q"_qs));
   EXPECT_EQ(FForm->EditFormPlace(), FForm->centralWidget());
   // A later start's request shows the window again.
