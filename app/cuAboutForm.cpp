@@ -44,6 +44,8 @@ QString AboutDetailsText(const TAboutFacts &facts) {
 
 TAboutForm::TAboutForm(QWidget *owner, const TAboutFacts &facts) : QDialog(owner), FFacts(facts) {
   setObjectName(QStringLiteral("AboutForm"));
+  // A dialog border: a title and a close button, neither minimized nor maximized.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowTitle(FormatString(sidAboutCaption, {LoadString(sidAppTitle)}));
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

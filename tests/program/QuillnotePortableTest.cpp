@@ -19,7 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -921,6 +929,184 @@ TEST_F(ProgramOnDesktop, OtherProgramsReadTheSignsCtrlQExitsAndTheFileDialogWrit
   while (files.hasNext())
     written << files.next();
   EXPECT_FALSE(written.join(u'\n').contains(QStringLiteral("QtProject"))) << written.join(u' ').toStdString();
+}
+
+// A feed server on the loopback address, answering every request with `body` from a thread of its own (the
+// test's thread runs no event loop while it drives the program).
+class TLoopbackFeed {
+public:
+  explicit TLoopbackFeed(QByteArray body) : FBody(std::move(body)) {
+    FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(FSocket, 8) != 0 ||
+        ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+      return;
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this] { Serve(); });
+  }
+  ~TLoopbackFeed() {
+    FStop = true;
+    if (FThread.joinable())
+      FThread.join();
+    ::close(FSocket);
+  }
+  QString Address() const { return QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(FPort); }
+  int Requests() const { return FRequests; }
+
+private:
+  void Serve() {
+    while (!FStop) {
+      pollfd waiting{FSocket, POLLIN, 0};
+      if (::poll(&waiting, 1, 100) <= 0)
+        continue;
+      const int client = ::accept(FSocket, nullptr, nullptr);
+      if (client < 0)
+        continue;
+      QByteArray request;
+      char buffer[4096];
+      while (!request.contains("\r\n\r\n")) {
+        pollfd readable{client, POLLIN, 0};
+        if (::poll(&readable, 1, 5000) <= 0)
+          break;
+        const ssize_t got = ::read(client, buffer, sizeof buffer);
+        if (got <= 0)
+          break;
+        request.append(buffer, got);
+      }
+      ++FRequests;
+      const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n"
+                                "Content-Length: " + QByteArray::number(FBody.size()) + "\r\n\r\n" + FBody;
+      for (qsizetype sent = 0; sent < answer.size();) {
+        const ssize_t wrote = ::write(client, answer.constData() + sent, size_t(answer.size() - sent));
+        if (wrote <= 0)
+          break;
+        sent += wrote;
+      }
+      ::close(client);
+    }
+  }
+
+  QByteArray FBody;
+  int FSocket = -1;
+  quint16 FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FRequests{0};
+  std::thread FThread;
+};
+
+// The program's Help menu against a feed on the loopback address, with a stand-in browser that records the
+// address it is given (the desktop's handler of https addresses, found through the test's own XDG folders).
+class WebCommandsOnDesktop : public ProgramOnDesktop {
+protected:
+  QProcessEnvironment FeedEnvironment(const QString &feed) {
+    QProcessEnvironment environment = Environment(FHome);
+    const QString xdg = QStringLiteral(QN_SOURCE_DIR "/tests/platform/data/xdg");
+    QDir().mkpath(FHome + QLatin1String("/data/applications"));
+    QDir().mkpath(FHome + QLatin1String("/config"));
+    WriteFileBytes(FHome + QLatin1String("/data/applications/browser.desktop"),
+                   ReadFileBytes(xdg + QLatin1String("/system/applications/browser.desktop")));
+    WriteFileBytes(FHome + QLatin1String("/config/mimeapps.list"),
+                   "[Default Applications]\nx-scheme-handler/https=browser.desktop;\n");
+    environment.insert(QStringLiteral("PATH"), xdg + QLatin1String("/bin:") + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("QN_RECORD_FILE"), FRecord);
+    environment.insert(QStringLiteral("QUILLNOTE_TEST_FEED"), feed);
+    return environment;
+  }
+  // The program's visible top-level windows captioned "Quillnote": the main window and its boxes.
+  QStringList Windows(const QProcess &program) {
+    return Tool(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", QString::number(program.processId()),
+                                            "--name", "^Quillnote$"})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  // The one window of `program` that is not `window`, once there is one; empty when none came in `ms`.
+  QString BoxBeside(const QProcess &program, const QString &window, const QStringList &notThese = {}, int ms = StartTimeout) {
+    QString box;
+    Eventually([&] {
+      for (const QString &found : Windows(program))
+        if (found != window && !notThese.contains(found))
+          box = found;
+      return !box.isEmpty();
+    }, ms);
+    return box;
+  }
+
+  QString FRecord = FArea.path() + QLatin1String("/browser-record");
+};
+
+TEST_F(WebCommandsOnDesktop, ANewerVersionInTheFeedOpensTheDownloadPageInTheBrowser) {
+  if (!QN_UPDATE_CHECK)
+    GTEST_SKIP() << "this build leaves the update check out";
+  TLoopbackFeed feed("<Feed><AppLangToWebLang DefaultWebLang=\"en\"><M AppLang=\"DEU\" WebLang=\"de\"/></AppLangToWebLang>"
+                     "<Applications><Quillnote ActualVersions=\"0.0.1, 99.0\" "
+                     "DownloadPage=\"https://example.org/%lang%/download\"/></Applications></Feed>");
+  StartDesktop(true);
+  std::unique_ptr<QProcess> program = Start(FProgram, FeedEnvironment(feed.Address()));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  EXPECT_EQ(feed.Requests(), 0);  // nothing is fetched at start
+  Key(window, QStringLiteral("alt+h"));
+  QThread::msleep(400);
+  Tool(QStringLiteral("xdotool"), {"key", "u"});  // Check for &Updates
+  // The box offering the download page; OK opens it.
+  const QString box = BoxBeside(*program, window);
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_EQ(feed.Requests(), 1);
+  Screenshot(QStringLiteral("update-offered"));
+  QThread::msleep(300);
+  Key(box, QStringLiteral("Return"));
+  ASSERT_TRUE(Eventually([&] { return QFile::exists(FRecord); }, StartTimeout));
+  EXPECT_EQ(ReadFileBytes(FRecord).split('\0').mid(1, 2),
+            QList<QByteArray>({"--browser", "https://example.org/en/download"}));
+  Terminate(*program);
+}
+
+TEST_F(WebCommandsOnDesktop, AServerThatNeverAnswersIsGivenUpAfterSixSecondsWhileTheWindowAnswers) {
+  // A listening socket whose connections nobody reads: the request goes out and no answer ever comes.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length), 0);
+  const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+  StartDesktop(true);
+  std::unique_ptr<QProcess> program =
+      Start(FProgram, FeedEnvironment(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(ntohs(address.sin_port))));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+
+  // Online Help (F1): the box with Cancel shows while the download waits, so the main loop runs on.
+  QElapsedTimer waited;
+  Key(window, QStringLiteral("F1"));
+  waited.start();
+  const QString progress = BoxBeside(*program, window, {}, 4000);
+  ASSERT_FALSE(progress.isEmpty()) << "no progress box: the window does not answer while the download waits";
+  EXPECT_LT(waited.elapsed(), 5000);
+  Screenshot(QStringLiteral("feed-waiting"));
+  // The error box follows the deadline, not before.
+  const QString error = BoxBeside(*program, window, {progress}, StartTimeout);
+  ASSERT_FALSE(error.isEmpty());
+  EXPECT_GE(waited.elapsed(), 5800);
+  EXPECT_FALSE(Windows(*program).contains(progress));
+  Screenshot(QStringLiteral("feed-error"));
+  Key(error, QStringLiteral("Return"));
+  ASSERT_TRUE(Eventually([&] { return Windows(*program) == QStringList({window}); }));
+
+  // Cancel (Esc in the progress box) gives up at once and shows nothing.
+  Key(window, QStringLiteral("F1"));
+  const QString again = BoxBeside(*program, window, {}, 4000);
+  ASSERT_FALSE(again.isEmpty());
+  Key(again, QStringLiteral("Escape"));
+  ASSERT_TRUE(Eventually([&] { return Windows(*program) == QStringList({window}); }));
+  QThread::msleep(7000);
+  EXPECT_EQ(Windows(*program), QStringList({window}));
+  EXPECT_FALSE(QFile::exists(FRecord));
+  Terminate(*program);
 }
 
 }  // namespace
