@@ -134,6 +134,25 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
   EXPECT_TRUE(FForm->isVisible());
 }
 
+TEST_F(MainForm, HelpContentsOpensTheWelcomeNoteAsALocalPageAndReportsWhenNothingOpensIt) {
+  QAction *contents = FForm->findChild<QAction *>(QStringLiteral("HelpContents"));
+  ASSERT_NE(contents, nullptr);
+  contents->trigger();
+  ASSERT_EQ(FDesktop.Shell.Calls.size(), 1);
+  ASSERT_TRUE(FDesktop.Shell.Calls[0].startsWith(QLatin1String("open /"))) << FDesktop.Shell.Calls[0].toStdString();
+  const QString page = FDesktop.Shell.Calls[0].mid(5);
+  EXPECT_TRUE(page.endsWith(QLatin1String(".html")));
+  EXPECT_TRUE(ReadFileBytes(page).contains("Ctrl+L"));
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
+  // No application for web pages: the box says which page and why.
+  FDesktop.Shell.DocumentResult = {TLaunchResult::lrNoAssociation, QStringLiteral("no application is registered")};
+  contents->trigger();
+  ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
+  EXPECT_TRUE(FDesktop.Ui.Boxes[0].Text.contains(page));
+  EXPECT_TRUE(FDesktop.Ui.Boxes[0].Text.contains(QLatin1String("no application is registered")));
+  QFile::remove(page);
+}
+
 TEST_F(MainForm, ExportAsPdfWritesTheNoteIntoTheFileChosen) {
   if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
     GTEST_SKIP() << "poppler-utils are not installed";
