@@ -6,6 +6,8 @@
 #include "diFrameworkResources.h"
 #include "diSheetSettings.h"
 #include "diSoundSettings.h"
+#include "diDropDown.h"
+#include "diSchemeImages.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -29,6 +31,8 @@ TSheet::TSheet(TSheetSettings &settings)
 
 TSheet::~TSheet() {
   FSettings.Unsubscribe(NotifyMethod<&TSheet::SettingsChanged>, this);
+  // An open list goes without a word: nobody is told anything any more, and its choice is not taken.
+  FDropDown.reset();
   FActivationTimer.reset();
   FScrollTimer.reset();
   // Freed while RootElement still answers it: elements that leave the sheet on the way ask for it.
@@ -253,6 +257,7 @@ void TSheet::SetFocus(TVisualElement *element) {
   if (element == FFocused || (element && element->Sheet() != this))
     return;
   TSheetUpdate update(this);
+  CloseDropDown(TDropDownClose::Cancel);
   if (element && FRevealOnFocus) {
     {
       const TVisualElement::TBeingFocusedScope beingFocused(*element);
@@ -438,9 +443,18 @@ TVisualElement *TSheet::HitTest(const QPoint &point, THitTestFlags extra) {
 
 void TSheet::KeyDown(int &key, Qt::KeyboardModifiers shift) {
   FKeyModifiers = shift;
-  if (key == Qt::Key_Escape && FPressed) {
-    // Escape ends the pressed element's gesture and is used up by it.
-    FPressed->CancelMode();
+  if (FDropDown && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    // Return chooses: a list whose current item cannot be chosen stays open.
+    if (FDropDown->CanAccept())
+      CloseDropDown(TDropDownClose::Accept);
+    key = 0;
+    return;
+  }
+  if (key == Qt::Key_Escape && (FPressed || FDropDown)) {
+    // Escape closes an open list without its choice and ends the pressed element's gesture.
+    CloseDropDown(TDropDownClose::Cancel);
+    if (FPressed)
+      FPressed->CancelMode();
     key = 0;
     return;
   }
@@ -477,6 +491,12 @@ void TSheet::KeyDown(int &key, Qt::KeyboardModifiers shift) {
 }
 
 void TSheet::KeyPress(char16_t &ch) {
+  if (FDropDown && ch == u' ') {
+    if (TDropDownItem *current = FDropDown->Current(); current && current->HasChildren())
+      current->SetExpanded(!current->Expanded());
+    ch = 0;
+    return;
+  }
   if (ch < 32 && ch != 9 && ch != 13) {
     ch = 0;
     return;
@@ -611,6 +631,42 @@ void TSheet::LoadSession(TKnot &knot) {
       element->SetFocus({.Horizontal = true}, data, nullptr, nullptr);
   }
   SetScreenPos(knot.ReadInt(QStringLiteral("ScreenPosX"), 0), knot.ReadInt(QStringLiteral("ScreenPosY"), 0));
+}
+
+void TSheet::OpenDropDown(std::unique_ptr<TDropDownList> list) {
+  CloseDropDown(TDropDownClose::Cancel);
+  if (!list)
+    return;
+  FDropDown = std::move(list);
+  FDropDown->SetShown(true);
+  PlaySound(QStringLiteral("diClassesDropDownSound"));
+  Send({.Code = shnDropDownOpened});
+}
+
+void TSheet::CloseDropDown(TDropDownClose how) {
+  if (!FDropDown)
+    return;
+  // Forgotten first: the notice and the apply handler may open another list or move the focus.
+  std::unique_ptr<TDropDownList> list = std::move(FDropDown);
+  list->SetShown(false);
+  if (how == TDropDownClose::Accept)
+    PlaySound(QStringLiteral("diClassesValueSound"));
+  Send({.Code = shnDropDownClosed});
+  if (how == TDropDownClose::Accept)
+    list->Apply();
+}
+
+TDropDownMetrics TSheet::DropDownMetrics() const {
+  const TSheetCanvas *canvas = FCanvas.get();
+  return {.TextWidth = [canvas](const QString &text) { return canvas->ValueTextWidth(text); },
+          .LineHeight = canvas->ValueLineHeight(),
+          .ImageWidth = SchemeSmallImages().CellWidth(),
+          .ImageHeight = SchemeSmallImages().CellHeight()};
+}
+
+void TSheet::DropDownChanged() {
+  if (FDropDown)
+    Send({.Code = shnDropDownChanged});
 }
 
 void TSheet::PlaySound(const QString &resourceName) {

@@ -20,6 +20,8 @@
 #include <vector>
 
 class QPainter;
+class TDropDownList;
+struct TDropDownMetrics;
 class TKnot;
 class TSheetCanvas;
 class TSheetSettings;
@@ -34,6 +36,9 @@ enum TSheetNotification {
   shnCursorChanged = 5,
   shnCaretChanged = 6,
   shnHotChanged = 7,
+  shnDropDownOpened = 8,   // OpenDropDown: the window shows its list of DropDown()
+  shnDropDownChanged = 9,  // the open list changed (items, current, sizes): the window refills it
+  shnDropDownClosed = 10,  // the list is gone: the window hides its list
   shnSelectionChanged = 20,
   shnEditabilityChanged = 21,
   shnBringIntoView = 24,
@@ -72,6 +77,9 @@ enum class TPendingAction : std::uint16_t {
 };
 Q_DECLARE_FLAGS(TPendingActions, TPendingAction)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TPendingActions)
+
+// How a drop-down list closes: with or without taking its choice.
+enum class TDropDownClose { Cancel, Accept };
 
 // How TSheet::Replace goes on after the first match: replace every further match, and the direction.
 struct TReplaceOptions {
@@ -264,6 +272,20 @@ public:
   //   finds nothing. The answer tells whether the selection of the next match wrapped.
   TFindOutcome Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options);
 
+  // Drop-down lists. OpenDropDown closes any open list without accepting, takes `list`, marks it shown,
+  // plays "diClassesDropDownSound" and sends shnDropDownOpened. CloseDropDown forgets the list, plays
+  // "diClassesValueSound" when accepting, sends shnDropDownClosed, runs the list's Apply when accepting and
+  // frees the list; nothing happens without an open list. Moving the focus closes it without accepting.
+  // While one is open: Return closes it accepting when it CanAccept (and is used up either way), Escape
+  // closes it without accepting, and Space toggles the current item's expansion when it has children.
+  TDropDownList *DropDown() const { return FDropDown.get(); }
+  void OpenDropDown(std::unique_ptr<TDropDownList> list);
+  void CloseDropDown(TDropDownClose how);
+  // The list's measures from this sheet's canvas: its value font and line height, the small image list.
+  TDropDownMetrics DropDownMetrics() const;
+  // Called by the open list when it changed: sends shnDropDownChanged.
+  void DropDownChanged();
+
   // Plays the framework's WAV resource of that name while the sounds setting is on; a request while
   // another sound plays is dropped, and a missing resource plays nothing.
   void PlaySound(const QString &resourceName);
@@ -313,6 +335,7 @@ private:
 
   TSheetSettings &FSettings;
   std::unique_ptr<TSheetCanvas> FCanvas;
+  std::unique_ptr<TDropDownList> FDropDown;  // the open drop-down list, owned while open
   TNodePtr<TSheetElement> FRoot;
   bool FReadOnly = false;
   bool FActive = false;
