@@ -660,8 +660,8 @@ TDropDownMetrics TSheet::DropDownMetrics() const {
   const TSheetCanvas *canvas = FCanvas.get();
   return {.TextWidth = [canvas](const QString &text) { return canvas->ValueTextWidth(text); },
           .LineHeight = canvas->ValueLineHeight(),
-          .ImageWidth = SchemeSmallImages().CellWidth(),
-          .ImageHeight = SchemeSmallImages().CellHeight()};
+          .ImageWidth = SchemeCharImages().CellWidth(),
+          .ImageHeight = SchemeCharImages().CellHeight()};
 }
 
 void TSheet::DropDownChanged() {

@@ -281,7 +281,7 @@ public:
   TDropDownList *DropDown() const { return FDropDown.get(); }
   void OpenDropDown(std::unique_ptr<TDropDownList> list);
   void CloseDropDown(TDropDownClose how);
-  // The list's measures from this sheet's canvas: its value font and line height, the small image list.
+  // The list's measures from this sheet's canvas: its value font and line height, the 12-pixel image list.
   TDropDownMetrics DropDownMetrics() const;
   // Called by the open list when it changed: sends shnDropDownChanged.
   void DropDownChanged();

@@ -1,5 +1,7 @@
 #include "diSheetForm.h"
 
+#include "diDropDownControl.h"
+
 #include "cuColors.h"
 #include "cuDesktop.h"
 #include "cuLocalization.h"
@@ -175,6 +177,7 @@ void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
   if (scheme == Scheme() && sheet == Sheet())
     return;
   if (Sheet()) {
+    Sheet()->CloseDropDown(TDropDownClose::Cancel);
     Sheet()->SetContentToScreen(nullptr);
     if (Sheet()->Active())
       Sheet()->SetActive(false);
@@ -252,6 +255,23 @@ void TSheetForm::SheetNotified(TItfObject *, int code, TNotifyArg a, TNotifyArg)
   case shnScreenPosChanged:
     if (!FScrollingFromSurface)
       ScrollTo(sheet->ScreenPos());
+    break;
+  case shnDropDownOpened:
+    delete FDropDown;
+    FDropDown = new TDropDownControl(*sheet, this);
+    FDropDown->Refill();
+    break;
+  case shnDropDownChanged:
+    if (FDropDown && !FDropDown->SelectingFromList())
+      FDropDown->Refill();
+    break;
+  case shnDropDownClosed:
+    // Later: the close may come from the control's own mouse handler.
+    if (TDropDownControl *control = FDropDown) {
+      FDropDown = nullptr;
+      control->hide();
+      control->deleteLater();
+    }
     break;
   case shnSelectionChanged:
   case shnEditabilityChanged:
@@ -417,6 +437,11 @@ void TSheetForm::paintEvent(QPaintEvent *event) {
 void TSheetForm::wheelEvent(QWheelEvent *event) {
   if (!Sheet())
     return;
+  if (FDropDown) {
+    FDropDown->Wheel(event->angleDelta().y());
+    event->accept();
+    return;
+  }
   // Whole notches scroll kWheelNotch pixels; finer wheels add up their eighths of a degree.
   FWheelRemainder += event->angleDelta().y() * kWheelNotch;
   const int pixels = FWheelRemainder / 120;
@@ -484,8 +509,10 @@ void TSheetForm::focusInEvent(QFocusEvent *event) {
 
 void TSheetForm::focusOutEvent(QFocusEvent *event) {
   QAbstractScrollArea::focusOutEvent(event);
-  if (Sheet())
+  if (Sheet()) {
+    Sheet()->CloseDropDown(TDropDownClose::Cancel);
     Sheet()->SetActive(false);
+  }
   RestartBlink();
   InvalidateCaret();
 }
@@ -510,6 +537,15 @@ void TSheetForm::keyPressEvent(QKeyEvent *event) {
     event->ignore();
     return;
   }
+  // With a popup list open, its keys move its selection and never reach the sheet.
+  if (FDropDown && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+      (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp ||
+       event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+    FDropDown->MoveSelection(event->key());
+    event->accept();
+    return;
+  }
+  const bool listOpen = Sheet()->DropDown() != nullptr;
   const QRect caretBefore = FCaretRect;
   const QPoint scrollBefore = ScrollPosition();
   const bool used = FInput.KeyDown(SheetKey(*event), SheetModifiers(*event));
@@ -518,7 +554,8 @@ void TSheetForm::keyPressEvent(QKeyEvent *event) {
   // Enter's character follows its key even when the key was used: text splits its paragraph on the
   // character, and an element that takes Enter for itself (a list closing) consumes the character too.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (used && !enter) {
+  // The Return that closed a drop-down list was the list's: its character goes nowhere.
+  if (used && (!enter || listOpen)) {
     event->accept();
     return;
   }

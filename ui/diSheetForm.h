@@ -16,6 +16,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class TDropDownControl;
 class TScheme;
 class TSheet;
 class TVisualElement;
@@ -102,6 +103,9 @@ private:
   bool FWantTab = false;
   int FWheelRemainder = 0;  // eighths of a degree not yet turned into pixels
   QTimer *FBlink;
+  // The popup list while the sheet's drop-down list is open (shnDropDownOpened to shnDropDownClosed); a
+  // child window: Qt's parent ownership.
+  QPointer<TDropDownControl> FDropDown;
   std::array<QAction *, 8> FActions{};
   QAction *FNonPrinting;
   QMenu *FEditMenu;
