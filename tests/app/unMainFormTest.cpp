@@ -123,8 +123,13 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
                                    "-", "&Find...", "Find &Next", "&Replace...", "-", "Select &All"}));
   EXPECT_EQ(items(2), QStringList({"Se&ttings...*"}));
   EXPECT_EQ(items(3), QStringList({"&Palette", "-", "&Non-Printing Characters"}));
-  EXPECT_EQ(items(4), QStringList({"Contents", "&Online Help", "-", "Check for &Updates", "Program Home &Page",
+  // (A hidden item counts as disabled.)
+  EXPECT_EQ(items(4), QStringList({"Contents", "&Online Help", "-", QN_UPDATE_CHECK ? "Check for &Updates" : "Check for &Updates*", "Program Home &Page",
                                    "Program &Forum", "&Contact Developers", "-", "&About"}));
+  // A build for a package manager leaves the update check out of the menu.
+  QAction *checkUpdates = FForm->findChild<QAction *>(QStringLiteral("HelpCheckUpdates"));
+  ASSERT_NE(checkUpdates, nullptr);
+  EXPECT_EQ(checkUpdates->isVisible(), bool(QN_UPDATE_CHECK));
   EXPECT_EQ(FForm->menuBar()->actions()[0]->menu()->actions().last()->shortcut(), QKeySequence(u"Ctrl+Q"_qs));
   EXPECT_EQ(FForm->EditFormPlace(), FForm->centralWidget());
   // A later start's request shows the window again.
