@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -141,3 +142,24 @@ TDisplayLossGuard::~TDisplayLossGuard() {
   OnDisplayLoss = {};
   DisplayGuarded = false;
 }
+
+class TQuitRequests::TFilter : public QObject {
+public:
+  explicit TFilter(std::function<void()> onQuit) : FOnQuit(std::move(onQuit)) {}
+
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+      return false;
+    FOnQuit();
+    return true;
+  }
+
+private:
+  std::function<void()> FOnQuit;
+};
+
+TQuitRequests::TQuitRequests(std::function<void()> onQuit) : FFilter(std::make_unique<TFilter>(std::move(onQuit))) {
+  QCoreApplication::instance()->installEventFilter(FFilter.get());
+}
+
+TQuitRequests::~TQuitRequests() = default;  // the filter leaves the application's list as it is destroyed

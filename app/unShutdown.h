@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QEvent;
 class QSocketNotifier;
 
 // The document holder as the shutdown sees it.
@@ -64,4 +65,20 @@ public:
   ~TDisplayLossGuard();
   TDisplayLossGuard(const TDisplayLossGuard &) = delete;
   TDisplayLossGuard &operator=(const TDisplayLossGuard &) = delete;
+};
+
+// Turns a request to end the program that reaches the application object as a Quit event (the session
+// manager's die message at a logout, the window system ending the program) into `onQuit` while it exists,
+// instead of Qt's way of closing every window, which the main window takes for a click on its close button
+// and answers by hiding. The event is consumed; `onQuit` must end the program in its own orderly way.
+class TQuitRequests {
+public:
+  explicit TQuitRequests(std::function<void()> onQuit);
+  ~TQuitRequests();
+  TQuitRequests(const TQuitRequests &) = delete;
+  TQuitRequests &operator=(const TQuitRequests &) = delete;
+
+private:
+  class TFilter;
+  std::unique_ptr<TFilter> FFilter;
 };

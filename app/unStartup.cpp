@@ -67,6 +67,11 @@ int RunProgram(const QString &programFileName) {
   // display going away) or the logout may be cancelled, so the program goes on.
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, form.get(),
                    [&form](QSessionManager &) { form->SaveForSessionEnd(); });
+  // Its die message at the end of the session ends the program as a signal does.
+  TQuitRequests quitRequests([&form] {
+    if (form)
+      form->RequestShutdown();
+  });
   form->ShowAtStart();
   const int code = QApplication::exec();
   // The window goes first (it lets go of the settings and the document), the data module after it.

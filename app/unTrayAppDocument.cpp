@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -304,13 +305,21 @@ void TTrayAppDocument::Changed() {
   const qint64 now = Clock().NowMs();
   if (!ChangesPending())
     FPendingSinceMs = now;
+  if (Saving() && FChangedSinceCopyMs < 0)
+    FChangedSinceCopyMs = now;
+  FLastChangeMs = now;
   SetState(FState | TSaveStateFlag::ChangesPending);
   // While saves fail, the retries keep their pace of one every ten seconds.
   if (SaveFailing() && FAutoSaveTimer->IsActive())
     return;
+  ScheduleAutoSave();
+}
+
+void TTrayAppDocument::ScheduleAutoSave() {
   // Restarted at every change, so that it fires ten seconds after the last one; but no later than the
   // bound after the oldest change not saved, so that steady typing cannot put the save off for ever.
-  FAutoSaveTimer->Start(int(std::clamp<qint64>(FPendingSinceMs + MaxUnsavedMs - now, 0, AutoSaveDelayMs)));
+  const qint64 due = std::min(FLastChangeMs + AutoSaveDelayMs, FPendingSinceMs + MaxUnsavedMs);
+  FAutoSaveTimer->Start(int(std::clamp<qint64>(due - Clock().NowMs(), 0, AutoSaveDelayMs)));
 }
 
 void TTrayAppDocument::SetState(TSaveState state) {
@@ -377,6 +386,7 @@ void TTrayAppDocument::RefreshBackup(const QString &dataFileName, const QString 
 }
 
 void TTrayAppDocument::Save(const QString &fileName, const QString &backupFileName) {
+  WaitForSave();
   const bool toDataFile = fileName == FFiles().Data;
   if (toDataFile)
     KeepOtherVersion(fileName);
@@ -392,6 +402,10 @@ void TTrayAppDocument::Save(const QString &fileName, const QString &backupFileNa
 bool TTrayAppDocument::NeedsSave() const { return ChangesPending() || (FOnDisk && !QFileInfo::exists(FDisk.Path)); }
 
 void TTrayAppDocument::SaveAtExit() {
+  // A background save still running may have written everything already.
+  WaitForSave();
+  if (!NeedsSave())
+    return;
   try {
     SaveNow();
   } catch (const EException &) {
@@ -408,16 +422,23 @@ void TTrayAppDocument::SaveNow() {
   SetState({});
 }
 
-void TTrayAppDocument::SaveCopy(const QString &fileName) { FSchemes.Document->SaveToFile(fileName, true); }
+void TTrayAppDocument::SaveCopy(const QString &fileName) {
+  WaitForSave();
+  FSchemes.Document->SaveToFile(fileName, true);
+}
+
+void TTrayAppDocument::Saved() {
+  // Another program's version kept aside is said once in a box besides the log.
+  if (!FOtherVersionNote.isEmpty() && !FOtherVersionShown) {
+    FOtherVersionShown = true;
+    ShowMessageBox(FOtherVersionNote, {}, mbIconWarning);
+  }
+}
 
 bool TTrayAppDocument::TrySave(bool showFailure) {
   try {
     SaveNow();
-    // Another program's version kept aside is said once in a box besides the log.
-    if (!FOtherVersionNote.isEmpty() && !FOtherVersionShown) {
-      FOtherVersionShown = true;
-      ShowMessageBox(FOtherVersionNote, {}, mbIconWarning);
-    }
+    Saved();
     return true;
   } catch (const EException &e) {
     SetState(FState | TSaveStateFlag::SaveFailing);
@@ -436,7 +457,21 @@ bool TTrayAppDocument::SaveIfRenamed() {
 }
 
 void TTrayAppDocument::AutoSave() {
+  if (Saving()) {
+    FAutoSaveTimer->Stop();  // the running save's end sets the timer again while changes are pending
+    return;
+  }
   if (NeedsSave()) {
+    const TDataFiles files = FFiles();
+    if (FOnDisk && FDisk.Path == files.Data && FDisk.Size >= BackgroundSaveBytes) {
+      FAutoSaveTimer->Stop();
+      try {
+        SaveInBackground(files);
+      } catch (const EException &e) {
+        AutoSaveFailed(e.Message());
+      }
+      return;
+    }
     // Only the first failure of a run is shown; the retries every ten seconds stay silent.
     const bool firstFailure = !SaveFailing();
     if (!TrySave(firstFailure)) {
@@ -445,6 +480,62 @@ void TTrayAppDocument::AutoSave() {
     }
   }
   FAutoSaveTimer->Stop();
+}
+
+void TTrayAppDocument::AutoSaveFailed(const QString &error) {
+  // Only the first failure of a run is shown; the retries every ten seconds stay silent.
+  const bool firstFailure = !SaveFailing();
+  SetState(FState | TSaveStateFlag::SaveFailing);
+  if (firstFailure)
+    ShowMessageBox(error, {}, mbIconError);
+  FAutoSaveTimer->Start(AutoSaveDelayMs);
+}
+
+void TTrayAppDocument::SaveInBackground(const TDataFiles &files) {
+  // What Save does before the write stays here: it may show in the log, and it is rare (a replaced or
+  // damaged data file, a backup once in five days).
+  KeepOtherVersion(files.Data);
+  if (FDamagedOriginal)
+    CopyDamagedOriginal(files.Data);
+  if (!files.Backup.isEmpty())
+    RefreshBackup(files.Data, files.Backup);
+  FChangedSinceCopyMs = -1;
+  const QString fileName = files.Data;
+  FBackground.Start(FSchemes.Document->SaveToFileLater(fileName),
+                    [this, fileName](const QString &error) { BackgroundSaveDone(fileName, error); });
+}
+
+void TTrayAppDocument::BackgroundSaveDone(const QString &fileName, const QString &error) {
+  const qint64 changedSinceCopy = std::exchange(FChangedSinceCopyMs, -1);
+  if (!error.isEmpty()) {
+    // Waited for, another save follows at once and reports for itself (at the end of a session, without
+    // a box); otherwise this was the autosave.
+    if (FWaitingForSave)
+      SetState(FState | TSaveStateFlag::SaveFailing);
+    else
+      AutoSaveFailed(error);
+    return;
+  }
+  FSchemes.Document->SetFileName(fileName);
+  FOnDisk = ReadDiskState(fileName, FDisk);
+  if (FViewStateKnot)
+    FSheet->SaveSession(*FViewStateKnot);
+  if (changedSinceCopy < 0) {
+    SetState({});
+  } else {
+    // What changed during the write is not on disk: its bounds count from its first change.
+    FPendingSinceMs = changedSinceCopy;
+    SetState(TSaveStateFlag::ChangesPending);
+    ScheduleAutoSave();
+  }
+  if (!FWaitingForSave)
+    Saved();
+}
+
+void TTrayAppDocument::WaitForSave() {
+  FWaitingForSave = true;
+  const auto waited = qScopeGuard([this] { FWaitingForSave = false; });
+  FBackground.Wait();
 }
 
 void TTrayAppDocument::Import() {

@@ -9,6 +9,7 @@
 #include "cuClasses.h"
 #include "cuKnot.h"
 #include "plElements.h"
+#include "unBackgroundSave.h"
 #include "unShutdown.h"
 
 #include <QDateTime>
@@ -56,6 +57,9 @@ public:
   // Our temporary files beside the data and backup files that are older than this are left over from a
   // save cut short (a kill, a power cut): a save lasts seconds. They are removed when the document opens.
   static constexpr qint64 StaleTemporaryAgeMs = 10 * 60 * 1000;
+  // A data file at least this large takes longer to write than a keystroke may wait (some 25 ms a
+  // megabyte, fsync not counted): its autosave writes in the background (see AutoSave).
+  static constexpr qint64 BackgroundSaveBytes = 512 * 1024;
 
   // Creates the undo/redo engine only; Open makes the rest. `files` is asked at every save to the data
   // file; the sheets take `sheetSettings`, which must outlive the holder.
@@ -120,7 +124,18 @@ public:
   // After a settings change: SaveNow when the data file's name differs from FileName() (exactly).
   bool SaveIfRenamed();
   // The autosave timer fired: SaveNow when changes are pending; the timer stops once nothing is pending.
+  // A data file of BackgroundSaveBytes or more is written in the background instead, so that typing goes
+  // on meanwhile: the document is copied into a knot tree here, and a thread of its own writes that tree
+  // (text, temporary file, fsync, rename) while changes go on. Its result comes back through the event
+  // loop: success clears ChangesPending unless changes came after the copy (the bounds then count from the
+  // first of those); a failure is treated as a failed autosave. Every other save and the end of the
+  // holder first wait for that write, so that two writes never run at once.
   void AutoSave();
+  // Waits for a background save to end and takes its result without a box (the saves and the end that
+  // wait report for themselves); nothing when none is running.
+  void WaitForSave();
+  // A background save is running.
+  bool Saving() const { return FBackground.Busy(); }
   // The last save to the data file failed and none succeeded since: the changes are not on disk.
   bool SaveFailing() const { return FState.testFlag(TSaveStateFlag::SaveFailing); }
   // Called whenever ChangesPending or SaveFailing changes (the window's title and the tray tip show them).
@@ -201,6 +216,16 @@ private:
   void SetState(TSaveState state);
   // SaveNow; a failure is shown when `showFailure` and answers false.
   bool TrySave(bool showFailure);
+  // After a successful save: the pending state and the box about another program's version kept aside.
+  void Saved();
+  // After a failed autosave: the error shown at the first failure of a run, the retry in ten seconds.
+  void AutoSaveFailed(const QString &error);
+  // The autosave's background write of the data file (see AutoSave).
+  void SaveInBackground(const TDataFiles &files);
+  void BackgroundSaveDone(const QString &fileName, const QString &error);
+  // Sets the autosave timer by the ten-second rule and the bound, counted from the last change and the
+  // oldest one not saved.
+  void ScheduleAutoSave();
 
   TSheetSettings &FSheetSettings;
   std::function<TDataFiles()> FFiles;
@@ -218,8 +243,13 @@ private:
   bool FFirstStartShown = false;
   TDiskState FDisk;
   qint64 FPendingSinceMs = 0;     // Clock() time of the oldest change not yet saved
+  qint64 FLastChangeMs = 0;       // Clock() time of the last change
+  qint64 FChangedSinceCopyMs = -1;  // while a background save runs: the first change after its copy, or -1
+  bool FWaitingForSave = false;     // WaitForSave takes the background save's result: no box
   QString FOtherVersionNote;      // a replaced data file was kept aside: said once in a box
   bool FOtherVersionShown = false;
+  // Declared last: destroyed first, so that a running write ends before anything it reports to goes.
+  TBackgroundSave FBackground;
 };
 
 // The holder of this program: its documents are plain documents (OpenPlainDocument).

@@ -2,7 +2,10 @@
 // sheet's key path (interaction, edit operation, undo recording and merging, layout) and the repaint of
 // what the sheet asks to repaint into an offscreen picture, against QTextCursor::insertText with the
 // layout update and a repaint of the same rectangle in a QTextDocument of the same content. Also Backspace,
-// a 1 MB paste and its undo, and the undo of 1,000 merged keystrokes.
+// a 1 MB paste and its undo, and the undo of 1,000 merged keystrokes. Last, the keystroke that meets the
+// autosave of the same document in the holder: the save it waits for on the interface thread, written
+// there as a whole (as every autosave was once, and Ctrl+S still is) against the copy for the background
+// write, and the keystrokes typed while that write runs.
 #include "benchDocument.h"
 #include "benchGenerated.h"
 #include "benchSupport.h"
@@ -14,14 +17,19 @@
 #include "diSheet.h"
 #include "diSheetSettings.h"
 #include "plElements.h"
+#include "unTrayAppDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -214,6 +222,8 @@ void PrintPercentiles(const QString &label, const TPercentiles &ours, const TPer
   std::printf("%s p99 per keystroke: ours %.3f ms, Qt %.3f ms\n", qPrintable(label), ours.P99 * 1e3, qt.P99 * 1e3);
 }
 
+int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int paragraph, int offset);
+
 int RunTyping(const QStringList &) {
   TTypistClock &clock = InstallTypistClock();
   InstallClipboard(std::make_unique<TBenchClipboard>());
@@ -327,6 +337,74 @@ int RunTyping(const QStringList &) {
     std::fprintf(stderr, "typing: the undone document has %d paragraphs\n", ours.Text().ParagraphCount());
     return 1;
   }
+  return TypingDuringTheAutosave(clock, file, middle, middleOf(middle));
+}
+
+// The holder of the program over the generated document as its data file; a keystroke meets its autosave.
+int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int paragraph, int offset) {
+  InstallUserInterface(std::make_unique<TNoUserInterface>());
+  QTemporaryDir folder;
+  const QString data = folder.filePath(QStringLiteral("bench.qnt"));
+  QFile out(data);
+  if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+    return 1;
+  out.close();
+  TNodePtr<TSheetSettings> settings(new TSheetSettings(nullptr, QStringLiteral("Sheet")));
+  TPlainDocument holder(*settings, [&data] { return TDataFiles{data, {}, {}}; });
+  holder.Open(QSize(kBenchDocumentWidth, kViewportHeight));
+  holder.Sheet().SetFocus(&holder.Root());
+  holder.Root().SetFocus({.Horizontal = true}, QStringLiteral("%1,%2,%1,%2").arg(paragraph).arg(offset), nullptr, nullptr);
+  int typed = 0;
+  const auto type = [&] {
+    clock.Advance(50);
+    const QChar c = kTyped[typed++ % kTyped.size()];
+    int key = c.toUpper().unicode();
+    holder.Sheet().KeyDown(key, Qt::NoModifier);
+    char16_t ch = c.unicode();
+    holder.Sheet().KeyPress(ch);
+    key = c.toUpper().unicode();
+    holder.Sheet().KeyUp(key, Qt::NoModifier);
+  };
+  std::vector<double> whole, copy, during, write;
+  QElapsedTimer timer;
+  for (int series = 0; series < kSeries; ++series) {
+    type();
+    timer.start();
+    if (!holder.SaveByUser())
+      return 1;
+    whole.push_back(double(timer.nsecsElapsed()) / 1e9);
+    type();
+    QElapsedTimer writing;
+    writing.start();
+    timer.start();
+    holder.AutoSave();
+    copy.push_back(double(timer.nsecsElapsed()) / 1e9);
+    if (!holder.Saving()) {
+      std::fprintf(stderr, "typing: the autosave of the %lld bytes did not go to the background\n", qlonglong(file.size()));
+      return 1;
+    }
+    // A key every 50 ms while the write runs, each with the event loop's turn before it.
+    while (holder.Saving()) {
+      timer.start();
+      QCoreApplication::processEvents();
+      type();
+      during.push_back(double(timer.nsecsElapsed()) / 1e9);
+      QThread::msleep(50);
+    }
+    write.push_back(double(writing.nsecsElapsed()) / 1e9);
+    holder.WaitForSave();
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const TPercentiles keys = Percentiles(during);
+  std::printf("typing autosave of the %.1f MB data file: the keystroke waits %.1f ms for a whole save on the interface "
+              "thread, %.1f ms for the copy of the background save\n",
+              double(file.size()) / 1e6, median(whole) * 1e3, median(copy) * 1e3);
+  PrintRatio(QStringLiteral("typing autosave: the keystroke's wait, background vs whole save"), median(copy), median(whole));
+  std::printf("typing during the background write (%.1f ms): %zu keystrokes, p50 %.3f ms, p99 %.3f ms\n",
+              median(write) * 1e3, during.size(), keys.P50 * 1e3, keys.P99 * 1e3);
   return 0;
 }
 

@@ -241,27 +241,44 @@ TLoadFindings TScheme::LoadFromFile(const QString &fileName) {
   return loader.Findings();
 }
 
+namespace {
+
+// The temporary file of a document's save: "Rplc<n>.tmp" beside the target.
+QString DocumentTempFileName(const QString &folder, const QString &, int attempt) {
+  return QDir(folder).filePath(QStringLiteral("Rplc%1.tmp").arg(attempt));
+}
+
+}  // namespace
+
+TNodePtr<TKnot> TScheme::DocumentKnot() {
+  TNodePtr<TKnot> tree = MakeNode<TKnot>();
+  if (FRoot) {
+    SaveToKnot(*FRoot, fmDocument, *tree, TFilerOption::DocumentSave);
+  } else {
+    tree->SetName(FRootName);
+    TSchemeSaver(fmDocument, tree.get(), TFilerOption::DocumentSave).WriteFormatVersion();
+  }
+  return tree;
+}
+
 void TScheme::SaveToFile(const QString &fileName, bool restoreName) {
   TWaitCursor wait;
   const QString remembered = FFileName;
   SetFileName(fileName);
   try {
-    TNodePtr<TKnot> tree = MakeNode<TKnot>();
-    if (FRoot) {
-      SaveToKnot(*FRoot, fmDocument, *tree, TFilerOption::DocumentSave);
-    } else {
-      tree->SetName(FRootName);
-      TSchemeSaver(fmDocument, tree.get(), TFilerOption::DocumentSave).WriteFormatVersion();
-    }
     // One temporary file, created exclusively beside the target and renamed over it in one step; the old
     // file stays whole until the rename, and a failure removes the temporary file.
-    tree->SaveToFile(fileName, teUtf8, [](const QString &folder, const QString &, int attempt) {
-      return QDir(folder).filePath(QStringLiteral("Rplc%1.tmp").arg(attempt));
-    });
+    DocumentKnot()->SaveToFile(fileName, teUtf8, DocumentTempFileName);
   } catch (...) {
     SetFileName(remembered);
     throw;
   }
   if (restoreName)
     SetFileName(remembered);
+}
+
+std::function<void()> TScheme::SaveToFileLater(const QString &fileName) {
+  // Shared, since a std::function must be copyable; only the write holds it once it runs.
+  std::shared_ptr<TKnot> tree(DocumentKnot().release(), TNodeDeleter());
+  return [tree, fileName] { tree->SaveToFile(fileName, teUtf8, DocumentTempFileName); };
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -153,7 +154,36 @@ QPainter &TCustomSheetCanvas::DeviceContext() {
 constexpr qint64 kPictureStoreLimit = qint64(4) << 20;
 
 // Kinds of the pictures a vector paint keeps (TPictureKey's first member).
-enum : qint64 { pkSkinImage = 1, pkNineSlice = 2, pkImageCell = 3 };
+enum : qint64 { pkSkinImage = 1, pkNineSlice = 2, pkImageCell = 3, pkNineSliceBand = 4 };
+
+namespace {
+
+// Whether `part` of the nine-slice `skin` drawn over `rect` lies in its middle band (below the top border,
+// above the bottom one) and every row of that band is the same: the source rows the band is made of are
+// all one row (a tint changes each pixel on its own, so it keeps rows equal). Such a part looks the same at
+// every height of the skin: a long frame or the page's background gives one picture for all its pages.
+bool RepeatsInMiddleBand(const TSheetThemeElementData &e, const QRect &rect, const QRect &part) {
+  if (!e.Image)
+    return false;
+  const auto [top, bottom] = TSheetTheme::SplitBorders(rect.height(), e.Zone.top(), e.Zone.bottom());
+  if (part.top() < rect.top() + top || part.bottom() > rect.bottom() - bottom)
+    return false;
+  // The source rows of the band, as the slices are cut (see TSheetTheme::DrawSlices).
+  const QRect from = e.Cut & e.Image->BoundsRect();
+  const int first = std::min(top, from.height());
+  const int last = std::min(bottom, from.height() - first);
+  const int rows = from.height() - first - last;
+  if (rows <= 0 || from.width() <= 0)
+    return false;
+  const std::size_t bytes = std::size_t(from.width()) * sizeof(TColor32);
+  const TColor32 *model = e.Image->ScanLine(from.top() + first) + from.left();
+  for (int y = 1; y < rows; ++y)
+    if (std::memcmp(e.Image->ScanLine(from.top() + first + y) + from.left(), model, bytes) != 0)
+      return false;
+  return true;
+}
+
+}  // namespace
 
 void TCustomSheetCanvas::DrawPictureVector(const TPictureKey &key, const QRect &target,
                                            const std::function<void(TBitmap32 &)> &paint) {
@@ -163,7 +193,11 @@ void TCustomSheetCanvas::DrawPictureVector(const TPictureKey &key, const QRect &
       FPictures.clear();
       FPicturePixels = 0;
     }
-    TBitmap32 bitmap;
+    // The pictures of one print are mostly page-sized parts of the page's skin, a new key on every page:
+    // drawn in one bitmap kept for them, so that each is not a fresh allocation of megabytes.
+    if (!FPictureScratch)
+      FPictureScratch = std::make_unique<TBitmap32>();
+    TBitmap32 &bitmap = *FPictureScratch;
     bitmap.SetSize(target.width(), target.height());
     bitmap.Clear(0);
     paint(bitmap);
@@ -171,11 +205,11 @@ void TCustomSheetCanvas::DrawPictureVector(const TPictureKey &key, const QRect &
     // as nothing when transparent: a page-sized image on every page would make the PDF large and slow.
     TPicture picture;
     const TColor32 first = bitmap.Pixel(0, 0);
-    bool uniform = true;
-    for (int y = 0; y < bitmap.Height() && uniform; ++y) {
-      const TColor32 *line = bitmap.ScanLine(y);
-      uniform = std::all_of(line, line + bitmap.Width(), [first](TColor32 c) { return c == first; });
-    }
+    const TColor32 *firstLine = bitmap.ScanLine(0);
+    const std::size_t lineBytes = std::size_t(bitmap.Width()) * sizeof(TColor32);
+    bool uniform = std::all_of(firstLine, firstLine + bitmap.Width(), [first](TColor32 c) { return c == first; });
+    for (int y = 1; y < bitmap.Height() && uniform; ++y)
+      uniform = std::memcmp(bitmap.ScanLine(y), firstLine, lineBytes) == 0;
     if (uniform && (first >> 24) == 0xFF)
       picture.Fill = QColor::fromRgb(first);
     else if (!uniform || (first >> 24) != 0)
@@ -209,11 +243,15 @@ void TCustomSheetCanvas::DrawSkin(TSheetThemeElement skin, const QRect &rect, TC
     if (part.isEmpty())
       return;
     const QPoint within = part.topLeft() - rect.topLeft();
-    DrawPictureVector({pkNineSlice, skin, tint, rect.width(), rect.height(), within.x() | (qint64(part.width()) << 32),
-                       within.y() | (qint64(part.height()) << 32)},
-                      part, [&](TBitmap32 &bitmap) {
-                        Theme().DrawNineSlice(skin, bitmap, rect.translated(-part.topLeft()), tint);
-                      });
+    const auto paint = [&](TBitmap32 &bitmap) { Theme().DrawNineSlice(skin, bitmap, rect.translated(-part.topLeft()), tint); };
+    if (RepeatsInMiddleBand(Theme().Elements(skin), rect, part))
+      DrawPictureVector({pkNineSliceBand, skin, tint, rect.width(), within.x() | (qint64(part.width()) << 32),
+                         part.height(), 0},
+                        part, paint);
+    else
+      DrawPictureVector({pkNineSlice, skin, tint, rect.width(), rect.height(), within.x() | (qint64(part.width()) << 32),
+                         within.y() | (qint64(part.height()) << 32)},
+                        part, paint);
     return;
   }
   Theme().DrawNineSlice(skin, PaintBuffer(), ToBuffer(rect), tint);

@@ -233,6 +233,7 @@ private:
     std::optional<QColor> Fill;  // the colour of an opaque picture of one colour
   };
   std::map<TPictureKey, TPicture> FPictures;
+  std::unique_ptr<TBitmap32> FPictureScratch;  // where a picture is drawn before it is kept
   qint64 FPicturePixels = 0;
   QPoint FOrigin, FOffset;
   QRect FClip;

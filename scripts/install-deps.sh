@@ -26,6 +26,8 @@ packages=(
   # a private session bus for the desktop portal's stand-in, the clipboard read as other programs read it,
   # screenshots
   xvfb xauth xdotool xclip x11-utils openbox trayer dbus-daemon imagemagick
+  # the X session management libraries for the tests' own session manager (the toolkit joins such a session)
+  libsm-dev libice-dev
   # reading printed PDF files back in the tests (pdftotext, pdffonts, pdfinfo, pdftoppm)
   poppler-utils
   # fonts the themes and the tests rely on

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -81,6 +82,18 @@ TEST(ShutdownSignals, ArriveOnTheMainLoopAndTheOldHandlersReturn) {
   struct sigaction current {};
   ::sigaction(SIGTERM, nullptr, &current);
   EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST(QuitRequests, AQuitEventToTheApplicationIsConsumedAndCallsBack) {
+  int requests = 0;
+  TQuitRequests quit([&requests] { ++requests; });
+  QEvent toAnother(QEvent::Quit);
+  QObject other;
+  QCoreApplication::sendEvent(&other, &toAnother);
+  EXPECT_EQ(requests, 0);
+  QEvent event(QEvent::Quit);
+  EXPECT_TRUE(QCoreApplication::sendEvent(QCoreApplication::instance(), &event));
+  EXPECT_EQ(requests, 1);
 }
 
 TEST(DisplayLoss, IsToldFromQtsLastWordsOnX11AndWayland) {

@@ -15,12 +15,19 @@
 #include "testSupport.h"
 
 #include <QDate>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -742,6 +749,152 @@ TEST_F(Holder, AfterARestartTheCaretIsBackInTheCommentInsertedBeforeAnother) {
   const qsizetype again = saved.indexOf("<Chars Value=\"second again\"/>");
   EXPECT_GE(again, 0) << saved.toStdString();
   EXPECT_LT(again, saved.indexOf("<Chars Value=\"first\"/>")) << saved.toStdString();
+}
+
+// The system's file system with a gate before every write: a write waits there until the test opens the
+// gate (at most ten seconds, so that a fault cannot hang the test), as a slow disk would keep it. It also
+// counts the files created and how many of them were open at once. Installed for its lifetime.
+class TGatedFileSystem : public TFileSystem {
+public:
+  TGatedFileSystem() : FPrevious(SetFileSystem(this)) {}
+  ~TGatedFileSystem() override { SetFileSystem(FPrevious); }
+  int CreateExclusive(const QString &path, int permissions, THandle &handle) override {
+    ++Creates;
+    MostOpen = std::max(MostOpen.load(), ++FOpen);
+    return FPrevious->CreateExclusive(path, permissions, handle);
+  }
+  int Write(THandle handle, const char *data, qint64 size) override {
+    std::unique_lock lock(FMutex);
+    FWriting = true;
+    FChanged.notify_all();
+    FChanged.wait_for(lock, std::chrono::seconds(10), [this] { return FOpened; });
+    lock.unlock();
+    return FPrevious->Write(handle, data, size);
+  }
+  int Sync(THandle handle) override { return FPrevious->Sync(handle); }
+  int Close(THandle handle) override {
+    --FOpen;
+    return FPrevious->Close(handle);
+  }
+  int Rename(const QString &from, const QString &to) override { return FPrevious->Rename(from, to); }
+  int Remove(const QString &path) override { return FPrevious->Remove(path); }
+  int SyncFolder(const QString &folder) override { return FPrevious->SyncFolder(folder); }
+
+  // Waits (ten seconds at most) until a write stands at the gate.
+  bool WaitForWrite() {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, std::chrono::seconds(10), [this] { return FWriting; });
+  }
+  void Open() {
+    const std::lock_guard lock(FMutex);
+    FOpened = true;
+    FChanged.notify_all();
+  }
+
+  std::atomic<int> Creates = 0, MostOpen = 0;
+
+private:
+  TFileSystem *FPrevious;
+  std::atomic<int> FOpen = 0;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  bool FWriting = false, FOpened = false;
+};
+
+// A data file large enough for the autosave to write it in the background.
+QByteArray LargeDataFile() {
+  return "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"" +
+         QByteArray(int(TTrayAppDocument::BackgroundSaveBytes), 'x') + "\"/></Quillnote>";
+}
+
+// Lets the event loop run until the background save's result came back (ten seconds at most).
+void DeliverSave(TTrayAppDocument &document) {
+  QElapsedTimer timer;
+  timer.start();
+  while (document.Saving() && timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST_F(Holder, ALargeDocumentIsAutosavedInTheBackgroundWhileChangesGoOn) {
+  FFiles.Backup.clear();  // every write here is the document's
+  File(QStringLiteral("Notes.qnt"), LargeDataFile());
+  Open();
+  Change();
+  TGatedFileSystem disk;
+  // The autosave comes back at once although its write stands at the gate: typing goes on meanwhile.
+  FDesktop.Clock.Advance(10000);
+  ASSERT_TRUE(disk.WaitForWrite());
+  EXPECT_TRUE(FDocument->Saving());
+  EXPECT_TRUE(FDocument->ChangesPending());
+  FDesktop.Clock.Advance(1000);
+  Change(Other);  // at 11 s, after the copy was taken
+  // Neither the ten seconds nor the thirty start a second write while the first one runs.
+  FDesktop.Clock.Advance(30000);
+  EXPECT_EQ(disk.Creates, 1);
+  EXPECT_TRUE(QFileInfo(FFiles.Data).size() > TTrayAppDocument::BackgroundSaveBytes) << "replaced before the write ended";
+  disk.Open();
+  DeliverSave(*FDocument);
+  ASSERT_FALSE(FDocument->Saving());
+  EXPECT_TRUE(Data().contains("<Chars Value=\"imported\"/>")) << Data().left(200).toStdString();
+  EXPECT_EQ(FDocument->FileName(), FFiles.Data);
+  // The change made during the write is still pending, its bounds long passed: it is written next.
+  EXPECT_TRUE(FDocument->ChangesPending());
+  FDesktop.Clock.Advance(0);
+  EXPECT_FALSE(FDocument->ChangesPending());
+  EXPECT_TRUE(Data().contains("<Chars Value=\"other\"/>"));
+  EXPECT_EQ(disk.MostOpen, 1);
+  EXPECT_FALSE(FDocument->SaveFailing());
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
+}
+
+TEST_F(Holder, AFailedBackgroundSaveIsShownLikeAFailedAutosaveAndRetried) {
+  File(QStringLiteral("Notes.qnt"), LargeDataFile());
+  Open();
+  Change();
+  {
+    TFaultyFileSystem full(fFullDisk);
+    FDesktop.Clock.Advance(10000);
+    DeliverSave(*FDocument);
+    ASSERT_FALSE(FDocument->Saving());
+  }
+  EXPECT_TRUE(FDocument->SaveFailing());
+  EXPECT_TRUE(FDocument->ChangesPending());
+  EXPECT_EQ(BoxTexts().size(), 1);
+  EXPECT_TRUE(BoxTexts().value(0).contains(QLatin1String("No space left on device"))) << BoxTexts().join(u'|').toStdString();
+  EXPECT_EQ(Data(), LargeDataFile());
+  EXPECT_EQ(FolderEntries(FDir.path()), QStringList({"Notes.qnt"}));  // the backup failed too
+  // The retry ten seconds later goes through.
+  FDesktop.Clock.Advance(10000);
+  DeliverSave(*FDocument);
+  EXPECT_FALSE(FDocument->SaveFailing());
+  EXPECT_FALSE(FDocument->ChangesPending());
+  EXPECT_TRUE(Data().contains("<Chars Value=\"imported\"/>"));
+  EXPECT_EQ(BoxTexts().size(), 1);
+}
+
+TEST_F(Holder, TheEndWaitsForTheBackgroundSaveAndWritesOnlyWhatCameAfterIt) {
+  FFiles.Backup.clear();  // every write here is the document's
+  for (const bool changeDuringTheWrite : {false, true}) {
+    File(QStringLiteral("Notes.qnt"), LargeDataFile());
+    Open();
+    Change();
+    TGatedFileSystem disk;
+    FDesktop.Clock.Advance(10000);
+    ASSERT_TRUE(disk.WaitForWrite());
+    if (changeDuringTheWrite)
+      Change(Other);
+    disk.Open();
+    // The result has not come back through the event loop: the end takes it itself.
+    EXPECT_TRUE(FDocument->NeedsSave());
+    FDocument->SaveAtExit();
+    EXPECT_FALSE(FDocument->Saving());
+    EXPECT_FALSE(FDocument->ChangesPending());
+    EXPECT_EQ(disk.Creates, changeDuringTheWrite ? 2 : 1) << changeDuringTheWrite;
+    EXPECT_EQ(disk.MostOpen, 1);
+    EXPECT_TRUE(Data().contains(changeDuringTheWrite ? "<Chars Value=\"other\"/>" : "<Chars Value=\"imported\"/>"));
+    FDocument.reset();
+  }
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
 }
 
 }  // namespace

@@ -722,6 +722,81 @@ TEST_F(ProgramOnDesktop, SigtermTogetherWithTheEndOfTheXServerSavesThePendingCha
   EXPECT_TRUE(QFile::exists(FFolder + QLatin1String("/QuillnotePortable.session")));
 }
 
+// The tests' own X session manager: clients join it through SESSION_MANAGER, and it sends them what a
+// logout sends (see tests/support/session).
+class TSessionManager {
+public:
+  TSessionManager() {
+    FProcess.start(QStringLiteral(QN_SESSION_MANAGER_PATH), QStringList{});
+    if (FProcess.waitForStarted(5000))
+      FAddress = WaitFor(QStringLiteral("SESSION_MANAGER "), 10000);
+  }
+  ~TSessionManager() {
+    FProcess.closeWriteChannel();
+    if (!FProcess.waitForFinished(3000))
+      FProcess.kill();
+    FProcess.waitForFinished(1000);
+  }
+  // The value of SESSION_MANAGER for its clients; empty when it did not start.
+  const QString &Address() const { return FAddress; }
+  void Send(const char *command) {
+    FProcess.write(QByteArray(command) + '\n');
+    FProcess.waitForBytesWritten(1000);
+  }
+  // The rest of the next line that starts with `prefix`, waiting up to `ms`; a null string when none came.
+  QString WaitFor(const QString &prefix, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      while (FProcess.canReadLine()) {
+        const QString line = QString::fromLocal8Bit(FProcess.readLine()).trimmed();
+        if (line.startsWith(prefix))
+          return line.mid(prefix.size());
+      }
+      FProcess.waitForReadyRead(100);
+    }
+    return {};
+  }
+
+private:
+  QProcess FProcess;
+  QString FAddress;
+};
+
+TEST_F(ProgramOnDesktop, ALogoutThroughTheSessionManagerSavesThePendingChangeAndItsDieEndsTheProgram) {
+  TSessionManager manager;
+  ASSERT_FALSE(manager.Address().isEmpty()) << "the session manager did not start";
+  StartDesktop(true);
+  QProcessEnvironment environment = Environment(FHome);
+  environment.insert(QStringLiteral("SESSION_MANAGER"), manager.Address());
+  auto program = Start(FProgram, environment);
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  ASSERT_FALSE(manager.WaitFor(QStringLiteral("registered "), StartTimeout).isNull()) << "the program did not join";
+  Type(window, QStringLiteral("typed before the logout"), 50);
+  QElapsedTimer sinceLastKey;
+  sinceLastKey.start();
+  QThread::msleep(500);  // the last keys' way to the program
+  ASSERT_FALSE(QFile::exists(Data()));
+  // The logout's save request: the program answers once the change is on disk.
+  manager.Send("save");
+  EXPECT_EQ(manager.WaitFor(QStringLiteral("save-done "), StartTimeout), QStringLiteral("1"));
+  EXPECT_LT(sinceLastKey.elapsed(), 10000) << "the autosave may have written it";
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("typed before the logout"));
+  EXPECT_TRUE(ReadFileBytes(FFolder + QLatin1String("/QuillnotePortable.session")).contains("<SheetData "));
+  // What comes after the request is saved too when the session manager tells the program to end, and it
+  // ends (it neither hides its window nor stays in the notification area).
+  Type(window, QStringLiteral(" and after it"), 50);
+  QThread::msleep(500);
+  manager.Send("die");
+  ASSERT_TRUE(program->waitForFinished(StartTimeout)) << "the program did not end at the session's end";
+  const QByteArray errors = program->readAllStandardError();
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(program->exitCode(), 0) << errors.toStdString();
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("typed before the logout and after it")) << errors.toStdString();
+  EXPECT_FALSE(manager.WaitFor(QStringLiteral("closed"), 5000).isNull()) << "the program did not leave the session";
+}
+
 TEST_F(ProgramOnDesktop, ARecoveryFileNewerThanTheDataFileIsLoadedAtTheNextStart) {
   StartDesktop(true);
   const QByteArray before = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"as last saved\"/></Quillnote>";
