@@ -58,9 +58,18 @@ public:
   // otherwise unregisters. A text that cannot be registered (no such key, taken by another program)
   // leaves none registered and is not reported. Answers whether the registered hotkey changed.
   bool Register(const QString &text, bool enabled);
+  // Whether the desktop would give the program `text` now: true for the registered one; otherwise it is
+  // registered for a moment and the registered one taken back at once (when that fails, none stays
+  // registered).
+  bool CanRegister(const QString &text);
   // The text registered now; empty when none.
   const QString &Registered() const { return FRegistered; }
 
 private:
   QString FRegistered;
 };
+
+// One step of the zoom keys through the "FontSize" values 0 (normal), 1 (large) and 2 (great): In and Out
+// stop at the ends, Reset goes back to normal.
+enum class TZoom { In, Out, Reset };
+int ZoomedFontSize(int fontSize, TZoom zoom);
