@@ -15,10 +15,30 @@
 THotKeyEdit::THotKeyEdit(QWidget *parent) : QKeySequenceEdit(parent) {}
 
 void THotKeyEdit::SetText(const QString &text) {
+  FText = text;
   setKeySequence(QKeySequence::fromString(text, QKeySequence::PortableText));
 }
 
+bool THotKeyEdit::event(QEvent *event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const bool dialogKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                           key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                           key->key() == Qt::Key_Escape;
+    if (dialogKey && modifiers == Qt::NoModifier)
+      return QWidget::event(event);  // focus moves on, the dialog takes Return and Esc
+  }
+  return QKeySequenceEdit::event(event);
+}
+
 void THotKeyEdit::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+    if ((event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier) {
+      event->ignore();
+      return;
+    }
+  }
   const QKeySequence before = keySequence();
   QKeySequenceEdit::keyPressEvent(event);
   const QKeySequence now = keySequence();
@@ -31,6 +51,17 @@ void THotKeyEdit::keyPressEvent(QKeyEvent *event) {
   emit ChordPressed(chord.toString(QKeySequence::PortableText));
 }
 
+void THotKeyEdit::keyReleaseEvent(QKeyEvent *event) {
+  QKeySequenceEdit::keyReleaseEvent(event);
+  ShowTextAgainWhenEmpty();
+}
+
+void THotKeyEdit::ShowTextAgainWhenEmpty() {
+  // The field empties itself at the first key of a new combination; a modifier alone ends none.
+  if (keySequence().isEmpty() && !FText.isEmpty())
+    SetText(FText);
+}
+
 void THotKeyEdit::focusInEvent(QFocusEvent *event) {
   QKeySequenceEdit::focusInEvent(event);
   grabKeyboard();
@@ -39,6 +70,7 @@ void THotKeyEdit::focusInEvent(QFocusEvent *event) {
 void THotKeyEdit::focusOutEvent(QFocusEvent *event) {
   releaseKeyboard();
   QKeySequenceEdit::focusOutEvent(event);
+  ShowTextAgainWhenEmpty();
 }
 
 TGeneralSubForm::TGeneralSubForm(QWidget *parent, TSettingsBindings &bindings)
@@ -60,6 +92,7 @@ TGeneralSubForm::TGeneralSubForm(QWidget *parent, TSettingsBindings &bindings)
   hotKeyRow->addWidget(new QLabel(LoadString(sidHotKeyLabel), this));
   FHotKeyEdit = new THotKeyEdit(this);
   FHotKeyEdit->setObjectName(QStringLiteral("HotKey"));
+  FHotKeyEdit->setMinimumWidth(FHotKeyEdit->fontMetrics().horizontalAdvance(QStringLiteral("Ctrl+Shift+Alt+Meta+F12")));
   hotKeyRow->addWidget(FHotKeyEdit, 1);
   auto *reset = new QPushButton(LoadString(sidHotKeyReset), this);
   reset->setObjectName(QStringLiteral("HotKeyReset"));

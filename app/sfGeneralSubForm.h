@@ -13,7 +13,8 @@ class QLabel;
 // A key-sequence field that keeps one chord: each combination pressed replaces the one before and is
 // announced by ChordPressed (its shortcut text, "Ctrl+Alt+K"). While it has the focus it holds the
 // keyboard, so that a combination another program has taken as its hotkey still reaches it and can be
-// reported as taken.
+// reported as taken. Tab, Shift+Tab, Return, Enter and Esc alone keep their meaning in the dialog, and a
+// modifier pressed and released alone leaves the text shown before.
 class THotKeyEdit : public QKeySequenceEdit {
   Q_OBJECT
 
@@ -26,9 +27,16 @@ signals:
   void ChordPressed(const QString &text);
 
 protected:
+  bool event(QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  void keyReleaseEvent(QKeyEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
   void focusOutEvent(QFocusEvent *event) override;
+
+private:
+  void ShowTextAgainWhenEmpty();
+
+  QString FText;  // the text SetText showed last
 };
 
 class TGeneralSubForm : public TSubForm {

@@ -14,6 +14,7 @@ TPrintSubForm::TPrintSubForm(QWidget *parent, TSettingsBindings &bindings) : TSu
   auto *scaleRow = new QFormLayout();
   QSpinBox *scale = BoundSpinBox(bindings.PrintScale());
   scale->setObjectName(QStringLiteral("Scale"));
+  scale->setMaximumWidth(scale->fontMetrics().horizontalAdvance(QStringLiteral("00000")) * 2);
   scaleRow->addRow(LoadString(sidPrintScale), scale);
   layout->addLayout(scaleRow);
   layout->addStretch(1);
