@@ -133,6 +133,9 @@ void TGeneralSubForm::OfferHotKey(const QString &text) {
   case THotKeyCheck::InUse:
     FHotKeyMessage->setText(FormatString(sidHotKeyInUse, {shown}));
     break;
+  case THotKeyCheck::Unsupported:
+    FHotKeyMessage->setText(FormatString(sidHotKeyUnsupported, {shown}));
+    break;
   }
   FHotKeyMessage->show();
 }

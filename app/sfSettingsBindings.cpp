@@ -9,7 +9,7 @@
 
 #include <QKeySequence>
 
-THotKeyCheck CheckHotKey(const QString &text, const std::function<bool(const QString &)> &canRegister) {
+THotKeyCheck CheckHotKey(const QString &text, const std::function<THotKeyAvailability(const QString &)> &probe) {
   const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
   if (text.trimmed().isEmpty() || sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
     return THotKeyCheck::NotOneChord;
@@ -17,8 +17,15 @@ THotKeyCheck CheckHotKey(const QString &text, const std::function<bool(const QSt
   const bool functionKey = chord.key() >= Qt::Key_F1 && chord.key() <= Qt::Key_F35;
   if (!functionKey && !(chord.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
     return THotKeyCheck::NeedsModifier;
-  if (canRegister && !canRegister(text))
+  switch (probe ? probe(text) : THotKeyAvailability::Unknown) {
+  case THotKeyAvailability::Taken:
     return THotKeyCheck::InUse;
+  case THotKeyAvailability::Unsupported:
+    return THotKeyCheck::Unsupported;
+  case THotKeyAvailability::Free:
+  case THotKeyAvailability::Unknown:
+    break;
+  }
   return THotKeyCheck::Accepted;
 }
 
@@ -69,7 +76,7 @@ TSettingsBindings::TSettingsBindings(TSettings &settings, TSettingsSources sourc
 }
 
 THotKeyCheck TSettingsBindings::SetHotKey(const QString &text) {
-  const THotKeyCheck check = CheckHotKey(text, FSources.CanRegisterHotKey);
+  const THotKeyCheck check = CheckHotKey(text, FSources.ProbeHotKey);
   if (check == THotKeyCheck::Accepted)
     FHotKey->SetText(text);
   return check;

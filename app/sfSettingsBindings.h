@@ -4,6 +4,7 @@
 #pragma once
 
 #include "baPropertyAssociator.h"
+#include "cuDesktop.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,17 +19,19 @@ enum class THotKeyCheck {
   NotOneChord,    // empty, or more than one key combination
   NeedsModifier,  // neither Ctrl, Alt nor the Super key, and no function key: it would steal typing
   InUse,          // another program holds it
+  Unsupported,    // a key this desktop cannot register
 };
-// Checks `text` (a shortcut text, "Ctrl+Shift+E"); `canRegister` answers whether the desktop would give
-// the program that combination now (true for the one the program holds itself) and is asked last.
-THotKeyCheck CheckHotKey(const QString &text, const std::function<bool(const QString &)> &canRegister);
+// Checks `text` (a shortcut text, "Ctrl+Shift+E"); `probe` answers whether the desktop would give the
+// program that combination now (Free for the one the program holds itself) and is asked last; where the
+// desktop cannot tell without asking the person, the combination is accepted.
+THotKeyCheck CheckHotKey(const QString &text, const std::function<THotKeyAvailability(const QString &)> &probe);
 
 // What the dialog needs from outside the settings tree.
 struct TSettingsSources {
   // "Default" followed by the names of the theme files.
   QStringList ThemeNames;
   // Whether a hotkey can be registered now (see CheckHotKey); empty: every combination counts as free.
-  std::function<bool(const QString &)> CanRegisterHotKey;
+  std::function<THotKeyAvailability(const QString &)> ProbeHotKey;
 };
 
 // The outcome of ApplyAll.

@@ -22,7 +22,7 @@ public:
   // The result with which the dialog closes after an Apply that changed the language: it is then made
   // again, in the new language.
   static constexpr int RecreateResult = 2;
-  enum TPage { pgGeneral, pgPalette, pgEditor, pgSounds, pgPrint, PageCount };
+  enum TPage { pgGeneral, pgPalette, pgEditor, pgSounds, pgPrint };
 
   // Builds the pages from `settings` on page `page`; the placement is kept in `sessionFile` (may be null)
   // under "SettingsForm". Without a stored placement the dialog opens centred on `parent`.

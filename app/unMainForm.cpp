@@ -345,7 +345,7 @@ void TMainForm::ShowSettingsForm() {
   TGeneralSettings &general = FGlobal.Settings().General();
   general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
   const TSettingsSources sources{.ThemeNames = TSheetTheme::ThemeNames(),
-                                 .CanRegisterHotKey = [this](const QString &text) { return FHotKey.CanRegister(text); }};
+                                 .ProbeHotKey = [this](const QString &text) { return FHotKey.Probe(text); }};
   ShowSettings(this, FGlobal.Settings(), sources, &FGlobal.SessionFile());
 }
 

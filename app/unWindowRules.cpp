@@ -89,15 +89,8 @@ bool THotKeyRegistration::Register(const QString &text, bool enabled) {
   return true;
 }
 
-bool THotKeyRegistration::CanRegister(const QString &text) {
-  if (text == FRegistered)
-    return true;
-  const bool free = GlobalHotKey().Register(text);
-  if (FRegistered.isEmpty())
-    GlobalHotKey().Unregister();
-  else if (!GlobalHotKey().Register(FRegistered))
-    FRegistered.clear();
-  return free;
+THotKeyAvailability THotKeyRegistration::Probe(const QString &text) const {
+  return text == FRegistered ? THotKeyAvailability::Free : GlobalHotKey().Probe(text);
 }
 
 int ZoomedFontSize(int fontSize, TZoom zoom) {

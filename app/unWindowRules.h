@@ -3,6 +3,8 @@
 // window goes on a first run and where a stored placement may put it, and which hotkey is registered.
 #pragma once
 
+#include "cuDesktop.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -58,10 +60,9 @@ public:
   // otherwise unregisters. A text that cannot be registered (no such key, taken by another program)
   // leaves none registered and is not reported. Answers whether the registered hotkey changed.
   bool Register(const QString &text, bool enabled);
-  // Whether the desktop would give the program `text` now: true for the registered one; otherwise it is
-  // registered for a moment and the registered one taken back at once (when that fails, none stays
-  // registered).
-  bool CanRegister(const QString &text);
+  // Whether the desktop would give the program `text` now (Free for the registered one); what is
+  // registered stays as it is.
+  THotKeyAvailability Probe(const QString &text) const;
   // The text registered now; empty when none.
   const QString &Registered() const { return FRegistered; }
 

@@ -201,3 +201,4 @@ constexpr int sidHotKeyNeedsModifier = 5045;  // "A hotkey needs Ctrl, Alt or th
 constexpr int sidViewZoomIn = 5046;  // "Zoom &In"
 constexpr int sidViewZoomOut = 5047;  // "Zoom &Out"
 constexpr int sidViewZoomReset = 5048;  // "&Reset Zoom"
+constexpr int sidHotKeyUnsupported = 5049;  // "%1 cannot be used as a hotkey on this desktop"

@@ -43,7 +43,9 @@ protected:
   }
   TSettingsSources Sources() {
     return {.ThemeNames = {u"Default"_qs, u"Dark"_qs},
-            .CanRegisterHotKey = [this](const QString &text) { return !Taken.contains(text); }};
+            .ProbeHotKey = [this](const QString &text) {
+              return Taken.contains(text) ? THotKeyAvailability::Taken : THotKeyAvailability::Free;
+            }};
   }
   QString SavedText() {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
@@ -142,14 +144,20 @@ TEST_F(SettingsBindings, OpeningDropDownListsAtOnceIsOfferedOnlyWhileNewElements
 }
 
 TEST(HotKeyCheck, TakesOneCombinationWithAModifierOrAFunctionKeyThatIsFree) {
-  const QStringList taken{u"Ctrl+Alt+T"_qs};
-  const auto free = [&taken](const QString &text) { return !taken.contains(text); };
+  const auto free = [](const QString &text) {
+    if (text == u"Ctrl+Alt+T")
+      return THotKeyAvailability::Taken;
+    if (text == u"Ctrl+Alt+\u00e9")
+      return THotKeyAvailability::Unsupported;
+    return text == u"Ctrl+Alt+U" ? THotKeyAvailability::Unknown : THotKeyAvailability::Free;
+  };
   const std::pair<const char *, THotKeyCheck> cases[] = {
       {"Ctrl+Shift+E", THotKeyCheck::Accepted}, {"Alt+F12", THotKeyCheck::Accepted},
       {"F9", THotKeyCheck::Accepted},           {"Meta+N", THotKeyCheck::Accepted},
       {"E", THotKeyCheck::NeedsModifier},       {"Shift+E", THotKeyCheck::NeedsModifier},
       {"", THotKeyCheck::NotOneChord},          {"Ctrl+A, Ctrl+B", THotKeyCheck::NotOneChord},
-      {"Ctrl+Alt+T", THotKeyCheck::InUse},
+      {"Ctrl+Alt+T", THotKeyCheck::InUse},      {"Ctrl+Alt+\u00e9", THotKeyCheck::Unsupported},
+      {"Ctrl+Alt+U", THotKeyCheck::Accepted},  // a portal asks the person when it binds
   };
   for (const auto &[text, expected] : cases)
     EXPECT_EQ(CheckHotKey(QString::fromUtf8(text), free), expected) << text;
@@ -161,6 +169,7 @@ TEST_F(SettingsBindings, ARefusedHotKeyLeavesTheEditedOneAsItWas) {
   EXPECT_EQ(bindings.HotKey().Text(), u"Ctrl+Shift+E"_qs);
   EXPECT_EQ(bindings.SetHotKey(u"Ctrl+Alt+T"_qs), THotKeyCheck::InUse);
   EXPECT_EQ(bindings.SetHotKey(u"Q"_qs), THotKeyCheck::NeedsModifier);
+  EXPECT_EQ(bindings.SetHotKey(u"Ctrl+Alt+T, Ctrl+Alt+K"_qs), THotKeyCheck::NotOneChord);
   EXPECT_EQ(bindings.HotKey().Text(), u"Ctrl+Shift+E"_qs);
   EXPECT_EQ(bindings.SetHotKey(u"Ctrl+Alt+K"_qs), THotKeyCheck::Accepted);
   bindings.ApplyAll();
@@ -175,16 +184,14 @@ TEST(HotKeyRegistration, AskingWhetherACombinationIsFreeKeepsTheRegisteredOne) {
   desktop.HotKey.Taken = {u"Ctrl+Alt+T"_qs};
   THotKeyRegistration registration;
   registration.Register(u"Ctrl+Shift+E"_qs, true);
-  EXPECT_TRUE(registration.CanRegister(u"Ctrl+Shift+E"_qs));
-  EXPECT_TRUE(registration.CanRegister(u"Ctrl+Alt+K"_qs));
-  EXPECT_EQ(desktop.HotKey.Registered, u"Ctrl+Shift+E"_qs);
-  EXPECT_FALSE(registration.CanRegister(u"Ctrl+Alt+T"_qs));
+  desktop.HotKey.Calls.clear();
+  // The registered one is ours: the desktop is not asked.
+  EXPECT_EQ(registration.Probe(u"Ctrl+Shift+E"_qs), THotKeyAvailability::Free);
+  EXPECT_EQ(registration.Probe(u"Ctrl+Alt+K"_qs), THotKeyAvailability::Free);
+  EXPECT_EQ(registration.Probe(u"Ctrl+Alt+T"_qs), THotKeyAvailability::Taken);
+  EXPECT_EQ(desktop.HotKey.Calls, QStringList({u"probe Ctrl+Alt+K"_qs, u"probe Ctrl+Alt+T"_qs}));
   EXPECT_EQ(desktop.HotKey.Registered, u"Ctrl+Shift+E"_qs);
   EXPECT_EQ(registration.Registered(), u"Ctrl+Shift+E"_qs);
-  // Without a hotkey registered, the question leaves none registered.
-  registration.Register(QString(), false);
-  EXPECT_TRUE(registration.CanRegister(u"Ctrl+Alt+K"_qs));
-  EXPECT_TRUE(desktop.HotKey.Registered.isEmpty());
 }
 
 TEST(Zoom, StepsThroughTheThreeFontSizesAndStopsAtTheEnds) {
