@@ -107,7 +107,9 @@ void TGlobal::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
 }
 
 void TGlobal::ApplyLanguage() {
-  const QString code = FSettings->General().Language().Value();
+  // An empty code ("System language") follows the desktop's language at every start.
+  const QString stored = FSettings->General().Language().Value();
+  const QString code = stored.isEmpty() ? Localization().DefaultLanguageCode() : stored;
   Localization().SetLanguageCode(code);
   if (FToolkitTranslator) {
     QCoreApplication::removeTranslator(FToolkitTranslator.get());

@@ -48,7 +48,8 @@ public:
 
 private:
   void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  // The tables' language, and the toolkit's own texts (the buttons of its dialogs, the key names of
+  // The tables' language (for an empty Language the desktop's, as DefaultLanguageCode finds it), and the
+  // toolkit's own texts (the buttons of its dialogs, the key names of
   // shortcuts) in the same language where the system has its translation.
   void ApplyLanguage();
 

@@ -14,6 +14,8 @@
 #include "unMenuKeyboard.h"
 #include "unSettings.h"
 #include "diSheet.h"
+#include "diThemes.h"
+#include "sfSettingsForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QProxyStyle>
 #include <QWindow>
 
@@ -236,12 +239,22 @@ void TMainForm::CreateMenus() {
   FEditMenu->addSeparator();
   FEditMenu->addAction(sheetForm.Action(TCommand::SelectAll));
   FToolsMenu = bar->addMenu(QString());
-  FToolsSettings = FToolsMenu->addAction(QString());  // the settings dialog arrives later
-  FToolsSettings->setEnabled(false);
+  FToolsSettings = FToolsMenu->addAction(QString(), this, &TMainForm::ShowSettingsForm);
   FViewMenu = bar->addMenu(QString());
   FViewMenu->addAction(FEditForm->Action(TForm::Palette));
   FViewMenu->addSeparator();
   FViewMenu->addAction(sheetForm.NonPrintingAction());
+  FViewMenu->addSeparator();
+  // Ctrl+Plus also as Ctrl+= (the same key without Shift on most layouts).
+  const std::pair<TZoom, QList<QKeySequence>> zooms[] = {
+      {TZoom::In, {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
+      {TZoom::Out, {QKeySequence(Qt::CTRL | Qt::Key_Minus)}},
+      {TZoom::Reset, {QKeySequence(Qt::CTRL | Qt::Key_0)}}};
+  for (const auto &[zoom, keys] : zooms) {
+    QAction *item = FViewMenu->addAction(QString(), this, [this, zoom = zoom] { Zoom(zoom); });
+    item->setShortcuts(keys);
+    FZoomItems[int(zoom)] = item;
+  }
   FHelpMenu = bar->addMenu(QString());
   CreateHelpItems();
   // The sixth item of the bar itself, at its right end: the menu bar right-aligns the items after a
@@ -265,6 +278,9 @@ void TMainForm::SetCaptions() {
   FToolsMenu->setTitle(LoadString(sidMenuTools));
   FToolsSettings->setText(LoadString(sidToolsSettings));
   FViewMenu->setTitle(LoadString(sidMenuView));
+  FZoomItems[int(TZoom::In)]->setText(LoadString(sidViewZoomIn));
+  FZoomItems[int(TZoom::Out)]->setText(LoadString(sidViewZoomOut));
+  FZoomItems[int(TZoom::Reset)]->setText(LoadString(sidViewZoomReset));
   FHelpMenu->setTitle(LoadString(sidMenuHelp));
   FHelpContents->setText(LoadString(sidHelpContents));
   FHelpOnlineHelp->setText(LoadString(sidHelpOnlineHelp));
@@ -312,6 +328,20 @@ void TMainForm::SettingsChanged() {
   // The close entry of a system menu has no counterpart here: the window manager's close button always
   // asks the window, which decides by the same settings.
   FGlobal.SaveSettings();
+}
+
+void TMainForm::ShowSettingsForm() {
+  // The person may have removed the autostart entry in the desktop's own settings meanwhile.
+  TGeneralSettings &general = FGlobal.Settings().General();
+  general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
+  const TSettingsSources sources{.ThemeNames = TSheetTheme::ThemeNames(),
+                                 .ProbeHotKey = [this](const QString &text) { return FHotKey.Probe(text); }};
+  ShowSettings(this, FGlobal.Settings(), sources, &FGlobal.SessionFile());
+}
+
+void TMainForm::Zoom(TZoom zoom) {
+  TEnumProperty &fontSize = FGlobal.Settings().Sheet().FontSize();
+  fontSize.SetValue(ZoomedFontSize(fontSize.Value(), zoom));
 }
 
 QString TMainForm::GetTrayTip() const {
@@ -526,6 +556,18 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->isWindow() && widget != this && widget->windowType() == Qt::Dialog)
       DialogShownOrHidden(widget, event->type() == QEvent::Show);
+  }
+  // Ctrl+wheel zooms, a step per notch (finer wheels add up their eighths of a degree).
+  if (event->type() == QEvent::Wheel && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {
+    const auto *wheel = static_cast<QWheelEvent *>(event);
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      FZoomWheel += wheel->angleDelta().y();
+      for (; FZoomWheel >= 120; FZoomWheel -= 120)
+        Zoom(TZoom::In);
+      for (; FZoomWheel <= -120; FZoomWheel += 120)
+        Zoom(TZoom::Out);
+      return true;
+    }
   }
   // The window sees keys before its controls do.
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&

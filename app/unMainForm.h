@@ -105,6 +105,10 @@ private:
   // After every settings change: the autostart entry, the tray icon, the hotkey, a save under a new data
   // file name, and the settings file written.
   void SettingsChanged();
+  // Tools > Settings.
+  void ShowSettingsForm();
+  // The zoom keys: a step through the sheet's font sizes, saved like the settings dialog's choice.
+  void Zoom(TZoom zoom);
   void AddTrayIcon();
   void RemoveTrayIcon();
   void TrayAreaChanged();
@@ -147,6 +151,8 @@ private:
   QAction *FToolsSettings = nullptr, *FHelpOnlineHelp = nullptr, *FHelpCheckUpdates = nullptr,
           *FHelpProgramPage = nullptr, *FHelpForum = nullptr, *FHelpSendMessage = nullptr, *FHelpAbout = nullptr;
   QAction *FStayOnTopItem = nullptr;
+  QAction *FZoomItems[3] = {};  // View > Zoom In, Zoom Out, Reset Zoom, by TZoom
+  int FZoomWheel = 0;  // the Ctrl+wheel turn not yet zoomed, in eighths of a degree
   // The Edit and View items with the string ids of their captions, in menu order.
   bool FCreated = false;
   bool FFirstRun = false;

@@ -4,6 +4,8 @@
 #include "cuLocalization.h"
 #include "cuStrings.h"
 
+#include <algorithm>
+
 THideAnswer AnswerHideRequest(THideRequest request, const THideOptions &options) {
   const THideAnswer hide = options.TrayAvailable ? THideAnswer::Hide : THideAnswer::Minimize;
   switch (request) {
@@ -85,4 +87,21 @@ bool THotKeyRegistration::Register(const QString &text, bool enabled) {
   GlobalHotKey().Unregister();
   FRegistered.clear();
   return true;
+}
+
+THotKeyAvailability THotKeyRegistration::Probe(const QString &text) const {
+  return text == FRegistered ? THotKeyAvailability::Free : GlobalHotKey().Probe(text);
+}
+
+int ZoomedFontSize(int fontSize, TZoom zoom) {
+  constexpr int largest = 2;
+  switch (zoom) {
+  case TZoom::In:
+    return std::min(fontSize + 1, largest);
+  case TZoom::Out:
+    return std::max(fontSize - 1, 0);
+  case TZoom::Reset:
+    break;
+  }
+  return 0;
 }

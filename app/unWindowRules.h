@@ -3,6 +3,8 @@
 // window goes on a first run and where a stored placement may put it, and which hotkey is registered.
 #pragma once
 
+#include "cuDesktop.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -58,9 +60,17 @@ public:
   // otherwise unregisters. A text that cannot be registered (no such key, taken by another program)
   // leaves none registered and is not reported. Answers whether the registered hotkey changed.
   bool Register(const QString &text, bool enabled);
+  // Whether the desktop would give the program `text` now (Free for the registered one); what is
+  // registered stays as it is.
+  THotKeyAvailability Probe(const QString &text) const;
   // The text registered now; empty when none.
   const QString &Registered() const { return FRegistered; }
 
 private:
   QString FRegistered;
 };
+
+// One step of the zoom keys through the "FontSize" values 0 (normal), 1 (large) and 2 (great): In and Out
+// stop at the ends, Reset goes back to normal.
+enum class TZoom { In, Out, Reset };
+int ZoomedFontSize(int fontSize, TZoom zoom);

@@ -223,6 +223,14 @@ public:
   virtual void SetHandlers(std::function<void()> onClick, std::function<void()> onAreaChanged) = 0;
 };
 
+// Whether a combination could be registered now (TGlobalHotKey::Probe).
+enum class THotKeyAvailability {
+  Free,         // it can be registered (also the one registered now)
+  Taken,        // another program holds it
+  Unsupported,  // no shortcut, or a key this desktop cannot register
+  Unknown,      // asking would involve the person (a desktop portal's own dialog)
+};
+
 // One desktop-wide shortcut that runs a handler of the program, whichever window has the focus.
 class TGlobalHotKey {
 public:
@@ -232,6 +240,11 @@ public:
   // when the text is no shortcut, the desktop offers no global shortcuts, or another program holds it.
   virtual bool Register(const QString &shortcut) = 0;
   virtual void Unregister() = 0;
+  // Whether `shortcut` could be registered now; what is registered stays as it is.
+  virtual THotKeyAvailability Probe(const QString &shortcut) {
+    (void)shortcut;
+    return THotKeyAvailability::Unknown;
+  }
   // Runs on the main loop each time the registered shortcut is pressed; empty ignores presses.
   virtual void SetHandler(std::function<void()> handler) = 0;
 };

@@ -130,6 +130,33 @@ bool TX11GlobalHotKey::Register(const QString &shortcut) {
   return true;
 }
 
+THotKeyAvailability TX11GlobalHotKey::Probe(const QString &shortcut) {
+  if (!FConnection)
+    return THotKeyAvailability::Unsupported;
+  const std::optional<TX11Shortcut> parsed = ParseX11Shortcut(shortcut);
+  const std::uint8_t keyCode = parsed ? KeyCodeOf(FConnection, parsed->KeySym) : 0;
+  if (!keyCode)
+    return THotKeyAvailability::Unsupported;
+  // A grab of our own would be replaced by the probe's and then released with it.
+  if (keyCode == FKeyCode && parsed->Modifiers == FModifiers)
+    return THotKeyAvailability::Free;
+  xcb_void_cookie_t cookies[std::size(IgnoredLocks)];
+  for (size_t i = 0; i < std::size(IgnoredLocks); ++i)
+    cookies[i] = xcb_grab_key_checked(FConnection, 1, FRoot, std::uint16_t(parsed->Modifiers | IgnoredLocks[i]), keyCode,
+                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  bool taken = false;
+  for (xcb_void_cookie_t cookie : cookies)
+    if (xcb_generic_error_t *error = xcb_request_check(FConnection, cookie)) {
+      taken = true;
+      std::free(error);
+    }
+  // Releases only the variants this client grabbed; another client's grabs are not ours to release.
+  for (std::uint16_t locks : IgnoredLocks)
+    xcb_ungrab_key(FConnection, keyCode, FRoot, std::uint16_t(parsed->Modifiers | locks));
+  xcb_flush(FConnection);
+  return taken ? THotKeyAvailability::Taken : THotKeyAvailability::Free;
+}
+
 void TX11GlobalHotKey::Unregister() {
   if (!FKeyCode || !FConnection)
     return;

@@ -28,6 +28,8 @@ public:
   ~TX11GlobalHotKey() override;
   bool Register(const QString &shortcut) override;
   void Unregister() override;
+  // Grabs the combination for a moment and lets it go again; the registered one is Free without a grab.
+  THotKeyAvailability Probe(const QString &shortcut) override;
   void SetHandler(std::function<void()> handler) override;
   bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

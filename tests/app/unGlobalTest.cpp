@@ -119,6 +119,9 @@ TEST_F(Global, StoredSettingsAreReadAndTheLanguageFollowed) {
   EXPECT_EQ(Localization().Language(), 1049);
   global.Settings().General().Language().SetValue(QStringLiteral("XYZ"));
   EXPECT_EQ(Localization().Language(), langEnglish);
+  // "System language": the desktop's language, also when it is not English.
+  global.Settings().General().Language().SetValue(QString());
+  EXPECT_EQ(Localization().Language(), TLocalization::LanguageCodeToId(Localization().DefaultLanguageCode()));
 }
 
 TEST_F(Global, TheToolkitsOwnTextsFollowTheLanguage) {
@@ -144,7 +147,8 @@ TEST_F(Global, AnUnreadableSettingsFileGivesDefaultsAndIsKept) {
   EXPECT_EQ(global.SettingsFile().LoadState(), lsUnreadable);
   EXPECT_FALSE(global.SettingsModified());
   EXPECT_EQ(global.Settings().General().Language().Value(), QString());
-  EXPECT_EQ(Localization().Language(), langEnglish);
+  // An empty language is the desktop's.
+  EXPECT_EQ(Localization().Language(), TLocalization::LanguageCodeToId(Localization().DefaultLanguageCode()));
 }
 
 TEST_F(Global, TheSecondStartOfTheSameFilesFindsTheFirst) {

@@ -11,6 +11,8 @@
 #include "testSupport.h"
 #include "unGlobal.h"
 #include "unSettings.h"
+#include "sfGeneralSubForm.h"
+#include "sfSettingsForm.h"
 #include "cuLocalization.h"
 #include "cuStrings.h"
 
@@ -19,6 +21,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWheelEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -121,8 +130,9 @@ TEST_F(MainForm, CaptionMenuAndActivation) {
                                    "Page Set&up...", "&Print...", "Export as P&DF...", "-", "E&xit"}));
   EXPECT_EQ(items(1), QStringList({"&Undo*", "Re&do*", "-", "Cu&t*", "&Copy*", "Copy as Te&xt", "&Paste", "De&lete*",
                                    "-", "&Find...", "Find &Next", "&Replace...", "-", "Select &All"}));
-  EXPECT_EQ(items(2), QStringList({"Se&ttings...*"}));
-  EXPECT_EQ(items(3), QStringList({"&Palette", "-", "&Non-Printing Characters"}));
+  EXPECT_EQ(items(2), QStringList({"Se&ttings..."}));
+  EXPECT_EQ(items(3), QStringList({"&Palette", "-", "&Non-Printing Characters", "-", "Zoom &In", "Zoom &Out",
+                                   "&Reset Zoom"}));
   // (A hidden item counts as disabled.)
   EXPECT_EQ(items(4), QStringList({"Contents", "&Online Help", "-", QN_UPDATE_CHECK ? "Check for &Updates" : "Check for &Updates*", "Program Home &Page",
                                    "Program &Forum", "&Contact Developers", "-", "&About"}));
@@ -537,3 +547,184 @@ TEST_F(MainForm, TheViewStateIsWrittenAtEveryEndAndComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs each step on the next settings dialog that is shown modally (a dialog made again after a change of
+// language is a new one); each step closes its dialog or has it closed. Polls on the event loop the dialog
+// runs, so that the steps run inside exec().
+class TSettingsDialogDriver : public QObject {
+public:
+  explicit TSettingsDialogDriver(std::vector<std::function<void(TSettingsForm &)>> steps) : FSteps(std::move(steps)) {
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] {
+      auto *form = dynamic_cast<TSettingsForm *>(QApplication::activeModalWidget());
+      if (!form || form == FLast || FDone == FSteps.size())
+        return;
+      FLast = form;
+      FSteps[FDone++](*form);
+    });
+    timer->start(10);
+  }
+  size_t Done() const { return FDone; }
+
+private:
+  std::vector<std::function<void(TSettingsForm &)>> FSteps;
+  size_t FDone = 0;
+  QPointer<QObject> FLast;  // the next dialog may be made at the same address once this one is gone
+};
+
+QAction *SettingsItem(QMainWindow &form) { return form.menuBar()->actions()[2]->menu()->actions()[0]; }
+
+// Tools > Settings, chosen inside a running main loop: once an earlier test ended the program's loop,
+// Qt lets no nested loop (the dialog's) run until the main loop is entered again.
+void OpenSettings(QMainWindow &form) {
+  QTimer::singleShot(0, &form, [&form] {
+    SettingsItem(form)->trigger();
+    QCoreApplication::exit(0);
+  });
+  QCoreApplication::exec();
+}
+
+QCheckBox *CheckBoxCaptioned(QWidget &form, int textId) {
+  for (QCheckBox *box : form.findChildren<QCheckBox *>())
+    if (box->text() == LoadString(textId))
+      return box;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(MainForm, ApplyingAnotherLanguageMakesTheDialogAgainInItAndTheMenusFollowAtOnce) {
+  QString menuAfterApply, secondCaption;
+  TSettingsForm::TPage secondPage = TSettingsForm::pgPrint;
+  TSettingsDialogDriver driver({[&](TSettingsForm &form) {
+                                  form.findChild<QTreeWidget *>(u"Pages"_qs)->setCurrentItem(
+                                      form.findChild<QTreeWidget *>(u"Pages"_qs)->topLevelItem(TSettingsForm::pgPalette));
+                                  auto *languages = form.findChild<QComboBox *>(u"Language"_qs);
+                                  languages->setCurrentIndex(languages->findText(u"Deutsch"_qs));
+                                  form.findChild<QPushButton *>(u"Apply"_qs)->click();
+                                  menuAfterApply = FForm->menuBar()->actions()[0]->text();
+                                },
+                                [&](TSettingsForm &form) {
+                                  secondCaption = form.windowTitle();
+                                  secondPage = form.CurrentPage();
+                                  form.findChild<QPushButton *>(u"Cancel"_qs)->click();
+                                }});
+  OpenSettings(*FForm);
+  EXPECT_EQ(driver.Done(), 2u);
+  EXPECT_EQ(menuAfterApply, u"&Datei"_qs);
+  EXPECT_EQ(secondCaption, u"Einstellungen"_qs);
+  EXPECT_EQ(secondPage, TSettingsForm::pgGeneral);
+  EXPECT_TRUE(ReadFileBytes(Path("QuillnotePortable.settings")).contains("<Language Value=DEU/>"));
+  // The dialog's position is kept for the next opening.
+  EXPECT_TRUE(FGlobal->SessionFile().Knot().GetKnot(u"SettingsForm"_qs)->HasParam(u"Left"));
+  FGlobal->Settings().General().Language().SetValue(u"ENU"_qs);
+}
+
+TEST_F(MainForm, CancelAfterChangesLeavesTheSettingsFileUntouchedAndTheWindowIsNotOnTopMeanwhile) {
+  FGlobal->Settings().General().HideByEsc().SetValue(false);  // the file now exists
+  const QString settings = Path("QuillnotePortable.settings");
+  const QByteArray before = ReadFileBytes(settings);
+  const QDateTime written = QFileInfo(settings).lastModified();
+  FForm->SetStayOnTop(true);
+  bool onTopMeanwhile = true;
+  TSettingsDialogDriver driver({[&](TSettingsForm &form) {
+    onTopMeanwhile = FForm->windowFlags() & Qt::WindowStaysOnTopHint;
+    for (int id : {sidShowInTray, sidAutoStart, sidShowHeaders, sidIncreaseWorkspaceHeight, sidSoundsEnabled})
+      CheckBoxCaptioned(form, id)->toggle();
+    form.findChild<QComboBox *>(u"FontSize"_qs)->setCurrentIndex(2);
+    form.findChild<QPushButton *>(u"Cancel"_qs)->click();
+  }});
+  OpenSettings(*FForm);
+  EXPECT_EQ(driver.Done(), 1u);
+  EXPECT_FALSE(onTopMeanwhile);
+  EXPECT_TRUE(FForm->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(ReadFileBytes(settings), before);
+  EXPECT_EQ(QFileInfo(settings).lastModified(), written);
+  EXPECT_TRUE(FForm->TrayIconShown());
+  EXPECT_TRUE(FDesktop.AutoStart.Entries.isEmpty());
+  EXPECT_EQ(FGlobal->Settings().Sheet().FontSize().Value(), 0);
+}
+
+TEST_F(MainForm, OkWritesTheAutostartEntryAndTheDialogShowsWhetherItStillExists) {
+  TSettingsDialogDriver driver({[&](TSettingsForm &form) {
+                                  CheckBoxCaptioned(form, sidAutoStart)->setChecked(true);
+                                  form.findChild<QPushButton *>(u"OK"_qs)->click();
+                                },
+                                [&](TSettingsForm &form) {
+                                  EXPECT_FALSE(CheckBoxCaptioned(form, sidAutoStart)->isChecked());
+                                  form.findChild<QPushButton *>(u"Cancel"_qs)->click();
+                                }});
+  OpenSettings(*FForm);
+  EXPECT_EQ(FDesktop.AutoStart.Entries, QStringList{u"QuillnotePortable"_qs});
+  FDesktop.AutoStart.Entries.clear();  // removed in the desktop's own settings
+  OpenSettings(*FForm);
+  EXPECT_EQ(driver.Done(), 2u);
+}
+
+TEST_F(MainForm, TheHotKeyFieldReportsATakenCombinationAtOnceAndTheTipNamesTheNewOne) {
+  FDesktop.HotKey.Taken = {u"Ctrl+Alt+T"_qs};
+  QString message, shownAfterRefusal;
+  TSettingsDialogDriver driver({[&](TSettingsForm &form) {
+    auto *edit = form.findChild<THotKeyEdit *>(u"HotKey"_qs);
+    form.findChild<TGeneralSubForm *>()->OfferHotKey(u"Ctrl+Alt+T"_qs);
+    auto *label = form.findChild<QLabel *>(u"HotKeyMessage"_qs);
+    message = label->isVisible() ? label->text() : QString();
+    shownAfterRefusal = edit->keySequence().toString(QKeySequence::PortableText);
+    // A combination pressed in the field: only the last chord is kept.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(edit, &release);
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(CheckBoxCaptioned(form, sidShowInTray)->parentWidget()->findChildren<QCheckBox *>()[2]->text(),
+              FormatString(sidShowByHotKey, {u"Ctrl+Alt+K"_qs}));
+    form.findChild<QPushButton *>(u"OK"_qs)->click();
+  }});
+  OpenSettings(*FForm);
+  EXPECT_EQ(driver.Done(), 1u);
+  EXPECT_EQ(message, FormatString(sidHotKeyInUse, {u"Ctrl+Alt+T"_qs}));
+  EXPECT_EQ(shownAfterRefusal, u"Ctrl+Shift+E"_qs);
+  EXPECT_EQ(FForm->RegisteredHotKey(), u"Ctrl+Alt+K"_qs);
+  EXPECT_EQ(FDesktop.HotKey.Registered, u"Ctrl+Alt+K"_qs);
+  EXPECT_TRUE(FDesktop.Tray.Tip.contains(u"Ctrl+Alt+K"_qs)) << FDesktop.Tray.Tip.toStdString();
+  EXPECT_TRUE(ReadFileBytes(Path("QuillnotePortable.settings")).contains("<HotKey Value=Ctrl+Alt+K/>"))
+      << ReadFileBytes(Path("QuillnotePortable.settings")).toStdString();
+}
+
+TEST_F(MainForm, TheZoomKeysAndCtrlWheelStepThroughTheFontSizesAndAreSaved) {
+  QList<QAction *> view = FForm->menuBar()->actions()[3]->menu()->actions();
+  QAction *zoomIn = view[4], *zoomOut = view[5], *zoomReset = view[6];
+  EXPECT_TRUE(zoomIn->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Plus)));
+  EXPECT_EQ(zoomOut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  EXPECT_EQ(zoomReset->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+  TEnumProperty &fontSize = FGlobal->Settings().Sheet().FontSize();
+  const QString settings = Path("QuillnotePortable.settings");
+  zoomIn->trigger();
+  EXPECT_EQ(fontSize.Text(), u"Large"_qs);
+  EXPECT_TRUE(ReadFileBytes(settings).contains("<FontSize Value=Large/>")) << ReadFileBytes(settings).toStdString();
+  zoomIn->trigger();
+  zoomIn->trigger();
+  EXPECT_EQ(fontSize.Text(), u"Great"_qs);
+  zoomReset->trigger();
+  EXPECT_EQ(fontSize.Value(), 0);
+  EXPECT_FALSE(ReadFileBytes(settings).contains("FontSize"));
+  // Two notches up with Ctrl over the sheet, then one down; without Ctrl the wheel scrolls.
+  QWidget *sheet = FForm->EditForm()->MainSheetForm()->viewport();
+  const auto wheel = [sheet](int delta, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(QPointF(10, 10), sheet->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(sheet, &event);
+  };
+  wheel(240, Qt::ControlModifier);
+  EXPECT_EQ(fontSize.Value(), 2);
+  wheel(-60, Qt::ControlModifier);
+  EXPECT_EQ(fontSize.Value(), 2);
+  wheel(-60, Qt::ControlModifier);
+  EXPECT_EQ(fontSize.Value(), 1);
+  wheel(-120, Qt::NoModifier);
+  EXPECT_EQ(fontSize.Value(), 1);
+  zoomOut->trigger();
+  EXPECT_EQ(fontSize.Value(), 0);
+}

@@ -51,7 +51,7 @@ const TMenu Menus[] = {
      {sidEditUndo, sidEditRedo, sidEditCut, sidEditCopy, sidEditCopyText, sidEditPaste, sidEditDelete, sidEditFind,
       sidEditFindNext, sidEditReplace, sidEditSelectAll}},
     {"Service menu", {sidToolsSettings}},
-    {"View menu", {sidViewPalette, sidViewNonPrintingCharacters}},
+    {"View menu", {sidViewPalette, sidViewNonPrintingCharacters, sidViewZoomIn, sidViewZoomOut, sidViewZoomReset}},
     {"Help menu",
      {sidHelpOnlineHelp, sidHelpCheckUpdates, sidHelpProgramPage, sidHelpForum, sidHelpSendMessage, sidHelpAbout}},
     {"tray menu", {sidAppTitle, sidFileExit}},

@@ -67,6 +67,7 @@ TEST(HotKeyText, ShortcutTextsBecomeKeySymsAndModifierMasks) {
 TEST(HotKeyText, WithoutAnXServerNothingIsRegistered) {
   TX11GlobalHotKey hotKey;  // the tests run on the offscreen platform
   EXPECT_FALSE(hotKey.Register(QStringLiteral("Ctrl+Shift+E")));
+  EXPECT_EQ(hotKey.Probe(QStringLiteral("Ctrl+Shift+E")), THotKeyAvailability::Unsupported);
 }
 
 }  // namespace

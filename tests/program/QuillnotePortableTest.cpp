@@ -1184,4 +1184,153 @@ TEST_F(WebCommandsOnDesktop, AServerThatNeverAnswersIsGivenUpAfterSixSecondsWhil
   Terminate(*program);
 }
 
+// Tools > Settings through the keyboard, as a person without a mouse opens it; `caption` is the dialog's
+// title in the interface language.
+class SettingsOnDesktop : public ProgramOnDesktop {
+protected:
+  bool DialogShown(const QString &caption) {
+    return !Tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", u'^' + caption + u'$'}).isEmpty();
+  }
+  void OpenSettings(const QString &window, const QString &menuKeys = QStringLiteral("alt+s t"),
+                    const QString &caption = QStringLiteral("Settings")) {
+    const QStringList keys = menuKeys.split(u' ');
+    Key(window, keys[0]);
+    QThread::msleep(400);
+    Tool(QStringLiteral("xdotool"), {"key", keys[1]});
+    ASSERT_TRUE(Eventually([&] { return DialogShown(caption); }, StartTimeout)) << "no settings dialog";
+    QThread::msleep(300);  // the page tree takes the focus once the window manager activated the dialog
+  }
+  // Keys into the dialog that has the focus, one xdotool call each.
+  void Keys(const QStringList &keys) {
+    for (const QString &key : keys) {
+      Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", key});
+      QThread::msleep(80);
+    }
+  }
+  void CloseBy(const QString &key, const QString &caption = QStringLiteral("Settings")) {
+    Keys({key});
+    ASSERT_TRUE(Eventually([&] { return !DialogShown(caption); })) << "the settings dialog did not close";
+  }
+  // Empty while there is none (nothing changed yet).
+  QByteArray SettingsFile() {
+    const QString file = FFolder + QLatin1String("/QuillnotePortable.settings");
+    return QFile::exists(file) ? ReadFileBytes(file) : QByteArray();
+  }
+  QString AutoStartEntry() { return FHome + QLatin1String("/config/autostart/QuillnotePortable.desktop"); }
+};
+
+TEST_F(SettingsOnDesktop, CancelWritesNothingAGoneThemeIsStoredAsDefaultAndApplyingALanguageRemakesTheDialog) {
+  StartDesktop(true);
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.settings"),
+                 "<QuillnotePortable>\n\t<General>\n\t\t<Language Value=ENU/>\n\t</General>\n\t<Sheet>\n"
+                 "\t\t<Theme Value=Gone/>\n\t</Sheet>\n</QuillnotePortable>\n");
+  auto program = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+
+  // Two check boxes changed, then Cancel (Esc): the file stays as it was, byte for byte.
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(window));
+  Screenshot(QStringLiteral("settings-general"));
+  const QByteArray before = SettingsFile();
+  Keys({"Tab", "Tab", "space", "Tab", "space"});  // "Launch automatically" and "Show in the notification area"
+  Screenshot(QStringLiteral("settings-general-changed"));
+  ASSERT_NO_FATAL_FAILURE(CloseBy(QStringLiteral("Escape")));
+  QThread::msleep(300);
+  EXPECT_EQ(SettingsFile(), before);
+  EXPECT_FALSE(QFile::exists(AutoStartEntry()));
+
+  // The Editor page shows "Default" for the theme whose file is gone; OK (Return) stores it, which
+  // removes the key as it equals the default.
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(window));
+  Keys({"Down", "Down"});
+  Screenshot(QStringLiteral("settings-editor"));
+  ASSERT_NO_FATAL_FAILURE(CloseBy(QStringLiteral("Return")));
+  EXPECT_TRUE(Eventually([&] { return !SettingsFile().contains("Gone"); })) << SettingsFile().toStdString();
+
+  // "Launch automatically" writes the autostart entry and removes it again. The dialog opens on the page
+  // it was closed on: Home goes back to General.
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(window));
+  Keys({"Home", "Tab", "Tab", "space"});
+  ASSERT_NO_FATAL_FAILURE(CloseBy(QStringLiteral("Return")));
+  EXPECT_TRUE(Eventually([&] { return QFile::exists(AutoStartEntry()); })) << "no autostart entry";
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(window));
+  Keys({"Tab", "Tab", "space"});
+  ASSERT_NO_FATAL_FAILURE(CloseBy(QStringLiteral("Return")));
+  EXPECT_TRUE(Eventually([&] { return !QFile::exists(AutoStartEntry()); })) << "the autostart entry stayed";
+
+  // German from the language list, then Apply (the last button, Shift+Tab twice from the page tree): the
+  // dialog comes back in German and the menus are German at once.
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(window));
+  Keys({"Tab", "d", "shift+Tab", "shift+Tab", "space"});
+  EXPECT_TRUE(Eventually([&] { return DialogShown(QStringLiteral("Einstellungen")); }, StartTimeout))
+      << "the dialog did not come back in German";
+  EXPECT_TRUE(SettingsFile().contains("<Language Value=DEU/>")) << SettingsFile().toStdString();
+  QThread::msleep(300);
+  Screenshot(QStringLiteral("settings-german"));
+  ASSERT_NO_FATAL_FAILURE(CloseBy(QStringLiteral("Escape"), QStringLiteral("Einstellungen")));
+  // The German menu: "E&xtras" > "&Einstellungen...".
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(window, QStringLiteral("alt+x e"), QStringLiteral("Einstellungen")));
+  ASSERT_NO_FATAL_FAILURE(CloseBy(QStringLiteral("Escape"), QStringLiteral("Einstellungen")));
+  Key(window, QStringLiteral("alt+d"));
+  QThread::msleep(500);
+  Screenshot(QStringLiteral("menu-german"));
+  Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+  Terminate(*program);
+}
+
+TEST_F(SettingsOnDesktop, AHotKeyAnotherProgramHoldsIsReportedAndTheNewOneShowsTheWindow) {
+  StartDesktop(true);
+  // Another program (a copy of this one in another folder) holds Ctrl+Alt+J.
+  const QString other = ProgramCopy(QStringLiteral("other"));
+  WriteFileBytes(QFileInfo(other).absolutePath() + QLatin1String("/QuillnotePortable.settings"),
+                 "<QuillnotePortable>\n\t<General>\n\t\t<Language Value=ENU/>\n\t\t<ShowInTray Value=0/>\n"
+                 "\t\t<HotKey Value=Ctrl+Alt+J/>\n\t</General>\n</QuillnotePortable>\n");
+  auto holder = Start(other, Environment(Folder(QStringLiteral("otherhome"))));
+  ASSERT_FALSE(WindowOf(*holder).isEmpty()) << holder->readAllStandardError().toStdString();
+  auto program = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(window));
+  Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+alt+j"});  // into the hotkey field
+  QThread::msleep(400);
+  Screenshot(QStringLiteral("settings-hotkey-in-use"));
+  ASSERT_NO_FATAL_FAILURE(CloseBy(QStringLiteral("Return")));
+  QThread::msleep(300);
+  EXPECT_FALSE(SettingsFile().contains("HotKey")) << "a taken hotkey was stored: " << SettingsFile().toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(window));
+  Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+alt+k"});
+  QThread::msleep(400);
+  Screenshot(QStringLiteral("settings-hotkey-new"));
+  ASSERT_NO_FATAL_FAILURE(CloseBy(QStringLiteral("Return")));
+  EXPECT_TRUE(Eventually([&] { return SettingsFile().contains("<HotKey Value=Ctrl+Alt+K/>"); }))
+      << SettingsFile().toStdString();
+  // Hidden by Esc, the new hotkey brings the window back; the old one no longer does.
+  Key(window, QStringLiteral("Escape"));
+  ASSERT_TRUE(Eventually([&] { return !IsViewable(window); })) << "Esc did not hide the window";
+  Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+shift+e"});
+  QThread::msleep(500);
+  EXPECT_FALSE(IsViewable(window)) << "the old hotkey still shows the window";
+  Tool(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+alt+k"});
+  EXPECT_TRUE(Eventually([&] { return IsViewable(window); })) << "the new hotkey did not show the window";
+
+  // The zoom keys step through the font sizes and are saved like the dialog's choice.
+  Key(window, QStringLiteral("ctrl+plus"));
+  EXPECT_TRUE(Eventually([&] { return SettingsFile().contains("<FontSize Value=Large/>"); }))
+      << SettingsFile().toStdString();
+  Key(window, QStringLiteral("ctrl+equal"));
+  EXPECT_TRUE(Eventually([&] { return SettingsFile().contains("<FontSize Value=Great/>"); }))
+      << SettingsFile().toStdString();
+  QThread::msleep(300);
+  Screenshot(QStringLiteral("zoomed-great"));
+  Key(window, QStringLiteral("ctrl+minus"));
+  EXPECT_TRUE(Eventually([&] { return SettingsFile().contains("<FontSize Value=Large/>"); }))
+      << SettingsFile().toStdString();
+  Key(window, QStringLiteral("ctrl+0"));
+  EXPECT_TRUE(Eventually([&] { return !SettingsFile().contains("FontSize"); })) << SettingsFile().toStdString();
+  Terminate(*program);
+  Terminate(*holder);
+}
+
 }  // namespace

@@ -203,6 +203,13 @@ public:
     Calls.append(QStringLiteral("unregister"));
     Registered.clear();
   }
+  // What is registered stays; the registered shortcut is Free.
+  THotKeyAvailability Probe(const QString &shortcut) override {
+    Calls.append(QStringLiteral("probe ") + shortcut);
+    if (Unsupported.contains(shortcut))
+      return THotKeyAvailability::Unsupported;
+    return Taken.contains(shortcut) ? THotKeyAvailability::Taken : THotKeyAvailability::Free;
+  }
   void SetHandler(std::function<void()> handler) override { Handler = std::move(handler); }
   void Press() const {
     if (Handler && !Registered.isEmpty())
@@ -210,6 +217,7 @@ public:
   }
 
   QStringList Taken;
+  QStringList Unsupported;  // keys this desktop cannot register
   QString Registered;
   QStringList Calls;
   std::function<void()> Handler;
