@@ -124,6 +124,9 @@ std::unique_ptr<TBitmap32> BlankPicture() {
   return blank;
 }
 
+// The values of "DefaultAction".
+constexpr int kActionCustomEditor = 1, kActionNone = 2;
+
 qint64 NextDisplaySerial() {
   static std::atomic<qint64> serial{0};
   return ++serial;
@@ -613,6 +616,162 @@ void TCustomDataElement::GetHint(QString &text) {
   }
 }
 
+bool TCustomDataElement::RunDefaultAction() {
+  if (IsReadOnly())
+    return false;
+  if (EditorSettings(IsFilled() ? TypeNumber() : ifBmp).DefaultAction().Value() == kActionNone)
+    return false;
+  StartExternalEditing(QString(), TEditorChoice::Default);
+  return true;
+}
+
+namespace {
+
+// The type as a file extension: at most 260 characters, none a file name cannot safely hold.
+QString SafeExtension(const QString &type) {
+  QString extension;
+  for (QChar c : type.left(260))
+    if (c.unicode() >= 32 && !QStringLiteral("\"*/:<>?\\|").contains(c))
+      extension += c;
+  return extension;
+}
+
+}  // namespace
+
+void TCustomDataElement::StartExternalEditing(const QString &program, TEditorChoice choice) {
+  const TSchemeGroup group(Scheme(), QString());
+  if (!IsFilled())
+    ChangeFormat(ifPng);
+  if (IsExternalEditing()) {
+    LaunchEditor(FExternalEditingFileName, program, choice);
+    return;
+  }
+  const QString fileName = Scheme() ? Scheme()->FileName() : QString();
+  const QString folder = fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath() + QLatin1Char('/');
+  TUniqueFile file = CreateUniqueFile(QStringLiteral("File%d"), SafeExtension(FDataType), folder);
+  try {
+    if (file.File->write(FData) != FData.size() || !file.File->flush())
+      throw EException(QStringLiteral("Cannot write file \"%1\": %2").arg(file.Path, file.File->errorString()));
+    file.File->close();
+    LaunchEditor(file.Path, program, choice);
+  } catch (...) {
+    file.File->close();
+    QFile::remove(file.Path);
+    throw;
+  }
+  ChangeExternalEditingMode(file.Path);
+}
+
+void TCustomDataElement::LaunchEditor(const QString &file, const QString &program, TEditorChoice choice) {
+  switch (choice) {
+    case TEditorChoice::Chooser:
+      OpenWithDialog(file);
+      return;
+    case TEditorChoice::Named:
+      ShellOpen(program, {file}, true);
+      return;
+    case TEditorChoice::Default: break;
+  }
+  TExternalEditorSettings &settings = EditorSettings(TypeNumber());
+  if (settings.DefaultAction().Value() == kActionCustomEditor) {
+    const QString editor = settings.CustomEditor().Value();
+    if (editor.isEmpty() || !QFileInfo(editor).isFile())
+      throw EException(FormatString(sidExternalEditorNotFound, {editor}));
+    // One argument, never through a shell.
+    ShellOpen(editor, {file}, true);
+    return;
+  }
+  ShellOpen(file, {}, true);
+}
+
+void TCustomDataElement::ApplyExternalEditing() {
+  const QString file = FExternalEditingFileName;
+  const TSchemeGroup group(Scheme(), QString());
+  LoadDataFromFile(file, TDataChange::Undoable);
+  QFile::remove(file);
+  ChangeExternalEditingMode(QString());
+}
+
+void TCustomDataElement::CancelExternalEditing() {
+  QFile::remove(FExternalEditingFileName);
+  ChangeExternalEditingMode(QString());
+}
+
+bool TCustomDataElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+  const TDataElements &items = DataElements();
+  if (const int format = items.FormatOf(item)) {
+    if (format != TypeNumber())
+      ChangeFormat(format);
+    return true;
+  }
+  if (&item == items.Edit)
+    StartExternalEditing(QString(), TEditorChoice::Default);
+  else if (&item == items.Apply)
+    ApplyExternalEditing();
+  else if (&item == items.Cancel)
+    CancelExternalEditing();
+  else if (&item == items.LoadFromFile)
+    LoadFromFileDialog();
+  else if (&item == items.SaveToFile)
+    SaveToFileDialog();
+  else
+    return TVisualElement::ExecutePaletteItem(target, item, state);
+  return true;
+}
+
+void TCustomDataElement::GetPaletteItems(TPaletteItemList &list) {
+  const TDataElements &items = DataElements();
+  for (TPaletteItem *item : {static_cast<TPaletteItem *>(items.Edit), static_cast<TPaletteItem *>(items.Apply),
+                             static_cast<TPaletteItem *>(items.Cancel), static_cast<TPaletteItem *>(items.Bmp),
+                             static_cast<TPaletteItem *>(items.Ico), static_cast<TPaletteItem *>(items.Cur),
+                             static_cast<TPaletteItem *>(items.Png), static_cast<TPaletteItem *>(items.Gif),
+                             static_cast<TPaletteItem *>(items.Jpeg), static_cast<TPaletteItem *>(items.LoadFromFile),
+                             static_cast<TPaletteItem *>(items.SaveToFile)})
+    AddPaletteItem(list, item);
+  TVisualElement::GetPaletteItems(list);
+}
+
+void TCustomDataElement::GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) {
+  const TDataElements &items = DataElements();
+  const bool editing = IsExternalEditing();
+  if (const int format = items.FormatOf(item)) {
+    const int type = TypeNumber();
+    state.Enabled = !editing;
+    state.Checked = format == ifJpeg ? type >= ifJpeg && type <= ifJfif : type == format;
+  } else if (&item == items.Edit) {
+    state.Enabled = EditorSettings(IsFilled() ? TypeNumber() : ifBmp).DefaultAction().Value() != kActionNone;
+  } else if (&item == items.Apply || &item == items.Cancel) {
+    state.Enabled = editing;
+  } else if (&item == items.LoadFromFile) {
+    state.Enabled = !editing;
+  } else if (&item == items.SaveToFile) {
+    state.Enabled = IsFilled();
+  } else {
+    TVisualElement::GetPaletteItemState(item, state);
+  }
+}
+
+void TCustomDataElement::KeyDown(int &key, Qt::KeyboardModifiers shift) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(shift & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (RunDefaultAction())
+      key = 0;
+    return;
+  }
+  TVisualElement::KeyDown(key, shift);
+}
+
+void TCustomDataElement::KeyPress(char16_t &ch) {
+  if (ch == 13)
+    ch = 0;
+  else
+    TVisualElement::KeyPress(ch);
+}
+
+void TCustomDataElement::DoubleClick() {
+  if (!RunDefaultAction())
+    Beep();
+}
+
 bool TCustomDataElement::CanDelete() { return IsFilled() && !IsExternalEditing() && !IsReadOnly(); }
 
 bool TCustomDataElement::CanPaste() { return TVisualElement::CanPaste() && !IsExternalEditing(); }
@@ -733,7 +892,7 @@ void TDataExternalEditingModeOperation::UndoOnElement(TElement *element) {
 namespace {
 
 TDataElements RegisterDataElements() {
-  FrameworkPalette();
+  const TFrameworkPalette &framework = FrameworkPalette();
   TDataElements r{};
   r.SmallImages = SchemeSmallImages().AddStrip(QStringLiteral("diDataElementSmallImages"));
   r.LargeImages = SchemeLargeImages().AddStrip(QStringLiteral("diDataElementLargeImages"));
@@ -744,10 +903,63 @@ TDataElements RegisterDataElements() {
   r.Image = CreatePaletteItem<TElementPaletteItem>(
       *FrameworkPalette().Insert, TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument,
       r.LargeImages + 7, sidItemImageHint, sidItemImage, TElement_Image::Class(), 100);
+
+  using enum TPaletteItemOption;
+  r.EditGroup = CreatePaletteGroup(Palette(), sidGroupEdit, 1500);
+  r.FormatGroup = CreatePaletteGroup(Palette(), sidGroupImageFormat, 100);
+  r.Edit = CreatePaletteItem<TDataEditPaletteItem>(*r.EditGroup, Split | Menu | LargeImage | ChangesDocument | SingleOnly,
+                                                   r.LargeImages + 0, sidItemEditHint, sidItemEdit, 100);
+  const TPaletteItemOptions command = LargeImage | ChangesDocument | SingleOnly;
+  r.Apply = CreatePaletteItem(*r.EditGroup, command, r.LargeImages + 1, sidItemApplyHint, sidItemApply, 60);
+  r.Cancel = CreatePaletteItem(*r.EditGroup, command, r.LargeImages + 2, sidItemCancelHint, sidItemCancel, 30);
+  const TPaletteItemOptions format = Radio | LargeImage | ChangesDocument;
+  auto formatItem = [&](int hint, int caption, std::int32_t weight) {
+    return CreatePaletteItem(*r.FormatGroup, format, r.LargeImages + 3, hint, caption, weight);
+  };
+  r.Png = formatItem(sidItemPngHint, sidItemPng, 90);
+  r.Jpeg = formatItem(sidItemJpegHint, sidItemJpeg, 85);
+  r.Gif = formatItem(sidItemGifHint, sidItemGif, 82);
+  r.Bmp = formatItem(sidItemBmpHint, sidItemBmp, 80);
+  r.Ico = formatItem(sidItemIcoHint, sidItemIco, 70);
+  r.Cur = formatItem(sidItemCurHint, sidItemCur, 60);
+  r.LoadFromFile = CreatePaletteItem(*framework.Actions, command, r.LargeImages + 4, sidItemLoadFromFileHint,
+                                     sidItemLoadFromFile, 40);
+  r.SaveToFile = CreatePaletteItem(*framework.Actions, LargeImage | SingleOnly, r.LargeImages + 5,
+                                   sidItemSaveToFileHint, sidItemSaveToFile, 30);
   return r;
 }
 
 }  // namespace
+
+int TDataElements::FormatOf(const TPaletteItem &item) const {
+  if (&item == Bmp) return ifBmp;
+  if (&item == Ico) return ifIco;
+  if (&item == Cur) return ifCur;
+  if (&item == Jpeg) return ifJpeg;
+  if (&item == Gif) return ifGif;
+  if (&item == Png) return ifPng;
+  return ifNone;
+}
+
+void TDataEditPaletteItem::GetSubCommands(TVisualElement &element, QStringList &captions, QStringList &values) {
+  auto *data = dynamic_cast<TCustomDataElement *>(&element);
+  const QString extension = !data ? QString() : data->IsFilled() ? data->DataType() : QStringLiteral("png");
+  if (!extension.isEmpty()) {
+    const qsizetype before = captions.size();
+    FindEditors(extension, captions, values);
+    if (captions.size() > before) {
+      captions.append(QStringLiteral("-"));
+      values.append(QString());
+    }
+  }
+  captions.append(LoadString(sidOpenWith));
+  values.append(QString());
+}
+
+void TDataEditPaletteItem::ExecuteSubCommand(TVisualElement &element, const QString &text) {
+  if (auto *data = dynamic_cast<TCustomDataElement *>(&element))
+    data->StartExternalEditing(text, text.isEmpty() ? TEditorChoice::Chooser : TEditorChoice::Named);
+}
 
 const TDataElements &DataElements() {
   static const TDataElements registered = RegisterDataElements();

@@ -52,6 +52,11 @@ struct TDisplayPicture {
 // reader. None when the bytes cannot be decoded (or would need more memory than one picture may take).
 std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data);
 
+// Which program external editing opens the picture with: the desktop's default application for its type
+// (or the editor the settings name), a program named by the "Edit" item's sub-commands, or the desktop's
+// chooser of applications.
+enum class TEditorChoice : std::uint8_t { Default, Named, Chooser };
+
 // The element's clipboard forms of this program: the packed data and the type text.
 struct TDataClipboardContent {
   QByteArray Packed;
@@ -120,6 +125,23 @@ public:
   // The first name that is an image file is loaded (undoably); false without one.
   bool DropFiles(const QStringList &fileNames) override;
 
+  // What Enter and a double click do: external editing, unless read-only or the settings of the type say
+  // "None". Answers whether it ran.
+  virtual bool RunDefaultAction();
+  // One undo step: an empty element first becomes the blank picture as PNG; then the bytes go to a new
+  // temporary file "File<n>.<type>" beside the data file (the system's temporary folder without one), the
+  // program opens it and the element enters the mode. In the mode already, the program only opens the same
+  // file again. When the file cannot be written or no program opens it, the file is deleted, the element
+  // stays out of the mode and the error passes on.
+  void StartExternalEditing(const QString &program, TEditorChoice choice);
+  // Opens `file` with the chosen program; launch failures raise.
+  void LaunchEditor(const QString &file, const QString &program, TEditorChoice choice);
+  // "Apply": the file's bytes become the data (one undo step with leaving the mode) and the file is deleted.
+  // A file that is gone raises "File not found: %1" and the element stays in the mode.
+  void ApplyExternalEditing();
+  // "Cancel": the file is deleted and the element leaves the mode.
+  void CancelExternalEditing();
+
   const QString &ExternalEditingFileName() const { return FExternalEditingFileName; }
   // Enters (a name) or leaves (empty) the external editing mode directly.
   void SetExternalEditingFileName(const QString &name);
@@ -147,6 +169,14 @@ public:
   bool CanPaste() override;
   void Delete() override;
   void Copy() override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  void GetPaletteItems(TPaletteItemList &list) override;
+  void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override;
+  // Enter runs the default action (consumed when it ran); the character of Enter is always consumed.
+  void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
+  void KeyPress(char16_t &ch) override;
+  // Runs the default action; a beep when it does not run.
+  void DoubleClick() override;
   bool Paste() override { return PasteFromClipboard(TDataChange::Undoable); }
 
 protected:
@@ -227,13 +257,31 @@ private:
   QString FOldFileName;
 };
 
+// The palette's "Edit" item: its sub-commands are the applications registered for the picture's type, a
+// separator when there are any, and "Open with..." (the desktop's chooser).
+class TDataEditPaletteItem : public TSubExecutablePaletteItem {
+public:
+  using TSubExecutablePaletteItem::TSubExecutablePaletteItem;
+  void GetSubCommands(TVisualElement &element, QStringList &captions, QStringList &values) override;
+  // An empty value is the chooser; any other a command of the applications' list.
+  void ExecuteSubCommand(TVisualElement &element, const QString &text) override;
+};
+
 // What the unit registers on first use: the 16- and 32-pixel strips, the image element in the inline
-// elements group and in the data elements group (which the document root accepts), and the palette item
-// "Image" in the framework's group "Insert".
+// elements group and in the data elements group (which the document root accepts), the palette groups
+// "Edit" (weight 1500) and "Format" (100) with the element's items, "Load from File" and "Save to File" in
+// "Actions", and the item "Image" in the framework's group "Insert".
 struct TDataElements {
   int SmallImages;  // base index of "diDataElementSmallImages"
   int LargeImages;  // base index of "diDataElementLargeImages"
   int DataGroup;    // class group of the data elements
   TElementPaletteItem *Image;
+  TPaletteGroup *EditGroup, *FormatGroup;
+  TDataEditPaletteItem *Edit;
+  TSchemePaletteItem *Apply, *Cancel;
+  TSchemePaletteItem *Png, *Jpeg, *Gif, *Bmp, *Ico, *Cur;
+  TSchemePaletteItem *LoadFromFile, *SaveToFile;
+  // The format item's type number (1 BMP, 2 ICO, 3 CUR, 6 JPEG, 10 GIF, 11 PNG), 0 for other items.
+  int FormatOf(const TPaletteItem &item) const;
 };
 const TDataElements &DataElements();

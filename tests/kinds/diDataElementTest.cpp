@@ -15,6 +15,8 @@
 #include "umUniversalImage.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -501,6 +503,160 @@ TEST_F(ImageDocument, FilesDroppedOnTheTextBecomeImageElements) {
   // A file that cannot be read inserts nothing, not even the pictures before it.
   EXPECT_THROW(Document().Root().DropFiles({b, FDir.filePath(QStringLiteral("gone.png"))}), EException);
   EXPECT_FALSE(Image(1));
+}
+
+TEST_F(ImageDocument, ThePaletteOffersTheImageCommandsWithTheirStates) {
+  Open("<Quillnote FormatVersion=\"1.1\"><Image Type=\"jpg\" Value=\"" + Hex(Picture(8, 8, "JPG")).toLatin1() +
+       "\"/><Image/></Quillnote>");
+  const TDataElements &d = DataElements();
+  TPaletteItemList list;
+  Image()->GetPaletteItems(list);
+  const TPaletteItemList first = {d.Edit, d.Apply, d.Cancel, d.Bmp, d.Ico, d.Cur, d.Png, d.Gif, d.Jpeg,
+                                  d.LoadFromFile, d.SaveToFile, FrameworkPalette().Disable};
+  ASSERT_GE(list.size(), first.size());
+  EXPECT_EQ(TPaletteItemList(list.begin(), list.begin() + qsizetype(first.size())), first);
+  const auto state = [](TElement_Image &image, TPaletteItem *item) {
+    TPaletteItemState s;
+    image.GetPaletteItemState(*item, s);
+    return std::pair(s.Enabled, s.Checked);
+  };
+  TElement_Image &jpeg = *Image(0), &empty = *Image(1);
+  EXPECT_EQ(state(jpeg, d.Jpeg), std::pair(true, true));
+  EXPECT_EQ(state(jpeg, d.Png), std::pair(true, false));
+  EXPECT_EQ(state(jpeg, d.Apply), std::pair(false, false));
+  EXPECT_EQ(state(jpeg, d.Edit).first, true);
+  EXPECT_EQ(state(jpeg, d.SaveToFile).first, true);
+  EXPECT_EQ(state(empty, d.SaveToFile).first, false);
+  jpeg.SetExternalEditingFileName(QStringLiteral("/tmp/File1.jpg"));
+  EXPECT_EQ(state(jpeg, d.Apply).first, true);
+  EXPECT_EQ(state(jpeg, d.Cancel).first, true);
+  EXPECT_EQ(state(jpeg, d.Jpeg), std::pair(false, true));
+  EXPECT_EQ(state(jpeg, d.LoadFromFile).first, false);
+  jpeg.SetExternalEditingFileName(QString());
+  // "None" as the default action of bitmaps takes Edit away, also from an empty element.
+  TEnumProperty &action = DataElementSettings().Bitmaps().DefaultAction();
+  action.SetValue(2);
+  EXPECT_FALSE(state(jpeg, d.Edit).first);
+  EXPECT_FALSE(state(empty, d.Edit).first);
+  EXPECT_FALSE(jpeg.RunDefaultAction());
+  action.SetValue(0);
+  // "JPEG" on a "jpg" element converts it to "jpeg" after the warning; "PNG" twice converts once.
+  ASSERT_TRUE(jpeg.ExecutePaletteItem(jpeg, *d.Jpeg, true));
+  EXPECT_EQ(jpeg.DataType(), QStringLiteral("jpeg"));
+  EXPECT_EQ(FDesktop.Ui.Boxes.size(), 1);
+  jpeg.ExecutePaletteItem(jpeg, *d.Png, true);
+  const QByteArray png = jpeg.Data();
+  jpeg.ExecutePaletteItem(jpeg, *d.Png, true);
+  EXPECT_EQ(jpeg.Data(), png);
+  EXPECT_EQ(jpeg.DataType(), QStringLiteral("png"));
+}
+
+TEST_F(ImageDocument, ExternalEditingWritesAFileBesideTheDataFileAndApplyTakesItBack) {
+  const QByteArray png = Picture(8, 6, "PNG"), edited = Picture(9, 9, "PNG", Qt::blue);
+  Open(OneImageFile(png, "png"));
+  TElement_Image &image = *Image();
+  int key = Qt::Key_Return;
+  image.KeyDown(key, {});
+  EXPECT_EQ(key, 0);
+  const QString file = FDir.filePath(QStringLiteral("File1.png"));
+  EXPECT_EQ(image.ExternalEditingFileName(), file);
+  EXPECT_EQ(ReadFileBytes(file), png);
+  EXPECT_EQ(FDesktop.Shell.Calls, QStringList{QStringLiteral("open ") + file});
+  // Again in the mode: the same file opens again.
+  image.ExecutePaletteItem(image, *DataElements().Edit, false);
+  EXPECT_EQ(FDesktop.Shell.Calls.size(), 2);
+  EXPECT_EQ(image.ExternalEditingFileName(), file);
+
+  WriteFileBytes(file, edited);
+  image.ExecutePaletteItem(image, *DataElements().Apply, false);
+  EXPECT_EQ(image.Data(), edited);
+  EXPECT_FALSE(image.IsExternalEditing());
+  EXPECT_FALSE(QFile::exists(file));
+  // A first undo brings the mode back (its file is gone), a second the old picture.
+  FUndo.Undo();
+  EXPECT_EQ(image.ExternalEditingFileName(), file);
+  EXPECT_EQ(image.Data(), png);
+  FUndo.Undo();
+  EXPECT_FALSE(image.IsExternalEditing());
+  EXPECT_EQ(image.Data(), png);
+}
+
+TEST_F(ImageDocument, ApplyWithoutTheFileKeepsTheModeAndCancelDeletesTheFile) {
+  Open(OneImageFile(Picture(8, 6, "PNG"), "png"));
+  TElement_Image &image = *Image();
+  image.StartExternalEditing(QString(), TEditorChoice::Default);
+  const QString file = image.ExternalEditingFileName();
+  ASSERT_TRUE(QFile::remove(file));
+  try {
+    image.ApplyExternalEditing();
+    ADD_FAILURE() << "applied a file that is gone";
+  } catch (const EException &e) {
+    EXPECT_EQ(e.Message(), FormatString(sidFileNotFound, {file}));
+  }
+  EXPECT_EQ(image.ExternalEditingFileName(), file);
+  WriteFileBytes(file, "anything");
+  image.CancelExternalEditing();
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_FALSE(image.IsExternalEditing());
+  EXPECT_EQ(image.Data(), Picture(8, 6, "PNG"));
+}
+
+TEST_F(ImageDocument, EditingAnEmptyElementStartsFromTheBlankPngInOneUndoStep) {
+  Open("<Quillnote FormatVersion=\"1.1\"><Image/></Quillnote>");
+  TElement_Image &image = *Image();
+  image.DoubleClick();
+  EXPECT_EQ(image.DataType(), QStringLiteral("png"));
+  EXPECT_TRUE(image.IsExternalEditing());
+  EXPECT_EQ(QDir(FDir.path()).entryList({QStringLiteral("File*")}, QDir::Files), QStringList{QStringLiteral("File1.png")});
+  EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
+  FUndo.Undo();
+  EXPECT_FALSE(image.IsExternalEditing());
+  EXPECT_TRUE(image.Data().isEmpty());
+}
+
+TEST_F(ImageDocument, AFailedLaunchDeletesTheFileAndLeavesTheElementOutOfTheMode) {
+  Open(OneImageFile(Picture(8, 6, "PNG"), "pn*g/"));
+  TElement_Image &image = *Image();
+  FDesktop.Shell.DocumentResult = {TLaunchResult::lrFailed, QStringLiteral("broken")};
+  EXPECT_THROW(image.StartExternalEditing(QString(), TEditorChoice::Default), EException);
+  EXPECT_FALSE(image.IsExternalEditing());
+  EXPECT_TRUE(QDir(FDir.path()).entryList({QStringLiteral("File*")}, QDir::Files).isEmpty());
+  // The unsafe characters of the type never reach the file name.
+  FDesktop.Shell.DocumentResult = {TLaunchResult::lrOk, {}};
+  image.StartExternalEditing(QString(), TEditorChoice::Default);
+  EXPECT_EQ(QFileInfo(image.ExternalEditingFileName()).fileName(), QStringLiteral("File1.png"));
+}
+
+TEST_F(ImageDocument, TheCustomEditorAndTheSubCommandsRunTheirProgramWithTheFileAsOneArgument) {
+  Open(OneImageFile(Picture(8, 6, "PNG"), "png"));
+  TElement_Image &image = *Image();
+  TExternalEditorSettings &bitmaps = DataElementSettings().Bitmaps();
+  bitmaps.DefaultAction().SetValue(1);
+  bitmaps.CustomEditor().SetValue(FDir.filePath(QStringLiteral("missing-editor")));
+  try {
+    image.StartExternalEditing(QString(), TEditorChoice::Default);
+    ADD_FAILURE() << "started a missing editor";
+  } catch (const EException &e) {
+    EXPECT_EQ(e.Message(), FormatString(sidExternalEditorNotFound, {FDir.filePath(QStringLiteral("missing-editor"))}));
+  }
+  const QString editor = FDir.filePath(QStringLiteral("my editor"));
+  WriteFileBytes(editor, "#!/bin/sh\n");
+  bitmaps.CustomEditor().SetValue(editor);
+  image.StartExternalEditing(QString(), TEditorChoice::Default);
+  const QString file = image.ExternalEditingFileName();
+  EXPECT_EQ(FDesktop.Shell.Calls.value(0), QStringLiteral("start ") + editor + QLatin1Char('|') + file);
+  bitmaps.DefaultAction().SetValue(0);
+  bitmaps.CustomEditor().SetValue(QString());
+
+  FDesktop.Shell.Applications = {{QStringLiteral("Paint")}, {QStringLiteral("paint %f")}, 0};
+  QStringList captions, values;
+  DataElements().Edit->GetSubCommands(image, captions, values);
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("Paint"), QStringLiteral("-"), LoadString(sidOpenWith)}));
+  EXPECT_EQ(values, (QStringList{QStringLiteral("paint %f"), QString(), QString()}));
+  DataElements().Edit->ExecuteSubCommand(image, values[0]);
+  EXPECT_EQ(FDesktop.Shell.Calls.last(), QStringLiteral("start paint %f|") + file);
+  DataElements().Edit->ExecuteSubCommand(image, QString());
+  EXPECT_EQ(FDesktop.Shell.Calls.last(), QStringLiteral("choose ") + file);
 }
 
 }  // namespace
