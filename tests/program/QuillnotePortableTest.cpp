@@ -1016,4 +1016,65 @@ TEST_F(ProgramOnDesktop, PicturesShowScaledAndAPastedPngIsKeptAndCopiedByteForBy
   EXPECT_TRUE(saved.contains(widePng.toHex().toUpper()));
 }
 
+TEST_F(ProgramOnDesktop, EnterOpensThePictureInTheDefaultApplicationAndTheModeOutlivesARestart) {
+  if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+    GTEST_SKIP() << "import is not installed";
+  StartDesktop(true);
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=20 Top=20 Width=700 Height=500 StayOnTop=0>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  // A stand-in image editor, the default application for PNG in the private XDG folders: it records the
+  // file it was given and saves a picture of another colour over it.
+  const QRgb before = qRgb(0, 160, 0), after = qRgb(200, 0, 200);
+  const QString editedPng = Folder(QStringLiteral("pictures")) + QLatin1String("/edited.png");
+  WriteFileBytes(editedPng, SolidPng(50, 40, after));
+  const QString record = FHome + QLatin1String("/editor-record");
+  const QString editor = Folder(QStringLiteral("bin")) + QLatin1String("/qn-test-editor");
+  WriteFileBytes(editor, "#!/bin/sh\ncp '" + editedPng.toUtf8() + "' \"$1\"\nprintf '%s' \"$1\" > '" + record.toUtf8() + "'\n");
+  ::chmod(editor.toUtf8().constData(), 0755);
+  QDir().mkpath(FHome + QLatin1String("/data/applications"));
+  WriteFileBytes(FHome + QLatin1String("/data/applications/qn-test-editor.desktop"),
+                 "[Desktop Entry]\nType=Application\nName=Test Editor\nExec=" + editor.toUtf8() +
+                     " %f\nMimeType=image/png;\n");
+  QDir().mkpath(FHome + QLatin1String("/config"));
+  WriteFileBytes(FHome + QLatin1String("/config/mimeapps.list"),
+                 "[Default Applications]\nimage/png=qn-test-editor.desktop\n");
+  const QByteArray original = SolidPng(50, 40, before);
+  WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Edit me \"/><Image Type=\"png\" Value=\"" +
+                             original.toHex().toUpper() + "\"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  const QString display = FServer->Display();
+  QRect picture;
+  ASSERT_TRUE(Eventually([&] { picture = ColourOnScreen(display, before); return picture.isValid(); }, StartTimeout));
+  Tool(QStringLiteral("xdotool"), {"mousemove", QString::number(picture.center().x()), QString::number(picture.center().y()),
+                                   "click", "1"});
+  QThread::msleep(300);
+  Key(window, QStringLiteral("Return"));
+  const QString temporary = FFolder + QLatin1String("/File1.png");
+  const bool edited = Eventually([&] { return QFile::exists(record); }, StartTimeout);
+  Screenshot(QStringLiteral("editing"));
+  ASSERT_TRUE(edited) << "the editor did not run";
+  QThread::msleep(200);
+  EXPECT_EQ(ReadFileBytes(record), temporary.toUtf8());
+  EXPECT_EQ(ReadFileBytes(temporary), ReadFileBytes(editedPng));
+
+  // The mode is saved with the document and comes back with the next start; the picture stays the old one
+  // until it is applied.
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  QByteArray saved = ReadFileBytes(Data());
+  EXPECT_TRUE(saved.contains("ExternalEditingFileName=\"" + temporary.toUtf8() + "\"")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains(original.toHex().toUpper()));
+  program = Start(FProgram, Environment(FHome));
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  EXPECT_TRUE(Eventually([&] { return ColourOnScreen(display, before).isValid(); }, StartTimeout));
+  Screenshot(QStringLiteral("editing-restarted"));
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("ExternalEditingFileName=\"" + temporary.toUtf8() + "\""));
+  EXPECT_TRUE(QFile::exists(temporary));
+}
+
 }  // namespace
