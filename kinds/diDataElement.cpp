@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QImageReader>
 #include <QPainter>
 
@@ -238,7 +239,7 @@ bool TCustomDataElement::DecodeDisplayImage() {
   if (IsFilled() && !FDecodeTried) {
     FDecodeTried = true;
     if (TypeNumber() != ifNone)
-      if (std::optional<TDisplayPicture> picture = DecodeDisplayPicture(FData)) {
+      if (std::optional<TDisplayPicture> picture = DecodeDisplayPicture(ShownBytes())) {
         FDisplay = std::move(picture->Image);
         FFullWidth = picture->FullWidth;
         FFullHeight = picture->FullHeight;
@@ -472,11 +473,42 @@ void TCustomDataElement::SetExternalEditingFileName(const QString &name) {
   if (name == FExternalEditingFileName)
     return;
   FExternalEditingFileName = name;
+  WatchExternalFile();
   SetExternalEditing(!name.isEmpty());
   if (Sheet()) {
     Sheet()->PaletteStateChanged(this);
     Sheet()->EditabilityChanged(this);
   }
+}
+
+void TCustomDataElement::WatchExternalFile() {
+  const bool hadPreview = !FExternalBytes.isEmpty();
+  FExternalBytes.clear();
+  FWatcher.reset();
+  if (!FExternalEditingFileName.isEmpty()) {
+    FWatcher = std::make_unique<QFileSystemWatcher>(QStringList{FExternalEditingFileName});
+    // The watcher goes with the element (or with the mode), and its signal with it.
+    QObject::connect(FWatcher.get(), &QFileSystemWatcher::fileChanged, FWatcher.get(), [this] { ExternalFileChanged(); });
+  }
+  if (hadPreview)
+    Changed();
+}
+
+void TCustomDataElement::ExternalFileChanged() {
+  // Editors often save by writing a new file and renaming it over the old one, which ends the watch.
+  if (!FWatcher->files().contains(FExternalEditingFileName) && QFileInfo::exists(FExternalEditingFileName))
+    FWatcher->addPath(FExternalEditingFileName);
+  QFile file(FExternalEditingFileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return;
+  QByteArray bytes = file.readAll();
+  if (bytes.isEmpty() || bytes == FExternalBytes)
+    return;  // a save half done, or nothing new
+  FExternalBytes = std::move(bytes);
+  FDisplay.reset();
+  FDecodeTried = false;
+  UpdateSize();
+  Invalidate();
 }
 
 void TCustomDataElement::ChangeExternalEditingMode(const QString &name) {
@@ -491,6 +523,8 @@ void TCustomDataElement::CheckValue() {
 }
 
 void TCustomDataElement::Changed() {
+  // An apply, an undo or a load shows the data again.
+  FExternalBytes.clear();
   FDisplay.reset();
   FDecodeTried = false;
   FFullWidth = FFullHeight = 0;

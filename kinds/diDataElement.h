@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+class QFileSystemWatcher;
 class TBitmap32;
 class TUniversalImage;
 
@@ -76,7 +77,9 @@ public:
   // The external editor settings of the type: icons, cursors, metafiles, other (0) or bitmaps.
   static TExternalEditorSettings &EditorSettings(int typeNumber);
 
-  // Decodes the data once per content (the first caller pays); answers whether a picture is shown.
+  // Decodes the data once per content (the first caller pays); answers whether a picture is shown. While
+  // external editing goes on, what is shown is the temporary file as the other program last saved it (the
+  // data changes only by "Apply").
   bool DecodeDisplayImage();
   // The shown picture (after DecodeDisplayImage), or null.
   const TBitmap32 *DisplayImage() const { return FDisplay.get(); }
@@ -184,6 +187,11 @@ protected:
 
 private:
   void PaintDump(TCustomSheetCanvas &canvas);
+  // Watches the temporary file while in the mode (nothing otherwise) and shows each version saved.
+  void WatchExternalFile();
+  void ExternalFileChanged();
+  // The bytes shown: the watched file's last version while there is one, else the data.
+  const QByteArray &ShownBytes() const { return FExternalBytes.isEmpty() ? FData : FExternalBytes; }
 
   QByteArray FData;
   QString FDataType;
@@ -192,6 +200,9 @@ private:
   int FFullHeight = 0;
   int FZoom = 100;
   QString FExternalEditingFileName;
+  // The temporary file's bytes since the other program saved it; empty before that and outside the mode.
+  QByteArray FExternalBytes;
+  std::unique_ptr<QFileSystemWatcher> FWatcher;
   bool FDecodeTried = false;
   // Tells the printer's picture cache one decoded content from the next.
   qint64 FDisplaySerial = 0;

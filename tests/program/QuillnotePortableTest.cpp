@@ -1016,7 +1016,7 @@ TEST_F(ProgramOnDesktop, PicturesShowScaledAndAPastedPngIsKeptAndCopiedByteForBy
   EXPECT_TRUE(saved.contains(widePng.toHex().toUpper()));
 }
 
-TEST_F(ProgramOnDesktop, EnterOpensThePictureInTheDefaultApplicationAndTheModeOutlivesARestart) {
+TEST_F(ProgramOnDesktop, EnterOpensThePictureInTheDefaultApplicationItsSavesShowAndTheModeOutlivesARestart) {
   if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
     GTEST_SKIP() << "import is not installed";
   StartDesktop(true);
@@ -1059,6 +1059,9 @@ TEST_F(ProgramOnDesktop, EnterOpensThePictureInTheDefaultApplicationAndTheModeOu
   QThread::msleep(200);
   EXPECT_EQ(ReadFileBytes(record), temporary.toUtf8());
   EXPECT_EQ(ReadFileBytes(temporary), ReadFileBytes(editedPng));
+  // The picture shown follows the other program's save.
+  EXPECT_TRUE(Eventually([&] { return ColourOnScreen(display, after).size() == QSize(50, 40); }, StartTimeout));
+  Screenshot(QStringLiteral("editing-saved"));
 
   // The mode is saved with the document and comes back with the next start; the picture stays the old one
   // until it is applied.
