@@ -659,4 +659,35 @@ TEST_F(ImageDocument, TheCustomEditorAndTheSubCommandsRunTheirProgramWithTheFile
   EXPECT_EQ(FDesktop.Shell.Calls.last(), QStringLiteral("choose ") + file);
 }
 
+TEST_F(ImageDocument, TheDialogsLoadAnyImageTypeAndSaveTheBytesUnderTheirOwnType) {
+  const QByteArray gif = Picture(6, 5, "GIF");
+  Open(OneImageFile(gif, "gif"));
+  TElement_Image &image = *Image();
+  const QString saved = FDir.filePath(QStringLiteral("out.gif"));
+  FDesktop.Dialogs.Answer = saved;
+  image.ExecutePaletteItem(image, *DataElements().SaveToFile, false);
+  EXPECT_EQ(ReadFileBytes(saved), gif);
+  ASSERT_EQ(FDesktop.Dialogs.Requests.size(), 1);
+  EXPECT_TRUE(FDesktop.Dialogs.Requests[0].Filter.startsWith(ImageFormatDescription(ifGif) + QStringLiteral(" (*.gif)")))
+      << FDesktop.Dialogs.Requests[0].Filter.toStdString();
+
+  const QByteArray bmp = Picture(3, 3, "BMP");
+  const QString chosen = FDir.filePath(QStringLiteral("in.BMP"));
+  WriteFileBytes(chosen, bmp);
+  FDesktop.Dialogs.Answer = chosen;
+  image.ExecutePaletteItem(image, *DataElements().LoadFromFile, false);
+  EXPECT_EQ(image.Data(), bmp);
+  EXPECT_EQ(image.DataType(), QStringLiteral("bmp"));
+  // "All Images" first, with all thirteen extensions, then each type.
+  const QString filter = FDesktop.Dialogs.Requests.value(1).Filter;
+  EXPECT_TRUE(filter.startsWith(LoadString(sidAllImages) + QStringLiteral(" (*.bmp, *.ico, *.cur, *.emf, *.wmf, *.jpeg, "
+                                                                           "*.jpg, *.jpe, *.jfif, *.gif, *.png, *.tif, "
+                                                                           "*.tiff) (")))
+      << filter.toStdString();
+  EXPECT_TRUE(filter.contains(QStringLiteral(";;Bitmap (*.bmp) (*.bmp);;Icon")));
+  EXPECT_TRUE(filter.endsWith(QStringLiteral(";;All Files (*.*) (*)")));
+  FUndo.Undo();
+  EXPECT_EQ(image.Data(), gif);
+}
+
 }  // namespace
