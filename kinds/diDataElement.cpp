@@ -21,6 +21,7 @@
 #include <QFileSystemWatcher>
 #include <QImageReader>
 #include <QPainter>
+#include <QTimer>
 
 #include <atomic>
 
@@ -285,7 +286,17 @@ void TCustomDataElement::UpdateSize() {
   if (!Sheet() || !IsVisible())
     return;
   QSize size(kEmptyWidth, kEmptyHeight);
-  if (DecodeDisplayImage()) {
+  std::optional<QSize> header;
+  if (!FDecodeTried && IsFilled() && TypeNumber() != ifNone) {
+    QBuffer buffer;
+    buffer.setData(ShownBytes());
+    buffer.open(QIODevice::ReadOnly);
+    if (const TImageSize found = ImageSizeOf(buffer, TypeNumber()); found.Found)
+      header = ZoomedSize(found.Width, found.Height, PictureZoom(found.Width));
+  }
+  if (header) {
+    size = *header;
+  } else if (DecodeDisplayImage()) {
     size = QSize(FDisplay->Width(), FDisplay->Height());
   } else if (IsFilled()) {
     const TSheetCanvas &canvas = Sheet()->Canvas();
@@ -610,6 +621,16 @@ void TCustomDataElement::Realign(const TRealignOptions &options) {
 void TCustomDataElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   QMargins padding;
   GetPadding(padding);
+  if (!FDecodeTried && IsFilled()) {
+    DecodeDisplayImage();
+    const QSize content = ClientRect().marginsRemoved(padding).size();
+    if (Sheet() && (!FDisplay || QSize(FDisplay->Width(), FDisplay->Height()) != content)) {
+      // Not while painting: a new size lays the text out again.
+      if (!FDeferredSize)
+        FDeferredSize = std::make_unique<QObject>();
+      QTimer::singleShot(0, FDeferredSize.get(), [this] { UpdateSize(); });
+    }
+  }
   if (DecodeDisplayImage())
     canvas.DrawBitmap(padding.left(), padding.top(), *FDisplay, FDisplaySerial);
   else if (IsFilled())

@@ -91,7 +91,10 @@ public:
   // The decoded size; for undecodable data the size its header gives; none when neither is known.
   std::optional<QSize> PictureSize();
   // On a sheet and visible: the picture's size, the dump's size (64 fixed digits wide, a fixed line per 16
-  // bytes) or 60 x 40 when empty.
+  // bytes) or 60 x 40 when empty. Before the first decode a picture whose header gives its size takes the
+  // size it will be shown at, so that laying a document out decodes nothing: the picture is decoded when it
+  // is first painted, and when that shows another size (a damaged picture becomes a dump) the size follows
+  // right after the paint.
   void UpdateSize();
   QString HexLine(int line) const { return DataHexLine(FData, line); }
 
@@ -203,6 +206,8 @@ private:
   // The temporary file's bytes since the other program saved it; empty before that and outside the mode.
   QByteArray FExternalBytes;
   std::unique_ptr<QFileSystemWatcher> FWatcher;
+  // The context of a size update posted by a paint; it goes with the element, and the update with it.
+  std::unique_ptr<QObject> FDeferredSize;
   bool FDecodeTried = false;
   // Tells the printer's picture cache one decoded content from the next.
   qint64 FDisplaySerial = 0;

@@ -15,6 +15,7 @@
 #include "umUniversalImage.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -263,6 +264,7 @@ TEST_F(ImageDocument, OnASheetThePictureTheDumpAndTheEmptyFrameTakeTheirSizes) {
   ShowOnSheet();
   TSheetCanvas &canvas = FSheet.Canvas();
   EXPECT_EQ(Image(0)->BoundsRect().size(), QSize(500, 100));
+  ASSERT_TRUE(Image(0)->DecodeDisplayImage());
   EXPECT_EQ(Image(0)->Zoom(), 50);
   EXPECT_EQ(Image(1)->BoundsRect().size(),
             QSize(canvas.FixedTextWidth(QString(64, QLatin1Char('0'))), 3 * canvas.FixedLineHeight()));
@@ -688,6 +690,29 @@ TEST_F(ImageDocument, TheDialogsLoadAnyImageTypeAndSaveTheBytesUnderTheirOwnType
   EXPECT_TRUE(filter.endsWith(QStringLiteral(";;All Files (*.*) (*)")));
   FUndo.Undo();
   EXPECT_EQ(image.Data(), gif);
+}
+
+TEST_F(ImageDocument, LayingOutDecodesNothingAndTheFirstPaintDecodesAndCorrectsTheSize) {
+  const QByteArray damaged = Picture(64, 48, "PNG").left(60);  // the header is whole, the pixels are not
+  Open("<Quillnote FormatVersion=\"1.1\"><Image Type=\"png\" Value=\"" + Hex(Picture(1000, 200, "PNG")).toLatin1() +
+       "\"/><Image Type=\"png\" Value=\"" + Hex(damaged).toLatin1() + "\"/></Quillnote>");
+  ShowOnSheet();
+  TElement_Image &picture = *Image(0), &broken = *Image(1);
+  EXPECT_EQ(picture.BoundsRect().size(), QSize(500, 100));
+  EXPECT_EQ(broken.BoundsRect().size(), QSize(64, 48));
+  EXPECT_FALSE(picture.DisplayImage());
+  QImage window(800, 600, QImage::Format_ARGB32);
+  {
+    QPainter painter(&window);
+    FSheet.Paint(&painter, QRect(0, 0, 800, 600), {});
+  }
+  EXPECT_TRUE(picture.DisplayImage());
+  EXPECT_EQ(picture.BoundsRect().size(), QSize(500, 100));
+  EXPECT_EQ(broken.BoundsRect().size(), QSize(64, 48));  // not changed while painting
+  QCoreApplication::sendPostedEvents();
+  const TSheetCanvas &canvas = FSheet.Canvas();
+  EXPECT_EQ(broken.BoundsRect().size(),
+            QSize(canvas.FixedTextWidth(QString(64, QLatin1Char('0'))), 4 * canvas.FixedLineHeight()));
 }
 
 }  // namespace
