@@ -76,6 +76,9 @@ public:
   QStringList FilePaths() const override { return {}; }
   bool HasImage() const override { return false; }
   QByteArray ImageBytes() const override { return {}; }
+  void SetDataContent(const QByteArray &, const QString &, const QByteArray &) override {}
+  bool HasDataContent() const override { return false; }
+  bool DataContent(QByteArray &, QString &) const override { return false; }
 
 private:
   QString FText;

@@ -1,14 +1,60 @@
 // quillnote-cli image-info FILE: what the program makes of a picture file - its format by extension, the
-// size its header gives, and the size of every bitmap it decodes to (an icon file may hold several).
+// size its header gives, and the size of every bitmap it decodes to (an icon file may hold several). Given
+// a data file (extension "qnt", or any file that is no picture by its extension and starts with "<"), it
+// lists every image element of the document instead: its type, byte size, decoded size and zoom.
 #include "cliCommands.h"
+#include "cliDocument.h"
 #include "cuClasses.h"
 #include "cuLocalization.h"
 #include "cuUtils.h"
+#include "diDataElement.h"
 #include "umUniversalImage.h"
 
 #include <QFile>
 
 namespace {
+
+bool IsDataFile(const QString &fileName, QFile &file) {
+  if (ExtensionOf(fileName).compare(QLatin1String("qnt"), Qt::CaseInsensitive) == 0)
+    return true;
+  if (ImageFormatOf(fileName) != ifNone)
+    return false;
+  QByteArray start = file.peek(64);
+  if (start.startsWith("\xEF\xBB\xBF"))
+    start.remove(0, 3);
+  return start.trimmed().startsWith('<');
+}
+
+int PrintDocumentImages(TCliContext &context, const QString &fileName) {
+  TPlainDocumentSchemes document = OpenDocumentFile(fileName);
+  int count = 0;
+  TElement *root = document.Document->Root();
+  // Pre-order over the whole tree without recursion: pictures stand in comments and frames too.
+  for (TElement *e = root; e;) {
+    if (auto *image = dynamic_cast<TCustomDataElement *>(e)) {
+      context.Out << "image " << ++count << ": ";
+      if (!image->IsFilled()) {
+        context.Out << "empty\n";
+      } else {
+        context.Out << (image->DataType().isEmpty() ? QStringLiteral("(no type)") : image->DataType()) << ", "
+                    << image->Data().size() << " bytes, ";
+        if (image->DecodeDisplayImage())
+          context.Out << image->FullWidth() << 'x' << image->FullHeight() << ", zoom " << image->Zoom() << "%\n";
+        else
+          context.Out << "not decodable (shown as a dump)\n";
+      }
+    }
+    if (TElement *child = e->FirstChildElement()) {
+      e = child;
+      continue;
+    }
+    while (e && e != root && !e->NextElement())
+      e = e->OwnerElement();
+    e = e && e != root ? e->NextElement() : nullptr;
+  }
+  context.Out << "images: " << count << '\n';
+  return csOk;
+}
 
 int RunImageInfo(TCliContext &context) {
   if (context.Args.size() != 1 || context.Args[0].startsWith(QLatin1Char('-'))) {
@@ -21,6 +67,10 @@ int RunImageInfo(TCliContext &context) {
     if (!file.exists())
       throw EException(FormatString(sidFileNotFound, {fileName}));
     throw EException(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
+  }
+  if (IsDataFile(fileName, file)) {
+    file.close();
+    return PrintDocumentImages(context, fileName);
   }
 
   const int format = ImageFormatOf(fileName);
@@ -47,5 +97,6 @@ int RunImageInfo(TCliContext &context) {
 } // namespace
 
 QN_CLI_COMMAND("image-info", "FILE",
-               "prints a picture's format, its header size and the size of every bitmap it decodes to",
+               "prints a picture's format, its header size and the size of every bitmap it decodes to; for a "
+               "data file, each image element's type, byte size, decoded size and zoom",
                RunImageInfo);

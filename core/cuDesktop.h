@@ -292,8 +292,17 @@ public:
   virtual QStringList FilePaths() const = 0;
   // The clipboard holds a picture.
   virtual bool HasImage() const = 0;
-  // The clipboard's picture as the bytes of a PNG file; empty when it holds none.
+  // The clipboard's picture as the bytes of a PNG file: an offered PNG exactly as offered, else the first
+  // other picture type the toolkit reads, converted; empty when it holds none.
   virtual QByteArray ImageBytes() const = 0;
+  // The image element's own forms, under this program's types: its packed (zlib) bytes and its type text,
+  // with `png` (when not empty) offered as image/png beside them for other programs; together as the
+  // clipboard's content.
+  virtual void SetDataContent(const QByteArray &packed, const QString &type, const QByteArray &png) = 0;
+  // The clipboard holds both of the image element's own forms.
+  virtual bool HasDataContent() const = 0;
+  // Both forms, or false (and nothing changed) when the clipboard does not hold both.
+  virtual bool DataContent(QByteArray &packed, QString &type) const = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "plElements.h"
 
 #include "diCommonElements.h"
+#include "diDataElement.h"
 #include "diCanvas.h"
 #include "diSheet.h"
 #include "cuKnot.h"
@@ -22,7 +23,18 @@ TPlainRoot::TPlainRoot() {
 
 void TPlainRoot::GetAcceptedClasses(TElementClassList &list) {
   TClassesGroups::Instance().AddGroupClasses(CommonElements().SignsGroup, list);
+  TClassesGroups::Instance().AddGroupClasses(DataElements().DataGroup, list);
   TTextorElement::GetAcceptedClasses(list);
+}
+
+bool TPlainRoot::Notification(int code, TNotifyArg a, TNotifyArg b) {
+  if (TTextorElement::Notification(code, a, b))
+    return true;
+  if (code == tenImageClass && a) {
+    TImageClassNotice::Answer(a, TElement_Image::Class());
+    return true;
+  }
+  return false;
 }
 
 void TPlainRoot::GetPadding(QMargins &padding) {
@@ -43,6 +55,7 @@ std::unique_ptr<TScheme> CreatePlainScheme() {
 TPlainDocumentSchemes OpenPlainDocument(const QString &fileName, TUndoRedo *undoRedo) {
   // The kinds register their classes, groups and images before the first element is made.
   CommonElements();
+  DataElements();
   TPlainDocumentSchemes schemes;
   schemes.Log = std::make_unique<TScheme>(&TLogRoot::Class(), QString());
   schemes.Log->SetReadOnly(true);

@@ -22,13 +22,17 @@ class TPlainRoot : public TTextorElement {
 public:
   TPlainRoot();
 
-  // The signs, then what every textor element with inline elements accepts. These are the kinds the
+  // The signs, the data elements (the image), then what every textor element with inline elements accepts. These are the kinds the
   // document's text holds and the element names recognised directly under the top knot; any other knot
   // there (a comment, a logic frame, a table or an image until their kinds exist) is kept as an
   // unaccepted element and written back unchanged.
   void GetAcceptedClasses(TElementClassList &list) override;
   // The padding of the theme skin "Sheet".
   void GetPadding(QMargins &padding) override;
+
+protected:
+  // Answers tenImageClass with the image element, for every text of the document.
+  bool Notification(int code, TNotifyArg a, TNotifyArg b) override;
 };
 
 // A document and its log. Declared in destruction order reversed: the document scheme goes first, then

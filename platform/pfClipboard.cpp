@@ -4,11 +4,15 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
 namespace {
 const QString kRichType = QStringLiteral("application/x-loom-content");
+const QString kDataType = QStringLiteral("application/x-loom-binary-data");
+const QString kDataTypeType = QStringLiteral("application/x-loom-binary-data-type");
+const QString kPngType = QStringLiteral("image/png");
 
 QClipboard *SystemClipboard() { return QGuiApplication::clipboard(); }
 }  // namespace
@@ -77,11 +81,42 @@ QStringList TQtClipboard::FilePaths() const {
 
 bool TQtClipboard::HasImage() const {
   const QMimeData *data = SystemClipboard()->mimeData(QClipboard::Clipboard);
-  return data && data->hasImage();
+  if (!data)
+    return false;
+  if (data->hasImage())
+    return true;
+  const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+  for (const QString &format : data->formats())
+    if (format.startsWith(QLatin1String("image/")) && readable.contains(format.toLatin1()))
+      return true;
+  return false;
 }
 
 QByteArray TQtClipboard::ImageBytes() const {
-  const QImage image = SystemClipboard()->image(QClipboard::Clipboard);
+  const QMimeData *data = SystemClipboard()->mimeData(QClipboard::Clipboard);
+  if (!data)
+    return {};
+  // A PNG is taken byte for byte: a screenshot or a picture copied in a browser keeps its exact file.
+  if (data->hasFormat(kPngType)) {
+    const QByteArray png = data->data(kPngType);
+    if (!png.isEmpty())
+      return png;
+  }
+  // Any other picture type a reader exists for, in the order offered, stored as PNG.
+  QImage image;
+  const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+  for (const QString &format : data->formats()) {
+    if (!format.startsWith(QLatin1String("image/")) || !readable.contains(format.toLatin1()))
+      continue;
+    QBuffer source;
+    source.setData(data->data(format));
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    if (reader.read(&image))
+      break;
+  }
+  if (image.isNull())
+    image = SystemClipboard()->image(QClipboard::Clipboard);
   if (image.isNull())
     return {};
   QByteArray bytes;
@@ -89,4 +124,27 @@ QByteArray TQtClipboard::ImageBytes() const {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes;
+}
+
+void TQtClipboard::SetDataContent(const QByteArray &packed, const QString &type, const QByteArray &png) {
+  auto *data = new QMimeData;  // the clipboard takes it over
+  data->setData(kDataType, packed);
+  data->setData(kDataTypeType, type.toUtf8());
+  if (!png.isEmpty())
+    data->setData(kPngType, png);
+  SystemClipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+bool TQtClipboard::HasDataContent() const {
+  const QMimeData *data = SystemClipboard()->mimeData(QClipboard::Clipboard);
+  return data && data->hasFormat(kDataType) && data->hasFormat(kDataTypeType);
+}
+
+bool TQtClipboard::DataContent(QByteArray &packed, QString &type) const {
+  const QMimeData *data = SystemClipboard()->mimeData(QClipboard::Clipboard);
+  if (!data || !data->hasFormat(kDataType) || !data->hasFormat(kDataTypeType))
+    return false;
+  packed = data->data(kDataType);
+  type = QString::fromUtf8(data->data(kDataTypeType));
+  return true;
 }

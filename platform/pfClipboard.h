@@ -1,5 +1,7 @@
 // The clipboard and the primary selection through Qt's clipboard. The rich form travels under the MIME
-// type "application/x-loom-content" (UTF-8 XML text) beside the plain text.
+// type "application/x-loom-content" (UTF-8 XML text) beside the plain text; the image element's forms
+// under "application/x-loom-binary-data" (packed bytes) and "application/x-loom-binary-data-type" (UTF-8
+// type text), beside image/png.
 #pragma once
 
 #include "cuDesktop.h"
@@ -17,4 +19,7 @@ public:
   QStringList FilePaths() const override;
   bool HasImage() const override;
   QByteArray ImageBytes() const override;
+  void SetDataContent(const QByteArray &packed, const QString &type, const QByteArray &png) override;
+  bool HasDataContent() const override;
+  bool DataContent(QByteArray &packed, QString &type) const override;
 };

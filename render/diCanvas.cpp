@@ -154,7 +154,7 @@ QPainter &TCustomSheetCanvas::DeviceContext() {
 constexpr qint64 kPictureStoreLimit = qint64(4) << 20;
 
 // Kinds of the pictures a vector paint keeps (TPictureKey's first member).
-enum : qint64 { pkSkinImage = 1, pkNineSlice = 2, pkImageCell = 3, pkNineSliceBand = 4 };
+enum : qint64 { pkSkinImage = 1, pkNineSlice = 2, pkImageCell = 3, pkNineSliceBand = 4, pkBitmap = 5 };
 
 namespace {
 
@@ -298,6 +298,18 @@ void TCustomSheetCanvas::DrawSmallImage(int x, int y, int index) {
   }
   const QPoint at = ToBuffer(QPoint(x, y));
   SchemeSmallImages().Draw(PaintBuffer(), at.x(), at.y(), index);
+}
+
+void TCustomSheetCanvas::DrawBitmap(int x, int y, const TBitmap32 &bitmap, qint64 serial) {
+  const QRect rect(x, y, bitmap.Width(), bitmap.Height());
+  if (FVector) {
+    if (IsVisible(rect))
+      DrawPictureVector({pkBitmap, serial, bitmap.Width(), bitmap.Height(), 0, 0, 0}, rect,
+                        [&](TBitmap32 &target) { bitmap.DrawTo(target, 0, 0); });
+    return;
+  }
+  const QPoint at = ToBuffer(QPoint(x, y));
+  bitmap.DrawTo(PaintBuffer(), at.x(), at.y());
 }
 
 void TCustomSheetCanvas::DrawLargeImage(int x, int y, int index) {

@@ -170,6 +170,9 @@ public:
   void DrawCharImage(int x, int y, int index);
   void DrawSmallImage(int x, int y, int index);
   void DrawLargeImage(int x, int y, int index);
+  // A picture blended by its draw mode with its top-left at (x, y). `serial` names the picture's content
+  // for vector paints, which keep each content once (a new content takes a new serial).
+  void DrawBitmap(int x, int y, const TBitmap32 &bitmap, qint64 serial);
 
   // Text in the theme fonts; (x, y) is the top-left of the text cell. The stone text is drawn first in
   // the font's second colour one pixel right and down (when it has one), then in its colour.

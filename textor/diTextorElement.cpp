@@ -278,6 +278,15 @@ std::optional<std::int32_t> TContentHeightNotice::Ask(TElement &element) {
   return height;
 }
 
+const TElementClass *TImageClassNotice::Ask(TElement &element) {
+  for (TElement *e = &element; e; e = e->OwnerElement()) {
+    const TElementClass *imageClass = nullptr;
+    if (e->Dispatch(tenImageClass, reinterpret_cast<TNotifyArg>(&imageClass)) && imageClass)
+      return imageClass;
+  }
+  return nullptr;
+}
+
 bool TTextorElement::Notification(int code, TNotifyArg a, TNotifyArg b) {
   if (Delegates() && IsDelegatedNotification(code))
     if (TElement *target = DelegationTarget(); target && target->Dispatch(code, a, b))

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+class TClipboard;
 class TElementPaletteItem;
 class TSchemeLoader;
 class TSchemeSaver;
@@ -114,6 +115,33 @@ struct TContentHeightNotice {
   // tenContentHeightChanged: the argument that carries the new height, and the height it carries.
   static TNotifyArg Changed(std::int32_t height) { return TNotifyArg(height); }
   static std::int32_t ChangedHeight(TNotifyArg a) { return std::int32_t(a); }
+};
+
+// Notification code: which element kind holds pictures, asked by a text before it makes an element of a
+// pasted picture or of dropped image files (argument a: const TElementClass ** receiving the class). Sent
+// and read only through TImageClassNotice.
+constexpr int tenImageClass = 100;
+
+struct TImageClassNotice {
+  // Asks `element` and then its owners, nearest first, until one answers; null when none does.
+  static const TElementClass *Ask(TElement &element);
+  // The receiver's side: stores the class where the asker wants it.
+  static void Answer(TNotifyArg a, const TElementClass &imageClass) {
+    *reinterpret_cast<const TElementClass **>(a) = &imageClass;
+  }
+};
+
+// What a text needs of the element kind that holds pictures, to fill a new element of it before the element
+// goes into the text: from the clipboard or from a file, directly (the insertion is the undoable step).
+class TPictureSource {
+public:
+  // Answers whether the clipboard held a picture.
+  virtual bool FillFromClipboard() = 0;
+  // Raises when the file cannot be read ("File not found: %1" for a missing one).
+  virtual void FillFromFile(const QString &fileName) = 0;
+
+protected:
+  ~TPictureSource() = default;
 };
 
 // The maximum width of an element with TTextorOption::UnlimitedWidth.
@@ -266,6 +294,10 @@ public:
   // a paragraph of its own and the insertion point is not at a paragraph start. The elements are saved
   // into the edit's content and freed; the edit re-creates them with their identities.
   void InsertElements(const std::vector<TVisualElement *> &elements);
+  // Image files among dropped files (by extension), each made an element of the kind that holds pictures
+  // and inserted in the dropped order as one edit; false when none is an image file or the text takes no
+  // pictures. A file that cannot be read raises and inserts nothing.
+  bool DropFiles(const QStringList &fileNames) override;
   // Middle click: the primary selection's text inserted at `point` (own coordinates) as one edit.
   bool PastePrimarySelection(const QPoint &point);
   // Text committed by an input method: typed text, one edit per commit, merged like typing.
@@ -414,6 +446,15 @@ protected:
   void Freeing() override;
 
 private:
+  enum class TPictureOrigin : std::uint8_t { Clipboard, Files };
+  // The kind that holds pictures when this text may take one now (not read-only, inline elements, the kind
+  // accepted here); otherwise null.
+  const TElementClass *PictureClass();
+  // One element filled from the clipboard, or one per file in order, inserted as one edit. False when the
+  // kind cannot be filled that way or the clipboard held no picture.
+  bool InsertPictures(const TElementClass &pictureClass, const QStringList &files, TPictureOrigin origin);
+  // Copied image files (a file manager's copy), else the clipboard's picture.
+  bool PasteClipboardPictures(TClipboard &clipboard);
   friend class TSchemeTextor;
   bool LayoutLocked() const { return FCreationLock || FTextor->LayingOut(); }
   QPoint TextPoint(const QPoint &point);

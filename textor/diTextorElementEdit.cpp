@@ -5,6 +5,7 @@
 #include "cuDesktop.h"
 #include "cuHtmlText.h"
 #include "cuKnot.h"
+#include "cuUtils.h"
 #include "diCanvas.h"
 #include "diFiling.h"
 #include "diPalette.h"
@@ -420,10 +421,18 @@ bool TTextorElement::Paste() {
     if (knot)
       if (std::optional<QString> converted = PlainTextOfContent(*knot))
         plain = *converted;
+    if (!plain.isEmpty()) {
+      ReplaceWithText(plain);
+      pasted = true;
+    }
+  }
+  // Without text: copied picture files, else a picture, each as an element of the kind that holds them.
+  if (!pasted && text.isEmpty() && rich.isEmpty())
+    pasted = PasteClipboardPictures(clipboard);
+  if (!pasted && (FContentSet & TContentFlag::TextMask)) {
     // Without plain text: the text of an HTML fragment (browsers, mail programs), else the paths of copied
     // files, one a line.
-    if (plain.isEmpty())
-      plain = HtmlToPlainText(clipboard.Html());
+    QString plain = HtmlToPlainText(clipboard.Html());
     if (plain.isEmpty())
       plain = clipboard.FilePaths().join(u'\n');
     if (!plain.isEmpty()) {
@@ -431,7 +440,6 @@ bool TTextorElement::Paste() {
       pasted = true;
     }
   }
-  // A picture on the clipboard is not pasted until the image element exists.
   if (Sheet())
     Sheet()->EditabilityChanged(this);
   return pasted;
@@ -500,6 +508,82 @@ void TTextorElement::InputMethodText(const QString &commit, const QString &preed
   if (!commit.isEmpty())
     CommitInputText(commit);
   SetPreeditText(preedit);
+}
+
+const TElementClass *TTextorElement::PictureClass() {
+  if (IsReadOnly() || !Scheme() || !HasTextorOption(TTextorOption::InlineElements))
+    return nullptr;
+  const TElementClass *pictureClass = TImageClassNotice::Ask(*this);
+  if (!pictureClass)
+    return nullptr;
+  TElementClassList accepted;
+  CollectAcceptedClasses(accepted);
+  return std::find(accepted.begin(), accepted.end(), pictureClass) != accepted.end() ? pictureClass : nullptr;
+}
+
+bool TTextorElement::InsertPictures(const TElementClass &pictureClass, const QStringList &files,
+                                    TPictureOrigin origin) {
+  // Made in this text's tree as InsertFromPalette makes a new element; InsertElements takes them over, and
+  // until then a failure frees every one made.
+  std::vector<TVisualElement *> made;
+  auto freeMade = [&made] {
+    for (TVisualElement *element : made)
+      element->Free();
+    made.clear();
+  };
+  try {
+    const int count = origin == TPictureOrigin::Clipboard ? 1 : int(files.size());
+    for (int i = 0; i < count; ++i) {
+      TElement *element = CreateElement(pictureClass, Scheme(), this, nullptr);
+      auto *visual = dynamic_cast<TVisualElement *>(element);
+      auto *source = dynamic_cast<TPictureSource *>(element);
+      if (!visual || !source) {
+        element->Free();
+        freeMade();
+        return false;
+      }
+      made.push_back(visual);
+      if (origin == TPictureOrigin::Clipboard) {
+        if (!source->FillFromClipboard()) {
+          freeMade();
+          return false;
+        }
+      } else {
+        source->FillFromFile(files.at(i));
+      }
+    }
+  } catch (...) {
+    freeMade();
+    throw;
+  }
+  if (made.empty())
+    return false;
+  InsertElements(made);
+  return true;
+}
+
+bool TTextorElement::PasteClipboardPictures(TClipboard &clipboard) {
+  const TElementClass *pictureClass = PictureClass();
+  if (!pictureClass)
+    return false;
+  QStringList pictureFiles;
+  for (const QString &path : clipboard.FilePaths())
+    if (ImageFormatOf(path) != ifNone)
+      pictureFiles.append(path);
+  if (!pictureFiles.isEmpty())
+    return InsertPictures(*pictureClass, pictureFiles, TPictureOrigin::Files);
+  return InsertPictures(*pictureClass, {}, TPictureOrigin::Clipboard);
+}
+
+bool TTextorElement::DropFiles(const QStringList &fileNames) {
+  const TElementClass *pictureClass = PictureClass();
+  if (!pictureClass)
+    return false;
+  QStringList pictureFiles;
+  for (const QString &path : fileNames)
+    if (ImageFormatOf(path) != ifNone)
+      pictureFiles.append(path);
+  return !pictureFiles.isEmpty() && InsertPictures(*pictureClass, pictureFiles, TPictureOrigin::Files);
 }
 
 void TTextorElement::InsertElements(const std::vector<TVisualElement *> &elements) {

@@ -49,4 +49,17 @@ TEST(CliImageInfo, ADecodingErrorPrintsItsTextAndFails) {
   EXPECT_EQ(RunCli({QStringLiteral("image-info")}).Status, 2);
 }
 
+TEST(CliImageInfo, ListsTheImageElementsOfADataFile) {
+  QTemporaryDir dir;
+  const QString png = QString::fromLatin1(ReadFileBytes(RenderFixture("picture.png")).toHex().toUpper());
+  const QString file = dir.filePath(QStringLiteral("notes.qnt"));
+  WriteFileBytes(file, "<Quillnote FormatVersion=\"1.1\"><Image Type=\"png\" Value=\"" + png.toLatin1() +
+                           "\"/><Comment><Image/></Comment><Image Type=\"bin\" Value=\"000102\"/></Quillnote>");
+  TRun run = RunCli({QStringLiteral("image-info"), file});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_EQ(run.Out, "image 1: png, " + QByteArray::number(png.size() / 2) +
+                         " bytes, 23x17, zoom 100%\nimage 2: empty\nimage 3: bin, 3 bytes, not decodable (shown as a "
+                         "dump)\nimages: 3\n");
+}
+
 } // namespace

@@ -1,11 +1,14 @@
 #include "plElements.h"
 
+#include "diDataElement.h"
+
 #include "cuKnot.h"
 #include "cuLocalization.h"
 #include "cuStrings.h"
 #include "cuUndoRedo.h"
 #include "diCanvas.h"
 #include "diCommonElements.h"
+#include "diDataElement.h"
 #include "diFind.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
@@ -64,19 +67,21 @@ TEST_F(PlainDocument, TheRootIsATextRootOfTheWholeSheet) {
   EXPECT_EQ(document.Log->RootName(), QString());
 }
 
-TEST_F(PlainDocument, AcceptsTheSignsFirstThenWhatEveryTextAccepts) {
+TEST_F(PlainDocument, AcceptsTheSignsFirstThenTheDataElementsThenWhatEveryTextAccepts) {
   TPlainDocumentSchemes document = OpenPlainDocument(Path("none.qnt"));
   TElementClassList accepted;
   document.Root().GetAcceptedClasses(accepted);
   const TElementClassList signs = {&TElement_Star::Class(),      &TElement_Information::Class(),
                                    &TElement_Question::Class(),  &TElement_Important::Class(),
                                    &TElement_Stop::Class(),      &TElement_Ready::Class()};
-  ASSERT_GE(accepted.size(), signs.size());
+  ASSERT_GE(accepted.size(), signs.size() + 1);
   EXPECT_EQ(TElementClassList(accepted.begin(), accepted.begin() + 6), signs);
+  // Then the data elements.
+  EXPECT_EQ(accepted[6], &TElement_Image::Class());
   TElementClassList textOwn;
   TClassesGroups::Instance().AddGroupClasses(cgBlockElements, textOwn);
   TClassesGroups::Instance().AddGroupClasses(2, textOwn);
-  EXPECT_EQ(TElementClassList(accepted.begin() + 6, accepted.end()), textOwn);
+  EXPECT_EQ(TElementClassList(accepted.begin() + 7, accepted.end()), textOwn);
 }
 
 TEST_F(PlainDocument, AMissingFileIsAnEmptyDocumentUnderThatName) {

@@ -4,6 +4,7 @@
 #include "testSupport.h"
 #include "testXServer.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -1331,6 +1333,161 @@ TEST_F(SettingsOnDesktop, AHotKeyAnotherProgramHoldsIsReportedAndTheNewOneShowsT
   EXPECT_TRUE(Eventually([&] { return !SettingsFile().contains("FontSize"); })) << SettingsFile().toStdString();
   Terminate(*program);
   Terminate(*holder);
+}
+
+// The standard output of an X tool on the test's display, as raw bytes.
+QByteArray ToolBytes(const QString &display, const QString &tool, const QStringList &arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), display);
+  process.setProcessEnvironment(environment);
+  process.start(tool, arguments);
+  process.waitForFinished(10000);
+  return process.readAllStandardOutput();
+}
+
+QByteArray SolidPng(int width, int height, QRgb colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// The bounding box of the pixels of `colour` on the screen; invalid when there are none.
+QRect ColourOnScreen(const QString &display, QRgb colour) {
+  const QImage screen = QImage::fromData(ToolBytes(display, QStringLiteral("import"), {"-window", "root", "png:-"}));
+  QRect box;
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x)
+      if ((screen.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+        box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST_F(ProgramOnDesktop, PicturesShowScaledAndAPastedPngIsKeptAndCopiedByteForByte) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+    GTEST_SKIP() << "xclip or import is not installed";
+  StartDesktop(true);
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=20 Top=20 Width=900 Height=700 StayOnTop=0>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  // A picture 1440 pixels wide (shown at half its size), one in a comment, a dump and an empty element.
+  const QRgb wide = qRgb(0, 128, 255), small = qRgb(255, 128, 0), pasted = qRgb(255, 0, 255);
+  const QByteArray widePng = SolidPng(1440, 120, wide);
+  WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Wide \"/><Image Type=\"png\" Value=\"" +
+                             widePng.toHex().toUpper() + "\"/><Br/><Comment><Chars Value=\"in a comment \"/>"
+                             "<Image Type=\"png\" Value=\"" + SolidPng(40, 30, small).toHex().toUpper() +
+                             "\"/></Comment><Br/><Chars Value=\"Dump \"/><Image Type=\"png\" Value=\"" +
+                             QByteArray("not a picture, shown as its bytes").toHex().toUpper() +
+                             "\"/><Chars Value=\" empty \"/><Image/><Br/><Chars Value=\"Paste here: \"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  const QString display = FServer->Display();
+  QRect shown;
+  ASSERT_TRUE(Eventually([&] { shown = ColourOnScreen(display, wide); return shown.isValid(); }, StartTimeout));
+  EXPECT_EQ(shown.size(), QSize(720, 60));
+  EXPECT_EQ(ColourOnScreen(display, small).size(), QSize(40, 30));
+  Screenshot(QStringLiteral("images"));
+
+  // A PNG put on the clipboard as another program puts it, pasted at the end of the text.
+  const QByteArray png = SolidPng(64, 48, pasted);
+  const QString pngFile = Folder(QStringLiteral("pictures")) + QLatin1String("/pasted.png");
+  WriteFileBytes(pngFile, png);
+  Tool(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-i", pngFile});
+  Key(window, QStringLiteral("ctrl+End"));
+  Key(window, QStringLiteral("ctrl+v"));
+  QRect picture;
+  ASSERT_TRUE(Eventually([&] { picture = ColourOnScreen(display, pasted); return picture.isValid(); }, StartTimeout));
+  EXPECT_EQ(picture.size(), QSize(64, 48));
+  Screenshot(QStringLiteral("pasted"));
+
+  // Focused by a click and copied: other programs receive a PNG, the very bytes that were pasted.
+  Tool(QStringLiteral("xdotool"), {"mousemove", QString::number(picture.center().x()), QString::number(picture.center().y()),
+                                   "click", "1"});
+  QThread::msleep(300);
+  Key(window, QStringLiteral("ctrl+c"));
+  QByteArray copied;
+  EXPECT_TRUE(Eventually([&] {
+    copied = ToolBytes(display, QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "image/png"});
+    return copied == png;
+  }, StartTimeout)) << copied.size();
+  EXPECT_TRUE(Tool(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "TARGETS"})
+                  .contains(QStringLiteral("application/x-loom-binary-data")));
+
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  const QByteArray saved = ReadFileBytes(Data());
+  EXPECT_TRUE(saved.contains("<Image Type=\"png\" Value=\"" + png.toHex().toUpper() + "\"")) << saved.left(400).toStdString();
+  EXPECT_TRUE(saved.contains(widePng.toHex().toUpper()));
+}
+
+TEST_F(ProgramOnDesktop, EnterOpensThePictureInTheDefaultApplicationItsSavesShowAndTheModeOutlivesARestart) {
+  if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+    GTEST_SKIP() << "import is not installed";
+  StartDesktop(true);
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=20 Top=20 Width=700 Height=500 StayOnTop=0>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  // A stand-in image editor, the default application for PNG in the private XDG folders: it records the
+  // file it was given and saves a picture of another colour over it.
+  const QRgb before = qRgb(0, 160, 0), after = qRgb(200, 0, 200);
+  const QString editedPng = Folder(QStringLiteral("pictures")) + QLatin1String("/edited.png");
+  WriteFileBytes(editedPng, SolidPng(50, 40, after));
+  const QString record = FHome + QLatin1String("/editor-record");
+  const QString editor = Folder(QStringLiteral("bin")) + QLatin1String("/qn-test-editor");
+  WriteFileBytes(editor, "#!/bin/sh\ncp '" + editedPng.toUtf8() + "' \"$1\"\nprintf '%s' \"$1\" > '" + record.toUtf8() + "'\n");
+  ::chmod(editor.toUtf8().constData(), 0755);
+  QDir().mkpath(FHome + QLatin1String("/data/applications"));
+  WriteFileBytes(FHome + QLatin1String("/data/applications/qn-test-editor.desktop"),
+                 "[Desktop Entry]\nType=Application\nName=Test Editor\nExec=" + editor.toUtf8() +
+                     " %f\nMimeType=image/png;\n");
+  QDir().mkpath(FHome + QLatin1String("/config"));
+  WriteFileBytes(FHome + QLatin1String("/config/mimeapps.list"),
+                 "[Default Applications]\nimage/png=qn-test-editor.desktop\n");
+  const QByteArray original = SolidPng(50, 40, before);
+  WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Edit me \"/><Image Type=\"png\" Value=\"" +
+                             original.toHex().toUpper() + "\"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  const QString display = FServer->Display();
+  QRect picture;
+  ASSERT_TRUE(Eventually([&] { picture = ColourOnScreen(display, before); return picture.isValid(); }, StartTimeout));
+  Tool(QStringLiteral("xdotool"), {"mousemove", QString::number(picture.center().x()), QString::number(picture.center().y()),
+                                   "click", "1"});
+  QThread::msleep(300);
+  Key(window, QStringLiteral("Return"));
+  const QString temporary = FFolder + QLatin1String("/File1.png");
+  const bool edited = Eventually([&] { return QFile::exists(record); }, StartTimeout);
+  Screenshot(QStringLiteral("editing"));
+  ASSERT_TRUE(edited) << "the editor did not run";
+  QThread::msleep(200);
+  EXPECT_EQ(ReadFileBytes(record), temporary.toUtf8());
+  EXPECT_EQ(ReadFileBytes(temporary), ReadFileBytes(editedPng));
+  // The picture shown follows the other program's save.
+  EXPECT_TRUE(Eventually([&] { return ColourOnScreen(display, after).size() == QSize(50, 40); }, StartTimeout));
+  Screenshot(QStringLiteral("editing-saved"));
+
+  // The mode is saved with the document and comes back with the next start; the picture stays the old one
+  // until it is applied.
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  QByteArray saved = ReadFileBytes(Data());
+  EXPECT_TRUE(saved.contains("ExternalEditingFileName=\"" + temporary.toUtf8() + "\"")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains(original.toHex().toUpper()));
+  program = Start(FProgram, Environment(FHome));
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  EXPECT_TRUE(Eventually([&] { return ColourOnScreen(display, before).isValid(); }, StartTimeout));
+  Screenshot(QStringLiteral("editing-restarted"));
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  EXPECT_TRUE(ReadFileBytes(Data()).contains("ExternalEditingFileName=\"" + temporary.toUtf8() + "\""));
+  EXPECT_TRUE(QFile::exists(temporary));
 }
 
 }  // namespace

@@ -260,6 +260,20 @@ public:
   QStringList FilePaths() const override { return Files; }
   bool HasImage() const override { return !Image.isEmpty(); }
   QByteArray ImageBytes() const override { return Image; }
+  void SetDataContent(const QByteArray &packed, const QString &type, const QByteArray &png) override {
+    Clear();
+    Packed = packed;
+    PackedType = type;
+    Image = png;
+  }
+  bool HasDataContent() const override { return !Packed.isNull(); }
+  bool DataContent(QByteArray &packed, QString &type) const override {
+    if (Packed.isNull())
+      return false;
+    packed = Packed;
+    type = PackedType;
+    return true;
+  }
   // Empties the clipboard (the primary selection stays).
   void Clear() {
     PlainText.clear();
@@ -267,12 +281,17 @@ public:
     HtmlText.clear();
     Files.clear();
     Image.clear();
+    Packed = QByteArray();
+    PackedType.clear();
   }
 
   // HtmlText is the text/html form: what a paste reads, and what Copy added to the content it set last.
   QString PlainText, Rich, Selection, HtmlText;
   QStringList Files;
   QByteArray Image;
+  // The image element's own forms; a null Packed means none (an empty element copies empty bytes).
+  QByteArray Packed;
+  QString PackedType;
 };
 
 class TFakeDesktop {
