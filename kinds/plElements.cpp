@@ -1,6 +1,7 @@
 #include "plElements.h"
 
 #include "diCommonElements.h"
+#include "diTableElement.h"
 #include "diCanvas.h"
 #include "diSheet.h"
 #include "cuKnot.h"
@@ -22,6 +23,7 @@ TPlainRoot::TPlainRoot() {
 
 void TPlainRoot::GetAcceptedClasses(TElementClassList &list) {
   TClassesGroups::Instance().AddGroupClasses(CommonElements().SignsGroup, list);
+  TClassesGroups::Instance().AddGroupClasses(TableElements().DataElementsGroup, list);
   TTextorElement::GetAcceptedClasses(list);
 }
 
@@ -43,6 +45,7 @@ std::unique_ptr<TScheme> CreatePlainScheme() {
 TPlainDocumentSchemes OpenPlainDocument(const QString &fileName, TUndoRedo *undoRedo) {
   // The kinds register their classes, groups and images before the first element is made.
   CommonElements();
+  TableElements();
   TPlainDocumentSchemes schemes;
   schemes.Log = std::make_unique<TScheme>(&TLogRoot::Class(), QString());
   schemes.Log->SetReadOnly(true);

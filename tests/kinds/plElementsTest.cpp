@@ -9,6 +9,7 @@
 #include "diFind.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
+#include "diTableElement.h"
 #include "testFakes.h"
 #include "testSupport.h"
 
@@ -64,7 +65,7 @@ TEST_F(PlainDocument, TheRootIsATextRootOfTheWholeSheet) {
   EXPECT_EQ(document.Log->RootName(), QString());
 }
 
-TEST_F(PlainDocument, AcceptsTheSignsFirstThenWhatEveryTextAccepts) {
+TEST_F(PlainDocument, AcceptsTheSignsFirstThenTheDataElementsThenWhatEveryTextAccepts) {
   TPlainDocumentSchemes document = OpenPlainDocument(Path("none.qnt"));
   TElementClassList accepted;
   document.Root().GetAcceptedClasses(accepted);
@@ -73,10 +74,15 @@ TEST_F(PlainDocument, AcceptsTheSignsFirstThenWhatEveryTextAccepts) {
                                    &TElement_Stop::Class(),      &TElement_Ready::Class()};
   ASSERT_GE(accepted.size(), signs.size());
   EXPECT_EQ(TElementClassList(accepted.begin(), accepted.begin() + 6), signs);
+  TElementClassList data;
+  TClassesGroups::Instance().AddGroupClasses(TableElements().DataElementsGroup, data);
+  ASSERT_NE(std::find(data.begin(), data.end(), &TElement_Table::Class()), data.end());
+  ASSERT_GE(accepted.size(), 6 + data.size());
+  EXPECT_EQ(TElementClassList(accepted.begin() + 6, accepted.begin() + 6 + std::ptrdiff_t(data.size())), data);
   TElementClassList textOwn;
   TClassesGroups::Instance().AddGroupClasses(cgBlockElements, textOwn);
   TClassesGroups::Instance().AddGroupClasses(2, textOwn);
-  EXPECT_EQ(TElementClassList(accepted.begin() + 6, accepted.end()), textOwn);
+  EXPECT_EQ(TElementClassList(accepted.begin() + 6 + std::ptrdiff_t(data.size()), accepted.end()), textOwn);
 }
 
 TEST_F(PlainDocument, AMissingFileIsAnEmptyDocumentUnderThatName) {
