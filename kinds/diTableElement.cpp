@@ -86,18 +86,30 @@ QString TTableCellElement::GridText() {
   return text;
 }
 
+void TTableCellElement::ContentChanged() {
+  TTextorElement::ContentChanged();
+  if (FRelayoutPending) {
+    FRelayoutPending = false;
+    Textor().InvalidateAllLayouts();
+  }
+}
+
 void TTableCellElement::ApplySize(std::int32_t descent, std::int32_t height, std::int32_t width) {
-  // The widest paragraph's rows end to end: what the cell would ask for with room enough.
-  int natural = 0;
+  // What the cell would ask for with room enough: its widest paragraph's rows end to end, plus what the
+  // cell adds around its widest row (padding, margins, indents) as this layout measured it.
+  int natural = 0, widestRow = 0;
   for (TParagraph *p = Textor().FirstParagraph(); p; p = p->Next()) {
     int sum = 0;
-    for (const TRow &row : p->Rows())
+    for (const TRow &row : p->Rows()) {
       sum += row.Width;
+      widestRow = std::max(widestRow, row.Width);
+    }
     natural = std::max(natural, sum);
   }
   QMargins padding;
   GetPadding(padding);
-  const std::int32_t naturalWidth = std::max(width, natural + padding.left() + padding.right() + 2);
+  const std::int32_t around = std::max(width - widestRow, padding.left() + padding.right() + 2);
+  const std::int32_t naturalWidth = std::max(width, natural + around);
   const QSize size(width, height);
   const bool changed = size != FCachedSize || descent != FCachedDescent || naturalWidth != FNaturalWidth;
   FCachedSize = size;
@@ -446,9 +458,16 @@ void TCustomTableElement::UpdateColumnLimits() {
   FColumnLimits = std::move(limits);
   const TValueScope<bool> applying(FApplyingLimits, true);
   Sheet()->ForgetRooms();
-  for (TTableCellElement *cell : FCells)
-    if (changed[std::size_t(cell->Column())])
+  for (TTableCellElement *cell : FCells) {
+    if (!changed[std::size_t(cell->Column())])
+      continue;
+    // The cell whose layout asked for the new limits is still laying out and cannot start again: it does
+    // when it reports its change.
+    if (cell->Textor().LayingOut())
+      cell->FRelayoutPending = true;
+    else
       cell->Textor().InvalidateAllLayouts();
+  }
 }
 
 void TCustomTableElement::CellSizeChanged(TTableCellElement &cell) {

@@ -52,6 +52,8 @@ public:
   void PaintBackground(TCustomSheetCanvas &canvas) override;
   // A cell's text read as a tab-separated cell: its paragraphs joined by spaces, tabs as spaces.
   QString GridText();
+  // After the base, a layout the table asked for while this cell was laying out runs now.
+  void ContentChanged() override;
 
 protected:
   // Stores the size and tells the table when it changed; the table decides where the cell goes.
@@ -63,6 +65,7 @@ private:
   QSize FCachedSize;
   std::int32_t FCachedDescent = 0;
   std::int32_t FNaturalWidth = 0;
+  bool FRelayoutPending = false;
 };
 
 // The half-open range [Low, High) of columns or rows (or of boundaries between them).

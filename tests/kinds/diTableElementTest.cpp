@@ -278,6 +278,12 @@ TEST_F(Tables, ColumnsShareANarrowTextWidthAndLongCellsWrapInsteadOfWideningTheT
   EXPECT_LT(shortCell.Width(), 40);
   EXPECT_GT(longCell.Height(), 3 * shortCell.Textor().FirstParagraph()->Rows().front().Height());
   EXPECT_EQ(shortCell.Height(), longCell.Height());
+  // A word typed letter by letter into the short column widens it as it goes and never wraps.
+  shortCell.Activate();
+  Key(Qt::Key_End);
+  Type(QStringLiteral("hello"));
+  EXPECT_EQ(shortCell.Textor().FirstParagraph()->Rows().size(), 1u);
+  EXPECT_LE(table.Width(), room.width());
   // On a wide sheet the same table stands on one row of text.
   FSheet.SetLimits(4000, 0);
   EXPECT_LT(longCell.Height(), 2 * shortCell.Textor().FirstParagraph()->Rows().front().Height() + 20);
