@@ -470,8 +470,7 @@ void TCustomTableElement::UpdateColumnLimits() {
   }
 }
 
-void TCustomTableElement::CellSizeChanged(TTableCellElement &cell) {
-  (void)cell;
+void TCustomTableElement::CellSizeChanged(TTableCellElement &) {
   if (FUpdateCount > 0 || FLayingOut || FApplyingLimits)
     return;
   UpdateColumnLimits();
