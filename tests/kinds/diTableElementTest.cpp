@@ -391,6 +391,13 @@ TEST_F(Tables, FindWalksIntoCellsAndReplaceReplacesThere) {
   QString text;
   Root().GetText(text);
   EXPECT_TRUE(text.contains(QStringLiteral("one\tneedle\r\nneedle two\t"))) << text.toStdString();
+  // Replace All reaches the cells too.
+  Root().Activate();
+  FSheet.Replace(data, QStringLiteral("pin"), {.All = true});
+  EXPECT_EQ(Grid(), QStringLiteral("one|pin/pin two|"));
+  text.clear();
+  Root().GetText(text);
+  EXPECT_TRUE(text.endsWith(QStringLiteral(" pin end"))) << text.toStdString();
 }
 
 TEST_F(Tables, KeysMoveTheCaretSelectAndHandTheFocusToCells) {
