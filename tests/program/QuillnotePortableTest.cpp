@@ -924,9 +924,9 @@ TEST_F(ProgramOnDesktop, OtherProgramsReadTheSignsCtrlQExitsAndTheFileDialogWrit
 }
 
 // Tables in the real window: the keyboard enters a table and its cells, selects rows and copies them for
-// other programs, a tab-separated block from another program pastes as a table, and the data file keeps
-// what was typed; screenshots of a narrow window with long cell text, the table caret and a selected column
-// in the light and the dark theme.
+// other programs, a tab-separated block and an HTML table from other programs paste as tables, and the
+// data file keeps what was typed; screenshots of a narrow window with long cell text, the table caret,
+// selected rows and a selected column in the light and the dark theme.
 TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreadsheetCells) {
   if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
     GTEST_SKIP() << "xclip is not installed";
@@ -968,6 +968,16 @@ TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreads
     Key(window, QStringLiteral("ctrl+End"));
     Key(window, QStringLiteral("ctrl+v"));
     Screenshot(dark ? QStringLiteral("table-narrow-dark") : QStringLiteral("table-narrow"));
+    // A web page's table, offered only as HTML, pastes as a table of its cells' text.
+    QProcess htmlClip;
+    htmlClip.setProcessEnvironment(environment);
+    htmlClip.start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard", "-t", "text/html"});
+    ASSERT_TRUE(htmlClip.waitForStarted(5000));
+    htmlClip.write("<table><tr><td>Pear</td><td><b>3</b></td></tr><tr><td>Plum</td><td>4</td></tr></table>");
+    htmlClip.closeWriteChannel();
+    ASSERT_TRUE(htmlClip.waitForFinished(5000));
+    ASSERT_TRUE(Eventually([&] { return clipboard({"-t", "text/html"}).contains(QStringLiteral("Pear")); }));
+    Key(window, QStringLiteral("ctrl+v"));
     // Right from the text's start: the table's caret before the first column, then the first cell.
     Key(window, QStringLiteral("ctrl+Home"));
     Key(window, QStringLiteral("Right"));
@@ -995,7 +1005,8 @@ TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreads
     const QByteArray saved = ReadFileBytes(Data());
     EXPECT_TRUE(saved.contains("<Chars Value=\"hello\"/>")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("<Chars Value=\"Bread\"/>")) << saved.toStdString();
-    EXPECT_EQ(saved.count("<Table>"), 2) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<Chars Value=\"Plum\"/>")) << saved.toStdString();
+    EXPECT_EQ(saved.count("<Table>"), 3) << saved.toStdString();
     FSession.reset();
   }
 }
