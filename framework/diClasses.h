@@ -93,6 +93,8 @@ enum TElementNotification {
   enEmptyChanged = 6,
   enChanged = 7,
 };
+// The argument of enSchemeEvent that the palette sends to an element it has just made for insertion.
+constexpr TNotifyArg seNewElement = 1;
 
 // ---------------------------------------------------------------------------------------------------------
 // Element classes. Every kind has one descriptor, defined with QN_ELEMENT_CLASS in its class and

@@ -2,6 +2,7 @@
 
 #include "diCommonElements.h"
 #include "diDataElement.h"
+#include "diTableElement.h"
 #include "diCanvas.h"
 #include "diSheet.h"
 #include "cuKnot.h"
@@ -56,6 +57,7 @@ TPlainDocumentSchemes OpenPlainDocument(const QString &fileName, TUndoRedo *undo
   // The kinds register their classes, groups and images before the first element is made.
   CommonElements();
   DataElements();
+  TableElements();
   TPlainDocumentSchemes schemes;
   schemes.Log = std::make_unique<TScheme>(&TLogRoot::Class(), QString());
   schemes.Log->SetReadOnly(true);

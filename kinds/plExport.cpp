@@ -58,7 +58,7 @@ bool IsReservedSymbol(char32_t c) {
   return false;
 }
 
-enum class TItemKind : std::uint8_t { Chars, Break, Sign, Comment, Frame, Other };
+enum class TItemKind : std::uint8_t { Chars, Break, Sign, Comment, Frame, Table, Other };
 
 TItemKind KindOf(const TKnot &knot, const TSignKind *&sign) {
   const QString &name = knot.Name();
@@ -71,6 +71,8 @@ TItemKind KindOf(const TKnot &knot, const TSignKind *&sign) {
     return TItemKind::Comment;
   if (name == u"LogicFrame")
     return TItemKind::Frame;
+  if (name == u"Table")
+    return TItemKind::Table;
   if ((sign = FindSign(name)))
     return TItemKind::Sign;
   return TItemKind::Other;
@@ -217,6 +219,8 @@ const char *const kCommentStyle =
 const char *const kFrameStyle = "margin:2px 0;padding:1px 6px;border:1px solid #b7c3d7;border-radius:3px";
 const char *const kSummaryStyle = "cursor:pointer;font-weight:bold;white-space:pre-wrap";
 const char *const kFrameContentStyle = "padding:2px 0 4px 16px";
+const char *const kTableStyle = "border-collapse:separate;border-spacing:3px;border:1px solid #b7c3d7";
+const char *const kCellStyle = "vertical-align:top;padding:1px 4px;border:1px solid #c8c8c8";
 
 class THtmlWriter {
 public:
@@ -231,7 +235,7 @@ public:
     ForEachParagraph(content, [this](TParagraphSpan span) {
       bool blocks = false;
       for (const TKnot *k = span.First; k != span.End; k = k->NextKnot())
-        blocks = blocks || k->Name() == u"Comment" || k->Name() == u"LogicFrame";
+        blocks = blocks || k->Name() == u"Comment" || k->Name() == u"LogicFrame" || k->Name() == u"Table";
       const bool empty = span.First == span.End;
       FOut += blocks ? QLatin1String("<div class=\"p\">") : QLatin1String("<p>");
       if (empty)
@@ -306,6 +310,27 @@ public:
     });
   }
 
+  // A table knot as a <table>: one <tr> per "Row", one <td> per "Cell" with the cell's paragraphs.
+  void Table(const TKnot &table) {
+    FOut += QLatin1String("<table style=\"") + QLatin1String(kTableStyle) + QLatin1String("\">");
+    for (const TKnot *row = table.FirstKnot(); row; row = row->NextKnot()) {
+      if (row->Name() != u"Row")
+        continue;
+      FOut += QLatin1String("<tr>");
+      for (const TKnot *cell = row->FirstKnot(); cell; cell = cell->NextKnot()) {
+        if (cell->Name() != u"Cell")
+          continue;
+        FOut += QLatin1String("<td style=\"") + QLatin1String(kCellStyle) + QLatin1String("\">");
+        ++FDepth;
+        Blocks(*cell);
+        --FDepth;
+        FOut += QLatin1String("</td>");
+      }
+      FOut += QLatin1String("</tr>");
+    }
+    FOut += QLatin1String("</table>");
+  }
+
 private:
   enum class TContext : std::uint8_t { Flow, Phrasing };
 
@@ -343,6 +368,10 @@ private:
       case TItemKind::Frame:
         flush();
         Frame(*k, context);
+        break;
+      case TItemKind::Table:
+        flush();
+        TableIn(*k, context);
         break;
       case TItemKind::Break:
       case TItemKind::Other:
@@ -442,6 +471,31 @@ private:
     FOut += QLatin1String("</div></details>");
   }
 
+  // Where only phrasing content may stand, the cells' text: cells separated by a space, rows by <br>.
+  void TableIn(const TKnot &table, TContext context) {
+    if (!FFlatten && context == TContext::Flow) {
+      Table(table);
+      return;
+    }
+    bool firstRow = true;
+    for (const TKnot *row = table.FirstKnot(); row; row = row->NextKnot()) {
+      if (row->Name() != u"Row")
+        continue;
+      if (!firstRow)
+        FOut += QLatin1String("<br>");
+      firstRow = false;
+      bool firstCell = true;
+      for (const TKnot *cell = row->FirstKnot(); cell; cell = cell->NextKnot()) {
+        if (cell->Name() != u"Cell")
+          continue;
+        if (!firstCell)
+          FOut += QLatin1Char(' ');
+        firstCell = false;
+        Phrasing(*cell);
+      }
+    }
+  }
+
   QString &FOut;
   bool FPage = false;                 // a whole page, whose style sheet has the signs' pictures
   int FDepth = 0;                     // comments and frames the writer is inside
@@ -515,6 +569,15 @@ public:
           flushLine();
           Frame(*k);
           break;
+        case TItemKind::Table: {
+          // Markdown has no table of rich cells: the table stands as an HTML block.
+          flushLine();
+          StartBlock();
+          THtmlWriter html(FOut);
+          html.Table(*k);
+          FOut += QLatin1Char('\n');
+          break;
+        }
         case TItemKind::Break:
         case TItemKind::Other:
           flushRun();

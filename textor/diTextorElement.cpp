@@ -721,19 +721,27 @@ void TTextorElement::AppendRangeText(const TTextRange &range, QString &builder, 
       TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
       if (!element)
         return;
-      if (form == TTextForm::Own) {
-        element->GetText(builder);
-        return;
-      }
       QString text;
-      element->GetReadableText(text);
+      if (form == TTextForm::Own)
+        element->GetText(text);
+      else
+        element->GetReadableText(text);
       if (text.isEmpty())
         return;
+      // An element whose text ends a line (a table's grid) stands on lines of its own: it starts a line,
+      // and the end of its paragraph takes the place of its last line break.
+      const bool block = text.endsWith(u'\n');
       const bool alone = !portion->Previous() && !portion->Next();
-      if (!alone)
+      if (block) {
+        if (builder.size() > start && !builder.endsWith(u'\n'))
+          builder += QStringLiteral("\r\n");
+        if (!portion->Next())
+          text.chop(text.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
+      } else if (form == TTextForm::Readable && !alone) {
         setOff();
+      }
       builder += text;
-      spaceOwed = !alone;
+      spaceOwed = form == TTextForm::Readable && !alone && !block;
       return;
     }
     const qsizetype old = builder.size();

@@ -178,6 +178,15 @@ template <class F> void ForEachLinkToken(QStringView text, F found) {
 using TClipboardHtmlWriter = QString (*)(const TKnot &content);
 void SetClipboardHtmlWriter(TClipboardHtmlWriter writer);
 
+// The reader of what other programs put on the clipboard that an element kind above this layer makes an
+// element of (cells of a spreadsheet or a web page's table become a table): a "LoomContent" knot to paste
+// into `target` in clipboard mode, or null when the clipboard holds nothing of the kind or `target` does
+// not accept it. Asked after this program's own content and before the plain text. Null (the default):
+// nothing is converted.
+class TClipboard;
+using TClipboardContentReader = TNodePtr<TKnot> (*)(TTextorElement &target, const TClipboard &clipboard);
+void SetClipboardContentReader(TClipboardContentReader reader);
+
 // ---------------------------------------------------------------------------------------------------------
 // TSchemeTextor: the textor of a textor element. Its rules (breaks, tabs, widths, margins, attributes)
 // come from the element; it is created with its layout lock taken once (released when the element is
@@ -312,6 +321,8 @@ public:
   // text, GetText); TTextForm::Readable, the text that other programs receive (copy, copy as text, the
   // primary selection), gives each element's GetReadableText and sets an element that shares its
   // paragraph with other content off from its neighbours by a space on each side where there is none.
+  // In both forms an element whose text ends in a line break (a table) starts a line of its own, and at
+  // the end of its paragraph the paragraph end stands for that last line break.
   enum class TTextForm : std::uint8_t { Own, Readable };
   void AppendRangeText(const TTextRange &range, QString &builder, TTextForm form = TTextForm::Own) const;
 

@@ -370,6 +370,12 @@ void OfferClipboardHtml(const TKnot &content) {
 
 void SetClipboardHtmlWriter(TClipboardHtmlWriter writer) { clipboardHtmlWriter = writer; }
 
+namespace {
+TClipboardContentReader clipboardContentReader = nullptr;
+}  // namespace
+
+void SetClipboardContentReader(TClipboardContentReader reader) { clipboardContentReader = reader; }
+
 bool TTextorElement::CanCopy() { return FInteractive && FInteractive->HasSelection(); }
 
 bool TTextorElement::CanDelete() { return FInteractive && FInteractive->HasSelection() && !IsReadOnly(); }
@@ -412,9 +418,15 @@ bool TTextorElement::Paste() {
   QString rich = clipboard.RichContent();
   TNodePtr<TKnot> knot = ParseLoomContent(rich.isEmpty() ? text : rich);
   bool pasted = false;
+  TNodePtr<TKnot> converted;
+  if (!knot && HasTextorOption(TTextorOption::InlineElements) && clipboardContentReader)
+    converted = clipboardContentReader(*this, clipboard);
   if (knot && HasTextorOption(TTextorOption::InlineElements)) {
     knot->SetAddedOptions(knot->AddedOptions() | koPositionalChildren);
     Edit(TEditRange::Selection, nullptr, std::move(knot), fmClipboard, TFilerOption::ClipboardCopy);
+    pasted = true;
+  } else if (converted) {
+    Edit(TEditRange::Selection, nullptr, std::move(converted), fmClipboard, TFilerOption::ClipboardCopy);
     pasted = true;
   } else if (FContentSet & TContentFlag::TextMask) {
     QString plain = text;
@@ -463,6 +475,8 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
     p = next->Start();
   }
   TElement *created = CreateElement(item.ElementClass(), Scheme(), this, before);
+  // A new element fills itself with what a new one holds (a table its first cells).
+  created->BroadcastSchemeEvent(seNewElement);
   auto *element = dynamic_cast<TVisualElement *>(created);
   TNodePtr<TKnot> knot = MakeNode<TKnot>(kLoomContent);
   knot->SetAddedOptions(koPositionalChildren);

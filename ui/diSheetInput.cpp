@@ -8,6 +8,7 @@
 #include "diClasses.h"
 #include "diCustomElements.h"
 #include "diSheet.h"
+#include "diTableInteractive.h"
 #include "diTextorElement.h"
 
 #include <QRegularExpression>
@@ -359,6 +360,11 @@ Qt::CursorShape SheetCursorShape(int id) {
     return Qt::DragCopyCursor;
   case crTextorNoDrop:
     return Qt::ForbiddenCursor;
+  // The desktop's cursors for splitting columns and rows: the beam the table's caret lies on.
+  case crTableColumnsBeam:
+    return Qt::SplitHCursor;
+  case crTableRowsBeam:
+    return Qt::SplitVCursor;
   default:
     return Qt::ArrowCursor;
   }

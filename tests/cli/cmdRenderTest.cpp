@@ -64,6 +64,23 @@ TEST_F(CliRender, ACollapsedFrameIsPaintedCollapsed) {
   EXPECT_GT(expanded, collapsed + 30);
 }
 
+TEST_F(CliRender, ATableIsPaintedWithItsCellsWrappedInsideTheWidth) {
+  QByteArray cells;
+  for (int i = 0; i < 3; ++i)
+    cells += "<Cell><Chars Value=\"a long sentence in a cell that has to wrap in a narrow picture\"/></Cell>";
+  WriteFileBytes(Path("table.qnt"), "<Quillnote FormatVersion=\"1.1\"><Table><Row>" + cells + "</Row></Table></Quillnote>");
+  WriteFileBytes(Path("plain.qnt"), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"x\"/></Quillnote>");
+  for (const char *name : {"table", "plain"}) {
+    TRun run = RunCli({QStringLiteral("render"), Path(name) + QStringLiteral(".qnt"), Path(name) + QStringLiteral(".png"),
+                       QStringLiteral("--width"), QStringLiteral("300")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+  }
+  const QImage table(Path("table.png"));
+  EXPECT_EQ(table.width(), 300);
+  // Wrapped into several rows of text, the cells make the inked part far taller than one line.
+  EXPECT_GT(InkedRows(table), InkedRows(QImage(Path("plain.png"))) + 40);
+}
+
 TEST_F(CliRender, ATallDocumentIsPaintedToItsEnd) {
   // Taller than one paint band, with a kept element across the first band's edge.
   QByteArray file = "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"first\"/>";

@@ -42,4 +42,15 @@ TEST_F(CliText, AFramesCaptionAndContentAndACommentStandInDocumentOrder) {
   EXPECT_EQ(run.Out, QByteArray("Shopping list\n for the weekend\nGroceries\nMilk\nBread\nCheck the fridge first\n"));
 }
 
+TEST_F(CliText, ATableStandsOnLinesOfItsOwnWithTabsBetweenItsCells) {
+  TRun run = RunCli({QStringLiteral("text"),
+                     File("t.qnt", "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Before\"/><Table><Row><Cell>"
+                                   "<Chars Value=\"a\"/></Cell><Cell><Chars Value=\"b\"/><Br/><Chars Value=\"c\"/>"
+                                   "</Cell></Row><Row><Cell/><Cell><Chars Value=\"d\"/></Cell></Row></Table>"
+                                   "<Chars Value=\"After\"/></Quillnote>")});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  // A line break inside a cell becomes a space, so that every row stays one line.
+  EXPECT_EQ(run.Out, QByteArray("Before\na\tb c\n\td\nAfter\n"));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "diFind.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
+#include "diTableElement.h"
 #include "testFakes.h"
 #include "testSupport.h"
 
@@ -76,12 +77,14 @@ TEST_F(PlainDocument, AcceptsTheSignsFirstThenTheDataElementsThenWhatEveryTextAc
                                    &TElement_Stop::Class(),      &TElement_Ready::Class()};
   ASSERT_GE(accepted.size(), signs.size() + 1);
   EXPECT_EQ(TElementClassList(accepted.begin(), accepted.begin() + 6), signs);
-  // Then the data elements.
+  // Then the data elements: the image, then the table.
+  ASSERT_GE(accepted.size(), 8u);
   EXPECT_EQ(accepted[6], &TElement_Image::Class());
+  EXPECT_EQ(accepted[7], &TElement_Table::Class());
   TElementClassList textOwn;
   TClassesGroups::Instance().AddGroupClasses(cgBlockElements, textOwn);
   TClassesGroups::Instance().AddGroupClasses(2, textOwn);
-  EXPECT_EQ(TElementClassList(accepted.begin() + 7, accepted.end()), textOwn);
+  EXPECT_EQ(TElementClassList(accepted.begin() + 8, accepted.end()), textOwn);
 }
 
 TEST_F(PlainDocument, AMissingFileIsAnEmptyDocumentUnderThatName) {

@@ -1490,4 +1490,93 @@ TEST_F(ProgramOnDesktop, EnterOpensThePictureInTheDefaultApplicationItsSavesShow
   EXPECT_TRUE(QFile::exists(temporary));
 }
 
+// Tables in the real window: the keyboard enters a table and its cells, selects rows and copies them for
+// other programs, a tab-separated block and an HTML table from other programs paste as tables, and the
+// data file keeps what was typed; screenshots of a narrow window with long cell text, the table caret,
+// selected rows and a selected column in the light and the dark theme.
+TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreadsheetCells) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+    GTEST_SKIP() << "xclip is not installed";
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    StartDesktop(true);
+    WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                   "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=60 Top=40 Width=420 Height=460 StayOnTop=0>\n"
+                   "\t</MainForm>\n</QuillnotePortable>\n");
+    if (dark) {
+      QDir().mkpath(FFolder + QLatin1String("/Themes"));
+      for (const char *file : {"Dark.txt", "Dark.png"})
+        QFile::copy(QStringLiteral(QN_SOURCE_DIR "/Themes/") + QLatin1String(file),
+                    FFolder + QLatin1String("/Themes/") + QLatin1String(file));
+      WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.settings"),
+                     "<QuillnotePortable>\n\t<Sheet>\n\t\t<Theme Value=\"Dark\"/>\n\t</Sheet>\n</QuillnotePortable>\n");
+    }
+    WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Table><Row><Cell/><Cell><Chars Value=\"A long sentence "
+                           "in a cell that wraps inside its column instead of leaving the window\"/></Cell></Row>"
+                           "<Row><Cell><Chars Value=\"x\"/></Cell><Cell><Chars Value=\"y\"/></Cell></Row></Table>"
+                           "<Chars Value=\"after the table\"/></Quillnote>");
+    auto program = Start(FProgram, Environment(FHome));
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+    const auto clipboard = [&](const QStringList &more = {}) {
+      return Tool(QStringLiteral("xclip"), QStringList{"-o", "-selection", "clipboard"} + more);
+    };
+    // Cells from a spreadsheet paste at the end of the text as a second table.
+    QProcess xclip;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), FServer->Display());
+    xclip.setProcessEnvironment(environment);
+    xclip.start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard"});
+    ASSERT_TRUE(xclip.waitForStarted(5000));
+    xclip.write("Name\tQty\nMilk\t2\nBread\t1\n");
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(xclip.waitForFinished(5000));
+    ASSERT_TRUE(Eventually([&] { return clipboard().startsWith(QStringLiteral("Name\tQty")); }));
+    Key(window, QStringLiteral("ctrl+End"));
+    Key(window, QStringLiteral("ctrl+v"));
+    Screenshot(dark ? QStringLiteral("table-narrow-dark") : QStringLiteral("table-narrow"));
+    // A web page's table, offered only as HTML, pastes as a table of its cells' text.
+    QProcess htmlClip;
+    htmlClip.setProcessEnvironment(environment);
+    htmlClip.start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard", "-t", "text/html"});
+    ASSERT_TRUE(htmlClip.waitForStarted(5000));
+    htmlClip.write("<table><tr><td>Pear</td><td><b>3</b></td></tr><tr><td>Plum</td><td>4</td></tr></table>");
+    htmlClip.closeWriteChannel();
+    ASSERT_TRUE(htmlClip.waitForFinished(5000));
+    ASSERT_TRUE(Eventually([&] { return clipboard({"-t", "text/html"}).contains(QStringLiteral("Pear")); }));
+    Key(window, QStringLiteral("ctrl+v"));
+    // Right from the text's start: the table's caret before the first column, then the first cell.
+    Key(window, QStringLiteral("ctrl+Home"));
+    Key(window, QStringLiteral("Right"));
+    Screenshot(dark ? QStringLiteral("table-caret-dark") : QStringLiteral("table-caret"));
+    Key(window, QStringLiteral("Right"));
+    Type(window, QStringLiteral("hello"), 20);
+    // Right at the cell's end comes back to the table's caret; Up turns it between rows at the top, and
+    // Shift+Down twice selects both rows, which Ctrl+C copies as tab-separated lines and as HTML.
+    Key(window, QStringLiteral("End"));
+    Key(window, QStringLiteral("Right"));
+    Key(window, QStringLiteral("Up"));
+    Key(window, QStringLiteral("shift+Down"));
+    Key(window, QStringLiteral("shift+Down"));
+    Screenshot(dark ? QStringLiteral("table-rows-dark") : QStringLiteral("table-rows"));
+    Key(window, QStringLiteral("ctrl+c"));
+    EXPECT_TRUE(Eventually([&] { return clipboard().startsWith(QStringLiteral("hello\tA long sentence")); }))
+        << clipboard().toStdString();
+    EXPECT_TRUE(clipboard().endsWith(QStringLiteral("\nx\ty"))) << clipboard().toStdString();
+    EXPECT_TRUE(clipboard({"-t", "TARGETS"}).contains(QStringLiteral("text/html")));
+    // Left turns the caret between columns at the start; Shift+Right selects the first column.
+    Key(window, QStringLiteral("Left"));
+    Key(window, QStringLiteral("shift+Right"));
+    Screenshot(dark ? QStringLiteral("table-column-dark") : QStringLiteral("table-column"));
+    Terminate(*program);
+    const QByteArray saved = ReadFileBytes(Data());
+    EXPECT_TRUE(saved.contains("<Chars Value=\"hello\"/>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<Chars Value=\"Bread\"/>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<Chars Value=\"Plum\"/>")) << saved.toStdString();
+    EXPECT_EQ(saved.count("<Table>"), 3) << saved.toStdString();
+    FSession.reset();
+  }
+}
+
 }  // namespace
+

@@ -3,6 +3,7 @@
 #include "cuUndoRedo.h"
 #include "diCustomElements.h"
 #include "diSheet.h"
+#include "diTableInteractive.h"
 #include "diTextorElement.h"
 #include "diSheetSettings.h"
 #include "testFakes.h"
@@ -305,6 +306,8 @@ TEST(SheetCursor, EachCursorIdHasItsShape) {
       {crTextorDragMove, Qt::DragMoveCursor},
       {crTextorDragCopy, Qt::DragCopyCursor},
       {crTextorNoDrop, Qt::ForbiddenCursor},
+      {crTableColumnsBeam, Qt::SplitHCursor},
+      {crTableRowsBeam, Qt::SplitVCursor},
   };
   for (const auto &[id, shape] : cases)
     EXPECT_EQ(SheetCursorShape(id), shape) << id;

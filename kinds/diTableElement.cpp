@@ -1,0 +1,1150 @@
+#include "diTableElement.h"
+
+#include "cuDesktop.h"
+#include "cuHtmlText.h"
+#include "cuStrings.h"
+#include "diCanvas.h"
+#include "diClassesImages.h"
+#include "diDataElement.h"
+#include "diFiling.h"
+#include "diSchemeImages.h"
+#include "diSheet.h"
+#include "diSheetSettings.h"
+#include "diThemes.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+const QString kRow = QStringLiteral("Row");
+const QString kCell = QStringLiteral("Cell");
+const QString kFloating = QStringLiteral("Floating");
+const QString kLoomContent = QStringLiteral("LoomContent");
+const QString kChars = QStringLiteral("Chars");
+const QString kValue = QStringLiteral("Value");
+
+// Text this program puts on the clipboard ends its lines with a line feed, as the desktop's programs expect.
+QString WithLineFeeds(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+// A "LoomContent" root as this unit writes it.
+TNodePtr<TKnot> NewContentKnot() {
+  TNodePtr<TKnot> knot = MakeNode<TKnot>(kLoomContent);
+  knot->SetAddedOptions(koPositionalChildren);
+  return knot;
+}
+
+// The number of children named `name`, without marking any read.
+int CountNamed(const TKnot &knot, const QString &name) {
+  int n = 0;
+  for (TKnot *k = knot.FirstKnot(); k; k = k->NextKnot())
+    n += k->Name() == name;
+  return n;
+}
+
+// A grid of cell texts as content: one "Row" per line, one "Cell" with one "Chars" per cell.
+TNodePtr<TKnot> GridContent(const std::vector<QStringList> &rows) {
+  TNodePtr<TKnot> knot = NewContentKnot();
+  knot->WriteStr(QStringLiteral("FormatVersion"), FormatVersionText());
+  for (const QStringList &cells : rows) {
+    TKnot *row = knot->AddChild(kRow);
+    row->SetAddedOptions(koPositionalChildren);
+    for (const QString &text : cells) {
+      TKnot *cell = row->AddChild(kCell);
+      if (!text.isEmpty())
+        cell->AddChild(kChars)->WriteStr(kValue, text);
+    }
+  }
+  return knot;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// TTableCellElement
+
+QN_DEFINE_ELEMENT_CLASS(TTableCellElement, TTextorElement)
+
+TTableCellElement::TTableCellElement() {
+  SetTextorOptions(TextorOptions() | TTextorOption::Delegate | TTextorOption::MinWidth30);
+}
+
+TCustomTableElement *TTableCellElement::Table() const { return dynamic_cast<TCustomTableElement *>(OwnerElement()); }
+
+void TTableCellElement::GetPadding(QMargins &padding) {
+  padding = Sheet() ? Sheet()->Canvas().SkinPadding(steContainer) : QMargins();
+}
+
+void TTableCellElement::PaintBackground(TCustomSheetCanvas &canvas) { canvas.DrawSkin(steFrameSingle, ClientRect()); }
+
+QString TTableCellElement::GridText() {
+  QString text;
+  GetReadableText(text);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(u'\n', u' ');
+  text.replace(u'\r', u' ');
+  text.replace(u'\t', u' ');
+  return text;
+}
+
+void TTableCellElement::ContentChanged() {
+  TTextorElement::ContentChanged();
+  if (FRelayoutPending) {
+    FRelayoutPending = false;
+    Textor().InvalidateAllLayouts();
+  }
+}
+
+void TTableCellElement::ApplySize(std::int32_t descent, std::int32_t height, std::int32_t width) {
+  // What the cell would ask for with room enough: its widest paragraph's rows end to end, plus what the
+  // cell adds around its widest row (padding, margins, indents) as this layout measured it.
+  int natural = 0, widestRow = 0;
+  for (TParagraph *p = Textor().FirstParagraph(); p; p = p->Next()) {
+    int sum = 0;
+    for (const TRow &row : p->Rows()) {
+      sum += row.Width;
+      widestRow = std::max(widestRow, row.Width);
+    }
+    natural = std::max(natural, sum);
+  }
+  QMargins padding;
+  GetPadding(padding);
+  const std::int32_t around = std::max(width - widestRow, padding.left() + padding.right() + 2);
+  const std::int32_t naturalWidth = std::max(width, natural + around);
+  const QSize size(width, height);
+  const bool changed = size != FCachedSize || descent != FCachedDescent || naturalWidth != FNaturalWidth;
+  FCachedSize = size;
+  FCachedDescent = descent;
+  FNaturalWidth = naturalWidth;
+  if (!changed) {
+    Invalidate();
+    return;
+  }
+  if (TCustomTableElement *table = Table())
+    table->CellSizeChanged(*this);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TCustomTableElement: the grid
+
+QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomTableElement, TVisualElement)
+
+TCustomTableElement::TCustomTableElement() {
+  InitOptions(Options() | TElementOption::Checked);
+  InitVisualOptions(VisualOptions() | TVisualOption::Pressable | TVisualOption::Focusable | TVisualOption::CanPaste |
+                    TVisualOption::CanSelectAll);
+  SetBounds(Left(), Top(), Descent(), 20, 20);
+}
+
+TTableCellElement *TCustomTableElement::Cell(int column, int row) const {
+  if (column < 0 || row < 0 || column >= FColumnCount || row >= FRowCount)
+    return nullptr;
+  return FCells[std::size_t(column + row * FColumnCount)];
+}
+
+std::int32_t TCustomTableElement::ColumnLimit(int column) const {
+  if (column < 0 || std::size_t(column) >= FColumnLimits.size())
+    return kUnlimitedWidth;
+  return FColumnLimits[std::size_t(column)];
+}
+
+TTableOrientation TCustomTableElement::CurrentOrientation() const {
+  return FInteractive ? FInteractive->Orientation() : TTableOrientation::Columns;
+}
+
+void TCustomTableElement::SetPendingSelection(const TTableRange &range) {
+  FPending = range;
+  FPendingSet = true;
+}
+
+void TCustomTableElement::EndUpdate() {
+  if (--FUpdateCount > 0)
+    return;
+  if (FInteractive) {
+    if (FPendingSet)
+      FInteractive->Select(FPending.Low, FPending.High);
+    else
+      FInteractive->Select(0, 0);
+  }
+  FPendingSet = false;
+  Changed();
+  UpdateColumnLimits();
+  Layout();
+  if (FInteractive) {
+    FInteractive->CancelMode();
+    SelectionChanged();
+  }
+}
+
+void TCustomTableElement::Reindex() {
+  for (int r = 0; r < FRowCount; ++r)
+    for (int c = 0; c < FColumnCount; ++c) {
+      TTableCellElement *cell = FCells[std::size_t(c + r * FColumnCount)];
+      cell->FColumn = c;
+      cell->FRow = r;
+    }
+}
+
+void TCustomTableElement::RemoveRange(TTableOrientation orientation, TTableRange range) {
+  const int count = Count(orientation);
+  range.Low = std::clamp(range.Low, 0, count);
+  range.High = std::clamp(range.High, range.Low, count);
+  if (range.Empty())
+    return;
+  const TUpdateLock lock(*this);
+  const bool columns = orientation == TTableOrientation::Columns;
+  std::vector<TTableCellElement *> kept, freed;
+  kept.reserve(FCells.size());
+  for (TTableCellElement *cell : FCells) {
+    const int index = columns ? cell->FColumn : cell->FRow;
+    (index >= range.Low && index < range.High ? freed : kept).push_back(cell);
+  }
+  FCells = std::move(kept);
+  const int removed = range.High - range.Low;
+  if (columns) {
+    FColumnCount -= removed;
+    if (FColumnCount == 0)
+      FRowCount = 0;
+  } else {
+    FRowCount -= removed;
+    if (FRowCount == 0)
+      FColumnCount = 0;
+  }
+  if (FColumnCount == 0 || FRowCount == 0) {
+    freed.insert(freed.end(), FCells.begin(), FCells.end());
+    FCells.clear();
+    FColumnCount = FRowCount = 0;
+  }
+  if (columns && std::size_t(range.Low) < FColumnLimits.size())
+    FColumnLimits.erase(FColumnLimits.begin() + range.Low,
+                        FColumnLimits.begin() + std::min<std::size_t>(FColumnLimits.size(), std::size_t(range.High)));
+  Reindex();
+  for (TTableCellElement *cell : freed)
+    cell->Free();
+}
+
+TTableRange TCustomTableElement::InsertContent(TSchemeLoader &filer, TKnot &content, TTableOrientation orientation,
+                                               int index) {
+  const TUpdateLock lock(*this);
+  const bool wasEmpty = FColumnCount == 0 || FRowCount == 0;
+  const bool columns = orientation == TTableOrientation::Columns;
+  TKnot *firstRow = content.FindChild(kRow);
+  if (!firstRow)
+    return {index, index};
+  if (wasEmpty) {
+    FColumnCount = FRowCount = 0;
+    index = 0;
+  }
+  index = std::clamp(index, 0, Count(orientation));
+  const int newColumns = (wasEmpty || columns) ? CountNamed(*firstRow, kCell) : FColumnCount;
+  const int newRows = (wasEmpty || !columns) ? CountNamed(content, kRow) : FRowCount;
+  if (newColumns == 0 || newRows == 0)
+    return {index, index};
+  const int oldColumns = FColumnCount;
+  std::vector<TTableCellElement *> cells;
+  cells.reserve(std::size_t(newColumns) * std::size_t(newRows));
+  TKnot *rowKnot = firstRow;
+  for (int j = 0; j < newRows; ++j) {
+    if (rowKnot)
+      rowKnot->SetAddedOptions(rowKnot->AddedOptions() | koPositionalChildren);
+    TKnot *cellKnot = nullptr;
+    bool rowEnded = !rowKnot;
+    for (int k = 0; k < newColumns; ++k) {
+      // Only the cells read are marked read: surplus cells of a longer row stay unread and are reported.
+      if (!rowEnded) {
+        cellKnot = rowKnot->FindChildAfter(kCell, cellKnot);
+        rowEnded = !cellKnot;
+      }
+      auto *cell = static_cast<TTableCellElement *>(CreatePart(CellClass(), this, nullptr));
+      cells.push_back(cell);
+      if (cellKnot && !rowEnded) {
+        cell->Load(filer, *cellKnot);
+      } else {
+        TNodePtr<TKnot> empty = MakeNode<TKnot>(kCell);
+        cell->Load(filer, *empty);
+      }
+    }
+    if (rowKnot)
+      rowKnot = rowKnot->FindNextNamed(kRow);
+  }
+  // Splice the new cells into the row-by-row list and the visual children in the same order.
+  std::vector<TTableCellElement *> grid;
+  grid.reserve(FCells.size() + cells.size());
+  if (wasEmpty) {
+    grid = cells;
+    FColumnCount = newColumns;
+    FRowCount = newRows;
+  } else if (columns) {
+    FColumnCount = oldColumns + newColumns;
+    for (int r = 0; r < FRowCount; ++r) {
+      const auto rowStart = FCells.begin() + std::ptrdiff_t(r) * oldColumns;
+      grid.insert(grid.end(), rowStart, rowStart + index);
+      const auto newStart = cells.begin() + std::ptrdiff_t(r) * newColumns;
+      grid.insert(grid.end(), newStart, newStart + newColumns);
+      grid.insert(grid.end(), rowStart + index, rowStart + oldColumns);
+    }
+    FColumnLimits.insert(FColumnLimits.begin() + std::min<std::size_t>(FColumnLimits.size(), std::size_t(index)),
+                         std::size_t(newColumns), kUnlimitedWidth);
+  } else {
+    const auto at = FCells.begin() + std::ptrdiff_t(index) * FColumnCount;
+    grid.insert(grid.end(), FCells.begin(), at);
+    grid.insert(grid.end(), cells.begin(), cells.end());
+    grid.insert(grid.end(), at, FCells.end());
+    FRowCount += newRows;
+  }
+  FCells = std::move(grid);
+  Reindex();
+  // Visual order follows the grid: each new cell goes before the cell that follows it.
+  for (std::size_t i = FCells.size(); i-- > 0;) {
+    TTableCellElement *cell = FCells[i];
+    if (cell->VisualParent() == this)
+      continue;
+    TTableCellElement *following = i + 1 < FCells.size() ? FCells[i + 1] : nullptr;
+    cell->SetVisualParentAt(this, following);
+  }
+  return {index, index + (columns ? newColumns : newRows)};
+}
+
+void TCustomTableElement::SaveRange(TSchemeSaver &filer, TKnot &knot, TTableOrientation orientation,
+                                    TTableRange range) {
+  TKnot *owner = &knot;
+  if (filer.Mode() == fmSnapshot) {
+    owner = knot.AddChild(kFloating);
+    owner->SetAddedOptions(koPositionalChildren);
+  }
+  const bool columns = orientation == TTableOrientation::Columns;
+  const int rowLow = columns ? 0 : range.Low, rowHigh = columns ? FRowCount : range.High;
+  const int columnLow = columns ? range.Low : 0, columnHigh = columns ? range.High : FColumnCount;
+  for (int r = rowLow; r < rowHigh; ++r) {
+    TKnot *row = owner->AddChild(kRow);
+    row->SetAddedOptions(koPositionalChildren);
+    for (int c = columnLow; c < columnHigh; ++c)
+      Cell(c, r)->Save(filer, *row->AddChild(kCell));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Filing
+
+void TCustomTableElement::SchemeEvent(TNotifyArg p) {
+  TVisualElement::SchemeEvent(p);
+  if (p != seNewElement || IsFilled() || !Scheme())
+    return;
+  std::vector<QStringList> rows(3, QStringList(4, QString()));
+  TNodePtr<TKnot> content = GridContent(rows);
+  TSchemeLoader loader(*Scheme(), nullptr, content.get(), {}, fmDocument);
+  InsertContent(loader, *content, TTableOrientation::Columns, 0);
+  loader.Finish();
+}
+
+void TCustomTableElement::Load(TSchemeLoader &filer, TKnot &knot) {
+  // Positional, so that a problem reported below names the row and cell it lies in.
+  knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
+  TVisualElement::Load(filer, knot);
+  TKnot *rows = filer.Mode() == fmSnapshot ? knot.FindChild(kFloating) : &knot;
+  if (rows)
+    InsertContent(filer, *rows, TTableOrientation::Columns, 0);
+}
+
+void TCustomTableElement::Save(TSchemeSaver &filer, TKnot &knot) {
+  TVisualElement::Save(filer, knot);
+  if (filer.Mode() == fmSnapshot)
+    knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
+  SaveRange(filer, knot, TTableOrientation::Rows, {0, FRowCount});
+}
+
+bool TCustomTableElement::ShouldFilePart(TSchemeFiler &filer, TElement *part) {
+  // The cells are filed by the rows, not as parts.
+  if (dynamic_cast<TTableCellElement *>(part))
+    return false;
+  return TVisualElement::ShouldFilePart(filer, part);
+}
+
+QString TCustomTableElement::GridText(TTableOrientation orientation, TTableRange range) {
+  const bool columns = orientation == TTableOrientation::Columns;
+  const int rowLow = columns ? 0 : range.Low, rowHigh = columns ? FRowCount : range.High;
+  const int columnLow = columns ? range.Low : 0, columnHigh = columns ? range.High : FColumnCount;
+  QString text;
+  for (int r = rowLow; r < rowHigh; ++r) {
+    if (r > rowLow)
+      text += QStringLiteral("\r\n");
+    for (int c = columnLow; c < columnHigh; ++c) {
+      if (c > columnLow)
+        text += u'\t';
+      text += Cell(c, r)->GridText();
+    }
+  }
+  return text;
+}
+
+QString TCustomTableElement::GridHtml(TTableOrientation orientation, TTableRange range) {
+  const bool columns = orientation == TTableOrientation::Columns;
+  const int rowLow = columns ? 0 : range.Low, rowHigh = columns ? FRowCount : range.High;
+  const int columnLow = columns ? range.Low : 0, columnHigh = columns ? range.High : FColumnCount;
+  QString html = QStringLiteral("<table>");
+  for (int r = rowLow; r < rowHigh; ++r) {
+    html += QStringLiteral("<tr>");
+    for (int c = columnLow; c < columnHigh; ++c)
+      html += QStringLiteral("<td>") + Cell(c, r)->GridText().toHtmlEscaped() + QStringLiteral("</td>");
+    html += QStringLiteral("</tr>");
+  }
+  return html + QStringLiteral("</table>");
+}
+
+void TCustomTableElement::GetText(QString &builder) {
+  if (FRowCount == 0)
+    return;
+  builder += GridText();
+  builder += QStringLiteral("\r\n");
+}
+
+void TCustomTableElement::GetReadableText(QString &builder) { GetText(builder); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Layout
+
+void TCustomTableElement::GetAvailableSize(TVisualElement *child, QSize &size) {
+  TVisualElement::GetAvailableSize(this, size);
+  if (child == this)
+    return;
+  QMargins padding;
+  GetPadding(padding);
+  std::int32_t width = size.width() >= kUnlimitedWidth ? kUnlimitedWidth
+                                                        : std::max(0, size.width() - padding.left() - padding.right());
+  if (auto *cell = dynamic_cast<TTableCellElement *>(child); cell && cell->Table() == this)
+    width = std::min(width, ColumnLimit(cell->Column()));
+  size = QSize(width, kUnlimitedWidth);
+}
+
+void TCustomTableElement::UpdateColumnLimits() {
+  if (!Sheet() || FColumnCount == 0 || FUpdateCount > 0 || FApplyingLimits)
+    return;
+  QMargins padding;
+  GetPadding(padding);
+  const int n = FColumnCount;
+  const std::int32_t spacing = Sheet()->Canvas().Theme().HorizontalSpacing();
+  const QSize room = RoomFromParent();
+  std::vector<std::int32_t> limits(std::size_t(n), kUnlimitedWidth);
+  if (room.width() < kUnlimitedWidth) {
+    const std::int64_t available =
+        std::int64_t(room.width()) - padding.left() - padding.right() - std::int64_t(n - 1) * spacing;
+    std::vector<std::int32_t> demand(std::size_t(n), 30);
+    for (TTableCellElement *cell : FCells)
+      demand[std::size_t(cell->Column())] = std::max(demand[std::size_t(cell->Column())], cell->NaturalWidth());
+    const std::int64_t total = std::accumulate(demand.begin(), demand.end(), std::int64_t(0));
+    if (total <= available) {
+      // Everything fits: the cells may take the whole text width, which none of them needs.
+      std::fill(limits.begin(), limits.end(), std::int32_t(std::max<std::int64_t>(30, available)));
+    } else {
+      // The columns that ask for less than an even share keep their demand; the rest share what remains.
+      std::vector<int> order(static_cast<std::size_t>(n));
+      std::iota(order.begin(), order.end(), 0);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return demand[std::size_t(a)] < demand[std::size_t(b)]; });
+      std::int64_t remaining = std::max<std::int64_t>(0, available);
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::int64_t share = remaining / std::int64_t(order.size() - i);
+        const std::int32_t want = demand[std::size_t(order[i])];
+        const std::int32_t limit = std::int32_t(std::max<std::int64_t>(30, std::min<std::int64_t>(want, share)));
+        limits[std::size_t(order[i])] = limit;
+        remaining = std::max<std::int64_t>(0, remaining - limit);
+      }
+    }
+  }
+  if (limits == FColumnLimits)
+    return;
+  std::vector<bool> changed(std::size_t(n), true);
+  if (FColumnLimits.size() == limits.size())
+    for (std::size_t c = 0; c < limits.size(); ++c)
+      changed[c] = FColumnLimits[c] != limits[c];
+  FColumnLimits = std::move(limits);
+  const TValueScope<bool> applying(FApplyingLimits, true);
+  Sheet()->ForgetRooms();
+  for (TTableCellElement *cell : FCells) {
+    if (!changed[std::size_t(cell->Column())])
+      continue;
+    // The cell whose layout asked for the new limits is still laying out and cannot start again: it does
+    // when it reports its change.
+    if (cell->Textor().LayingOut())
+      cell->FRelayoutPending = true;
+    else
+      cell->Textor().InvalidateAllLayouts();
+  }
+}
+
+void TCustomTableElement::CellSizeChanged(TTableCellElement &) {
+  if (FUpdateCount > 0 || FLayingOut || FApplyingLimits)
+    return;
+  UpdateColumnLimits();
+  Layout();
+}
+
+void TCustomTableElement::Layout() {
+  if (!Sheet() || !IsVisible() || FUpdateCount > 0 || FLayingOut || IsDestroying())
+    return;
+  const TValueScope<bool> layingOut(FLayingOut, true);
+  QMargins padding;
+  GetPadding(padding);
+  if (FColumnCount == 0 || FRowCount == 0) {
+    FColumnLefts.clear();
+    FColumnWidths.clear();
+    FRowTops.clear();
+    FRowHeights.clear();
+    SetBounds(Left(), Top(), 20 - padding.top(), 20, 20);
+    return;
+  }
+  const std::int32_t hs = Sheet()->Canvas().Theme().HorizontalSpacing();
+  const std::int32_t vs = Sheet()->Canvas().Theme().VerticalSpacing();
+  FColumnWidths.assign(std::size_t(FColumnCount), 0);
+  FRowHeights.assign(std::size_t(FRowCount), 0);
+  for (TTableCellElement *cell : FCells) {
+    std::int32_t &w = FColumnWidths[std::size_t(cell->Column())];
+    std::int32_t &h = FRowHeights[std::size_t(cell->Row())];
+    w = std::max(w, cell->CachedSize().width());
+    h = std::max(h, cell->CachedSize().height());
+  }
+  FColumnLefts.resize(std::size_t(FColumnCount));
+  FRowTops.resize(std::size_t(FRowCount));
+  std::int32_t x = padding.left(), y = padding.top();
+  for (int c = 0; c < FColumnCount; ++c) {
+    FColumnLefts[std::size_t(c)] = x;
+    x += FColumnWidths[std::size_t(c)] + hs;
+  }
+  for (int r = 0; r < FRowCount; ++r) {
+    FRowTops[std::size_t(r)] = y;
+    y += FRowHeights[std::size_t(r)] + vs;
+  }
+  for (TTableCellElement *cell : FCells) {
+    const std::int32_t height = FRowHeights[std::size_t(cell->Row())];
+    // The cell keeps its baseline where its text puts it: the extra height goes below.
+    const std::int32_t descent = cell->CachedDescent() + height - cell->CachedSize().height();
+    cell->SetBounds(FColumnLefts[std::size_t(cell->Column())], FRowTops[std::size_t(cell->Row())], descent, height,
+                    FColumnWidths[std::size_t(cell->Column())]);
+  }
+  const std::int32_t width = x - hs + padding.right();
+  const std::int32_t height = y - vs + padding.bottom();
+  const TTableCellElement *last = FCells.back();
+  const std::int32_t baseline = padding.top() + last->Height() - last->Descent();
+  SetBounds(Left(), Top(), height - baseline, height, width);
+}
+
+void TCustomTableElement::Realign(const TRealignOptions &options) {
+  {
+    const TValueScope<bool> layingOut(FLayingOut, true);
+    TVisualElement::Realign(options);
+  }
+  if (!Sheet())
+    FInteractive.reset();
+  UpdateColumnLimits();
+  Layout();
+}
+
+void TCustomTableElement::VisibleChanged() {
+  TVisualElement::VisibleChanged();
+  Layout();
+}
+
+std::int32_t TCustomTableElement::ColumnLeft(int column) const {
+  QMargins padding(4, 4, 4, 4);
+  if (FColumnLefts.empty())
+    return padding.left();
+  if (column < int(FColumnLefts.size()))
+    return FColumnLefts[std::size_t(column)];
+  return FColumnLefts.back() + FColumnWidths.back();
+}
+
+std::int32_t TCustomTableElement::RowTop(int row) const {
+  if (FRowTops.empty())
+    return 4;
+  if (row < int(FRowTops.size()))
+    return FRowTops[std::size_t(row)];
+  return FRowTops.back() + FRowHeights.back();
+}
+
+int TCustomTableElement::BoundaryAt(const QPoint &point, TTableOrientation orientation, bool nearest) const {
+  const bool columns = orientation == TTableOrientation::Columns;
+  const std::int32_t v = columns ? point.x() : point.y();
+  const std::int32_t extent = columns ? Width() : Height();
+  const std::vector<std::int32_t> &starts = columns ? FColumnLefts : FRowTops;
+  const std::vector<std::int32_t> &sizes = columns ? FColumnWidths : FRowHeights;
+  const int count = int(starts.size());
+  if (v < 0 || v >= extent)
+    return nearest ? (v < 0 ? 0 : count) : -1;
+  for (int i = 0; i < count; ++i) {
+    const std::int32_t start = starts[std::size_t(i)], size = sizes[std::size_t(i)];
+    if (v < start)
+      return i;
+    if (v < start + size)
+      return nearest ? (v - start < size / 2 ? i : i + 1) : -1;
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Painting
+
+void TCustomTableElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags) { canvas.DrawSkin(steFrameSingle, ClientRect()); }
+
+QRect TCustomTableElement::SelectionBand() const {
+  if (!FInteractive || !FInteractive->HasSelection() || !Sheet())
+    return {};
+  const std::int32_t hs = Sheet()->Canvas().Theme().HorizontalSpacing();
+  const std::int32_t vs = Sheet()->Canvas().Theme().VerticalSpacing();
+  const QMargins p(4, 4, 4, 4);
+  std::int32_t left = p.left() - hs / 2, top = p.top() - vs / 2;
+  std::int32_t right = Width() - p.right() + hs / 2, bottom = Height() - p.bottom() + vs / 2;
+  const int low = FInteractive->SelectionLow(), high = FInteractive->SelectionHigh();
+  if (FInteractive->Orientation() == TTableOrientation::Columns) {
+    left = ColumnLeft(low) - hs / 2;
+    if (high < FColumnCount)
+      right = ColumnLeft(high) - hs / 2;
+  } else {
+    top = RowTop(low) - vs / 2;
+    if (high < FRowCount)
+      bottom = RowTop(high) - vs / 2;
+  }
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+void TCustomTableElement::PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags) {
+  TVisualElement::PaintChildren(canvas, flags);
+  if (flags & TPaintFlag::NoSelections)
+    return;
+  const QRect band = SelectionBand();
+  if (!band.isEmpty())
+    canvas.DrawSelection(band, !(flags & TPaintFlag::Inactive));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Interaction
+
+void TCustomTableElement::FocusChanged() {
+  TVisualElement::FocusChanged();
+  if (IsFocused() && !FInteractive && Sheet()) {
+    ITableInteractiveHost &host = *this;
+    FInteractive = std::make_unique<TSchemeTableInteractive>(host, Sheet()->Settings().CaretSize().Value());
+  } else if (!IsFocused() && FInteractive) {
+    FInteractive.reset();
+    for (TTableCellElement *cell : FCells)
+      cell->SetSelected(false);
+    Press(false);
+    Invalidate();
+  }
+}
+
+void TCustomTableElement::GetCaret(int &kind, QRect &rect) {
+  if (!FInteractive) {
+    TVisualElement::GetCaret(kind, rect);
+    return;
+  }
+  kind = ckText;
+  const QMargins p(4, 4, 4, 4);
+  const std::int32_t hs = Sheet() ? Sheet()->Canvas().Theme().HorizontalSpacing() : 3;
+  const std::int32_t vs = Sheet() ? Sheet()->Canvas().Theme().VerticalSpacing() : 3;
+  const std::int32_t w = FInteractive->CaretWidth();
+  const int caret = FInteractive->Caret();
+  if (FInteractive->Orientation() == TTableOrientation::Columns) {
+    std::int32_t x;
+    if (FColumnCount == 0)
+      x = p.left() - (w + hs) / 2;
+    else if (caret < FColumnCount)
+      x = ColumnLeft(caret) - (w + hs) / 2;
+    else
+      x = (w + hs) / 2 + Width() - p.right() - 1;
+    rect = QRect(x, p.top() - vs / 2, w, Height() - p.top() - p.bottom() + 2);
+  } else {
+    std::int32_t y;
+    if (FRowCount == 0)
+      y = p.top() - (w + vs) / 2;
+    else if (caret < FRowCount)
+      y = RowTop(caret) - (w + vs) / 2;
+    else
+      y = (w + vs) / 2 + Height() - p.bottom() - 1;
+    rect = QRect(p.left() - hs / 2, y, Width() - p.left() - p.right() + 2 * (hs / 2), w);
+  }
+}
+
+TVisualElement *TCustomTableElement::CellAt(int column, int row) {
+  if (FCells.empty())
+    return nullptr;
+  return Cell(std::clamp(column, 0, FColumnCount - 1), std::clamp(row, 0, FRowCount - 1));
+}
+
+void TCustomTableElement::CaretChanged(bool moved) {
+  if (!Sheet())
+    return;
+  Sheet()->UpdateCaret();
+  if (moved)
+    Sheet()->BringIntoView();
+}
+
+void TCustomTableElement::SelectionChanged() {
+  const bool columns = CurrentOrientation() == TTableOrientation::Columns;
+  const int low = FInteractive ? FInteractive->SelectionLow() : 0;
+  const int high = FInteractive ? FInteractive->SelectionHigh() : 0;
+  for (TTableCellElement *cell : FCells) {
+    const int index = columns ? cell->Column() : cell->Row();
+    cell->SetSelected(index >= low && index < high);
+  }
+  if (TSheet *sheet = Sheet()) {
+    sheet->PaletteStateChanged(this);
+    sheet->SelectionChanged(this);
+  }
+  Invalidate();
+}
+
+void TCustomTableElement::MouseModeChanged() { Press(FInteractive && FInteractive->Selecting()); }
+
+void TCustomTableElement::CursorChanged() {
+  if (Sheet())
+    Sheet()->UpdateCursor();
+}
+
+void TCustomTableElement::KeyDown(int &key, Qt::KeyboardModifiers shift) {
+  TVisualElement::KeyDown(key, shift);
+  if (!key || !FInteractive)
+    return;
+  TSchemeTableInteractive::TCellFocus focus;
+  FInteractive->KeyDown(key, shift, focus);
+  if (focus.Cell)
+    focus.Cell->SetFocus({.Horizontal = focus.Horizontal, .Forward = focus.Forward}, QString(), nullptr, nullptr);
+}
+
+void TCustomTableElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                                    bool doubleClick) {
+  // The base focuses the table (its caret goes to the point) and presses it.
+  TVisualElement::MouseDown(point, button, shift, doubleClick);
+  if (FInteractive && !doubleClick)
+    FInteractive->MouseDown(point, button, shift);
+}
+
+void TCustomTableElement::MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) {
+  TVisualElement::MouseMove(point, shift);
+  if (FInteractive)
+    FInteractive->MouseMove(point);
+}
+
+void TCustomTableElement::MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) {
+  TVisualElement::MouseUp(point, button, shift);
+  if (FInteractive)
+    FInteractive->MouseUp(button);
+}
+
+void TCustomTableElement::CancelMode() {
+  TVisualElement::CancelMode();
+  if (FInteractive)
+    FInteractive->CancelMode();
+}
+
+void TCustomTableElement::SelectAll() {
+  TVisualElement::SelectAll();
+  if (FInteractive)
+    FInteractive->SelectAll();
+}
+
+int TCustomTableElement::GetCursor(const QPoint &point) {
+  if (FInteractive)
+    return FInteractive->CursorId();
+  if (BoundaryAt(point, TTableOrientation::Columns, false) >= 0)
+    return crTableColumnsBeam;
+  if (BoundaryAt(point, TTableOrientation::Rows, false) >= 0)
+    return crTableRowsBeam;
+  return TVisualElement::GetCursor(point);
+}
+
+void TCustomTableElement::SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
+                                   const QPoint *point) {
+  const TSheetUpdate update(Sheet());
+  TVisualElement::SetFocus(direction, focusData, fromChild, point);
+  if (!FInteractive)
+    return;
+  if (point) {
+    FInteractive->CaretAtPoint(*point, TTableOrientations::Both, TTableCaretMode::Plain);
+    return;
+  }
+  auto *cell = dynamic_cast<TTableCellElement *>(fromChild);
+  const TTableOrientation orientation =
+      direction.Horizontal ? TTableOrientation::Columns : TTableOrientation::Rows;
+  FInteractive->SwitchOrientation(orientation, false);
+  if (cell && cell->Table() == this) {
+    const int forward = direction.Forward ? 1 : 0;
+    FInteractive->SetCrossIndex(direction.Horizontal ? cell->Row() : cell->Column());
+    FInteractive->SetCaret((direction.Horizontal ? cell->Column() : cell->Row()) + forward, TTableCaretMode::Plain);
+  } else if (direction.Forward) {
+    FInteractive->SetCrossIndex(0);
+    FInteractive->SetCaret(0, TTableCaretMode::Plain);
+  } else {
+    FInteractive->SetCrossIndex(direction.Horizontal ? std::max(0, FRowCount - 1) : std::max(0, FColumnCount - 1));
+    FInteractive->SetCaret(Count(orientation), TTableCaretMode::Plain);
+  }
+  CaretChanged(true);
+}
+
+bool TCustomTableElement::FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
+                                          TVisualElement *&next, bool forward) {
+  TTableCellElement *target = nullptr;
+  if (!FInteractive) {
+    if (!FCells.empty())
+      target = forward ? FCells.front() : FCells.back();
+  } else {
+    const bool columns = FInteractive->Orientation() == TTableOrientation::Columns;
+    const int caret = FInteractive->Caret();
+    const int along = columns ? FColumnCount : FRowCount, across = columns ? FRowCount : FColumnCount;
+    if (along > 0 && across > 0) {
+      int cross = std::min(across - 1, FInteractive->CrossIndex());
+      int index = forward ? caret : caret - 1;
+      if (index >= along) {
+        index = 0;
+        ++cross;
+      } else if (index < 0) {
+        index = along - 1;
+        --cross;
+      }
+      if (cross >= 0 && cross < across)
+        target = columns ? Cell(index, cross) : Cell(cross, index);
+    }
+  }
+  if (target) {
+    TVisualElement *found = nullptr;
+    if (target->FindFocusable({.Horizontal = true,
+                               .Forward = forward,
+                               .SkipDisabled = findData.SkipDisabled,
+                               .VisibleOnly = findData.VisibleOnly},
+                              found) &&
+        found) {
+      next = found;
+      fromChild = nullptr;
+      return false;
+    }
+  }
+  return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, forward);
+}
+
+void TCustomTableElement::Activate() {
+  if (TTableCellElement *cell = Cell(0, 0))
+    cell->Activate();
+  else
+    TVisualElement::Activate();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Commands
+
+void TCustomTableElement::EditGrid(TEditSource source, TTableOrientation orientation, const TKnot *content,
+                                   TFilerMode mode, TFilerOptions options, bool keepSelection) {
+  auto op = MakeNode<TTableEditOperation>(this);
+  op->Orientation = orientation;
+  if (source == TEditSource::Selection && HasSelection())
+    op->Range = {FInteractive->SelectionLow(), FInteractive->SelectionHigh()};
+  else if (source == TEditSource::Whole)
+    op->Range = {0, Count(orientation)};
+  if (!content && op->Range.Empty())
+    return;
+  if (content) {
+    op->InsertIndex = source == TEditSource::Selection && FInteractive ? FInteractive->Caret() : Count(orientation);
+    op->InsertContent = MakeNode<TKnot>();
+    op->InsertContent->Assign(*content);
+    op->InsertMode = mode;
+    op->InsertOptions = options;
+  }
+  op->KeepSelection = keepSelection;
+  TSchemeOperation::Execute(std::move(op));
+}
+
+void TCustomTableElement::InsertSeries(TTableOrientation orientation) {
+  if (IsReadOnly())
+    return;
+  if (FInteractive && FInteractive->Orientation() != orientation)
+    FInteractive->SwitchOrientation(orientation, false);
+  const bool columns = orientation == TTableOrientation::Columns;
+  std::vector<QStringList> rows;
+  if (columns)
+    rows.assign(std::size_t(std::max(FRowCount, 1)), QStringList(1, QString()));
+  else
+    rows.assign(1, QStringList(std::max(FColumnCount, 1), QString()));
+  TNodePtr<TKnot> content = GridContent(rows);
+  EditGrid(FInteractive ? TEditSource::Selection : TEditSource::None, orientation, content.get(), fmDocument, {}, false);
+}
+
+void TCustomTableElement::Delete() {
+  if (CanDelete())
+    EditGrid(TEditSource::Selection, CurrentOrientation(), nullptr, fmDocument, {}, false);
+}
+
+void TCustomTableElement::Copy() {
+  if (!CanCopy())
+    return;
+  const TTableOrientation orientation = FInteractive->Orientation();
+  const TTableRange range{FInteractive->SelectionLow(), FInteractive->SelectionHigh()};
+  TNodePtr<TKnot> knot = NewContentKnot();
+  TSchemeSaver saver(fmClipboard, knot.get(), TFilerOption::ClipboardCopy);
+  saver.WriteFormatVersion();
+  SaveRange(saver, *knot, orientation, range);
+  TClipboard &clipboard = Clipboard();
+  clipboard.SetRichContent(knot->GetText(), WithLineFeeds(GridText(orientation, range)) + u'\n');
+  clipboard.AddHtml(GridHtml(orientation, range));
+}
+
+void TCustomTableElement::CopyText() {
+  if (!CanCopyText())
+    return;
+  const TTableRange range{FInteractive->SelectionLow(), FInteractive->SelectionHigh()};
+  Clipboard().SetText(WithLineFeeds(GridText(FInteractive->Orientation(), range)) + u'\n');
+}
+
+bool TCustomTableElement::Paste() {
+  if (IsReadOnly())
+    return false;
+  TClipboard &clipboard = Clipboard();
+  QString rich = clipboard.RichContent();
+  if (rich.isEmpty())
+    rich = clipboard.Text();
+  TNodePtr<TKnot> knot;
+  TFilerMode mode = fmDocument;
+  TFilerOptions options;
+  if (QStringView(rich).trimmed().startsWith(u"<LoomContent")) {
+    knot = MakeNode<TKnot>();
+    knot->ParseString(rich);
+    if (knot->Name() != kLoomContent || !knot->FindChild(kRow))
+      knot.reset();
+    mode = fmClipboard;
+    options = TFilerOption::ClipboardCopy;
+  }
+  if (!knot) {
+    knot = GridContentFromHtml(clipboard.Html());
+    mode = fmDocument;
+    options = {};
+  }
+  if (!knot)
+    knot = GridContentFromText(clipboard.Text());
+  if (!knot)
+    return false;
+  knot->SetAddedOptions(knot->AddedOptions() | koPositionalChildren);
+  EditGrid(TEditSource::Selection, CurrentOrientation(), knot.get(), mode, options, false);
+  return true;
+}
+
+bool TCustomTableElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+  const TTableElements &table = TableElements();
+  if (&item == table.InsertColumn || &item == table.InsertRow) {
+    InsertSeries(&item == table.InsertColumn ? TTableOrientation::Columns : TTableOrientation::Rows);
+    return true;
+  }
+  return TVisualElement::ExecutePaletteItem(target, item, state);
+}
+
+void TCustomTableElement::GetPaletteItems(TPaletteItemList &list) {
+  TVisualElement::GetPaletteItems(list);
+  const TTableElements &table = TableElements();
+  AddPaletteItem(list, CurrentOrientation() == TTableOrientation::Columns ? table.InsertColumn : table.InsertRow);
+}
+
+void TCustomTableElement::Freeing() {
+  FInteractive.reset();
+  PortionElementFreeing();
+  TVisualElement::Freeing();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TElement_Table
+
+QN_DEFINE_ELEMENT_CLASS(TElement_Table, TCustomTableElement)
+
+TElement_Table::TElement_Table() { InitVisualOptions(VisualOptions() | TVisualOption::CanDisable); }
+
+// ---------------------------------------------------------------------------------------------------------
+// TTableEditOperation
+
+void TTableEditOperation::DoOnElement(TElement *element) {
+  TElementOperation::DoOnElement(element);
+  auto *table = dynamic_cast<TCustomTableElement *>(element);
+  if (!table)
+    return;
+  {
+    const TCustomTableElement::TUpdateLock lock(*table);
+    TTableRange result{InsertIndex, InsertIndex};
+    int insertAt = InsertIndex;
+    if (!Range.Empty()) {
+      if (!RemovedContent) {
+        RemovedContent = NewContentKnot();
+        TSchemeSaver saver(fmSnapshot, RemovedContent.get(), {});
+        table->SaveRange(saver, *RemovedContent, Orientation, Range);
+      }
+      table->RemoveRange(Orientation, Range);
+      result = {Range.Low, Range.Low};
+      if (insertAt >= Range.High)
+        insertAt -= Range.High - Range.Low;
+    } else if (!InsertContent) {
+      return;
+    }
+    if (InsertContent) {
+      TSchemeLoader loader(*table->Scheme(), table->Scheme()->Messages(), InsertContent.get(), InsertOptions,
+                           InsertMode);
+      TKnot *rows = InsertMode == fmSnapshot ? InsertContent->FindChild(kFloating) : InsertContent.get();
+      if (rows)
+        result = table->InsertContent(loader, *rows, Orientation, insertAt);
+      loader.Finish();
+      if (InsertMode != fmSnapshot) {
+        // Redo re-creates the very cells of this run, with their identities.
+        TNodePtr<TKnot> snapshot = NewContentKnot();
+        TSchemeSaver saver(fmSnapshot, snapshot.get(), {});
+        table->SaveRange(saver, *snapshot, Orientation, result);
+        InsertContent = std::move(snapshot);
+        InsertMode = fmSnapshot;
+        InsertOptions = {};
+      }
+    }
+    InsertedRange = result;
+    if (table->IsFocused()) {
+      if (table->Interactive())
+        table->Interactive()->SwitchOrientation(Orientation, false);
+      if (!KeepSelection)
+        result.Low = result.High;
+      table->SetPendingSelection(result);
+    }
+  }
+  table->Invalidate();
+}
+
+void TTableEditOperation::UndoOnElement(TElement *element) {
+  TElementOperation::UndoOnElement(element);
+  auto *table = dynamic_cast<TCustomTableElement *>(element);
+  if (!table)
+    return;
+  {
+    const TCustomTableElement::TUpdateLock lock(*table);
+    TTableRange result = InsertedRange;
+    if (!InsertedRange.Empty()) {
+      table->RemoveRange(Orientation, InsertedRange);
+      result = {InsertedRange.Low, InsertedRange.Low};
+    }
+    if (RemovedContent) {
+      TSchemeLoader loader(*table->Scheme(), nullptr, RemovedContent.get(), {}, fmSnapshot);
+      if (TKnot *rows = RemovedContent->FindChild(kFloating))
+        result = table->InsertContent(loader, *rows, Orientation, Range.Low);
+      loader.Finish();
+    }
+    if (table->IsFocused()) {
+      if (table->Interactive())
+        table->Interactive()->SwitchOrientation(Orientation, false);
+      table->SetPendingSelection(result);
+    }
+  }
+  table->Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Clipboard grids
+
+TNodePtr<TKnot> GridContentFromText(const QString &text) {
+  QString normal = text;
+  normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QStringList lines = normal.split(u'\n');
+  while (!lines.isEmpty() && lines.back().isEmpty())
+    lines.removeLast();
+  if (lines.size() < 2)
+    return {};
+  const qsizetype tabs = lines.front().count(u'\t');
+  if (tabs < 1)
+    return {};
+  std::vector<QStringList> rows;
+  rows.reserve(std::size_t(lines.size()));
+  for (const QString &line : lines) {
+    if (line.count(u'\t') != tabs)
+      return {};
+    rows.push_back(line.split(u'\t'));
+  }
+  return GridContent(rows);
+}
+
+TNodePtr<TKnot> GridContentFromHtml(const QString &html) {
+  static const QRegularExpression table(QStringLiteral("<table\\b.*?(?:</table\\s*>|$)"),
+                                        QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression row(QStringLiteral("<tr\\b[^>]*>(.*?)(?=<tr\\b|</table|$)"),
+                                      QRegularExpression::CaseInsensitiveOption |
+                                          QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression cell(QStringLiteral("<t[dh]\\b[^>]*>(.*?)(?=<t[dh]\\b|</tr|$)"),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch found = table.match(html);
+  if (!found.hasMatch())
+    return {};
+  const QString body = found.captured(0);
+  std::vector<QStringList> rows;
+  qsizetype width = 0;
+  for (auto r = row.globalMatch(body); r.hasNext();) {
+    const QString rowHtml = r.next().captured(1);
+    QStringList cells;
+    for (auto c = cell.globalMatch(rowHtml); c.hasNext();) {
+      QString text = HtmlToPlainText(c.next().captured(1));
+      text.replace(u'\n', u' ');
+      text.replace(u'\t', u' ');
+      cells.append(text);
+    }
+    if (cells.isEmpty())
+      continue;
+    width = std::max(width, cells.size());
+    rows.push_back(cells);
+  }
+  if (rows.empty())
+    return {};
+  // Short rows are filled, so that the first row gives the table all its columns.
+  for (QStringList &cells : rows)
+    while (cells.size() < width)
+      cells.append(QString());
+  return GridContent(rows);
+}
+
+TNodePtr<TKnot> ClipboardTable(TTextorElement &target, const TClipboard &clipboard) {
+  TElementClassList accepted;
+  target.CollectAcceptedClasses(accepted);
+  if (std::find(accepted.begin(), accepted.end(), &TElement_Table::Class()) == accepted.end())
+    return {};
+  TNodePtr<TKnot> grid = GridContentFromHtml(clipboard.Html());
+  if (!grid)
+    grid = GridContentFromText(clipboard.Text());
+  if (!grid)
+    return {};
+  // The grid's rows go into a table knot inside a content knot of their own.
+  TNodePtr<TKnot> content = NewContentKnot();
+  content->WriteStr(QStringLiteral("FormatVersion"), FormatVersionText());
+  TKnot *table = content->AddChild(TElement_Table::Class().TypeName());
+  table->SetAddedOptions(koPositionalChildren);
+  while (TKnot *row = grid->FirstKnot())
+    row->SetOwner(table);
+  return content;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Registration
+
+namespace {
+
+TTableElements RegisterTableElements() {
+  ClassesImages();
+  FrameworkPalette();
+  SetClipboardContentReader(&ClipboardTable);
+  TTableElements r{};
+  r.LargeImages = SchemeLargeImages().AddStrip(QStringLiteral("diTableElementLargeImages"));
+  r.SmallImages = SchemeSmallImages().AddStrip(QStringLiteral("diTableElementSmallImages"));
+  TClassesGroups &groups = TClassesGroups::Instance();
+  groups.Register(cgInlineElements, TElement_Table::Class());
+  // The image unit makes the group of data elements; the table follows the image in it.
+  groups.Register(DataElements().DataGroup, TElement_Table::Class());
+  TPaletteGroup &insert = *FrameworkPalette().Insert;
+  const TPaletteItemOptions series = TPaletteItemOption::ChangesDocument | TPaletteItemOption::LargeImage;
+  r.InsertColumn = CreatePaletteItem(insert, series, r.LargeImages + tiInsertColumn, sidItemSeriesHint,
+                                     sidItemSeries, 20);
+  r.InsertRow = CreatePaletteItem(insert, series, r.LargeImages + tiInsertRow, sidItemSeriesHint, sidItemSeries, 10);
+  r.Table = CreatePaletteItem<TElementPaletteItem>(
+      insert, TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument | TPaletteItemOption::SingleOnly,
+      r.LargeImages + tiTable, sidItemTableHint, sidItemTable, TElement_Table::Class(), 110);
+  return r;
+}
+
+}  // namespace
+
+const TTableElements &TableElements() {
+  static const TTableElements registered = RegisterTableElements();
+  return registered;
+}

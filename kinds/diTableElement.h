@@ -1,0 +1,282 @@
+// Tables: an inline element of rich text holding a grid of cells, each cell a small rich text of its own.
+//
+// The grid is kept as a column count, a row count and the cells row by row (the cell at column c, row r is
+// cell c + r x columns, and so is its place among the table's visual children); the cell count is always
+// columns x rows, and a table without columns has no rows and the other way round.
+//
+// A table is filed as a knot "Table" holding one "Row" per row, each holding one "Cell" per column with the
+// cell's text content; a snapshot keeps the rows in a child knot "Floating" (the cells' identities go with
+// them). Reading takes the number of columns from the first row: a shorter row gets empty cells for the
+// rest, the surplus cells of a longer one are left unread (and so reported).
+//
+// Layout: each column is as wide as its widest cell and each row as tall as its tallest, with the theme's
+// spacings between them and 4 pixels of padding around; an empty table is 20 x 20. A table never grows
+// wider than the width its text gives it: when the cells would not fit, the columns share that width
+// (a column whose cells ask for less than an even share keeps what it asks for) and the cells wrap inside
+// their column. A cell's size change re-places the cells arithmetically; the other cells' text is not laid
+// out again unless their column's width changes.
+#pragma once
+
+#include "diElementOperations.h"
+#include "diPalette.h"
+#include "diTableInteractive.h"
+#include "diTextorElement.h"
+
+#include <QSize>
+
+#include <memory>
+#include <vector>
+
+class TCustomTableElement;
+
+// A cell: a textor element that takes its options, content set, palette and accepted classes from the text
+// holding the table, at least 30 pixels wide, with the padding of the "Container" skin and a single frame.
+class TTableCellElement : public TTextorElement {
+  QN_ELEMENT_CLASS(TTableCellElement)
+public:
+  TTableCellElement();
+
+  int Column() const { return FColumn; }
+  int Row() const { return FRow; }
+  // The size (and descent) the cell's text asked for at its last layout; the table places the cell in a
+  // rectangle at least this large.
+  QSize CachedSize() const { return FCachedSize; }
+  std::int32_t CachedDescent() const { return FCachedDescent; }
+  // The width the cell would take were it not wrapped: its widest paragraph's rows laid end to end, plus
+  // the padding.
+  std::int32_t NaturalWidth() const { return FNaturalWidth; }
+  TCustomTableElement *Table() const;
+
+  void GetPadding(QMargins &padding) override;
+  void GetMargins(QMargins &margins) override { margins = {}; }
+  void PaintBackground(TCustomSheetCanvas &canvas) override;
+  // A cell's text read as a tab-separated cell: its paragraphs joined by spaces, tabs as spaces.
+  QString GridText();
+  // After the base, a layout the table asked for while this cell was laying out runs now.
+  void ContentChanged() override;
+
+protected:
+  // Stores the size and tells the table when it changed; the table decides where the cell goes.
+  void ApplySize(std::int32_t descent, std::int32_t height, std::int32_t width) override;
+
+private:
+  friend class TCustomTableElement;
+  int FColumn = 0, FRow = 0;
+  QSize FCachedSize;
+  std::int32_t FCachedDescent = 0;
+  std::int32_t FNaturalWidth = 0;
+  bool FRelayoutPending = false;
+};
+
+// The half-open range [Low, High) of columns or rows (or of boundaries between them).
+struct TTableRange {
+  int Low = 0, High = 0;
+  bool Empty() const { return Low >= High; }
+  bool operator==(const TTableRange &) const = default;
+};
+
+class TCustomTableElement : public TVisualElement, public TInlineElementLink, private ITableInteractiveHost {
+  QN_ELEMENT_CLASS(TCustomTableElement)
+public:
+  TCustomTableElement();
+
+  int ColumnCount() const { return FColumnCount; }
+  int RowCount() const { return FRowCount; }
+  int Count(TTableOrientation orientation) const {
+    return orientation == TTableOrientation::Columns ? FColumnCount : FRowCount;
+  }
+  // The cell at (column, row), or null outside the grid.
+  TTableCellElement *Cell(int column, int row) const;
+  const std::vector<TTableCellElement *> &Cells() const { return FCells; }
+  // The width limit the cells of a column lay out with (the whole text width while the columns fit).
+  std::int32_t ColumnLimit(int column) const;
+
+  // The controller of the caret between columns or rows, which exists exactly while the table itself is
+  // the sheet's focused element; null otherwise.
+  TSchemeTableInteractive *Interactive() const { return FInteractive.get(); }
+  bool HasSelection() const { return FInteractive && FInteractive->HasSelection(); }
+  // The caret's orientation while focused, else columns.
+  TTableOrientation CurrentOrientation() const;
+  // What an edit selects when the update bracket closes (the caret goes to its high end).
+  void SetPendingSelection(const TTableRange &range);
+
+  // The update bracket: while open, no layout runs; when the outermost closes, a focused table takes the
+  // pending selection (or the caret goes to 0), the element is Changed and laid out once.
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+  using TUpdateLock = TPairScope<TCustomTableElement, &TCustomTableElement::BeginUpdate, &TCustomTableElement::EndUpdate>;
+
+  // Grid edits (inside the update bracket). RemoveRange frees the cells of those columns (rows); with no
+  // column (row) left, the table becomes empty. InsertContent reads the "Row" knots of `content` at
+  // boundary `index`: columns (or everything, into an empty table) take the cell count of the first row,
+  // rows add one row per "Row"; missing cells are empty and surplus ones are left unread. Answers the
+  // inserted range.
+  void RemoveRange(TTableOrientation orientation, TTableRange range);
+  TTableRange InsertContent(TSchemeLoader &filer, TKnot &content, TTableOrientation orientation, int index);
+  // Writes the rows of `range` (all columns of those rows, or those columns of all rows) as "Row" knots
+  // under `knot` (in a snapshot, under its child "Floating").
+  void SaveRange(TSchemeSaver &filer, TKnot &knot, TTableOrientation orientation, TTableRange range);
+
+  // Records the column or row edit in `orientation`: the range the source names (the selection, all
+  // columns or rows, or nothing) is removed and `content` (may be null) inserted at the caret (source
+  // Selection while focused) or at the end. The orientation is the caller's: a row inserted into a table
+  // that is not focused is a row, whatever a caret would say.
+  enum class TEditSource : std::uint8_t { Selection, Whole, None };
+  void EditGrid(TEditSource source, TTableOrientation orientation, const TKnot *content, TFilerMode mode,
+                TFilerOptions options, bool keepSelection);
+  // The column (row) insertion of the palette: one empty column (row) at the caret, or at the end while
+  // the table is not focused.
+  void InsertSeries(TTableOrientation orientation);
+  // The cells' plain text as a grid: cells of a row separated by TAB, rows by CR LF; `range` restricts it
+  // to those columns (rows) of the orientation.
+  QString GridText(TTableOrientation orientation, TTableRange range);
+  QString GridText() { return GridText(TTableOrientation::Columns, {0, FColumnCount}); }
+  // The grid as an HTML <table> of the cells' text.
+  QString GridHtml(TTableOrientation orientation, TTableRange range);
+
+  // Lays the cells out (see the contract at the top of the file); skipped off a sheet, while hidden or
+  // inside the update bracket.
+  void Layout();
+  // A cell's text asked for another size.
+  void CellSizeChanged(TTableCellElement &cell);
+
+  // Overrides.
+  bool IsFilled() override { return FColumnCount > 0 || FRowCount > 0; }
+  // A new element (seNewElement) that is still empty becomes 3 rows of 4 empty cells.
+  void SchemeEvent(TNotifyArg p) override;
+  // The grid (GridText) ended by a line break, which makes a text set it on lines of its own. Cells are
+  // separated by TAB, so that the text reads back as a table. An empty table has no text.
+  void GetText(QString &builder) override;
+  void GetReadableText(QString &builder) override;
+  void Load(TSchemeLoader &filer, TKnot &knot) override;
+  void Save(TSchemeSaver &filer, TKnot &knot) override;
+  bool ShouldFilePart(TSchemeFiler &filer, TElement *part) override;
+  void GetPadding(QMargins &padding) override { padding = QMargins(4, 4, 4, 4); }
+  void GetAvailableSize(TVisualElement *child, QSize &size) override;
+  void Realign(const TRealignOptions &options) override;
+  void VisibleChanged() override;
+  void Activate() override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  void GetPaletteItems(TPaletteItemList &list) override;
+  bool CanCopy() override { return HasSelection(); }
+  bool CanCopyText() override { return HasSelection(); }
+  bool CanDelete() override { return HasSelection() && !IsReadOnly(); }
+  void Delete() override;
+  void Copy() override;
+  void CopyText() override;
+  bool Paste() override;
+  void PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
+  void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
+  void FocusChanged() override;
+  void GetCaret(int &kind, QRect &rect) override;
+  void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
+  void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                 bool doubleClick) override;
+  void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) override;
+  void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) override;
+  void CancelMode() override;
+  void SelectAll() override;
+  int GetCursor(const QPoint &point) override;
+  void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
+                const QPoint *point) override;
+  bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
+                       TVisualElement *&next, bool forward) override;
+
+  // The boundary at `point` (table coordinates) between columns or rows: exact, only a point in a gap (or
+  // the padding before the first, or after the last while inside the table) answers, else -1; nearest,
+  // a point inside a column answers the closer of its two boundaries, and points beyond the table clamp.
+  int BoundaryAt(const QPoint &point, TTableOrientation orientation, bool nearest) const;
+
+protected:
+  void Freeing() override;
+  virtual const TElementClass &CellClass() { return TTableCellElement::Class(); }
+
+private:
+  // The host side of the controller.
+  bool CanEdit() override { return !IsReadOnly(); }
+  TVisualElement *CellAt(int column, int row) override;
+  int IndexCount(TTableOrientation orientation) override { return Count(orientation); }
+  int BoundaryAtPoint(const QPoint &point, TTableOrientation orientation, bool nearest) override {
+    return BoundaryAt(point, orientation, nearest);
+  }
+  void CaretChanged(bool moved) override;
+  void SelectionChanged() override;
+  void MouseModeChanged() override;
+  void CursorChanged() override;
+  void OrientationChanged() override { SelectionChanged(); }
+  void DeleteRequested() override { Delete(); }
+
+  // Numbers the cells after the grid changed.
+  void Reindex();
+  // Computes the columns' width limits from the cells' natural widths and the room; the cells of a column
+  // whose limit changed lay out again.
+  void UpdateColumnLimits();
+  // The left edge of column `column` (at ColumnCount: the right edge of the last, plus the spacing).
+  std::int32_t ColumnLeft(int column) const;
+  std::int32_t RowTop(int row) const;
+  QRect SelectionBand() const;
+
+  int FColumnCount = 0, FRowCount = 0;
+  std::vector<TTableCellElement *> FCells;  // parts of the table, row by row
+  std::vector<std::int32_t> FColumnLimits;
+  // The placed grid: column lefts and widths, row tops and heights (as of the last layout).
+  std::vector<std::int32_t> FColumnLefts, FColumnWidths, FRowTops, FRowHeights;
+  int FUpdateCount = 0;
+  bool FLayingOut = false;
+  bool FApplyingLimits = false;
+  bool FPendingSet = false;
+  TTableRange FPending;
+  std::unique_ptr<TSchemeTableInteractive> FInteractive;
+};
+
+// The table kind of this program: it can be disabled.
+class TElement_Table : public TCustomTableElement {
+  QN_ELEMENT_CLASS(TElement_Table)
+public:
+  TElement_Table();
+};
+
+// Removes and/or inserts columns or rows of a table; undo puts back what was removed with the same
+// identities, and redo re-creates what was inserted with the identities of the first run.
+class TTableEditOperation : public TElementOperation {
+public:
+  explicit TTableEditOperation(TCustomTableElement *table) : TElementOperation(table, true) {}
+
+  TTableOrientation Orientation = TTableOrientation::Columns;
+  TTableRange Range;
+  int InsertIndex = 0;
+  TNodePtr<TKnot> InsertContent;
+  TFilerMode InsertMode = fmDocument;
+  TFilerOptions InsertOptions;
+  bool KeepSelection = false;
+  TNodePtr<TKnot> RemovedContent;
+  TTableRange InsertedRange;
+
+protected:
+  void DoOnElement(TElement *element) override;
+  void UndoOnElement(TElement *element) override;
+};
+
+// Cells of the strip "diTableElementLargeImages".
+enum TTableElementImage { tiInsertColumn = 0, tiInsertRow = 1, tiTable = 2 };
+
+// What the unit registers at start-up: the strips "diTableElementLargeImages" (32-pixel list) and
+// "diTableElementSmallImages" (16-pixel list); the table in the inline elements group and in the group of
+// data elements (after the image), which the document root accepts; the commands insert column and insert row ("Series")
+// and the element command "Table" in the "Insert" group.
+struct TTableElements {
+  int LargeImages;
+  int SmallImages;
+  TSchemePaletteItem *InsertColumn, *InsertRow;
+  TElementPaletteItem *Table;
+};
+const TTableElements &TableElements();
+
+// Reads clipboard text or HTML as a grid for a new table: a tab-separated block of two or more lines with
+// the same number of tabs (at least one), or the first <table> of an HTML text (cell text only). Answers a
+// "LoomContent" knot of "Row"/"Cell" knots (each cell holding its text's content knots), or null.
+TNodePtr<TKnot> GridContentFromText(const QString &text);
+TNodePtr<TKnot> GridContentFromHtml(const QString &html);
+// What a text that accepts tables pastes from a clipboard holding such a grid (HTML first): content
+// holding one table of those cells; null otherwise. Installed as the textor's clipboard content reader.
+TNodePtr<TKnot> ClipboardTable(TTextorElement &target, const TClipboard &clipboard);
