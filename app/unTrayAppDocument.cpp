@@ -169,7 +169,7 @@ void TTrayAppDocument::FocusFirst(TVisualElement &root) {
     first->FocusIfNotFocused();
 }
 
-void TTrayAppDocument::Open(const QSize &sheetSize) {
+void TTrayAppDocument::Open(const QSize &sheetSize, const std::optional<QString> &viewAnchor) {
   TWaitCursor wait;
   const TDataFiles files = FFiles();
   RemoveStaleTemporaries(files.Data);
@@ -203,6 +203,8 @@ void TTrayAppDocument::Open(const QSize &sheetSize) {
   FSheet = std::make_unique<TSheet>(FSheetSettings);
   if (sheetSize.isValid())
     FSheet->SetLimits(sheetSize.width(), sheetSize.height());
+  if (sheetSize.isValid() && viewAnchor)
+    FSchemes.Root().SetLayoutFocus(*viewAnchor, sheetSize.height());
   FSchemes.Root().SetVisualParent(FSheet->RootElement());
   FocusFirst(FSchemes.Root());
 #ifdef __GLIBC__

@@ -592,6 +592,10 @@ void TSheet::SaveSession(TKnot &knot) {
   }
   knot.WriteInt(QStringLiteral("ScreenPosX"), FScreenPos.x());
   knot.WriteInt(QStringLiteral("ScreenPosY"), FScreenPos.y());
+  TVisualElement *document = DocumentRoot();
+  const QString anchor = document ? document->ViewAnchor(FScreenPos.y()) : QString();
+  if (!anchor.isEmpty() || knot.HasParam(u"ViewAnchor"))
+    knot.WriteStr(QStringLiteral("ViewAnchor"), anchor);
 }
 
 void TSheet::LoadSession(TKnot &knot) {
@@ -610,7 +614,10 @@ void TSheet::LoadSession(TKnot &knot) {
         element->IsVisible() && element->GetClass().ClassName() == type)
       element->SetFocus({.Horizontal = true}, data, nullptr, nullptr);
   }
-  SetScreenPos(knot.ReadInt(QStringLiteral("ScreenPosX"), 0), knot.ReadInt(QStringLiteral("ScreenPosY"), 0));
+  // The row that stood at the top, where the document can find it: its rows above may be estimates yet.
+  const std::optional<int> anchored = document->ViewAnchorY(knot.ReadStr(QStringLiteral("ViewAnchor")));
+  SetScreenPos(knot.ReadInt(QStringLiteral("ScreenPosX"), 0),
+               anchored ? *anchored : knot.ReadInt(QStringLiteral("ScreenPosY"), 0));
 }
 
 void TSheet::PlaySound(const QString &resourceName) {
