@@ -126,7 +126,8 @@ public:
     int Height = 0;
   };
   static constexpr int kDeferredLayoutMinimum = 1000;
-  void SetLayoutFocus(const TLayoutFocus &focus) { FLayoutFocus = focus; }
+  // None: the next whole-text layout lays out everything.
+  void SetLayoutFocus(const std::optional<TLayoutFocus> &focus) { FLayoutFocus = focus; }
   // How many paragraphs hold estimated rows.
   std::int32_t EstimatedCount() const { return FEstimatedCount; }
   // Lays out up to `count` estimated paragraphs: from the layout focus down to the end, then from the top.

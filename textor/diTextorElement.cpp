@@ -556,9 +556,9 @@ void TTextorElement::AfterLayout() {
 
 namespace {
 // Paragraphs laid out per slice: about a millisecond of work, so that a key waits no longer for a slice.
-constexpr int kSliceParagraphs = 96;
+constexpr int kSliceParagraphs = 192;
 // Slices between two updates of the element's size (and with it the scroll bars and a repaint).
-constexpr int kSlicesPerResize = 64;
+constexpr int kSlicesPerResize = 32;
 
 // "index,offset" of ViewAnchor; none when malformed.
 std::optional<std::pair<std::int32_t, int>> ParseAnchor(const QString &anchor) {
@@ -578,7 +578,7 @@ void TTextorElement::SetLayoutFocus(const QString &anchor, int viewHeight) {
   const auto parsed = ParseAnchor(anchor);
   const std::int32_t index = parsed ? parsed->first : 0;
   const int offset = parsed ? std::max(0, parsed->second) : 0;
-  FTextor->SetLayoutFocus({.Paragraph = index, .Height = offset + std::max(0, viewHeight)});
+  FTextor->SetLayoutFocus(TTextor::TLayoutFocus{.Paragraph = index, .Height = offset + std::max(0, viewHeight)});
 }
 
 bool TTextorElement::LayOutSlice() {
@@ -631,6 +631,15 @@ std::optional<int> TTextorElement::ViewAnchorY(const QString &anchor) {
 }
 
 void TTextorElement::Realign(const TRealignOptions &options) {
+  // While the first layout of a long text is still going on between events, a layout of the whole text
+  // (a new width, a new theme) goes on the same way from the row at the top of the view, which stays there.
+  std::optional<QString> viewTop;
+  if (Sheet() && FTextor->EstimatedCount() > 0 && !FCreationLock) {
+    viewTop = ViewAnchor(Sheet()->ScreenPos().y());
+    SetLayoutFocus(*viewTop, Sheet()->LimitHeight() > 0 && Sheet()->LimitHeight() < TSheet::NoLimit
+                                 ? Sheet()->LimitHeight()
+                                 : 0);
+  }
   {
     const TTextor::TLayoutLock lock(*FTextor);
     TCustomDropDownElement::Realign(options);
@@ -660,6 +669,12 @@ void TTextorElement::Realign(const TRealignOptions &options) {
     FTextor->BeginLayoutLock();
   }
   UpdateSize();
+  if (viewTop) {
+    // A focus the realign did not spend (no layout of the whole text) is not kept for a later one.
+    FTextor->SetLayoutFocus(std::nullopt);
+    if (const std::optional<int> y = Sheet() ? ViewAnchorY(*viewTop) : std::nullopt)
+      Sheet()->SetScreenPos(Sheet()->ScreenPos().x(), *y);
+  }
 }
 
 void TTextorElement::ChildBoundsChanged(TVisualElement *child, const QRect &oldRect, std::int32_t oldDescent) {

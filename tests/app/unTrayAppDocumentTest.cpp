@@ -785,6 +785,12 @@ TEST_F(Holder, ALongNoteOpensAtTheStoredRowLaysOutTheRestBetweenEventsAndKeepsTh
   // Saving needs no layout.
   ASSERT_TRUE(FDocument->SaveByUser());
   EXPECT_EQ(ReadFileBytes(FFiles.Data).count("<Br"), kParagraphs - 1);
+  // A new width meanwhile (the window shown a little narrower) is laid out the same way, from the same row.
+  for (const int width : {view.width() - 20, view.width()}) {
+    FDocument->Sheet().SetLimits(width, view.height());
+    EXPECT_GT(textor.EstimatedCount(), kParagraphs / 2) << width;
+    EXPECT_EQ(topRow(), QStringLiteral("%1,7").arg(kMiddle)) << width;
+  }
   // Between events the rest is laid out a slice at a time; the row at the top stays there.
   int slices = 0;
   while (textor.EstimatedCount() > kParagraphs / 4) {

@@ -1085,7 +1085,7 @@ struct DeferredLayoutTest : TextorTest {
   }
   // A whole-text layout deferred around paragraph `focus`.
   void Defer(int focus, int height) {
-    T.SetLayoutFocus({.Paragraph = focus, .Height = height});
+    T.SetLayoutFocus(TTextor::TLayoutFocus{.Paragraph = focus, .Height = height});
     T.InvalidateAllLayouts();
   }
   std::vector<std::tuple<TTextCoordinateRange, int, int, int, int>> Whole;
@@ -1152,7 +1152,7 @@ TEST_F(DeferredLayoutTest, ShortTextsAndLayoutsWithoutFocusAreWhole) {
   TTestTextor small;
   small.Width = 120;
   small.SetText(QStringLiteral("a\r\nb\r\nc"));
-  small.SetLayoutFocus({.Paragraph = 1, .Height = 1});
+  small.SetLayoutFocus(TTextor::TLayoutFocus{.Paragraph = 1, .Height = 1});
   small.InvalidateAllLayouts();
   EXPECT_EQ(small.EstimatedCount(), 0);
 }
