@@ -546,7 +546,27 @@ void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags
     return;
   if (!FActive)
     flags |= TPaintFlag::Inactive;
-  {
+  if (deviceContext && deviceContext->device() && deviceContext->device()->devicePixelRatio() > 1) {
+    // A screen of more than one device pixel per sheet pixel: drawn through the window's painter, so that
+    // text, carets and selections take the device's pixels while the layout stays in sheet pixels (an
+    // off-screen picture at sheet pixels would be scaled up, blurred).
+    {
+      const TCustomSheetCanvas::TVectorPaintScope paint(*FCanvas, *deviceContext, rect);
+      FRoot->PaintElement(*FCanvas, flags);
+    }
+    // The canvas draws no focus frames on such a painter (paper shows none): the caret frames come here,
+    // dotted in the text colour, the dots where x + y is even as in the buffer.
+    if (!(flags & TPaintFlag::NoCaret) && (FCaretKind == ckFrame || FCaretKind == ckDoubleFrame)) {
+      const TPainterStateScope state(*deviceContext);
+      deviceContext->setClipRect(rect, Qt::IntersectClip);
+      QRect frame = FCaretRect;
+      for (int i = 0; i < (FCaretKind == ckFrame ? 1 : 2) && !frame.isEmpty(); ++i, frame.adjust(1, 1, -1, -1))
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+          for (int x = frame.left(); x <= frame.right(); ++x)
+            if ((y == frame.top() || y == frame.bottom() || x == frame.left() || x == frame.right()) && ((x + y) & 1) == 0)
+              deviceContext->fillRect(QRect(x, y, 1, 1), Qt::black);
+    }
+  } else {
     TCustomSheetCanvas::TPaintScope paint(*FCanvas, rect, deviceContext);
     FRoot->PaintElement(*FCanvas, flags);
     if (!(flags & TPaintFlag::NoCaret)) {
