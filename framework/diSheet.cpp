@@ -559,12 +559,23 @@ void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags
     if (!(flags & TPaintFlag::NoCaret) && (FCaretKind == ckFrame || FCaretKind == ckDoubleFrame)) {
       const TPainterStateScope state(*deviceContext);
       deviceContext->setClipRect(rect, Qt::IntersectClip);
+      const auto dot = [&](int x, int y) {
+        if (((x + y) & 1) == 0)
+          deviceContext->fillRect(QRect(x, y, 1, 1), Qt::black);
+      };
       QRect frame = FCaretRect;
-      for (int i = 0; i < (FCaretKind == ckFrame ? 1 : 2) && !frame.isEmpty(); ++i, frame.adjust(1, 1, -1, -1))
-        for (int y = frame.top(); y <= frame.bottom(); ++y)
-          for (int x = frame.left(); x <= frame.right(); ++x)
-            if ((y == frame.top() || y == frame.bottom() || x == frame.left() || x == frame.right()) && ((x + y) & 1) == 0)
-              deviceContext->fillRect(QRect(x, y, 1, 1), Qt::black);
+      for (int i = 0; i < (FCaretKind == ckFrame ? 1 : 2) && !frame.isEmpty(); ++i, frame.adjust(1, 1, -1, -1)) {
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+          dot(x, frame.top());
+          if (frame.bottom() != frame.top())
+            dot(x, frame.bottom());
+        }
+        for (int y = frame.top() + 1; y < frame.bottom(); ++y) {
+          dot(frame.left(), y);
+          if (frame.right() != frame.left())
+            dot(frame.right(), y);
+        }
+      }
     }
   } else {
     TCustomSheetCanvas::TPaintScope paint(*FCanvas, rect, deviceContext);
