@@ -123,7 +123,18 @@ void TMainForm::FormCreate() {
 
   FDocument = CreateDocument();
   if (FDocument) {
-    FDocument->Open(SheetSizeWhenShown());
+    // The rows the view shows first are laid out at once, the rest of a long document between events: from
+    // the row the last session named, or the start. A session from before such names scrolled by y only,
+    // which needs every row above laid out.
+    std::optional<QString> anchor = QString();
+    if (TKnot *place = FPlace->PlaceKnot()) {
+      TKnot *sheetData = place->FindChild(QStringLiteral("SheetData"));
+      if (sheetData && sheetData->FindParam(u"ViewAnchor"))
+        anchor = sheetData->ReadStr(u"ViewAnchor");
+      else if (sheetData && sheetData->ReadInt(u"ScreenPosY", 0) != 0)
+        anchor = std::nullopt;
+    }
+    FDocument->Open(SheetSizeWhenShown(), anchor);
     FEditForm->Connect(&FDocument->Scheme(), &FDocument->Sheet(), &FDocument->LogSheet(), &FDocument->LogScheme());
     FDocument->SetStateHandler([this] { UpdateSaveState(); });
     // The focus and scroll position of the document's sheet, as the last save left them.

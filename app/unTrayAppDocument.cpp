@@ -174,7 +174,7 @@ void TTrayAppDocument::FocusFirst(TVisualElement &root) {
     first->FocusIfNotFocused();
 }
 
-void TTrayAppDocument::Open(const QSize &sheetSize) {
+void TTrayAppDocument::Open(const QSize &sheetSize, const std::optional<QString> &viewAnchor) {
   TWaitCursor wait;
   const TDataFiles files = FFiles();
   RemoveStaleTemporaries(files.Data);
@@ -208,6 +208,8 @@ void TTrayAppDocument::Open(const QSize &sheetSize) {
   FSheet = std::make_unique<TSheet>(FSheetSettings);
   if (sheetSize.isValid())
     FSheet->SetLimits(sheetSize.width(), sheetSize.height());
+  if (sheetSize.isValid() && viewAnchor)
+    FSchemes.Root().SetLayoutFocus(*viewAnchor, sheetSize.height());
   FSchemes.Root().SetVisualParent(FSheet->RootElement());
   // A first start: no data file yet (nor a recovery file), so the document starts as the welcome content.
   // It is no change of the person's: the data file is written with their first change.

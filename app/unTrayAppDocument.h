@@ -77,7 +77,9 @@ public:
   // log) and counts as a change; a data file with other names (hard links) is noted in the log.
   // `sheetSize`, when valid, is the size the document's sheet will be shown at: the document is laid out
   // for it at once (a long one would otherwise be laid out twice, without a limit and then for the window).
-  void Open(const QSize &sheetSize = QSize());
+  // With `viewAnchor` as well (the sheet's ViewAnchor of the last session; empty: the text's start), only
+  // what the view shows from there is laid out at once and the rest of a long document between events.
+  void Open(const QSize &sheetSize = QSize(), const std::optional<QString> &viewAnchor = std::nullopt);
   // The content Open gives the document when there is no data file yet (nor a recovery file): the welcome
   // note. Set before Open; it adds no undo step and counts as no change.
   void SetFirstStartContent(std::function<TNodePtr<TKnot>()> content) { FFirstStartContent = std::move(content); }

@@ -1,12 +1,16 @@
 // quillnote-bench paint: repainting parts of a sheet whose document is a root panel of rows of 100 panels
 // of 40 x 20 at explicit positions, each drawing the tinted "Element" skin, into the off-screen buffer
 // (no copy to a window). A small rectangle should cost the same whatever the document's size; a full
-// window-sized repaint of the large document should stay well under a frame.
+// window-sized repaint of the large document should stay well under a frame, and onto a window picture of
+// device pixel ratio 2 within twice the time of ratio 1.
 #include "benchSupport.h"
 
 #include "diSheet.h"
 #include "diSheetSettings.h"
 #include "testKinds.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 #include <memory>
@@ -61,6 +65,20 @@ int RunPaint(const QStringList &) {
              smallTime);
   PrintFigure(QStringLiteral("paint full 1280 x 800 repaint of 100,000 panels (goal < 8 ms)"), full * 1000,
               QStringLiteral("ms"));
+  // Onto a window's picture, as a window's repaint goes: at one device pixel per sheet pixel (painted in
+  // place) and at two (a dense screen: drawn through the painter at the device's pixels).
+  const auto onto = [&](qreal ratio) {
+    QImage picture(QSize(1280, 800) * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    return MedianSeconds("paint 1280 x 800 onto a window picture", [&] {
+      QPainter painter(&picture);
+      painter.translate(-window.topLeft());
+      large.Sheet.Paint(&painter, window, {});
+    });
+  };
+  const double ratio1 = onto(1), ratio2 = onto(2);
+  PrintRatio(QStringLiteral("paint full 1280 x 800 onto a window picture, device pixel ratio 2 vs 1 (goal <= 2)"),
+             ratio2, ratio1);
   return 0;
 }
 

@@ -566,7 +566,38 @@ void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags
     return;
   if (!FActive)
     flags |= TPaintFlag::Inactive;
-  {
+  if (deviceContext && deviceContext->device() && deviceContext->device()->devicePixelRatio() > 1) {
+    // A screen of more than one device pixel per sheet pixel: drawn through the window's painter, so that
+    // text, carets and selections take the device's pixels while the layout stays in sheet pixels (an
+    // off-screen picture at sheet pixels would be scaled up, blurred).
+    {
+      const TCustomSheetCanvas::TVectorPaintScope paint(*FCanvas, *deviceContext, rect);
+      FRoot->PaintElement(*FCanvas, flags);
+    }
+    // The canvas draws no focus frames on such a painter (paper shows none): the caret frames come here,
+    // dotted in the text colour, the dots where x + y is even as in the buffer.
+    if (!(flags & TPaintFlag::NoCaret) && (FCaretKind == ckFrame || FCaretKind == ckDoubleFrame)) {
+      const TPainterStateScope state(*deviceContext);
+      deviceContext->setClipRect(rect, Qt::IntersectClip);
+      const auto dot = [&](int x, int y) {
+        if (((x + y) & 1) == 0)
+          deviceContext->fillRect(QRect(x, y, 1, 1), Qt::black);
+      };
+      QRect frame = FCaretRect;
+      for (int i = 0; i < (FCaretKind == ckFrame ? 1 : 2) && !frame.isEmpty(); ++i, frame.adjust(1, 1, -1, -1)) {
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+          dot(x, frame.top());
+          if (frame.bottom() != frame.top())
+            dot(x, frame.bottom());
+        }
+        for (int y = frame.top() + 1; y < frame.bottom(); ++y) {
+          dot(frame.left(), y);
+          if (frame.right() != frame.left())
+            dot(frame.right(), y);
+        }
+      }
+    }
+  } else {
     TCustomSheetCanvas::TPaintScope paint(*FCanvas, rect, deviceContext);
     FRoot->PaintElement(*FCanvas, flags);
     if (!(flags & TPaintFlag::NoCaret)) {
@@ -612,6 +643,10 @@ void TSheet::SaveSession(TKnot &knot) {
   }
   knot.WriteInt(QStringLiteral("ScreenPosX"), FScreenPos.x());
   knot.WriteInt(QStringLiteral("ScreenPosY"), FScreenPos.y());
+  TVisualElement *document = DocumentRoot();
+  const QString anchor = document ? document->ViewAnchor(FScreenPos.y()) : QString();
+  if (!anchor.isEmpty() || knot.HasParam(u"ViewAnchor"))
+    knot.WriteStr(QStringLiteral("ViewAnchor"), anchor);
 }
 
 void TSheet::LoadSession(TKnot &knot) {
@@ -630,7 +665,10 @@ void TSheet::LoadSession(TKnot &knot) {
         element->IsVisible() && element->GetClass().ClassName() == type)
       element->SetFocus({.Horizontal = true}, data, nullptr, nullptr);
   }
-  SetScreenPos(knot.ReadInt(QStringLiteral("ScreenPosX"), 0), knot.ReadInt(QStringLiteral("ScreenPosY"), 0));
+  // The row that stood at the top, where the document can find it: its rows above may be estimates yet.
+  const std::optional<int> anchored = document->ViewAnchorY(knot.ReadStr(QStringLiteral("ViewAnchor")));
+  SetScreenPos(knot.ReadInt(QStringLiteral("ScreenPosX"), 0),
+               anchored ? *anchored : knot.ReadInt(QStringLiteral("ScreenPosY"), 0));
 }
 
 void TSheet::OpenDropDown(std::unique_ptr<TDropDownList> list) {

@@ -232,7 +232,9 @@ public:
   // Paints `rect` (sheet coordinates) through the canvas and copies it to `deviceContext` (null copies
   // nothing) at the rect's place: the root element, the caret frame unless NoCaret, then the focused
   // element's overlay unless NoOverlay. Adds Inactive while the sheet is not active. A window's painter
-  // over its raster image is painted in place, without the copy (TCustomSheetCanvas::BeginPaint).
+  // over its raster image is painted in place, without the copy (TCustomSheetCanvas::BeginPaint). A device
+  // of more than one pixel per sheet pixel (a dense screen) is drawn on through its painter instead
+  // (TCustomSheetCanvas::BeginVectorPaint), so that text, carets and selections are as sharp as its own.
   void Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags);
   // Paints `rect` (sheet coordinates) onto `painter` as drawing (text as text, pictures as images; a
   // printer's or a PDF's painter), through the painter's transform from sheet coordinates, clipped to the

@@ -414,6 +414,11 @@ public:
   virtual void CollectUnbreakable(std::vector<std::pair<std::int32_t, std::int32_t>> &spans);
   // A text from which SetFocus can restore the exact focus place.
   virtual void GetFocusData(QString &text) { text.clear(); }
+  // The sheet row at `sheetY` named so that ViewAnchorY finds it again after the document is loaded anew,
+  // for an element whose rows above may not be laid out then (only estimated); empty when the y will do.
+  virtual QString ViewAnchor(int sheetY) { return {}; }
+  // The sheet y of a row named by ViewAnchor, as the rows now stand; none when the element cannot tell.
+  virtual std::optional<int> ViewAnchorY(const QString &anchor) { return std::nullopt; }
   virtual void SelectAll() {}
   // The sheet focuses this element. Kinds place their caret from the focus data, the point (a press,
   // own coordinates), the child the focus leaves or, with none of these, the direction.

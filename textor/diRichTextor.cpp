@@ -226,6 +226,8 @@ TPortion *TElementPortion::CreateAfter() { return new TElementPortion(*Paragraph
 TParagraph::TParagraph(TTextor &textor, TParagraph *before) : FTextor(&textor) {}
 
 TParagraph::~TParagraph() {
+  if (FEstimated)
+    --FTextor->FEstimatedCount;
   TPortionList::RemoveAndFreeAll(FFirstPortion, FLastPortion, [](TPortion *p) { delete p; });
 }
 
@@ -294,7 +296,7 @@ void TParagraph::KeepOffset(const TPortion *portion, std::int32_t offset) {
 }
 
 bool TParagraph::TracksChanges() const {
-  return !FRows.empty() && (FLayoutValid || (FChangeKnown && FChangeCount < kTrackedChanges));
+  return !FRows.empty() && !FEstimated && (FLayoutValid || (FChangeKnown && FChangeCount < kTrackedChanges));
 }
 
 void TParagraph::InvalidateLayoutAt(std::int32_t at, std::int32_t removed, std::int32_t inserted) {
@@ -603,11 +605,53 @@ void TParagraph::PlaceElements(std::size_t from, std::size_t to, const QRect &pa
 
 void TParagraph::Layout(int width, const QRect &padding) {
   Settle();
+  if (FEstimated) {
+    FEstimated = false;
+    --FTextor->FEstimatedCount;
+  }
   FRows.clear();
   FLayoutWidth = width;
   FLayoutPadding = padding;
   Wrap(FRows, true, FFirstPortion, 0, 0, FPrevious ? FPrevious->Bottom() : 0, {});
   PlaceElements(0, FRows.size(), padding);
+  FLayoutValid = FPositionValid = true;
+  FChangeKnown = false;
+}
+
+int TParagraph::EstimatedHeight(int width) const {
+  const TTextAttributes &t = TextAttributes();
+  const qint64 textWidth = qint64(TotalLength()) * std::max(1, t.TabWidth() / 8);
+  qint64 rows = 1;
+  if (width > 0) {
+    const TParagraphAttributes &pa = ParagraphAttributes();
+    const int available = std::max(1, width - pa.LeftIndent(t) - pa.RightIndent());
+    rows = std::clamp<qint64>((textWidth + available - 1) / available, 1, 1 << 16);
+  }
+  return int(rows) * (t.Ascent() + t.Descent());
+}
+
+void TParagraph::Estimate(int width, const QRect &padding) {
+  Settle();
+  if (!FEstimated) {
+    FEstimated = true;
+    ++FTextor->FEstimatedCount;
+  }
+  FLayoutWidth = width;
+  FLayoutPadding = padding;
+  const TTextAttributes &t = TextAttributes();
+  TRow row;
+  row.Start = Start();
+  row.End = End();
+  row.Descent = t.Descent();
+  row.Ascent = EstimatedHeight(width) - row.Descent;
+  row.Bottom = (FPrevious ? FPrevious->Bottom() : 0) + row.Height();
+  const qint64 textWidth = qint64(TotalLength()) * std::max(1, t.TabWidth() / 8);
+  row.Width = int(std::min<qint64>(textWidth, width > 0 ? width : INT32_MAX / 2));
+  FRows.assign(1, row);
+  // Inside the paragraph's own band, so that nothing of theirs stands where laid-out text is.
+  for (TPortion *q = FFirstPortion; q; q = q->Next())
+    if (q->Kind() == TPortionKind::Element)
+      static_cast<TElementPortion *>(q)->PlaceInRow(RowLeft(0), row.Baseline(), padding);
   FLayoutValid = FPositionValid = true;
   FChangeKnown = false;
 }

@@ -308,6 +308,10 @@ public:
 
   bool LayoutValid() const { return FLayoutValid; }
   bool PositionValid() const { return FPositionValid; }
+  // The rows stand in for a layout not made yet (TTextor's deferred layout of a long text): one row over the
+  // whole paragraph whose height is guessed from the character count. Valid as a place in the stack of
+  // paragraphs, not as rows to draw, hit or measure: the textor lays such a paragraph out before those.
+  bool Estimated() const { return FEstimated; }
   // The rows no longer reflect the portions and the next layout wraps the whole paragraph; the textor
   // hears that its content changed.
   void InvalidateLayout();
@@ -366,6 +370,12 @@ private:
             int y, const std::function<bool(std::int32_t)> &meet);
   // Places the inline elements of rows [from, to).
   void PlaceElements(std::size_t from, std::size_t to, const QRect &padding);
+  // The height a layout at `width` is guessed to give, from the character count and the average character
+  // width of the text attributes; no text is measured.
+  int EstimatedHeight(int width) const;
+  // Gives the paragraph the estimated rows (see Estimated) below the previous paragraph, its inline elements
+  // at the row's start; the layout and the position become valid.
+  void Estimate(int width, const QRect &padding);
 
   TTextor *FTextor;
   // The paragraph's index in its textor, true while the textor's paragraph list is (TTextor::Paragraphs).
@@ -387,6 +397,8 @@ private:
   int FLayoutWidth = 0;
   QRect FLayoutPadding;
   bool FLayoutValid = false, FPositionValid = false;
+  // Counted in the textor's FEstimatedCount while set.
+  bool FEstimated = false;
   // The characters changed since the last layout, when known: in current offsets, [FChangeFrom,
   // FChangeTo) may differ from before, the characters from FChangeTo on are those that stood
   // FChangeDelta earlier, and those before FChangeFrom are unchanged.

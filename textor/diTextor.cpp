@@ -687,7 +687,7 @@ void TTextor::ForEachDirtyParagraph(const std::function<void(TParagraph &)> &f) 
     f(*p);
 }
 
-void TTextor::LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum) {
+void TTextor::LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum, bool estimate) {
   p->Settle();
   if (!p->LayoutValid() || !p->PositionValid()) {
     int old;
@@ -697,7 +697,10 @@ void TTextor::LayOutOrShift(TParagraph *p, int width, const QRect &padding, int 
     } else {
       old = p->Previous() ? p->Previous()->Bottom() : 0;
     }
-    p->EnsureLayout(width, padding);
+    if (estimate && !p->LayoutValid())
+      p->Estimate(width, padding);
+    else
+      p->EnsureLayout(width, padding);
     RightEdgeChanged(p);
     sum += p->Bottom() - old;
   } else if (sum != 0) {
@@ -737,7 +740,36 @@ void TTextor::SettleAll() {
   FShiftsPending = false;
 }
 
+void TTextor::PlanLayout() {
+  if (FPlanned)
+    return;
+  FPlanned = true;
+  FPlannedExact.reset();
+  if (!FAllDirty || !FLayoutFocus)
+    return;
+  const TLayoutFocus focus = *FLayoutFocus;
+  FLayoutFocus.reset();
+  const std::vector<TParagraph *> &paragraphs = Paragraphs();
+  const auto count = std::int32_t(paragraphs.size());
+  if (count < kDeferredLayoutMinimum)
+    return;
+  const int width = LayoutWidth();
+  const std::int32_t first = std::clamp<std::int32_t>(focus.Paragraph, 0, count - 1);
+  std::int32_t last = first;
+  for (int height = paragraphs[std::size_t(first)]->EstimatedHeight(width); height < focus.Height && last + 1 < count;)
+    height += paragraphs[std::size_t(++last)]->EstimatedHeight(width);
+  FPlannedExact = std::make_pair(first, last);
+  FEstimateCursor = std::size_t(last) + 1;
+}
+
+bool TTextor::WillEstimate(const TParagraph &p) const {
+  return FPlannedExact && !p.LayoutValid() && &p != FFirstParagraph && &p != FLastParagraph &&
+         (p.FIndex < FPlannedExact->first || p.FIndex > FPlannedExact->second);
+}
+
 void TTextor::DoLayout(bool) {
+  PlanLayout();
+  FPlanned = false;
   FListEdits = 0;
   const int width = LayoutWidth();
   const QRect padding = Padding();
@@ -748,10 +780,12 @@ void TTextor::DoLayout(bool) {
     ClearDirty();
     int sum = 0;
     for (TParagraph *p = FFirstParagraph; p; p = p->Next())
-      LayOutOrShift(p, width, padding, sum);
+      LayOutOrShift(p, width, padding, sum, WillEstimate(*p));
+    FPlannedExact.reset();
     FShiftsPending = false;
     return;
   }
+  FPlannedExact.reset();
   // The listed paragraphs in text order; each moves the paragraphs after it by the change of its bottom,
   // lazily (ShiftFrom), so that a change costs the paragraphs it touches and not the text after them. A
   // paragraph listed again while this runs is laid out by a second round, or by the next layout.
@@ -765,6 +799,57 @@ void TTextor::DoLayout(bool) {
     for (TParagraph *d : dirty)
       ShiftFrom(d->FIndex + 1, LayOutDirty(d, width, padding));
   }
+}
+
+void TTextor::LayOutEstimatedParagraph(TParagraph *p) {
+  if (!p->Estimated())
+    return;
+  Paragraphs();
+  p->Settle();
+  const int old = p->StoredBottom();
+  // As inside a layout: attributes the preparation applies are not a change of the content, and the
+  // layout they request is this one.
+  const TValueScope layingOut(FLayingOut, true);
+  PrepareEstimated(*p);
+  p->Layout(LayoutWidth(), Padding());
+  RightEdgeChanged(p);
+  ShiftFrom(p->FIndex + 1, p->StoredBottom() - old);
+}
+
+bool TTextor::LayOutEstimated(int count) {
+  const std::vector<TParagraph *> &paragraphs = Paragraphs();
+  const std::size_t n = paragraphs.size();
+  std::size_t i = FEstimateCursor;
+  for (std::size_t scanned = 0; FEstimatedCount > 0 && count > 0 && scanned < n; ++scanned, ++i) {
+    if (i >= n)
+      i = 0;
+    if (paragraphs[i]->Estimated()) {
+      LayOutEstimatedParagraph(paragraphs[i]);
+      --count;
+    }
+  }
+  FEstimateCursor = i;
+  return FEstimatedCount > 0;
+}
+
+void TTextor::LayOutEstimatedBetween(int top, int bottom) {
+  if (FEstimatedCount == 0)
+    return;
+  const std::vector<TParagraph *> &paragraphs = Paragraphs();
+  for (auto it = FirstEndingBelow(top); it != paragraphs.end() && (*it)->Top() < bottom; ++it)
+    LayOutEstimatedParagraph(*it);
+}
+
+void TTextor::LayOutAllEstimated() {
+  while (LayOutEstimated(INT32_MAX)) {
+  }
+}
+
+TParagraph *TTextor::ParagraphAtY(int y) const {
+  if (y < 0)
+    return FFirstParagraph;
+  const auto it = FirstEndingBelow(y);
+  return it == Paragraphs().end() ? FLastParagraph : *it;
 }
 
 void TPendingShifts::Reset(std::size_t count) { FTree.assign(count, 0); }
@@ -841,6 +926,7 @@ int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) cons
 
 TTextor::TRowRef TTextor::RowOfPosition(const TTextPosition &position, bool preferNext) const {
   TParagraph *p = position.Paragraph;
+  Mutable().LayOutEstimatedParagraph(p);
   const std::vector<TRow> &rows = p->Rows();
   if (position.AtParagraphEnd() || rows.size() == 1)
     return {p, rows.size() - 1};
@@ -865,11 +951,14 @@ std::vector<TParagraph *>::const_iterator TTextor::FirstEndingBelow(int y) const
 }
 
 std::optional<TTextor::TRowRef> TTextor::RowAtY(int y, bool clamp) const {
+  Mutable().LayOutEstimatedBetween(y, y + 1);
   const int total = TextHeight();
   if (y < 0 || y >= total) {
     if (!clamp)
       return std::nullopt;
-    return y < 0 ? TRowRef{FFirstParagraph, 0} : TRowRef{FLastParagraph, FLastParagraph->Rows().size() - 1};
+    TParagraph *edge = y < 0 ? FFirstParagraph : FLastParagraph;
+    Mutable().LayOutEstimatedParagraph(edge);
+    return y < 0 ? TRowRef{edge, 0} : TRowRef{edge, edge->Rows().size() - 1};
   }
   // The paragraph, then the row, by binary search over the cached bottoms.
   TParagraph *p = *FirstEndingBelow(y);
@@ -929,6 +1018,7 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
   if (range.IsEmpty())
     return;
   const QRect clip = canvas.ClipRect();
+  Mutable().LayOutEstimatedBetween(clip.top(), clip.bottom() + 1);
   // The paragraphs above the clip are passed over by a binary search over their bottoms.
   TParagraph *start = range.Start.Paragraph;
   {

@@ -114,6 +114,32 @@ public:
   // Whether some paragraph may have a pending shift.
   bool ShiftsPending() const { return FShiftsPending; }
 
+  // Deferred layout of a long text. The next layout of the whole text (the first one, or one after
+  // InvalidateAllLayouts) lays out only the paragraphs from `Paragraph` on that fill `Height` pixels, and
+  // the first and the last paragraph; every other one gets estimated rows (TParagraph::Estimated) that keep
+  // its place in the stack. Texts of fewer than kDeferredLayoutMinimum paragraphs are laid out whole.
+  // Estimated paragraphs are laid out when something reads their rows through the textor (RowAtY,
+  // RowOfPosition, Draw), or a slice at a time (LayOutEstimated); each one laid out moves the paragraphs
+  // after it by the change of its height, as an edit does.
+  struct TLayoutFocus {
+    std::int32_t Paragraph = 0;
+    int Height = 0;
+  };
+  static constexpr int kDeferredLayoutMinimum = 1000;
+  // None: the next whole-text layout lays out everything.
+  void SetLayoutFocus(const std::optional<TLayoutFocus> &focus) { FLayoutFocus = focus; }
+  // How many paragraphs hold estimated rows.
+  std::int32_t EstimatedCount() const { return FEstimatedCount; }
+  // Lays out up to `count` estimated paragraphs: from the layout focus down to the end, then from the top.
+  // Answers whether estimated paragraphs remain.
+  bool LayOutEstimated(int count);
+  // Lays out the estimated paragraphs that meet the rows from y `top` to `bottom` (exclusive), until the
+  // rows there are all laid out.
+  void LayOutEstimatedBetween(int top, int bottom);
+  void LayOutAllEstimated();
+  // The paragraph whose rows hold y, as they stand (estimated or not; the first or last one outside).
+  TParagraph *ParagraphAtY(int y) const;
+
   // Geometry of the laid-out rows (textor coordinates; x of a position relative to the row's left offset).
   struct TRowRef {
     TParagraph *Paragraph = nullptr;
@@ -210,6 +236,13 @@ public:
 protected:
   // The content changed (called once per outermost update).
   virtual void Changed() {}
+  // Called before an estimated paragraph is laid out, as a layout of the paragraph would be prepared (base:
+  // nothing). Attributes it applies to the paragraph count as part of the layout, not as a change.
+  virtual void PrepareEstimated(TParagraph &) {}
+  // For the whole-text layout about to run: settles which paragraphs it estimates (SetLayoutFocus), once
+  // per layout. A layout hook that prepares the paragraphs about to be laid out asks WillEstimate.
+  void PlanLayout();
+  bool WillEstimate(const TParagraph &paragraph) const;
   // Lays out the paragraphs whose layout or position is invalid and shifts the later ones.
   virtual void DoLayout(bool contentChanged);
 
@@ -238,7 +271,12 @@ private:
   // Takes one paragraph with right edge `edge` out of FRightEdges.
   void ForgetRightEdge(int edge);
   // One step of DoLayout over the paragraphs from `p`: lays it out when invalid, else shifts it by `sum`.
-  void LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum);
+  // `estimate`: an invalid paragraph gets estimated rows instead.
+  void LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum, bool estimate = false);
+  // Lays out one estimated paragraph and moves the paragraphs after it by the change of its height.
+  void LayOutEstimatedParagraph(TParagraph *p);
+  // The rows are a cache of the content: readers that are const to the text lay out what they read.
+  TTextor &Mutable() const { return const_cast<TTextor &>(*this); }
   // Lays out a paragraph whose layout or position is invalid; answers how far its bottom moved.
   int LayOutDirty(TParagraph *p, int width, const QRect &padding);
   // The paragraphs from index `from` on move down by delta, lazily.
@@ -267,6 +305,14 @@ private:
   // How many paragraphs have each right edge: the largest is the content width. Kept as edges change, so
   // that a paragraph which was the widest and shrinks does not send ContentWidth through all paragraphs.
   std::map<int, int> FRightEdges;
+  // The deferred layout: the focus for the next whole-text layout, the paragraphs that whole-text layout
+  // lays out (indexes [first, last]) once planned, the count of estimated paragraphs and the index where
+  // LayOutEstimated goes on.
+  std::optional<TLayoutFocus> FLayoutFocus;
+  std::optional<std::pair<std::int32_t, std::int32_t>> FPlannedExact;
+  bool FPlanned = false;
+  std::int32_t FEstimatedCount = 0;
+  std::size_t FEstimateCursor = 0;
   std::int32_t FUpdateCount = 0, FLayoutLockCount = 0;
   bool FChangePending = false, FLayoutPending = false, FLayingOut = false, FDestroying = false;
 };

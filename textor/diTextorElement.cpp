@@ -1,5 +1,6 @@
 #include "diTextorElement.h"
 
+#include "cuDesktop.h"
 #include "cuKnot.h"
 #include "cuUtils.h"
 #include "diCanvas.h"
@@ -34,6 +35,7 @@ void TTextorElement::CollectUnbreakable(std::vector<std::pair<std::int32_t, std:
     TCustomDropDownElement::CollectUnbreakable(spans);
     return;
   }
+  FTextor->LayOutAllEstimated();
   FTextor->SettleAll();
   QMargins padding;
   GetPadding(padding);
@@ -169,8 +171,9 @@ void TSchemeTextor::DoLayout(bool contentChanged) {
     return;
   }
   TSheetUpdate update(FOwner->Sheet());
+  PlanLayout();
   ForEachDirtyParagraph([this](TParagraph &p) {
-    if (!p.LayoutValid())
+    if (!p.LayoutValid() && !WillEstimate(p))
       FOwner->ParagraphLayout(p);
   });
   TTextor::DoLayout(contentChanged);
@@ -181,6 +184,11 @@ void TSchemeTextor::DoLayout(bool contentChanged) {
   if (ShiftsPending() && (!FOwner->IsFocused() || SheetShowsMessagesSigns(*FOwner->Sheet())))
     SettleAll();
   FOwner->AfterLayout();
+}
+
+void TSchemeTextor::PrepareEstimated(TParagraph &paragraph) {
+  if (FOwner)
+    FOwner->ParagraphLayout(paragraph);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -547,9 +555,100 @@ void TTextorElement::AfterLayout() {
   UpdateSize();
   if (IsFocused())
     Sheet()->UpdateCaret();
+  if (FTextor->EstimatedCount() > 0) {
+    if (!FSliceTimer)
+      FSliceTimer = Clock().CreateTimer(TTimerMode::SingleShot, [this] { LayOutSlice(); });
+    if (!FSliceTimer->IsActive())
+      FSliceTimer->Start(0);
+  }
+}
+
+namespace {
+// Paragraphs laid out per slice: about a millisecond of work, so that a key waits no longer for a slice.
+constexpr int kSliceParagraphs = 192;
+// Slices between two updates of the element's size (and with it the scroll bars and a repaint).
+constexpr int kSlicesPerResize = 32;
+
+// "index,offset" of ViewAnchor; none when malformed.
+std::optional<std::pair<std::int32_t, int>> ParseAnchor(const QString &anchor) {
+  const QStringList parts = anchor.split(u',');
+  bool okIndex = false, okOffset = false;
+  if (parts.size() != 2)
+    return std::nullopt;
+  const std::int32_t index = parts[0].toInt(&okIndex);
+  const int offset = parts[1].toInt(&okOffset);
+  if (!okIndex || !okOffset || index < 0)
+    return std::nullopt;
+  return std::make_pair(index, offset);
+}
+}  // namespace
+
+void TTextorElement::SetLayoutFocus(const QString &anchor, int viewHeight) {
+  const auto parsed = ParseAnchor(anchor);
+  const std::int32_t index = parsed ? parsed->first : 0;
+  const int offset = parsed ? std::max(0, parsed->second) : 0;
+  FTextor->SetLayoutFocus(TTextor::TLayoutFocus{.Paragraph = index, .Height = offset + std::max(0, viewHeight)});
+}
+
+bool TTextorElement::LayOutSlice() {
+  if (!Sheet() || LayoutLocked() || FTextor->EstimatedCount() == 0)
+    return false;
+  const TSheetUpdate update(Sheet());
+  QMargins padding;
+  GetPadding(padding);
+  const int textTop = ToSheet(QPoint(0, 0)).y() + padding.top();
+  const QPoint view = Sheet()->ScreenPos();
+  const TParagraph *anchor = FTextor->ParagraphAtY(view.y() - textTop);
+  const int anchorTop = anchor->Top();
+  const bool more = FTextor->LayOutEstimated(kSliceParagraphs);
+  const int moved = anchor->Top() - anchorTop;
+  if (moved != 0 || !more || ++FSlicesSinceResize >= kSlicesPerResize) {
+    FSlicesSinceResize = 0;
+    UpdateSize();
+  }
+  if (moved != 0) {
+    Sheet()->SetScreenPos(view.x(), view.y() + moved);
+    Invalidate();
+  }
+  if (FTextor->ShiftsPending() && (!IsFocused() || SheetShowsMessagesSigns(*Sheet())))
+    FTextor->SettleAll();
+  if (more)
+    FSliceTimer->Start(0);
+  return more;
+}
+
+QString TTextorElement::ViewAnchor(int sheetY) {
+  if (!Sheet() || LayoutLocked())
+    return {};
+  QMargins padding;
+  GetPadding(padding);
+  const int y = sheetY - ToSheet(QPoint(0, 0)).y() - padding.top();
+  const TParagraph *p = FTextor->ParagraphAtY(y);
+  return QStringLiteral("%1,%2").arg(FTextor->ParagraphIndex(p)).arg(y - p->Top());
+}
+
+std::optional<int> TTextorElement::ViewAnchorY(const QString &anchor) {
+  const auto parsed = ParseAnchor(anchor);
+  if (!Sheet() || LayoutLocked() || !parsed)
+    return std::nullopt;
+  const TParagraph *p = FTextor->ParagraphAt(parsed->first);
+  if (!p)
+    return std::nullopt;
+  QMargins padding;
+  GetPadding(padding);
+  return ToSheet(QPoint(0, 0)).y() + padding.top() + p->Top() + parsed->second;
 }
 
 void TTextorElement::Realign(const TRealignOptions &options) {
+  // While the first layout of a long text is still going on between events, a layout of the whole text
+  // (a new width, a new theme) goes on the same way from the row at the top of the view, which stays there.
+  std::optional<QString> viewTop;
+  if (Sheet() && FTextor->EstimatedCount() > 0 && !FCreationLock) {
+    viewTop = ViewAnchor(Sheet()->ScreenPos().y());
+    SetLayoutFocus(*viewTop, Sheet()->LimitHeight() > 0 && Sheet()->LimitHeight() < TSheet::NoLimit
+                                 ? Sheet()->LimitHeight()
+                                 : 0);
+  }
   {
     const TTextor::TLayoutLock lock(*FTextor);
     TCustomDropDownElement::Realign(options);
@@ -579,6 +678,12 @@ void TTextorElement::Realign(const TRealignOptions &options) {
     FTextor->BeginLayoutLock();
   }
   UpdateSize();
+  if (viewTop) {
+    // A focus the realign did not spend (no layout of the whole text) is not kept for a later one.
+    FTextor->SetLayoutFocus(std::nullopt);
+    if (const std::optional<int> y = Sheet() ? ViewAnchorY(*viewTop) : std::nullopt)
+      Sheet()->SetScreenPos(Sheet()->ScreenPos().x(), *y);
+  }
 }
 
 void TTextorElement::ChildBoundsChanged(TVisualElement *child, const QRect &oldRect, std::int32_t oldDescent) {

@@ -14,6 +14,7 @@
 // content in a child knot "Floating". Without TTextorOption::InlineElements the plain text is the parameter "Value".
 #pragma once
 
+#include "cuDesktop.h"
 #include "diTextor.h"
 #include "diTextorEdit.h"
 #include "diTextorInteractive.h"
@@ -222,6 +223,8 @@ protected:
   // Inside a sheet update: the element's ParagraphLayout for every paragraph about to be laid out, the
   // layout, then the element's AfterLayout.
   void DoLayout(bool contentChanged) override;
+  // The element's ParagraphLayout.
+  void PrepareEstimated(TParagraph &paragraph) override;
 
 private:
   TTextorElement *FOwner;
@@ -259,6 +262,14 @@ public:
   ~TTextorElement() override;
 
   TSchemeTextor &Textor() const { return *FTextor; }
+  // Before the element comes onto a sheet: its first layout lays out the rows a view of `viewHeight`
+  // pixels shows from the row named by `anchor` (ViewAnchor; empty: the text's start) and estimates the
+  // rest of a long text, laid out afterwards a slice at a time between events (TTextor::SetLayoutFocus).
+  void SetLayoutFocus(const QString &anchor, int viewHeight);
+  // Lays out the next slice of estimated paragraphs: the row at the top of the sheet's view stays where it
+  // is shown (the view moves with it), and the size follows now and then and with the last slice. Answers
+  // whether estimated paragraphs remain.
+  bool LayOutSlice();
   TTextorOptions TextorOptions() const { return FTextorOptions; }
   bool HasTextorOption(TTextorOption option) const { return FTextorOptions.testFlag(option); }
   // For kinds' constructors and tests; a delegating element overwrites the delegated bits whenever its
@@ -364,7 +375,8 @@ public:
   // The textor's content changed (unless suppressed): NotifyTargetContentChanged, then Changed.
   virtual void ContentChanged();
   virtual void NotifyTargetContentChanged();
-  // After every layout of the textor: the selection re-validated, the size updated, the caret shown.
+  // After every layout of the textor: the selection re-validated, the size updated, the caret shown; while
+  // paragraphs hold estimated rows, the next slice of their layout is due.
   virtual void AfterLayout();
 
   // The delegation target when this element delegates and it is a textor element, else null.
@@ -442,6 +454,9 @@ public:
   // with paragraph breaks the container beam, its text variant when text is allowed.
   int GetCursor(const QPoint &point) override;
   void GetFocusData(QString &text) override;
+  // "paragraph index,offset": the paragraph whose rows hold the sheet y and the y's distance below its top.
+  QString ViewAnchor(int sheetY) override;
+  std::optional<int> ViewAnchorY(const QString &anchor) override;
   void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override;
 
@@ -490,6 +505,10 @@ private:
   int PageHeight() override;
 
   std::unique_ptr<TSchemeTextor> FTextor;
+  // Lays out the next slice of estimated paragraphs between events, keeping the row at the top of the view
+  // where it stands; made on first use.
+  std::unique_ptr<TTimer> FSliceTimer;
+  int FSlicesSinceResize = 0;
   QString FDefaultText;
   TContentSet FContentSet = TContentFlag::All;
   TTextorOptions FTextorOptions;

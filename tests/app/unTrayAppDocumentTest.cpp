@@ -942,3 +942,64 @@ TEST_F(FirstStart, ADataFileEvenAnEmptyOneIsNeverReplacedByTheWelcomeContent) {
 }
 
 }  // namespace
+
+TEST_F(Holder, ALongNoteOpensAtTheStoredRowLaysOutTheRestBetweenEventsAndKeepsThatRowInView) {
+  // 4000 paragraphs of different lengths, each beginning with its number.
+  constexpr int kParagraphs = 4000, kMiddle = 2500;
+  QByteArray text = "<Quillnote FormatVersion=\"1.1\">";
+  for (int p = 0; p < kParagraphs; ++p)
+    text += (p ? "<Br/>" : "") + QByteArray("<Chars Value=\"p") + QByteArray::number(p) + " " +
+            QByteArray("word ").repeated(1 + p % 37) + "\"/>";
+  text += "</Quillnote>";
+  File(QStringLiteral("Notes.qnt"), text);
+  const QSize view(500, 300);
+  // The session of a run whose view had paragraph kMiddle at its top, 7 pixels into it, laid out whole.
+  FDocument = std::make_unique<TPlainDocument>(*FSettings, [this] { return FFiles; });
+  FDocument->Open(view);
+  TTextor &whole = FDocument->Root().Textor();
+  ASSERT_EQ(whole.EstimatedCount(), 0);
+  const std::optional<int> anchored = FDocument->Root().ViewAnchorY(QStringLiteral("%1,7").arg(kMiddle));
+  ASSERT_TRUE(anchored);
+  const int wholeY = *anchored;
+  EXPECT_GT(wholeY, whole.ParagraphAt(kMiddle)->Top());
+  FDocument->Sheet().SetScreenPos(0, wholeY);
+  TNodePtr<TKnot> sheetData = MakeNode<TKnot>(QStringLiteral("SheetData"));
+  FDocument->Sheet().SaveSession(*sheetData);
+  ASSERT_EQ(sheetData->ReadStr(u"ViewAnchor"), QStringLiteral("%1,7").arg(kMiddle));
+  ASSERT_EQ(FDocument->Sheet().ScreenPos().y(), wholeY);
+  FDocument.reset();
+
+  FDocument = std::make_unique<TPlainDocument>(*FSettings, [this] { return FFiles; });
+  FDocument->Open(view, sheetData->ReadStr(u"ViewAnchor"));
+  FDocument->Sheet().LoadSession(*sheetData);
+  TTextor &textor = FDocument->Root().Textor();
+  EXPECT_GT(textor.EstimatedCount(), kParagraphs / 2);
+  EXPECT_FALSE(textor.ParagraphAt(kMiddle)->Estimated());
+  const auto topRow = [&] {
+    return FDocument->Root().ViewAnchor(FDocument->Sheet().ScreenPos().y());
+  };
+  EXPECT_EQ(topRow(), QStringLiteral("%1,7").arg(kMiddle));
+  // Saving needs no layout.
+  ASSERT_TRUE(FDocument->SaveByUser());
+  EXPECT_EQ(ReadFileBytes(FFiles.Data).count("<Br"), kParagraphs - 1);
+  // A new width meanwhile (the window shown a little narrower) is laid out the same way, from the same row.
+  for (const int width : {view.width() - 20, view.width()}) {
+    FDocument->Sheet().SetLimits(width, view.height());
+    EXPECT_GT(textor.EstimatedCount(), kParagraphs / 2) << width;
+    EXPECT_EQ(topRow(), QStringLiteral("%1,7").arg(kMiddle)) << width;
+  }
+  // Between events the rest is laid out a slice at a time; the row at the top stays there.
+  int slices = 0;
+  while (textor.EstimatedCount() > kParagraphs / 4) {
+    ASSERT_TRUE(FDocument->Root().LayOutSlice());
+    ++slices;
+    ASSERT_EQ(topRow(), QStringLiteral("%1,7").arg(kMiddle)) << "after slice " << slices;
+  }
+  EXPECT_GT(slices, 10);
+  // The timer the layout started goes on with the rest when the events let it.
+  FDesktop.Clock.Advance(0);
+  EXPECT_EQ(textor.EstimatedCount(), 0);
+  EXPECT_EQ(topRow(), QStringLiteral("%1,7").arg(kMiddle));
+  // In the end the view is where the whole layout had it, and the size is that of the whole text.
+  EXPECT_EQ(FDocument->Sheet().ScreenPos().y(), wholeY);
+}

@@ -1578,5 +1578,37 @@ TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreads
   }
 }
 
-}  // namespace
+TEST_F(ProgramOnDesktop, AStoredPositionInTheMiddleOfALongNoteIsShownAndTypedIntoAtOnce) {
+  // Without a notification area the window shows at the start of a later run too.
+  StartDesktop(false);
+  // 60,000 paragraphs of about 150 characters (9 MB), each beginning with its number.
+  constexpr int kParagraphs = 60000, kMiddle = 30000;
+  const QByteArray filler = QByteArray("lorem ipsum dolor sit amet consectetur ").repeated(3);
+  QByteArray data = "<Quillnote FormatVersion=\"1.1\">\n";
+  for (int p = 0; p < kParagraphs; ++p)
+    data += (p ? "<Br/>" : "") + QByteArray("<Chars Value=\"p") + QByteArray::number(p) + " " + filler + "\"/>\n";
+  data += "</Quillnote>\n";
+  WriteFileBytes(Data(), data);
+  // The last session left the caret after "p30000" with that paragraph at the top of the view.
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=100 Top=100 Width=700 Height=500>\n"
+                 "\t\t<SheetData FocusedElement=0 FocusedElementType=TPlainRoot FocusData=\"30000,6,30000,6\""
+                 " ScreenPosX=0 ScreenPosY=0 ViewAnchor=\"30000,0\"/>\n\t</MainForm>\n</QuillnotePortable>\n");
+  auto program = Start(FProgram, Environment(FHome));
+  const QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  // Typed as soon as the window is there, while the rest of the note is still being laid out.
+  ASSERT_NO_FATAL_FAILURE(Type(window, QStringLiteral("QZX"), 20));
+  Screenshot(QStringLiteral("typed-in-the-middle"));
+  Terminate(*program);
+  const QByteArray saved = ReadFileBytes(Data());
+  EXPECT_TRUE(saved.contains("\"p" + QByteArray::number(kMiddle) + "QZX " + filler + "\"")) << "not typed into the middle";
+  EXPECT_EQ(saved.count("QZX"), 1);
+  EXPECT_EQ(saved.count("<Br"), kParagraphs - 1);
+  // The view stayed on the paragraph it was opened at while the rows above it were laid out.
+  const QByteArray session = ReadFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"));
+  EXPECT_TRUE(session.contains("ViewAnchor=\"30000,0\"") || session.contains("ViewAnchor=30000,0"))
+      << session.toStdString();
+}
 
+}  // namespace

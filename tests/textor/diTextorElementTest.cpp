@@ -846,6 +846,41 @@ TEST(TextorElement, PaintsItsTextAndItsInlineElements) {
   EXPECT_GE(star->Top(), padding.top());
 }
 
+TEST(TextorElement, OnADeviceOfTwoPixelsPerSheetPixelTheTextIsDrawnAtTheDevicesPixels) {
+  TSheetDocument doc;
+  doc.Load(Lines({"<Quillnote>", "\t<Chars Value=\"WAVE sharp 0123\"/>", "</Quillnote>"}));
+  const QSize sheet(TSheetDocument::Width, doc.Root().Height());
+  // The same sheet rectangle at ratio 1 and at ratio 2: the layout is in sheet pixels either way.
+  const auto paint = [&](qreal ratio) {
+    QImage image(sheet * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc.Sheet->Paint(&painter, QRect(QPoint(0, 0), sheet), TPaintFlag::NoCaret);
+    return image;
+  };
+  const QImage single = paint(1), dense = paint(2);
+  ASSERT_EQ(dense.size(), sheet * 2);
+  // Text at the device's pixels: 2 x 2 blocks that are not one colour (a picture at sheet pixels scaled up
+  // has none), and the ink where the ratio-1 picture has it.
+  int mixed = 0, inkBoth = 0, ink = 0;
+  for (int y = 0; y + 1 < sheet.height(); ++y)
+    for (int x = 0; x + 1 < sheet.width(); ++x) {
+      const QRgb a = dense.pixel(2 * x, 2 * y);
+      mixed += a != dense.pixel(2 * x + 1, 2 * y) || a != dense.pixel(2 * x, 2 * y + 1) ||
+               a != dense.pixel(2 * x + 1, 2 * y + 1);
+      if (qGray(single.pixel(x, y)) < 100) {
+        ++ink;
+        const int darkest = std::min({qGray(a), qGray(dense.pixel(2 * x + 1, 2 * y)), qGray(dense.pixel(2 * x, 2 * y + 1)),
+                                      qGray(dense.pixel(2 * x + 1, 2 * y + 1))});
+        inkBoth += darkest < 160;
+      }
+    }
+  EXPECT_GT(mixed, 20);
+  EXPECT_GT(ink, 20);
+  EXPECT_GT(inkBoth, ink * 8 / 10);
+}
+
 // A document on a sheet searched by the sheet's walk (under the fake desktop's wait cursor), the root
 // focused and the search kept inside it.
 struct TFindDocument : TSheetDocument {

@@ -1054,3 +1054,105 @@ TEST(PendingShiftsTest, AdditionsFromAnIndexEqualAPlainArray) {
     EXPECT_EQ(shifts.Values(), plain) << "size " << size;
   }
 }
+
+namespace {
+
+// Every row of the textor as (coordinates of its range, bottom, width, ascent, descent), in order.
+std::vector<std::tuple<TTextCoordinateRange, int, int, int, int>> RowTable(const TTextor &t) {
+  std::vector<std::tuple<TTextCoordinateRange, int, int, int, int>> rows;
+  for (TParagraph *p = t.FirstParagraph(); p; p = p->Next())
+    for (const TRow &row : p->Rows())
+      rows.emplace_back(t.RangeToCoordinates({row.Start, row.End}), row.Bottom, row.Width, row.Ascent, row.Descent);
+  return rows;
+}
+
+struct DeferredLayoutTest : TextorTest {
+  static constexpr int kParagraphs = 3000;
+  void SetUp() override {
+    T.Width = 120;
+    QRandomGenerator random(7);
+    QString text;
+    for (int p = 0; p < kParagraphs; ++p) {
+      if (p)
+        text += "\r\n";
+      for (int words = random.bounded(1, 40); words > 0; --words)
+        text += QString(random.bounded(1, 9), QChar(u'a' + random.bounded(26))) + u' ';
+    }
+    T.SetText(text);
+    for (int p = 5; p < kParagraphs; p += 97)
+      T.InsertElement(At(T, p, 0), NewInline(8), nullptr);
+    Whole = RowTable(T);
+  }
+  // A whole-text layout deferred around paragraph `focus`.
+  void Defer(int focus, int height) {
+    T.SetLayoutFocus(TTextor::TLayoutFocus{.Paragraph = focus, .Height = height});
+    T.InvalidateAllLayouts();
+  }
+  std::vector<std::tuple<TTextCoordinateRange, int, int, int, int>> Whole;
+};
+
+} // namespace
+
+TEST_F(DeferredLayoutTest, LaysOutTheFocusFirstAndTheRestInSlicesToTheSameRows) {
+  Defer(1500, 200);
+  ASSERT_GT(T.EstimatedCount(), kParagraphs - 100);
+  EXPECT_FALSE(T.ParagraphAt(1500)->Estimated());
+  EXPECT_FALSE(T.FirstParagraph()->Estimated());
+  EXPECT_FALSE(T.LastParagraph()->Estimated());
+  EXPECT_TRUE(T.ParagraphAt(1499)->Estimated());
+  EXPECT_TRUE(T.ParagraphAt(1600)->Estimated());
+  // The paragraphs stack without gaps, estimated or not.
+  for (TParagraph *p = T.FirstParagraph()->Next(); p; p = p->Next())
+    ASSERT_EQ(p->Top(), p->Previous()->Bottom());
+  int slices = 0;
+  while (T.LayOutEstimated(50))
+    ++slices;
+  EXPECT_GT(slices, kParagraphs / 60);
+  EXPECT_EQ(T.EstimatedCount(), 0);
+  EXPECT_EQ(RowTable(T), Whole);
+  // Every inline element stands on its row again.
+  for (TParagraph *p = T.FirstParagraph(); p; p = p->Next())
+    if (p->FirstPortion() && p->FirstPortion()->Kind() == TPortionKind::Element) {
+      const TVisualElement *e = static_cast<TElementPortion *>(p->FirstPortion())->Element();
+      EXPECT_EQ(e->Top() + e->Height() - e->Descent(), p->Rows()[0].Baseline());
+    }
+}
+
+TEST_F(DeferredLayoutTest, ReadersLayOutWhatTheyReach) {
+  Defer(0, 100);
+  // A y far down: the row found there is laid out and holds the y.
+  const int y = T.TextHeight() / 2;
+  const std::optional<TTextor::TRowRef> row = T.RowAtY(y, false);
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(row->Paragraph->Estimated());
+  EXPECT_LE(row->Row().Top(), y);
+  EXPECT_GT(row->Row().Bottom, y);
+  // A position's row, and an edit inside an estimated paragraph, lay out that paragraph.
+  TParagraph *p = T.ParagraphAt(2200);
+  ASSERT_TRUE(p->Estimated());
+  EXPECT_FALSE(T.RowOfPosition(At(T, 2200, 3), false).Paragraph->Estimated());
+  TParagraph *q = T.ParagraphAt(2400);
+  ASSERT_TRUE(q->Estimated());
+  T.InsertText(At(T, 2400, 2), QStringLiteral("typed while estimated "), nullptr);
+  EXPECT_FALSE(q->Estimated());
+  EXPECT_EQ(q->Next()->Top(), q->Bottom());
+  T.LayOutAllEstimated();
+  const auto deferred = RowTable(T);
+  T.InvalidateAllLayouts();
+  EXPECT_EQ(deferred, RowTable(T));
+  EXPECT_TRUE(T.RangeText(*T.CoordinatesToRange({2400, 0, 2400, 30})).contains("typed while estimated"));
+}
+
+TEST_F(DeferredLayoutTest, ShortTextsAndLayoutsWithoutFocusAreWhole) {
+  Defer(10, 100);
+  T.LayOutAllEstimated();
+  // The focus is spent: the next whole-text layout lays out everything.
+  T.InvalidateAllLayouts();
+  EXPECT_EQ(T.EstimatedCount(), 0);
+  TTestTextor small;
+  small.Width = 120;
+  small.SetText(QStringLiteral("a\r\nb\r\nc"));
+  small.SetLayoutFocus(TTextor::TLayoutFocus{.Paragraph = 1, .Height = 1});
+  small.InvalidateAllLayouts();
+  EXPECT_EQ(small.EstimatedCount(), 0);
+}
