@@ -12,6 +12,7 @@
 #include "diSchemeImages.h"
 #include "diSheet.h"
 #include "diTextorPalette.h"
+#include "umPngScaled.h"
 #include "umQtImage.h"
 #include "umUniversalImage.h"
 
@@ -32,9 +33,6 @@ constexpr int kEmptyWidth = 60, kEmptyHeight = 40;
 // The blank picture that conversions start from when there is no picture: RGB(160, 160, 164).
 constexpr TColor32 kBlankColor = 0xFFA0A0A4;
 constexpr int kIconSize = 32;
-// One picture may take this much memory while it decodes; beyond it the dump is shown. Set on each reader,
-// so that the program's own limit for every other image stays as Qt has it.
-constexpr int kDecodeLimitMb = 1024;
 
 bool IsIconSignature(const QByteArray &data) {
   return data.size() >= 4 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0;
@@ -171,19 +169,24 @@ std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data) {
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  reader.setAllocationLimit(kDecodeLimitMb);
   TDisplayPicture picture;
   const QSize full = reader.size();
   QSize shown = full;
   if (full.isValid() && !full.isEmpty()) {
     picture.Zoom = PictureZoom(full.width());
     if (picture.Zoom != 100) {
-      // Decoded straight to the shown size: a 12,000-pixel picture never exists at full size here.
+      // Decoded straight to the shown size: a 12,000-pixel picture never exists at full size here. Qt's
+      // JPEG reader scales while it decodes; its PNG reader decodes at full size first (and refuses what
+      // exceeds the program's allocation limit), so a PNG goes through our row-at-a-time decoder.
       shown = ZoomedSize(full.width(), full.height(), picture.Zoom);
       reader.setScaledSize(shown);
     }
   }
-  QImage image = reader.read();
+  QImage image;
+  if (picture.Zoom != 100 && reader.format() == "png")
+    image = DecodePngScaled(data, shown);
+  if (image.isNull())
+    image = reader.read();
   if (image.isNull())
     return std::nullopt;
   if (!full.isValid() || full.isEmpty()) {

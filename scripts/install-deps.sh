@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins qt6-l10n-tools
   libgl-dev libxkbcommon-dev
   # codecs and compression
-  libgif-dev zlib1g-dev
+  libgif-dev libpng-dev zlib1g-dev
   # X11 global hotkey
   libx11-dev libxcb1-dev
   # sound
