@@ -40,6 +40,27 @@ public:
   void Beep() override {}
 };
 
+// A clipboard of plain text only, in memory: the benchmarks copy and paste without a desktop.
+class TBenchClipboard : public TClipboard {
+public:
+  QString Text() const override { return FText; }
+  void SetText(const QString &text) override { FText = text; }
+  QString RichContent() const override { return {}; }
+  void SetRichContent(const QString &, const QString &text) override { FText = text; }
+  QString SelectionText() const override { return {}; }
+  void SetSelectionText(const QString &) override {}
+  QString Html() const override { return {}; }
+  QStringList FilePaths() const override { return {}; }
+  bool HasImage() const override { return false; }
+  QByteArray ImageBytes() const override { return {}; }
+  void SetDataContent(const QByteArray &, const QString &, const QByteArray &) override {}
+  bool HasDataContent() const override { return false; }
+  bool DataContent(QByteArray &, QString &) const override { return false; }
+
+private:
+  QString FText;
+};
+
 // A clock whose timers never fire: nothing a benchmark measures waits for one.
 class TIdleTimerClock : public TClock {
 public:

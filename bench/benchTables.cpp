@@ -28,26 +28,6 @@ namespace {
 constexpr int kColumns = 100, kRows = 100;
 constexpr int kRuns = 50;
 
-class TTablesClipboard : public TClipboard {
-public:
-  QString Text() const override { return FText; }
-  void SetText(const QString &text) override { FText = text; }
-  QString RichContent() const override { return {}; }
-  void SetRichContent(const QString &, const QString &text) override { FText = text; }
-  QString SelectionText() const override { return {}; }
-  void SetSelectionText(const QString &) override {}
-  QString Html() const override { return {}; }
-  QStringList FilePaths() const override { return {}; }
-  bool HasImage() const override { return false; }
-  QByteArray ImageBytes() const override { return {}; }
-  void SetDataContent(const QByteArray &, const QString &, const QByteArray &) override {}
-  bool HasDataContent() const override { return false; }
-  bool DataContent(QByteArray &, QString &) const override { return false; }
-
-private:
-  QString FText;
-};
-
 // About 1 MB of paragraphs, with the table between its halves when `withTable`.
 QByteArray TablesFile(bool withTable) {
   QByteArray half;
@@ -93,8 +73,8 @@ void Key(TSheet &sheet, int key, char16_t ch) {
 int RunTables(const QStringList &) {
   InstallUserInterface(std::make_unique<TNoUserInterface>());
   InstallClock(std::make_unique<TBenchClock>());
-  auto clipboard = std::make_unique<TTablesClipboard>();
-  TTablesClipboard &board = *clipboard;
+  auto clipboard = std::make_unique<TBenchClipboard>();
+  TBenchClipboard &board = *clipboard;
   InstallClipboard(std::move(clipboard));
   CommonElements();
   TableElements();

@@ -64,26 +64,6 @@ TTypistClock &InstallTypistClock() {
   return installed;
 }
 
-class TBenchClipboard : public TClipboard {
-public:
-  QString Text() const override { return FText; }
-  void SetText(const QString &text) override { FText = text; }
-  QString RichContent() const override { return {}; }
-  void SetRichContent(const QString &, const QString &text) override { FText = text; }
-  QString SelectionText() const override { return {}; }
-  void SetSelectionText(const QString &) override {}
-  QString Html() const override { return {}; }
-  QStringList FilePaths() const override { return {}; }
-  bool HasImage() const override { return false; }
-  QByteArray ImageBytes() const override { return {}; }
-  void SetDataContent(const QByteArray &, const QString &, const QByteArray &) override {}
-  bool HasDataContent() const override { return false; }
-  bool DataContent(QByteArray &, QString &) const override { return false; }
-
-private:
-  QString FText;
-};
-
 struct TPercentiles {
   double P50 = 0, P99 = 0;  // seconds
 };

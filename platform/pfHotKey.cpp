@@ -62,6 +62,23 @@ std::uint8_t KeyCodeOf(xcb_connection_t *connection, std::uint32_t keySym) {
   return 0;
 }
 
+// Grabs `keyCode` with `modifiers` under each lock combination the hotkey ignores (Caps Lock, Num Lock);
+// true when another client holds any of them (BadAccess). The variants that were granted stay grabbed.
+bool GrabLockVariants(xcb_connection_t *connection, xcb_window_t root, std::uint16_t modifiers,
+                      std::uint8_t keyCode) {
+  xcb_void_cookie_t cookies[std::size(IgnoredLocks)];
+  for (size_t i = 0; i < std::size(IgnoredLocks); ++i)
+    cookies[i] = xcb_grab_key_checked(connection, 1, root, std::uint16_t(modifiers | IgnoredLocks[i]), keyCode,
+                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  bool taken = false;
+  for (xcb_void_cookie_t cookie : cookies)
+    if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {
+      taken = true;
+      std::free(error);
+    }
+  return taken;
+}
+
 }  // namespace
 
 std::optional<TX11Shortcut> ParseX11Shortcut(const QString &text) {
@@ -111,16 +128,7 @@ bool TX11GlobalHotKey::Register(const QString &shortcut) {
   const std::uint8_t keyCode = KeyCodeOf(FConnection, parsed->KeySym);
   if (!keyCode)
     return false;
-  xcb_void_cookie_t cookies[std::size(IgnoredLocks)];
-  for (size_t i = 0; i < std::size(IgnoredLocks); ++i)
-    cookies[i] = xcb_grab_key_checked(FConnection, 1, FRoot, std::uint16_t(parsed->Modifiers | IgnoredLocks[i]), keyCode,
-                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-  bool taken = false;
-  for (xcb_void_cookie_t cookie : cookies)
-    if (xcb_generic_error_t *error = xcb_request_check(FConnection, cookie)) {
-      taken = true;  // BadAccess: another client holds this combination
-      std::free(error);
-    }
+  const bool taken = GrabLockVariants(FConnection, FRoot, parsed->Modifiers, keyCode);
   FKeyCode = keyCode;
   FModifiers = parsed->Modifiers;
   if (taken) {
@@ -140,16 +148,7 @@ THotKeyAvailability TX11GlobalHotKey::Probe(const QString &shortcut) {
   // A grab of our own would be replaced by the probe's and then released with it.
   if (keyCode == FKeyCode && parsed->Modifiers == FModifiers)
     return THotKeyAvailability::Free;
-  xcb_void_cookie_t cookies[std::size(IgnoredLocks)];
-  for (size_t i = 0; i < std::size(IgnoredLocks); ++i)
-    cookies[i] = xcb_grab_key_checked(FConnection, 1, FRoot, std::uint16_t(parsed->Modifiers | IgnoredLocks[i]), keyCode,
-                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-  bool taken = false;
-  for (xcb_void_cookie_t cookie : cookies)
-    if (xcb_generic_error_t *error = xcb_request_check(FConnection, cookie)) {
-      taken = true;
-      std::free(error);
-    }
+  const bool taken = GrabLockVariants(FConnection, FRoot, parsed->Modifiers, keyCode);
   // Releases only the variants this client grabbed; another client's grabs are not ours to release.
   for (std::uint16_t locks : IgnoredLocks)
     xcb_ungrab_key(FConnection, keyCode, FRoot, std::uint16_t(parsed->Modifiers | locks));
