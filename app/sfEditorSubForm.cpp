@@ -9,7 +9,7 @@
 
 TEditorSubForm::TEditorSubForm(QWidget *parent, TSettingsBindings &bindings) : TSubForm(parent) {
   auto *layout = new QVBoxLayout(this);
-  layout->addWidget(AppearanceGroup(bindings.SheetTheme(), bindings.SheetFontSize()));
+  layout->addWidget(AppearanceGroup(bindings.SheetTheme(), bindings.SheetFontSize(), bindings.OpenThemesPage()));
   QCheckBox *focusNew = BoundCheckBox(LoadString(sidFocusNew), bindings.FocusNew());
   focusNew->setObjectName(QStringLiteral("FocusNew"));
   layout->addWidget(focusNew);

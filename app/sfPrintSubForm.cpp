@@ -10,7 +10,7 @@
 
 TPrintSubForm::TPrintSubForm(QWidget *parent, TSettingsBindings &bindings) : TSubForm(parent) {
   auto *layout = new QVBoxLayout(this);
-  layout->addWidget(AppearanceGroup(bindings.PrintTheme(), bindings.PrintFontSize()));
+  layout->addWidget(AppearanceGroup(bindings.PrintTheme(), bindings.PrintFontSize(), bindings.OpenThemesPage()));
   auto *scaleRow = new QFormLayout();
   QSpinBox *scale = BoundSpinBox(bindings.PrintScale());
   scale->setObjectName(QStringLiteral("Scale"));

@@ -32,6 +32,9 @@ struct TSettingsSources {
   QStringList ThemeNames;
   // Whether a hotkey can be registered now (see CheckHotKey); empty: every combination counts as free.
   std::function<THotKeyAvailability(const QString &)> ProbeHotKey;
+  // Opens the web page of more themes (the Editor and Print pages' "Get More Themes"); empty: the pages
+  // show no link.
+  std::function<void()> OpenThemesPage;
 };
 
 // The outcome of ApplyAll.
@@ -73,6 +76,7 @@ public:
   // Print.
   TStringChoiceAssociation &PrintTheme() const { return *FPrintTheme; }
   TEnumAssociation &PrintFontSize() const { return *FPrintFontSize; }
+  const std::function<void()> &OpenThemesPage() const { return FSources.OpenThemesPage; }
   TIntegerAssociation &PrintScale() const { return *FPrintScale; }
 
   // Checks `text` (CheckHotKey) and makes it the edited hotkey when it is accepted; otherwise the edited

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QSpinBox>
 
 TSubForm::TSubForm(QWidget *parent) : QWidget(parent) {}
@@ -34,12 +35,21 @@ QSpinBox *TSubForm::BoundSpinBox(TIntegerAssociation &association) {
   return field;
 }
 
-QGroupBox *TSubForm::AppearanceGroup(TChoiceAssociation &theme, TChoiceAssociation &fontSize) {
+QGroupBox *TSubForm::AppearanceGroup(TChoiceAssociation &theme, TChoiceAssociation &fontSize,
+                                     const std::function<void()> &openThemesPage) {
   auto *group = new QGroupBox(LoadString(sidAppearance), this);
   auto *layout = new QFormLayout(group);
   QComboBox *themes = BoundComboBox(theme);
   themes->setObjectName(QStringLiteral("Theme"));
   layout->addRow(LoadString(sidAppearanceTheme), themes);
+  if (openThemesPage) {
+    // A link the keyboard reaches too (Tab, then Enter).
+    auto *more = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(LoadString(sidGetMoreThemes).toHtmlEscaped()), group);
+    more->setObjectName(QStringLiteral("GetMoreThemes"));
+    more->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(more, &QLabel::linkActivated, this, [openThemesPage] { openThemesPage(); });
+    layout->addRow(QString(), more);
+  }
   QComboBox *sizes = BoundComboBox(fontSize);
   sizes->setObjectName(QStringLiteral("FontSize"));
   layout->addRow(LoadString(sidFontSize), sizes);

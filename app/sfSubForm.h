@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -22,6 +24,8 @@ protected:
   QComboBox *BoundComboBox(TChoiceAssociation &association);
   // Limited to the association's range.
   QSpinBox *BoundSpinBox(TIntegerAssociation &association);
-  // The group "Appearance": the theme list and the font size list.
-  QGroupBox *AppearanceGroup(TChoiceAssociation &theme, TChoiceAssociation &fontSize);
+  // The group "Appearance": the theme list, the link "Get More Themes" (when `openThemesPage` is set) and
+  // the font size list.
+  QGroupBox *AppearanceGroup(TChoiceAssociation &theme, TChoiceAssociation &fontSize,
+                             const std::function<void()> &openThemesPage);
 };

@@ -10,6 +10,7 @@
 #include "cuLocalization.h"
 #include "cuStrings.h"
 #include "cuUtils.h"
+#include "cuWeb.h"
 #include "unGlobal.h"
 #include "unMenuKeyboard.h"
 #include "unSettings.h"
@@ -346,7 +347,8 @@ void TMainForm::ShowSettingsForm() {
   TGeneralSettings &general = FGlobal.Settings().General();
   general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
   const TSettingsSources sources{.ThemeNames = TSheetTheme::ThemeNames(),
-                                 .ProbeHotKey = [this](const QString &text) { return FHotKey.Probe(text); }};
+                                 .ProbeHotKey = [this](const QString &text) { return FHotKey.Probe(text); },
+                                 .OpenThemesPage = [this] { FWebCommands->OpenResourcePage(QStringLiteral("ThemesPage")); }};
   ShowSettings(this, FGlobal.Settings(), sources, &FGlobal.SessionFile());
 }
 

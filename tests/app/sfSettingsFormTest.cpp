@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -53,6 +54,23 @@ TEST_F(SettingsForm, ThePageTreeListsTheFivePagesInOrderAndShowsTheOneAskedFor) 
   EXPECT_EQ(scale->minimum(), 1);
   EXPECT_EQ(scale->maximum(), 500);
   EXPECT_EQ(scale->value(), 50);
+}
+
+TEST_F(SettingsForm, TheEditorAndPrintPagesLinkToMoreThemesWhenThereIsAPageToOpen) {
+  int opened = 0;
+  TSettingsSources sources;
+  sources.OpenThemesPage = [&opened] { ++opened; };
+  TSettingsForm form(nullptr, *Settings, sources, nullptr, TSettingsForm::pgEditor);
+  const QList<QLabel *> links = form.findChildren<QLabel *>(u"GetMoreThemes"_qs);
+  ASSERT_EQ(links.size(), 2);
+  for (QLabel *link : links) {
+    EXPECT_TRUE(link->text().contains(LoadString(sidGetMoreThemes)));
+    emit link->linkActivated(u"#"_qs);
+  }
+  EXPECT_EQ(opened, 2);
+  // Without a page to open (no web commands in this build) there is no link that would do nothing.
+  TSettingsForm bare(nullptr, *Settings, {}, nullptr, TSettingsForm::pgEditor);
+  EXPECT_TRUE(bare.findChildren<QLabel *>(u"GetMoreThemes"_qs).isEmpty());
 }
 
 TEST_F(SettingsForm, OpeningListsAtOnceStaysHiddenAndIsEnabledOnlyWhileNewElementsTakeTheFocus) {
