@@ -11,6 +11,7 @@
 #include "diFiling.h"
 #include "diSchemeImages.h"
 #include "diSheet.h"
+#include "diTextorElement.h"
 #include "diTextorPalette.h"
 #include "umPngScaled.h"
 #include "umQtImage.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int kMaxDisplayWidth = 720;
 constexpr int kEmptyWidth = 60, kEmptyHeight = 40;
 // The blank picture that conversions start from when there is no picture: RGB(160, 160, 164).
 constexpr TColor32 kBlankColor = 0xFFA0A0A4;
@@ -53,7 +53,7 @@ QSize ZoomedSize(int width, int height, int zoom) {
   return QSize(std::max(1, int(qint64(width) * zoom / 100)), std::max(1, int(qint64(height) * zoom / 100)));
 }
 
-std::optional<TDisplayPicture> DecodeIcon(const QByteArray &data) {
+std::optional<TDisplayPicture> DecodeIcon(const QByteArray &data, int maxWidth) {
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
@@ -69,7 +69,7 @@ std::optional<TDisplayPicture> DecodeIcon(const QByteArray &data) {
   const TBitmap32 &first = image.Images(0);
   picture.FullWidth = first.Width();
   picture.FullHeight = first.Height();
-  picture.Zoom = PictureZoom(picture.FullWidth);
+  picture.Zoom = PictureZoom(picture.FullWidth, maxWidth);
   if (picture.Zoom == 100) {
     picture.Image = std::make_unique<TBitmap32>();
     picture.Image->Assign(first);
@@ -137,10 +137,10 @@ qint64 NextDisplaySerial() {
 // ---------------------------------------------------------------------------------------------------------
 // Pictures and dumps
 
-int PictureZoom(int fullWidth) {
+int PictureZoom(int fullWidth, int maxWidth) {
   static constexpr int kZooms[] = {100, 75, 50, 25, 10, 5, 4, 3, 2};
   for (int zoom : kZooms)
-    if (qint64(fullWidth) * zoom / 100 <= kMaxDisplayWidth)
+    if (qint64(fullWidth) * zoom / 100 <= maxWidth)
       return zoom;
   return 1;
 }
@@ -160,11 +160,11 @@ QString DataHexLine(const QByteArray &data, int line) {
   return text;
 }
 
-std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data) {
+std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data, int maxWidth) {
   if (data.isEmpty())
     return std::nullopt;
   if (IsIconSignature(data))
-    return DecodeIcon(data);
+    return DecodeIcon(data, maxWidth);
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
@@ -173,7 +173,7 @@ std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data) {
   const QSize full = reader.size();
   QSize shown = full;
   if (full.isValid() && !full.isEmpty()) {
-    picture.Zoom = PictureZoom(full.width());
+    picture.Zoom = PictureZoom(full.width(), maxWidth);
     if (picture.Zoom != 100) {
       // Decoded straight to the shown size: a 12,000-pixel picture never exists at full size here. Qt's
       // JPEG reader scales while it decodes; its PNG reader decodes at full size first (and refuses what
@@ -191,7 +191,7 @@ std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data) {
     return std::nullopt;
   if (!full.isValid() || full.isEmpty()) {
     // A reader that cannot tell the size first decodes at full size and shrinks afterwards.
-    picture.Zoom = PictureZoom(image.width());
+    picture.Zoom = PictureZoom(image.width(), maxWidth);
     shown = ZoomedSize(image.width(), image.height(), picture.Zoom);
     picture.FullWidth = image.width();
     picture.FullHeight = image.height();
@@ -243,7 +243,7 @@ bool TCustomDataElement::DecodeDisplayImage() {
   if (IsFilled() && !FDecodeTried) {
     FDecodeTried = true;
     if (TypeNumber() != ifNone)
-      if (std::optional<TDisplayPicture> picture = DecodeDisplayPicture(ShownBytes())) {
+      if (std::optional<TDisplayPicture> picture = DecodeDisplayPicture(ShownBytes(), FWidthLimit)) {
         FDisplay = std::move(picture->Image);
         FFullWidth = picture->FullWidth;
         FFullHeight = picture->FullHeight;
@@ -295,7 +295,7 @@ void TCustomDataElement::UpdateSize() {
     buffer.setData(ShownBytes());
     buffer.open(QIODevice::ReadOnly);
     if (const TImageSize found = ImageSizeOf(buffer, TypeNumber()); found.Found)
-      header = ZoomedSize(found.Width, found.Height, PictureZoom(found.Width));
+      header = ZoomedSize(found.Width, found.Height, PictureZoom(found.Width, FWidthLimit));
   }
   if (header) {
     size = *header;
@@ -613,12 +613,31 @@ void TCustomDataElement::VisibleChanged() {
   UpdateSize();
 }
 
+int TCustomDataElement::WidthLimitHere() {
+  const QSize room = RoomFromParent();
+  if (room.width() >= kUnlimitedWidth)
+    return kMaxPictureWidth;
+  QMargins padding;
+  GetPadding(padding);
+  return std::clamp(room.width() - padding.left() - padding.right(), kEmptyWidth, kMaxPictureWidth);
+}
+
 void TCustomDataElement::Realign(const TRealignOptions &options) {
   TVisualElement::Realign(options);
-  if (Sheet() && (options.SheetChanged || options.SettingsChanged)) {
-    UpdateSize();
-    Sheet()->EditabilityChanged(this);
+  if (!Sheet())
+    return;
+  const int limit = WidthLimitHere();
+  const bool rezoom = limit != FWidthLimit;
+  if (rezoom) {
+    // Decoded again for the new width when next shown.
+    FWidthLimit = limit;
+    FDisplay.reset();
+    FDecodeTried = false;
   }
+  if (rezoom || options.SheetChanged || options.SettingsChanged)
+    UpdateSize();
+  if (options.SheetChanged || options.SettingsChanged)
+    Sheet()->EditabilityChanged(this);
 }
 
 void TCustomDataElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {

@@ -32,9 +32,11 @@ class TUniversalImage;
 // element that is not in the document yet).
 enum class TDataChange : std::uint8_t { Undoable, Direct };
 
+// The widest a picture is shown, in pixels.
+constexpr int kMaxPictureWidth = 720;
 // The zoom table's step for a picture `fullWidth` pixels wide: the largest of 100, 75, 50, 25, 10, 5, 4, 3, 2
-// per cent at which the width (integer division) is at most 720, else 1.
-int PictureZoom(int fullWidth);
+// per cent at which the width (integer division) is at most `maxWidth`, else 1.
+int PictureZoom(int fullWidth, int maxWidth = kMaxPictureWidth);
 // Line `line` of the hexadecimal dump of `data`: 64 characters, byte j of the line as two upper-case digits
 // at column 3j and as a character at column 48 + j (a middle dot for values below 32).
 QString DataHexLine(const QByteArray &data, int line);
@@ -51,7 +53,8 @@ struct TDisplayPicture {
 // Decodes `data` for display, scaled down while decoding when the zoom is not 100 (the scaled copy on
 // opaque white, as the full picture would be shown shrunk); icons and cursors through the program's icon
 // reader. None when the bytes cannot be decoded (or would need more memory than one picture may take).
-std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data);
+// The zoom is chosen for `maxWidth` (see PictureZoom).
+std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data, int maxWidth = kMaxPictureWidth);
 
 // Which program external editing opens the picture with: the desktop's default application for its type
 // (or the editor the settings name), a program named by the "Edit" item's sub-commands, or the desktop's
@@ -195,6 +198,10 @@ private:
   void ExternalFileChanged();
   // The bytes shown: the watched file's last version while there is one, else the data.
   const QByteArray &ShownBytes() const { return FExternalBytes.isEmpty() ? FData : FExternalBytes; }
+  // The widest the picture may be shown where it stands: kMaxPictureWidth, or the width the text around
+  // it has when that is less (a wider picture would push the text beside it out of the window), never
+  // less than the empty element's frame.
+  int WidthLimitHere();
 
   QByteArray FData;
   QString FDataType;
@@ -209,6 +216,8 @@ private:
   // The context of a size update posted by a paint; it goes with the element, and the update with it.
   std::unique_ptr<QObject> FDeferredSize;
   bool FDecodeTried = false;
+  // The width the zoom is chosen for: kMaxPictureWidth, or less where the text around is narrower.
+  int FWidthLimit = kMaxPictureWidth;
   // Tells the printer's picture cache one decoded content from the next.
   qint64 FDisplaySerial = 0;
 };

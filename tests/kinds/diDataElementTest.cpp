@@ -196,8 +196,8 @@ protected:
       texts.append(TElementMessages::MessageText(*log.Items(i)));
     return texts;
   }
-  void ShowOnSheet() {
-    FSheet.SetLimits(800, 0);
+  void ShowOnSheet(int width = 800) {
+    FSheet.SetLimits(width, 0);
     Document().Root().SetVisualParent(FSheet.RootElement());
   }
   void TearDown() override {
@@ -269,6 +269,22 @@ TEST_F(ImageDocument, OnASheetThePictureTheDumpAndTheEmptyFrameTakeTheirSizes) {
   EXPECT_EQ(Image(1)->BoundsRect().size(),
             QSize(canvas.FixedTextWidth(QString(64, QLatin1Char('0'))), 3 * canvas.FixedLineHeight()));
   EXPECT_EQ(Image(2)->BoundsRect().size(), QSize(60, 40));
+}
+
+TEST_F(ImageDocument, APictureWiderThanTheTextAroundItTakesTheZoomThatFitsAndGrowsBackWithTheWindow) {
+  Open("<Quillnote FormatVersion=\"1.1\"><Image Type=\"png\" Value=\"" + Hex(Picture(900, 100, "PNG")).toLatin1() +
+       "\"/></Quillnote>");
+  // 900 pixels in a window of 400: 75 and 50 per cent would still push the text beside it out of view.
+  ShowOnSheet(400);
+  EXPECT_EQ(Image()->BoundsRect().size(), QSize(225, 25));
+  ASSERT_TRUE(Image()->DecodeDisplayImage());
+  EXPECT_EQ(Image()->Zoom(), 25);
+  EXPECT_EQ(Image()->DisplayImage()->Width(), 225);
+  FSheet.SetLimits(800, 0);
+  EXPECT_EQ(Image()->BoundsRect().size(), QSize(675, 75));
+  ASSERT_TRUE(Image()->DecodeDisplayImage());
+  EXPECT_EQ(Image()->Zoom(), 75);
+  EXPECT_EQ(Image()->DisplayImage()->Width(), 675);
 }
 
 TEST_F(ImageDocument, TheHintGivesTypeSizeAndZoomOfAShrunkPicture) {
