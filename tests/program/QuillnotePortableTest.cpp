@@ -565,7 +565,9 @@ TEST_F(ProgramOnDesktop, ASecondStartRacingTheFirstRunLeavesItsWindowShown) {
     QProcess &runs = &quit == second.get() ? *first : *second;
     EXPECT_FALSE(c.AfterTheWindow && &quit == first.get()) << "the second start took over a running first run";
     EXPECT_EQ(quit.exitCode(), 0);
-    EXPECT_TRUE(Eventually([&] { return mainWindowShown(runs); }, 5000))
+    // The start that runs may still be loading: under load the sanitizer build needs as long for its window
+    // as any start does.
+    EXPECT_TRUE(Eventually([&] { return mainWindowShown(runs); }, StartTimeout))
         << "the running window is not shown, " << delayMs << " ms" << (c.AfterTheWindow ? " after its window" : "");
     Terminate(runs);
   }
