@@ -2,7 +2,8 @@
 // 1280 x 800 on the offscreen platform: 200 page-down steps and 200 wheel notches, each step processed and
 // the invalidated part painted into the window's backing store by Qt's own paint cycle, against a QTextEdit
 // holding the same HTML doing the same steps. Also the opening of the edit form on the loaded document:
-// the sheet form created and attached, the first paint done.
+// the sheet form created and attached, the first paint done. And our steps on a dense screen: the same
+// steps in child processes of this program at QT_SCALE_FACTOR 2 and 1 in turn, their medians compared.
 #include "benchDocument.h"
 #include "benchGenerated.h"
 #include "benchSupport.h"
@@ -17,6 +18,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -92,9 +96,46 @@ TStepTimes OurSteps(TOurDocument &ours) {
   return times;
 }
 
-// With the argument "ours" only our steps run, with "open" only the opening (for profiling).
+// Our median step in seconds, measured by a child process of this program ("scroll ours") at the scale
+// factor `scale`, that is at that device pixel ratio; negative when the child failed.
+double ChildMedianStep(const QString &scale) {
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("scroll"), QStringLiteral("ours")});
+  if (!child.waitForFinished(10 * 60 * 1000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    return -1;
+  static const QRegularExpression figure(QStringLiteral("scroll median step ours: ([0-9.]+) ms"));
+  const QRegularExpressionMatch match = figure.match(QString::fromUtf8(child.readAllStandardOutput()));
+  return match.hasMatch() ? match.captured(1).toDouble() / 1e3 : -1;
+}
+
+// Our steps at device pixel ratio 2 against ratio 1: three children of each, taken in turn so that a busy
+// moment of the machine falls on both, and the median of each three.
+int DenseSteps() {
+  std::vector<double> dense, plain;
+  for (int run = 0; run < 3; ++run) {
+    dense.push_back(ChildMedianStep(QStringLiteral("2")));
+    plain.push_back(ChildMedianStep(QStringLiteral("1")));
+    if (dense.back() < 0 || plain.back() < 0) {
+      std::fprintf(stderr, "scroll: a child measuring the steps failed\n");
+      return 1;
+    }
+  }
+  std::sort(dense.begin(), dense.end());
+  std::sort(plain.begin(), plain.end());
+  PrintRatio(QStringLiteral("scroll median step ours, device pixel ratio 2 vs 1 (goal <= 2)"), dense[1], plain[1]);
+  return 0;
+}
+
+// With the argument "ours" only our steps run, with "open" only the opening, with "ratio2" only our steps
+// at device pixel ratio 2 against 1 (for profiling).
 int RunScroll(const QStringList &args) {
   const bool oursOnly = args.contains(QStringLiteral("ours")), openOnly = args.contains(QStringLiteral("open"));
+  if (args.contains(QStringLiteral("ratio2")))
+    return DenseSteps();
   InstallUserInterface(std::make_unique<TNoUserInterface>());
   InstallClock(std::make_unique<TBenchClock>());
   const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
@@ -160,7 +201,7 @@ int RunScroll(const QStringList &args) {
   PrintRatio(QStringLiteral("scroll p99 step ours vs the 8 ms goal"), Quantile(ourAll, 0.99), 0.008);
   PrintRatio(QStringLiteral("scroll p99 step QTextEdit vs the 8 ms goal"), Quantile(qtAll, 0.99), 0.008);
   PrintRatio(QStringLiteral("scroll open the edit form on the loaded document vs the 150 ms limit"), open, 0.150);
-  return 0;
+  return DenseSteps();
 }
 
 }  // namespace
