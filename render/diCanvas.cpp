@@ -257,6 +257,12 @@ void TCustomSheetCanvas::DrawSkinImage(TSheetThemeElement skin, const QPoint &at
 void TCustomSheetCanvas::DrawSkin(TSheetThemeElement skin, const QRect &rect, TColor32 tint) {
   if (!IsVisible(rect))
     return;
+  // A skin of no pieces but its centre, and that left out, draws nothing (the built-in theme's page): a
+  // vector paint would otherwise make a picture of the whole part for it, of a new size on every scroll.
+  const TSheetThemeElementData &e = Theme().Elements(skin);
+  if (e.Cut.isEmpty() ||
+      (SheetThemeElementIsNineSlice(skin) && e.Zone.isNull() && e.FillModeClient == fmLeaveOut))
+    return;
   if (FVector) {
     // Only the part on the page becomes a picture: a frame may be many pages tall.
     const QRect part = rect & FClip;
