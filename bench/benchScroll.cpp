@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -36,15 +37,26 @@ constexpr int kSteps = 200;
 constexpr int kRuns = 5;
 const QSize kWindow(1280, 800);
 
+// How a step is timed: by the wall clock, or by the processor time of this thread (a step waits for
+// nothing, so on a shared machine that leaves out the time other processes took).
+enum class TStepClock { Wall, Thread };
+
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // One step and the paint it causes, in seconds: Qt paints the invalidated region when it handles the
 // update request the step posted.
-double TimedStep(const std::function<void()> &step) {
+double TimedStep(const std::function<void()> &step, TStepClock clock = TStepClock::Wall) {
   QElapsedTimer timer;
   timer.start();
+  const double start = ThreadSeconds();
   step();
   QApplication::sendPostedEvents();
   QApplication::processEvents();
-  return timer.nsecsElapsed() / 1e9;
+  return clock == TStepClock::Thread ? ThreadSeconds() - start : timer.nsecsElapsed() / 1e9;
 }
 
 void Wheel(QAbstractScrollArea &area) {
@@ -59,15 +71,16 @@ struct TStepTimes {
 };
 
 // kRuns runs of kSteps page-down steps from the top and then kSteps wheel notches down.
-TStepTimes ScrollSteps(QAbstractScrollArea &area) {
+TStepTimes ScrollSteps(QAbstractScrollArea &area, TStepClock clock = TStepClock::Wall) {
   TStepTimes times;
   for (int run = 0; run < kRuns; ++run) {
     area.verticalScrollBar()->setValue(0);
     TimedStep([] {});
     for (int i = 0; i < kSteps; ++i)
-      times.Page.push_back(TimedStep([&] { area.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); }));
+      times.Page.push_back(
+          TimedStep([&] { area.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); }, clock));
     for (int i = 0; i < kSteps; ++i)
-      times.Wheel.push_back(TimedStep([&] { Wheel(area); }));
+      times.Wheel.push_back(TimedStep([&] { Wheel(area); }, clock));
   }
   return times;
 }
@@ -84,14 +97,14 @@ std::vector<double> Joined(const TStepTimes &t) {
 }
 
 // The steps in a shown sheet form over our document.
-TStepTimes OurSteps(TOurDocument &ours) {
+TStepTimes OurSteps(TOurDocument &ours, TStepClock clock = TStepClock::Wall) {
   TSheetForm surface;
   surface.resize(kWindow);
   surface.show();
   QApplication::processEvents();
   surface.SetSheet(ours.Schemes.Document.get(), ours.Sheet.get());
   QApplication::processEvents();
-  TStepTimes times = ScrollSteps(surface);
+  TStepTimes times = ScrollSteps(surface, clock);
   surface.SetSheet(nullptr, nullptr);
   return times;
 }
@@ -104,7 +117,8 @@ double ChildMedianStep(const QString &scale) {
   environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("scroll"), QStringLiteral("ours")});
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("scroll"), QStringLiteral("ours"), QStringLiteral("thread")});
   if (!child.waitForFinished(10 * 60 * 1000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
     return -1;
   static const QRegularExpression figure(QStringLiteral("scroll median step ours: ([0-9.]+) ms"));
@@ -113,7 +127,7 @@ double ChildMedianStep(const QString &scale) {
 }
 
 // Our steps at device pixel ratio 2 against ratio 1: three children of each, taken in turn so that a busy
-// moment of the machine falls on both, and the median of each three.
+// moment of the machine falls on both, and the median of each three; steps timed by processor time.
 int DenseSteps() {
   std::vector<double> dense, plain;
   for (int run = 0; run < 3; ++run) {
@@ -126,12 +140,13 @@ int DenseSteps() {
   }
   std::sort(dense.begin(), dense.end());
   std::sort(plain.begin(), plain.end());
-  PrintRatio(QStringLiteral("scroll median step ours, device pixel ratio 2 vs 1 (goal <= 2)"), dense[1], plain[1]);
+  PrintRatio(QStringLiteral("scroll median step ours, device pixel ratio 2 vs 1, processor time (goal <= 2)"), dense[1],
+             plain[1]);
   return 0;
 }
 
-// With the argument "ours" only our steps run, with "open" only the opening, with "ratio2" only our steps
-// at device pixel ratio 2 against 1 (for profiling).
+// With the argument "ours" only our steps run (timed by processor time with "thread"), with "open" only the
+// opening, with "ratio2" only our steps at device pixel ratio 2 against 1 (for profiling).
 int RunScroll(const QStringList &args) {
   const bool oursOnly = args.contains(QStringLiteral("ours")), openOnly = args.contains(QStringLiteral("open"));
   if (args.contains(QStringLiteral("ratio2")))
@@ -157,7 +172,8 @@ int RunScroll(const QStringList &args) {
   ours.Load(file);
 
   if (oursOnly) {
-    const TStepTimes our = OurSteps(ours);
+    const TStepTimes our =
+        OurSteps(ours, args.contains(QStringLiteral("thread")) ? TStepClock::Thread : TStepClock::Wall);
     PrintFigure(QStringLiteral("scroll median step ours"), Quantile(Joined(our), 0.5) * 1e3, QStringLiteral("ms"));
     return 0;
   }
