@@ -12,8 +12,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,18 +70,36 @@ int RunPaint(const QStringList &) {
               QStringLiteral("ms"));
   // Onto a window's picture, as a window's repaint goes: at one device pixel per sheet pixel (painted in
   // place) and at two (a dense screen: drawn through the painter at the device's pixels).
-  const auto onto = [&](qreal ratio) {
-    QImage picture(QSize(1280, 800) * ratio, QImage::Format_RGB32);
-    picture.setDevicePixelRatio(ratio);
-    return MedianSeconds("paint 1280 x 800 onto a window picture", [&] {
-      QPainter painter(&picture);
-      painter.translate(-window.topLeft());
-      large.Sheet.Paint(&painter, window, {});
-    });
+  // The two ratios take turns, so that a busy moment of the machine falls on both, and each paint is
+  // timed by the processor time of this thread: a paint waits for nothing, and on a shared machine the
+  // wall time of a few milliseconds measures mostly the other processes.
+  QImage plain(QSize(1280, 800), QImage::Format_RGB32), dense(QSize(1280, 800) * 2, QImage::Format_RGB32);
+  dense.setDevicePixelRatio(2);
+  const auto threadSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
   };
-  const double ratio1 = onto(1), ratio2 = onto(2);
-  PrintRatio(QStringLiteral("paint full 1280 x 800 onto a window picture, device pixel ratio 2 vs 1 (goal <= 2)"),
-             ratio2, ratio1);
+  const auto onto = [&](QImage &picture) {
+    const double start = threadSeconds();
+    QPainter painter(&picture);
+    painter.translate(-window.topLeft());
+    large.Sheet.Paint(&painter, window, {});
+    painter.end();
+    return threadSeconds() - start;
+  };
+  onto(plain);
+  onto(dense);
+  std::vector<double> ratio1, ratio2;
+  for (int run = 0; run < 15; ++run) {
+    ratio1.push_back(onto(plain));
+    ratio2.push_back(onto(dense));
+  }
+  std::sort(ratio1.begin(), ratio1.end());
+  std::sort(ratio2.begin(), ratio2.end());
+  PrintRatio(QStringLiteral("paint full 1280 x 800 onto a window picture, device pixel ratio 2 vs 1, processor time "
+                            "(goal <= 2)"),
+             ratio2[ratio2.size() / 2], ratio1[ratio1.size() / 2]);
   return 0;
 }
 

@@ -571,7 +571,8 @@ void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags
     // text, carets and selections take the device's pixels while the layout stays in sheet pixels (an
     // off-screen picture at sheet pixels would be scaled up, blurred).
     {
-      const TCustomSheetCanvas::TVectorPaintScope paint(*FCanvas, *deviceContext, rect);
+      const TCustomSheetCanvas::TVectorPaintScope paint(*FCanvas, *deviceContext, rect,
+                                                        deviceContext->device()->devicePixelRatio());
       FRoot->PaintElement(*FCanvas, flags);
     }
     // The canvas draws no focus frames on such a painter (paper shows none): the caret frames come here,

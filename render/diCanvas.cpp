@@ -82,7 +82,7 @@ void TCustomSheetCanvas::BeginPaint(const QRect &rect, QPainter *target) {
   FClip = rect;
 }
 
-void TCustomSheetCanvas::BeginVectorPaint(QPainter &target, const QRect &rect) {
+void TCustomSheetCanvas::BeginVectorPaint(QPainter &target, const QRect &rect, qreal pictureRatio) {
   if (Painting())
     throw EException(QStringLiteral("The sheet canvas is already painting"));
   if (rect.isEmpty())
@@ -91,6 +91,7 @@ void TCustomSheetCanvas::BeginVectorPaint(QPainter &target, const QRect &rect) {
   target.save();
   FVectorBase = target.transform();
   FVectorSize = rect.size();
+  FVectorRatio = pictureRatio > 1 ? pictureRatio : 1;
   target.setClipRect(rect, Qt::IntersectClip);
   FOrigin = rect.topLeft();
   FOffset = QPoint(0, 0);
@@ -183,10 +184,19 @@ bool RepeatsInMiddleBand(const TSheetThemeElementData &e, const QRect &rect, con
   return true;
 }
 
+// `rect` (sheet pixels) in the pixels of a bitmap of `ratio` device pixels per sheet pixel: its edges
+// rounded, so that pictures side by side meet.
+QRect ToDevicePixels(const QRect &rect, qreal ratio) {
+  const auto at = [ratio](int v) { return int(std::lround(v * ratio)); };
+  return QRect(QPoint(at(rect.left()), at(rect.top())),
+               QPoint(at(rect.left() + rect.width()) - 1, at(rect.top() + rect.height()) - 1));
+}
+
 }  // namespace
 
-void TCustomSheetCanvas::DrawPictureVector(const TPictureKey &key, const QRect &target,
+void TCustomSheetCanvas::DrawPictureVector(TPictureKey key, const QRect &target, qreal ratio,
                                            const std::function<void(TBitmap32 &)> &paint) {
+  key.back() = std::llround(ratio * 1024);
   auto it = FPictures.find(key);
   if (it == FPictures.end()) {
     if (FPicturePixels > kPictureStoreLimit) {
@@ -198,7 +208,9 @@ void TCustomSheetCanvas::DrawPictureVector(const TPictureKey &key, const QRect &
     if (!FPictureScratch)
       FPictureScratch = std::make_unique<TBitmap32>();
     TBitmap32 &bitmap = *FPictureScratch;
-    bitmap.SetSize(target.width(), target.height());
+    const QSize pixels = ratio == 1 ? target.size()
+                                    : QSize(int(std::ceil(target.width() * ratio)), int(std::ceil(target.height() * ratio)));
+    bitmap.SetSize(pixels.width(), pixels.height());
     bitmap.Clear(0);
     paint(bitmap);
     // A picture of one colour (the page under the text, the inside of a long frame) goes out as a fill, or
@@ -212,9 +224,12 @@ void TCustomSheetCanvas::DrawPictureVector(const TPictureKey &key, const QRect &
       uniform = std::memcmp(bitmap.ScanLine(y), firstLine, lineBytes) == 0;
     if (uniform && (first >> 24) == 0xFF)
       picture.Fill = QColor::fromRgb(first);
-    else if (!uniform || (first >> 24) != 0)
-      picture.Image = bitmap.ToImage();
-    FPicturePixels += picture.Image.isNull() ? 1 : qint64(target.width()) * target.height();
+    else if (!uniform || (first >> 24) != 0) {
+      // Premultiplied, the painter's own form: drawn without a conversion of every pixel each time.
+      picture.Image = bitmap.ToImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      picture.Image.setDevicePixelRatio(ratio);
+    }
+    FPicturePixels += picture.Image.isNull() ? 1 : qint64(pixels.width()) * pixels.height();
     it = FPictures.emplace(key, std::move(picture)).first;
   }
   if (it->second.Fill)
@@ -226,9 +241,14 @@ void TCustomSheetCanvas::DrawPictureVector(const TPictureKey &key, const QRect &
 void TCustomSheetCanvas::DrawSkinImage(TSheetThemeElement skin, const QPoint &at, TColor32 tint) {
   if (FVector) {
     const QRect rect(at, SkinSize(skin));
+    const qreal ratio = FVectorRatio;
     if (!rect.isEmpty() && IsVisible(rect))
-      DrawPictureVector({pkSkinImage, skin, tint, 0, 0, 0, 0}, rect,
-                        [&](TBitmap32 &bitmap) { Theme().DrawImage(skin, bitmap, QPoint(0, 0), tint); });
+      DrawPictureVector({pkSkinImage, skin, tint, 0, 0, 0, 0}, rect, ratio, [&](TBitmap32 &bitmap) {
+        if (ratio == 1)
+          Theme().DrawImage(skin, bitmap, QPoint(0, 0), tint);
+        else
+          Theme().DrawImageDense(skin, bitmap, ToDevicePixels(QRect(QPoint(0, 0), rect.size()), ratio), ratio, tint);
+      });
     return;
   }
   Theme().DrawImage(skin, PaintBuffer(), ToBuffer(at), tint);
@@ -237,21 +257,34 @@ void TCustomSheetCanvas::DrawSkinImage(TSheetThemeElement skin, const QPoint &at
 void TCustomSheetCanvas::DrawSkin(TSheetThemeElement skin, const QRect &rect, TColor32 tint) {
   if (!IsVisible(rect))
     return;
+  // A skin of no pieces but its centre, and that left out, draws nothing (the built-in theme's page): a
+  // vector paint would otherwise make a picture of the whole part for it, of a new size on every scroll.
+  const TSheetThemeElementData &e = Theme().Elements(skin);
+  if (e.Cut.isEmpty() ||
+      (SheetThemeElementIsNineSlice(skin) && e.Zone.isNull() && e.FillModeClient == fmLeaveOut))
+    return;
   if (FVector) {
     // Only the part on the page becomes a picture: a frame may be many pages tall.
     const QRect part = rect & FClip;
     if (part.isEmpty())
       return;
     const QPoint within = part.topLeft() - rect.topLeft();
-    const auto paint = [&](TBitmap32 &bitmap) { Theme().DrawNineSlice(skin, bitmap, rect.translated(-part.topLeft()), tint); };
+    const qreal ratio = FVectorRatio;
+    const auto paint = [&](TBitmap32 &bitmap) {
+      const QRect place = rect.translated(-part.topLeft());
+      if (ratio == 1)
+        Theme().DrawNineSlice(skin, bitmap, place, tint);
+      else
+        Theme().DrawNineSliceDense(skin, bitmap, ToDevicePixels(place, ratio), ratio, tint);
+    };
     if (RepeatsInMiddleBand(Theme().Elements(skin), rect, part))
       DrawPictureVector({pkNineSliceBand, skin, tint, rect.width(), within.x() | (qint64(part.width()) << 32),
-                         part.height(), 0},
-                        part, paint);
+                         part.height(), 0, 0},
+                        part, ratio, paint);
     else
       DrawPictureVector({pkNineSlice, skin, tint, rect.width(), rect.height(), within.x() | (qint64(part.width()) << 32),
-                         within.y() | (qint64(part.height()) << 32)},
-                        part, paint);
+                         within.y() | (qint64(part.height()) << 32), 0},
+                        part, ratio, paint);
     return;
   }
   Theme().DrawNineSlice(skin, PaintBuffer(), ToBuffer(rect), tint);
@@ -277,48 +310,40 @@ QMargins TCustomSheetCanvas::SkinMouseTransparent(TSheetThemeElement skin) const
 
 void TCustomSheetCanvas::DrawCellVector(const TSchemeImages &images, int x, int y, int index) {
   const QRect rect(x, y, images.CellWidth(), images.CellHeight());
+  const qreal ratio = FVectorRatio;
   if (IsVisible(rect))
-    DrawPictureVector({pkImageCell, qint64(reinterpret_cast<quintptr>(&images)), index, 0, 0, 0, 0}, rect,
-                      [&](TBitmap32 &bitmap) { images.Draw(bitmap, 0, 0, index); });
+    DrawPictureVector({pkImageCell, qint64(reinterpret_cast<quintptr>(&images)), index, 0, 0, 0, 0, 0}, rect, ratio,
+                      [&](TBitmap32 &bitmap) {
+                        if (ratio == 1)
+                          images.Draw(bitmap, 0, 0, index);
+                        else
+                          images.DrawDense(bitmap, ToDevicePixels(QRect(QPoint(0, 0), rect.size()), ratio), index);
+                      });
 }
 
-void TCustomSheetCanvas::DrawCharImage(int x, int y, int index) {
+void TCustomSheetCanvas::DrawCellImage(const TSchemeImages &images, int x, int y, int index) {
   if (FVector) {
-    DrawCellVector(SchemeCharImages(), x, y, index);
+    DrawCellVector(images, x, y, index);
     return;
   }
   const QPoint at = ToBuffer(QPoint(x, y));
-  SchemeCharImages().Draw(PaintBuffer(), at.x(), at.y(), index);
+  images.Draw(PaintBuffer(), at.x(), at.y(), index);
 }
 
-void TCustomSheetCanvas::DrawSmallImage(int x, int y, int index) {
-  if (FVector) {
-    DrawCellVector(SchemeSmallImages(), x, y, index);
-    return;
-  }
-  const QPoint at = ToBuffer(QPoint(x, y));
-  SchemeSmallImages().Draw(PaintBuffer(), at.x(), at.y(), index);
-}
+void TCustomSheetCanvas::DrawCharImage(int x, int y, int index) { DrawCellImage(SchemeCharImages(), x, y, index); }
+void TCustomSheetCanvas::DrawSmallImage(int x, int y, int index) { DrawCellImage(SchemeSmallImages(), x, y, index); }
+void TCustomSheetCanvas::DrawLargeImage(int x, int y, int index) { DrawCellImage(SchemeLargeImages(), x, y, index); }
 
 void TCustomSheetCanvas::DrawBitmap(int x, int y, const TBitmap32 &bitmap, qint64 serial) {
   const QRect rect(x, y, bitmap.Width(), bitmap.Height());
   if (FVector) {
     if (IsVisible(rect))
-      DrawPictureVector({pkBitmap, serial, bitmap.Width(), bitmap.Height(), 0, 0, 0}, rect,
+      DrawPictureVector({pkBitmap, serial, bitmap.Width(), bitmap.Height(), 0, 0, 0, 0}, rect, 1,
                         [&](TBitmap32 &target) { bitmap.DrawTo(target, 0, 0); });
     return;
   }
   const QPoint at = ToBuffer(QPoint(x, y));
   bitmap.DrawTo(PaintBuffer(), at.x(), at.y());
-}
-
-void TCustomSheetCanvas::DrawLargeImage(int x, int y, int index) {
-  if (FVector) {
-    DrawCellVector(SchemeLargeImages(), x, y, index);
-    return;
-  }
-  const QPoint at = ToBuffer(QPoint(x, y));
-  SchemeLargeImages().Draw(PaintBuffer(), at.x(), at.y(), index);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -109,12 +109,18 @@ public:
   // is clipped to `rect` (sheet coordinates), Origin is its top-left. There is no buffer (Buffer answers
   // nullptr) and the dotted focus frames are not drawn (printing shows no caret). EndPaint ends it; its
   // target is ignored, the drawing is on the painter already. The painter must stay active until then.
-  void BeginVectorPaint(QPainter &target, const QRect &rect);
+  //
+  // `pictureRatio` is the device pixels per sheet pixel the pictures are made at: a window on a dense
+  // screen passes its device pixel ratio, so that skins and image cells are drawn from their sources at
+  // twice the size with the device's pixels, and each picture, kept across paints, goes onto the window
+  // without being scaled. Pictures of image elements stay at their own resolution.
+  void BeginVectorPaint(QPainter &target, const QRect &rect, qreal pictureRatio = 1);
   // BeginVectorPaint for the lifetime of the scope.
   class TVectorPaintScope {
   public:
-    TVectorPaintScope(TCustomSheetCanvas &canvas, QPainter &target, const QRect &rect) : FCanvas(canvas) {
-      FCanvas.BeginVectorPaint(target, rect);
+    TVectorPaintScope(TCustomSheetCanvas &canvas, QPainter &target, const QRect &rect, qreal pictureRatio = 1)
+        : FCanvas(canvas) {
+      FCanvas.BeginVectorPaint(target, rect, pictureRatio);
     }
     ~TVectorPaintScope() { FCanvas.EndPaint(nullptr); }
     TVectorPaintScope(const TVectorPaintScope &) = delete;
@@ -170,6 +176,8 @@ public:
   void DrawCharImage(int x, int y, int index);
   void DrawSmallImage(int x, int y, int index);
   void DrawLargeImage(int x, int y, int index);
+  // A cell of any scheme image list (the log's signs have a list of their own).
+  void DrawCellImage(const TSchemeImages &images, int x, int y, int index);
   // A picture blended by its draw mode with its top-left at (x, y). `serial` names the picture's content
   // for vector paints, which keep each content once (a new content takes a new serial).
   void DrawBitmap(int x, int y, const TBitmap32 &bitmap, qint64 serial);
@@ -217,11 +225,13 @@ private:
   // Vector painting of an image cell at (x, y), element coordinates.
   void DrawCellVector(const TSchemeImages &images, int x, int y, int index);
   // Vector painting of a picture onto `target` (element coordinates): `paint` draws it into a transparent
-  // bitmap of the target's size the first time its key is met; later draws of the key take the same image
-  // object, so that a PDF holds it once. A picture of one colour is drawn as a fill (opaque) or not at all
-  // (transparent).
-  using TPictureKey = std::array<qint64, 7>;
-  void DrawPictureVector(const TPictureKey &key, const QRect &target, const std::function<void(TBitmap32 &)> &paint);
+  // bitmap of the target's size times `ratio` (device pixels per sheet pixel, rounded up) the first time
+  // its key is met at that ratio; later draws of the key take the same image object, so that a PDF holds
+  // it once and a window draws it without converting or scaling it. A picture of one colour is drawn as a
+  // fill (opaque) or not at all (transparent).
+  using TPictureKey = std::array<qint64, 8>;
+  void DrawPictureVector(TPictureKey key, const QRect &target, qreal ratio,
+                         const std::function<void(TBitmap32 &)> &paint);
 
   TSheetSettings &FSettings;
   std::unique_ptr<TBitmap32> FBufferStorage;  // kept between paints, so the pixels are not reallocated
@@ -230,6 +240,7 @@ private:
   QPainter *FVector = nullptr;                // the painter of a vector paint
   QTransform FVectorBase;                     // its transform from sheet coordinates at BeginVectorPaint
   QSize FVectorSize;                          // the painted rectangle's size
+  qreal FVectorRatio = 1;                     // device pixels per sheet pixel of its pictures
   // Pictures drawn by vector paints, by key, kept across paints up to a bounded number of pixels.
   struct TPicture {
     QImage Image;               // null when the picture is one colour

@@ -244,6 +244,7 @@ TSheetTheme::~TSheetTheme() = default;
 void TSheetTheme::ResetDefaults() {
   FNineSlices->Clear();
   FImage.Clear();
+  FDenseImage.Clear();
   FFonts.fill(TSheetThemeFontData());
   for (TSheetThemeElementData &e : FElements)
     e = TSheetThemeElementData();
@@ -254,8 +255,10 @@ void TSheetTheme::ResetDefaults() {
   PageColor = MakeColor32(255, 255, 255);
   LinkColor = MakeColor32(0, 0, 255);
   VisitedLinkColor = MakeColor32(128, 0, 0);
-  for (TSheetThemeElementData &e : FElements)
+  for (TSheetThemeElementData &e : FElements) {
     e.Image = &Image();
+    e.DenseImage = nullptr;
+  }
   ApplyScale();
 }
 
@@ -271,6 +274,23 @@ QColor TSheetTheme::TextColor(TColor stored, bool link) const {
 }
 
 const TBitmap32 &TSheetTheme::Image() const { return FImage.IsEmpty() ? FNoImage : FImage.Images(0); }
+const TBitmap32 *TSheetTheme::DenseImage() const { return FDenseImage.IsEmpty() ? nullptr : &FDenseImage.Images(0); }
+
+namespace {
+
+// The bytes of a dense image beside a theme's image, or nothing when there is none or it cannot be read:
+// a theme without one is drawn from its image alone.
+QByteArray ReadOptionalFile(const QString &fileName) {
+  if (!QFileInfo::exists(fileName))
+    return {};
+  try {
+    return ReadWholeFile(fileName);
+  } catch (const EException &) {
+    return {};
+  }
+}
+
+}  // namespace
 
 void TSheetTheme::LoadFromFile(const QString &infoFileName) {
   const QFileInfo info(infoFileName);
@@ -279,23 +299,40 @@ void TSheetTheme::LoadFromFile(const QString &infoFileName) {
   // is the one reported.
   const QByteArray infoBytes = ReadWholeFile(infoFileName);
   const QByteArray imageBytes = ReadWholeFile(imageFileName);
-  LoadFromData(infoBytes, imageBytes);
+  const QByteArray denseBytes =
+      ReadOptionalFile(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("@2x.png"));
+  LoadFromData(infoBytes, imageBytes, denseBytes);
 }
 
 void TSheetTheme::LoadFromResource(const QString &name) {
   const QByteArray info = ReadWholeFile(RenderResourcePath(name + QStringLiteral("Info")));
   const QByteArray image = ReadWholeFile(RenderResourcePath(name + QStringLiteral("Image")));
-  LoadFromData(info, image);
+  LoadFromData(info, image, ReadOptionalFile(RenderResourcePath(name + QStringLiteral("Image@2x"))));
 }
 
-void TSheetTheme::LoadFromData(const QByteArray &info, const QByteArray &image) {
+void TSheetTheme::LoadFromData(const QByteArray &info, const QByteArray &image, const QByteArray &denseImage) {
   ResetDefaults();
   QBuffer imageStream;
   imageStream.setData(image);
   imageStream.open(QIODevice::ReadOnly);
   FImage.LoadFromStream(imageStream);
-  for (TSheetThemeElementData &e : FElements)
+  if (!denseImage.isEmpty()) {
+    try {
+      QBuffer denseStream;
+      denseStream.setData(denseImage);
+      denseStream.open(QIODevice::ReadOnly);
+      FDenseImage.LoadFromStream(denseStream);
+    } catch (const EException &) {
+      FDenseImage.Clear();
+    }
+    // Cuts index it at twice their coordinates: an image of another size would show the wrong pieces.
+    if (!FDenseImage.IsEmpty() && FDenseImage.Size() != Image().BoundsRect().size() * 2)
+      FDenseImage.Clear();
+  }
+  for (TSheetThemeElementData &e : FElements) {
     e.Image = &Image();
+    e.DenseImage = DenseImage();
+  }
   TNodePtr<TKnot> root = MakeNode<TKnot>();
   root->LoadFromBytes(info);
   ReadInfo(*root);
@@ -409,12 +446,14 @@ void TSheetTheme::ApplyScale() {
 // ---------------------------------------------------------------------------------------------------------
 // Drawing.
 
-const TBitmap32 &TSheetTheme::TintedCopy(TSheetThemeElementData &element, TColor32 color) {
-  for (const TColorOverImage &cached : element.TintCache)
+const TBitmap32 &TSheetTheme::TintedCopy(TSheetThemeElementData &element, TColor32 color, bool dense) {
+  std::vector<TColorOverImage> &cache = dense ? element.DenseTintCache : element.TintCache;
+  for (const TColorOverImage &cached : cache)
     if (cached.Color == color)
       return *cached.Image;
   auto tinted = std::make_unique<TBitmap32>();
-  const QRect cut = element.Cut & element.Image->BoundsRect();
+  const TBitmap32 &image = dense ? *element.DenseImage : *element.Image;
+  const QRect cut = (dense ? QRect(element.Cut.topLeft() * 2, element.Cut.size() * 2) : element.Cut) & image.BoundsRect();
   tinted->SetSize(cut.width(), cut.height());
   tinted->SetDrawMode(dmBlend);
   tinted->SetCombineMode(cmBlend);
@@ -424,13 +463,56 @@ const TBitmap32 &TSheetTheme::TintedCopy(TSheetThemeElementData &element, TColor
   };
   for (int y = 0; y < cut.height(); ++y)
     for (int x = 0; x < cut.width(); ++x) {
-      const TColor32 p = element.Image->Pixel(cut.left() + x, cut.top() + y);
+      const TColor32 p = image.Pixel(cut.left() + x, cut.top() + y);
       tinted->SetPixel(x, y, AlphaOf(p) == 0 ? p
                                              : MakeColor32(mix(RedOf(color), RedOf(p)), mix(GreenOf(color), GreenOf(p)),
                                                            mix(BlueOf(color), BlueOf(p)), AlphaOf(p)));
     }
-  element.TintCache.push_back({color, std::move(tinted)});
-  return *element.TintCache.back().Image;
+  cache.push_back({color, std::move(tinted)});
+  return *cache.back().Image;
+}
+
+TSheetTheme::TSkinSource TSheetTheme::SourceOf(TSheetThemeElementData &e, TColor32 tint, bool dense) {
+  dense = dense && e.DenseImage;
+  if (tint) {
+    const TBitmap32 &tinted = TintedCopy(e, tint, dense);
+    return {&tinted, tinted.BoundsRect(), dense ? 2 : 1};
+  }
+  if (dense)
+    return {e.DenseImage, QRect(e.Cut.topLeft() * 2, e.Cut.size() * 2) & e.DenseImage->BoundsRect(), 2};
+  return {e.Image, e.Cut & e.Image->BoundsRect(), 1};
+}
+
+void TSheetTheme::DrawImageDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, qreal ratio,
+                                 TColor32 tint) {
+  (void)ratio;  // the rect is in device pixels already; the source is resampled to it when the sizes differ
+  TSheetThemeElementData &e = FElements[skin];
+  const QRect target = rect.normalized();
+  if (target.isEmpty())
+    return;
+  const TSkinSource source = SourceOf(e, tint ? tint : e.ColorOver, true);
+  if (source.From.isEmpty())
+    return;
+  if (target.size() == source.From.size())
+    source.Bitmap->DrawTo(bitmap, target.left(), target.top(), source.From);
+  else
+    source.Bitmap->DrawTo(bitmap, target, source.From);
+}
+
+void TSheetTheme::DrawNineSliceDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, qreal ratio,
+                                     TColor32 tint) {
+  TSheetThemeElementData &e = FElements[skin];
+  const QRect target = rect.normalized();
+  if (target.isEmpty() || ratio <= 0)
+    return;
+  const TSkinSource source = SourceOf(e, tint ? tint : e.ColorOver, true);
+  const QRect visible = bitmap.ClipRect() & target;
+  if (source.From.isEmpty() || visible.isEmpty())
+    return;
+  const QRect savedClip = bitmap.ClipRect();
+  bitmap.SetClipRect(visible);
+  DrawSlices(e, *source.Bitmap, source.From, bitmap, target, nullptr, source.Scale, ratio);
+  bitmap.SetClipRect(savedClip);
 }
 
 void TSheetTheme::DrawImage(TSheetThemeElement skin, TBitmap32 &bitmap, const QPoint &at, TColor32 tint) {
@@ -465,12 +547,9 @@ void TSheetTheme::DrawNineSlice(TSheetThemeElement skin, TBitmap32 &bitmap, cons
     return;
   if (!tint)
     tint = e.ColorOver;
-  const TBitmap32 *source = e.Image;
-  QRect from = e.Cut & e.Image->BoundsRect();
-  if (tint) {
-    source = &TintedCopy(e, tint);
-    from = source->BoundsRect();
-  }
+  const TSkinSource skinSource = SourceOf(e, tint, false);
+  const TBitmap32 *source = skinSource.Bitmap;
+  const QRect from = skinSource.From;
   // Nothing of this draw may leave the target rectangle.
   const QRect visible = bitmap.ClipRect() & target;
   if (from.isEmpty() || visible.isEmpty())
@@ -506,9 +585,15 @@ void TSheetTheme::DrawNineSlice(TSheetThemeElement skin, TBitmap32 &bitmap, cons
 }
 
 void TSheetTheme::DrawSlices(const TSheetThemeElementData &e, const TBitmap32 &source, const QRect &from,
-                             TBitmap32 &bitmap, const QRect &target, std::vector<QRect> *drawn) {
-  const auto [left, right] = SplitBorders(target.width(), e.Zone.left(), e.Zone.right());
-  const auto [top, bottom] = SplitBorders(target.height(), e.Zone.top(), e.Zone.bottom());
+                             TBitmap32 &bitmap, const QRect &target, std::vector<QRect> *drawn, int sourceScale,
+                             qreal ratio) {
+  // The borders are split for the size in sheet pixels, then scaled into the target's and the source's
+  // pixels.
+  const bool sheetPixels = ratio == 1;
+  const auto toDevice = [&](int v) { return sheetPixels ? v : int(std::lround(v * ratio)); };
+  const auto toSheet = [&](int v) { return sheetPixels ? v : int(std::lround(v / ratio)); };
+  const auto [left, right] = SplitBorders(toSheet(target.width()), e.Zone.left(), e.Zone.right());
+  const auto [top, bottom] = SplitBorders(toSheet(target.height()), e.Zone.top(), e.Zone.bottom());
 
   // Column and row k of the target and of the source: [start, start + length).
   const auto spans = [](int start, int length, int first, int last) {
@@ -517,10 +602,13 @@ void TSheetTheme::DrawSlices(const TSheetThemeElementData &e, const TBitmap32 &s
     return std::array<std::pair<int, int>, 3>{
         {{start, first}, {start + first, length - first - last}, {start + length - last, last}}};
   };
-  const auto targetColumns = spans(target.left(), target.width(), left, right);
-  const auto targetRows = spans(target.top(), target.height(), top, bottom);
-  const auto sourceColumns = spans(from.left(), from.width(), left, right);
-  const auto sourceRows = spans(from.top(), from.height(), top, bottom);
+  const auto targetColumns = spans(target.left(), target.width(), toDevice(left), toDevice(right));
+  const auto targetRows = spans(target.top(), target.height(), toDevice(top), toDevice(bottom));
+  const auto sourceColumns = spans(from.left(), from.width(), left * sourceScale, right * sourceScale);
+  const auto sourceRows = spans(from.top(), from.height(), top * sourceScale, bottom * sourceScale);
+  // Tiles keep the source's pixels where its scale is the target's; otherwise each is resampled to its
+  // size in the target's pixels.
+  const bool tilesAsIs = ratio == sourceScale;
   const quint8 modes[3][3] = {{fmStretch, e.FillModeTop, fmStretch},
                               {e.FillModeLeft, e.FillModeClient, e.FillModeRight},
                               {fmStretch, e.FillModeBottom, fmStretch}};
@@ -536,7 +624,21 @@ void TSheetTheme::DrawSlices(const TSheetThemeElementData &e, const TBitmap32 &s
       const quint8 mode = modes[row][column];
       if (mode == fmStretch)
         source.DrawTo(bitmap, to, slice);
-      else if (mode == fmTile) {
+      else if (mode == fmTile && !tilesAsIs) {
+        const QRect visible = to & bitmap.ClipRect();
+        if (visible.isEmpty())
+          continue;
+        const int width = std::max(1, int(std::lround(slice.width() * ratio / sourceScale)));
+        const int height = std::max(1, int(std::lround(slice.height() * ratio / sourceScale)));
+        const QRect savedClip = bitmap.ClipRect();
+        bitmap.SetClipRect(visible);
+        const int firstColumn = (visible.left() - to.left()) / width;
+        const int firstRow = (visible.top() - to.top()) / height;
+        for (int y = to.top() + firstRow * height; y <= visible.bottom(); y += height)
+          for (int x = to.left() + firstColumn * width; x <= visible.right(); x += width)
+            source.DrawTo(bitmap, QRect(x, y, width, height), slice);
+        bitmap.SetClipRect(savedClip);
+      } else if (mode == fmTile) {
         const QRect visible = to & bitmap.ClipRect();
         if (visible.isEmpty())
           continue;

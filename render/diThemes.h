@@ -61,7 +61,10 @@ struct TColorOverImage {
 
 struct TSheetThemeElementData {
   const TBitmap32 *Image = nullptr;  // the theme's image; not owned
+  // The theme's image at twice the size, for dense screens; nullptr when the theme has none. Not owned.
+  const TBitmap32 *DenseImage = nullptr;
   std::vector<TColorOverImage> TintCache;
+  std::vector<TColorOverImage> DenseTintCache;  // tinted copies of the cut of DenseImage
   QRect Cut;               // area of the theme image, inside it
   TColor32 ColorOver = 0;  // default tint; 0 for none
   QMargins MouseTransparent;
@@ -91,12 +94,17 @@ public:
 
   // The info text from the file, the image from the file of the same name with the extension ".png".
   // Raises when either cannot be read or the image does not decode; missing tags and attributes take
-  // their defaults and numbers out of range are clamped.
+  // their defaults and numbers out of range are clamped. A file of the same name ending in "@2x.png" is
+  // the dense image (see LoadFromData); a theme without one, or with one that cannot be read, draws its
+  // skins on dense screens from the image itself.
   void LoadFromFile(const QString &infoFileName);
-  // The render resources name + "Info" and name + "Image".
+  // The render resources name + "Info" and name + "Image", and name + "Image@2x" when present.
   void LoadFromResource(const QString &name);
-  // The info text and the image as bytes (what both loaders come down to).
-  void LoadFromData(const QByteArray &info, const QByteArray &image);
+  // The info text and the image as bytes (what both loaders come down to). `denseImage`, when not empty,
+  // is the same art drawn at twice the size, each cut at twice its coordinates: skins drawn at more than
+  // one device pixel per sheet pixel take their pixels from it. It is ignored when it does not decode or
+  // is not exactly twice the image's size. Colours are always read from the image.
+  void LoadFromData(const QByteArray &info, const QByteArray &image, const QByteArray &denseImage = {});
   // "Default" (without regard to case) selects the built-in theme; any other name N loads
   // themesFolder/N.txt and N.png, and falls back to the built-in theme when that raises.
   void LoadByName(const QString &name, const QString &themesFolder = ThemesFolder());
@@ -106,6 +114,8 @@ public:
   void SetScale(int fontStep, int percent);
 
   const TBitmap32 &Image() const;
+  // The dense image; nullptr when the theme has none.
+  const TBitmap32 *DenseImage() const;
   const TSheetThemeFontData &Fonts(TSheetThemeFont font) const { return FFonts[font]; }
   const TSheetThemeElementData &Elements(TSheetThemeElement element) const { return FElements[element]; }
   TSheetThemeElementData &Elements(TSheetThemeElement element) { return FElements[element]; }
@@ -143,6 +153,14 @@ public:
   void DrawNineSlice(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, TColor32 tint = 0);
   // The cache's limit (4 bytes a pixel) and the pixels it holds now. A limit of 0 turns the cache off;
   // lowering it drops compositions until the rest fit.
+  // The same two at a device pixel ratio above 1, onto a bitmap of device pixels: `rect` is the skin's
+  // place in the bitmap's pixels, `ratio` the device pixels per sheet pixel. The nine-slice borders are
+  // split as for the sheet-pixel size of the rect and scaled by the ratio; the source is the dense image's
+  // cut (at twice the size) when the theme has one, else the image's, resampled where its scale is not the
+  // ratio. Nothing is drawn outside `rect`; nothing is cached here (the canvas keeps what it draws).
+  void DrawImageDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, qreal ratio, TColor32 tint = 0);
+  void DrawNineSliceDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, qreal ratio,
+                          TColor32 tint = 0);
   static constexpr std::size_t kDefaultNineSliceCacheLimit = std::size_t(2) << 20;
   std::size_t NineSliceCacheLimit() const;
   void SetNineSliceCacheLimit(std::size_t pixels);
@@ -169,14 +187,26 @@ private:
 
   void ResetDefaults();
   void ReadInfo(TKnot &root);
-  const TBitmap32 &TintedCopy(TSheetThemeElementData &element, TColor32 color);
+  // The cut of the image (or of the dense image), tinted with `color`; made once and kept in the skin.
+  const TBitmap32 &TintedCopy(TSheetThemeElementData &element, TColor32 color, bool dense = false);
+  // Where a skin's pixels come from: the bitmap, the area of its cut and its pixels per sheet pixel.
+  struct TSkinSource {
+    const TBitmap32 *Bitmap = nullptr;
+    QRect From;
+    int Scale = 1;
+  };
+  TSkinSource SourceOf(TSheetThemeElementData &element, TColor32 tint, bool dense);
   // The slices of `element` from `from` of `source` onto `target` of `bitmap`, inside the bitmap's clip
-  // rectangle; appends to `drawn` (when given) the target rectangle of every slice drawn.
+  // rectangle; appends to `drawn` (when given) the target rectangle of every slice drawn. The source has
+  // `sourceScale` pixels and the bitmap `ratio` pixels per sheet pixel (both 1 for a sheet-pixel draw):
+  // the borders are split for the sheet-pixel size of the target and scaled for each.
   static void DrawSlices(const TSheetThemeElementData &element, const TBitmap32 &source, const QRect &from,
-                         TBitmap32 &bitmap, const QRect &target, std::vector<QRect> *drawn);
+                         TBitmap32 &bitmap, const QRect &target, std::vector<QRect> *drawn, int sourceScale = 1,
+                         qreal ratio = 1);
   void ApplyScale();
 
   TUniversalImage FImage;
+  TUniversalImage FDenseImage;  // empty when the theme has no dense image
   TBitmap32 FNoImage;
   std::array<TSheetThemeFontData, kSheetThemeFontCount> FFonts;
   std::array<TSheetThemeElementData, kSheetThemeElementCount> FElements;

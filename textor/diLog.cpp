@@ -73,11 +73,8 @@ int LogSignCell(int kind) {
 
 void TElement_Sign::Paint(TCustomSheetCanvas &canvas, TPaintFlags) {
   const int cell = LogSignCell(FKind);
-  TBitmap32 *buffer = canvas.Buffer();
-  if (cell < 0 || !buffer)
-    return;
-  const QPoint at = canvas.ToBuffer(QPoint(0, 0));
-  SchemeLogImages().Draw(*buffer, at.x(), at.y(), LogImagesBase() + cell);
+  if (cell >= 0)
+    canvas.DrawCellImage(SchemeLogImages(), 0, 0, LogImagesBase() + cell);
 }
 
 void TElement_Sign::Load(TSchemeLoader &filer, TKnot &knot) {

@@ -124,8 +124,10 @@ TImageList ImageListOf(TPaletteItemOptions options) {
 }
 
 // The images of the palette: cells of the small or the large list, and their greyed copies for disabled
-// buttons (made again when a unit added cells since).
+// buttons (made again when a unit added cells since). On a dense screen they have the screen's device
+// pixel ratio, drawn from the cells at twice the size: as sharp as the text beside them.
 QImage PaletteImage(TImageList which, int index, TImageLook look) {
+  const qreal ratio = qApp->devicePixelRatio();
   if (index < 0)
     return {};
   const bool large = which == TImageList::Large;
@@ -133,13 +135,16 @@ QImage PaletteImage(TImageList which, int index, TImageLook look) {
   if (index >= list.Count())
     return {};
   if (look == TImageLook::Normal)
-    return list.CellImage(index);
+    return list.CellImage(index, ratio);
   static std::unique_ptr<TSchemeImages> greyed[2];
   std::unique_ptr<TSchemeImages> &grey = greyed[large];
   if (!grey || grey->Count() != list.Count())
     grey = TSchemeImages::CreateGreyed(list);
-  return grey->CellImage(index);
+  return grey->CellImage(index, ratio);
 }
+
+// The size an image covers on the screen, in the widget's pixels.
+QSize ShownSize(const QImage &image) { return image.deviceIndependentSize().toSize(); }
 
 QString KeyName(const QString &shortcut) { return shortcut == QLatin1String(" ") ? LoadString(sidKeySpace) : shortcut; }
 
@@ -199,7 +204,7 @@ bool TPaletteButton::ArrowShown() const { return FBox.Arrow != TPaletteArrow::No
 int TPaletteButton::ImageWidth() const {
   if (FKind == TPaletteButtonKind::CaptionPart)
     return 0;
-  return FImage.isNull() ? 0 : FImage.width();
+  return FImage.isNull() ? 0 : ShownSize(FImage).width();
 }
 
 int TPaletteButton::ImageLeft() const {
@@ -218,7 +223,7 @@ int TPaletteButton::ImageLeft() const {
 
 void TPaletteButton::Measure(const QFontMetrics &fm) {
   const int text = FCaption.isEmpty() ? 0 : fm.horizontalAdvance(FCaption);
-  const int image = FImage.isNull() ? 0 : FImage.width();
+  const int image = FImage.isNull() ? 0 : ShownSize(FImage).width();
   for (int caption = 0; caption < 2; ++caption)
     for (int arrow = 0; arrow < 2; ++arrow) {
       const bool c = caption && text > 0;
@@ -332,8 +337,8 @@ void TPaletteButton::paintEvent(QPaintEvent *) {
   case TPaletteButtonKind::Small: {
     int x = kSmallPadding.left();
     if (!image.isNull()) {
-      p.drawImage(x, (height() - image.height()) / 2, image);
-      x += image.width();
+      p.drawImage(x, (height() - ShownSize(image).height()) / 2, image);
+      x += ShownSize(image).width();
     }
     if (!caption.isEmpty()) {
       x += image.isNull() ? 0 : kImageTextSpacing;
@@ -349,8 +354,8 @@ void TPaletteButton::paintEvent(QPaintEvent *) {
     const int top = FKind == TPaletteButtonKind::Large ? kLargePadding : kImagePartPadding.top();
     int y = top;
     if (!image.isNull()) {
-      p.drawImage((width() - image.width()) / 2, y, image);
-      y += image.height() + kImageTextSpacing / 2;
+      p.drawImage((width() - ShownSize(image).width()) / 2, y, image);
+      y += ShownSize(image).height() + kImageTextSpacing / 2;
     }
     if (FKind == TPaletteButtonKind::ImagePart)
       break;

@@ -117,7 +117,8 @@ TEST_F(DebPackage, InstallsTheFilesTheDesktopExpects) {
                           QStringLiteral("/usr/share/doc/quillnote/copyright"),
                           QStringLiteral("/usr/share/doc/quillnote/changelog.gz"),
                           QStringLiteral("/usr/share/quillnote/Themes/Dark.txt"),
-                          QStringLiteral("/usr/share/quillnote/Themes/Dark.png")};
+                          QStringLiteral("/usr/share/quillnote/Themes/Dark.png"),
+                          QStringLiteral("/usr/share/quillnote/Themes/Dark@2x.png")};
   for (int size : {16, 24, 32, 48, 64, 128, 256})
     expected << QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kId);
   for (const QString &path : expected)

@@ -501,3 +501,40 @@ TEST_F(SheetCanvas, AVectorPaintDrawsThroughThePaintersTransformClippedToTheRect
   EXPECT_EQ(page.pixel(100, 10), QColor::fromRgb(Canvas.Theme().PageColor).rgb());  // the page colour
   EXPECT_EQ(page.pixel(100, 90), qRgb(0, 0, 0));  // below the rectangle: untouched
 }
+
+// On a window of two device pixels per sheet pixel, skins and image cells go onto the device's pixels from
+// their art at twice the size, not scaled up from the sheet-pixel art.
+TEST_F(SheetCanvas, AVectorPaintAtRatioTwoDrawsSkinsAndCellsFromTheirDenseArt) {
+  TSheetTheme &theme = Canvas.Theme();
+  ASSERT_NE(theme.DenseImage(), nullptr);
+  TBitmap32 strip, dense;
+  strip.SetSize(16, 16);
+  strip.Clear(0xFFFF0000);
+  dense.SetSize(32, 32);
+  dense.Clear(0xFF00FF00);
+  const int cell = SchemeSmallImages().AddStrip(strip, &dense);
+
+  QImage window(200, 120, QImage::Format_RGB32);
+  window.setDevicePixelRatio(2);
+  window.fill(Qt::black);
+  {
+    QPainter painter(&window);
+    const TCustomSheetCanvas::TVectorPaintScope paint(Canvas, painter, QRect(0, 0, 100, 60), 2);
+    Canvas.DrawSkin(steElement, QRect(10, 10, 40, 20));
+    Canvas.DrawSmallImage(60, 10, cell);
+  }
+  TBitmap32 expected;
+  expected.SetSize(80, 40);
+  expected.Clear(theme.PageColor);
+  theme.DrawNineSliceDense(steElement, expected, expected.BoundsRect(), 2);
+  const auto near = [](QRgb a, TColor32 b) {
+    return std::abs(qRed(a) - int(RedOf(b))) <= 1 && std::abs(qGreen(a) - int(GreenOf(b))) <= 1 &&
+           std::abs(qBlue(a) - int(BlueOf(b))) <= 1;
+  };
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x)
+      ASSERT_TRUE(near(window.pixel(20 + x, 20 + y), expected.Pixel(x, y))) << x << "," << y;
+  for (QPoint p : {QPoint(120, 20), QPoint(151, 51), QPoint(135, 35)})
+    EXPECT_EQ(window.pixel(p), qRgb(0, 255, 0)) << p.x() << "," << p.y();
+  EXPECT_NE(window.pixel(152, 52), qRgb(0, 255, 0));
+}

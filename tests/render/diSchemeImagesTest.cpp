@@ -89,7 +89,54 @@ TEST(SchemeImages, ProgramStripsRegisterInStartOrder) {
   for (const TStrip &strip : strips) {
     EXPECT_EQ(strip.List->AddStrip(QString::fromLatin1(strip.Name)), strip.First) << strip.Name;
     EXPECT_EQ(strip.List->Count(), strip.First + strip.Cells) << strip.Name;
+    // Each is also drawn at twice the size, for dense screens.
+    for (int i = strip.First; i < strip.List->Count(); ++i) {
+      ASSERT_NE(strip.List->DenseCell(i), nullptr) << strip.Name << " " << i;
+      EXPECT_EQ(strip.List->DenseCell(i)->BoundsRect().size(), strip.List->Cell(i).BoundsRect().size() * 2);
+    }
   }
+}
+
+TEST(SchemeImages, DenseStripsGiveEachCellItsCellAtTwiceTheSize) {
+  TSchemeImages list(4, 4);
+  TBitmap32 strip, dense, wrong;
+  list.AddStrip(Strip(strip, 8, 4, 4), &Strip(dense, 16, 8, 8));
+  list.AddStrip(Strip(strip, 8, 4, 4), &Strip(wrong, 16, 9, 8));  // not twice the size: no dense cells
+  list.AddStrip(Strip(strip, 4, 4, 4));
+  ASSERT_EQ(list.Count(), 5);
+  ASSERT_NE(list.DenseCell(1), nullptr);
+  EXPECT_EQ(list.DenseCell(1)->Pixel(7, 7), 0xFF000001u);  // the second cell of the dense strip
+  EXPECT_EQ(list.DenseCell(2), nullptr);
+  EXPECT_EQ(list.DenseCell(4), nullptr);
+  const auto greyed = TSchemeImages::CreateGreyed(list);
+  ASSERT_NE(greyed->DenseCell(1), nullptr);
+  EXPECT_EQ(greyed->DenseCell(1)->Pixel(0, 0), MakeColor32(0, 0, 0, 56));
+  EXPECT_EQ(greyed->DenseCell(2), nullptr);
+
+  // Drawn onto device pixels: the dense cell as it is, or a cell without one resampled to the place.
+  TBitmap32 target;
+  target.SetSize(10, 10);
+  target.Clear(0xFFFFFFFF);
+  list.DrawDense(target, QRect(1, 1, 8, 8), 1);
+  EXPECT_EQ(target.Pixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(target.Pixel(1, 1), 0xFF000001u);
+  EXPECT_EQ(target.Pixel(8, 8), 0xFF000001u);
+  EXPECT_EQ(target.Pixel(9, 9), 0xFFFFFFFFu);
+  list.DrawDense(target, QRect(1, 1, 6, 6), 4);
+  EXPECT_EQ(target.Pixel(1, 1), 0xFF000000u);
+  EXPECT_EQ(target.Pixel(6, 6), 0xFF000000u);
+  EXPECT_EQ(target.Pixel(7, 7), 0xFF000001u);
+
+  // For widgets: the cell's size times the ratio in pixels, with that device pixel ratio.
+  const QImage sharp = list.CellImage(1, 2);
+  EXPECT_EQ(sharp.size(), QSize(8, 8));
+  EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+  EXPECT_EQ(sharp.pixel(7, 7), 0xFF000001u);
+  const QImage between = list.CellImage(4, 1.5);
+  EXPECT_EQ(between.size(), QSize(6, 6));
+  EXPECT_EQ(between.devicePixelRatio(), 1.5);
+  EXPECT_EQ(list.CellImage(1).size(), QSize(4, 4));
+  EXPECT_EQ(list.CellImage(1).devicePixelRatio(), 1.0);
 }
 
 } // namespace

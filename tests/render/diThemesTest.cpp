@@ -35,6 +35,17 @@ QImage FixtureImage() {
   return image;
 }
 
+// The fixture's art at twice the size: red around the square as in the fixture, the square (6..17) opaque
+// (0, 5 x, 200), so that its pixels are told from the fixture's own.
+QImage DenseFixtureImage() {
+  QImage image(24, 24, QImage::Format_ARGB32);
+  image.fill(Red);
+  for (int y = 6; y < 18; ++y)
+    for (int x = 6; x < 18; ++x)
+      image.setPixel(x, y, qRgb(0, 5 * x, 200));
+  return image;
+}
+
 void Load(TSheetTheme &theme, const char *info, const QImage &image = FixtureImage()) {
   theme.LoadFromData(QByteArray(info), Png(image));
 }
@@ -378,6 +389,8 @@ TEST(SheetTheme, BuiltInThemeAndSelectionByName) {
   EXPECT_EQ(builtIn.Elements(steElement).Cut, QRect(0, 0, 23, 23));
   EXPECT_EQ(builtIn.Elements(steDescription).BaseMargins, QMargins(-3, -5, 0, 0));
   EXPECT_EQ(builtIn.Fonts(stfArt).BaseSize, 13);
+  ASSERT_NE(builtIn.DenseImage(), nullptr);  // the built-in art is also drawn at twice the size
+  EXPECT_EQ(builtIn.DenseImage()->BoundsRect().size(), builtIn.Image().BoundsRect().size() * 2);
   EXPECT_EQ(builtIn.Fonts(stfComment).Style, TFontStyle::Italic);
   if (QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
     EXPECT_FALSE(builtIn.Fonts(stfStone).Name.isEmpty());
@@ -401,6 +414,14 @@ TEST(SheetTheme, BuiltInThemeAndSelectionByName) {
     EXPECT_EQ(theme.Elements(steElement).Cut, c.ElementCut) << c.Name;
   }
   EXPECT_THROW(TSheetTheme().LoadFromFile(dir.filePath("NoImage.txt")), EException);
+  // The file beside the image with "@2x" before the extension is the dense image.
+  TSheetTheme mine;
+  mine.LoadFromFile(dir.filePath("Mine.txt"));
+  EXPECT_EQ(mine.DenseImage(), nullptr);
+  WriteFileBytes(dir.filePath("Mine@2x.png"), Png(DenseFixtureImage()));
+  mine.LoadFromFile(dir.filePath("Mine.txt"));
+  ASSERT_NE(mine.DenseImage(), nullptr);
+  EXPECT_EQ(mine.DenseImage()->Width(), 24);
 }
 
 TEST(SheetTheme, ThemeListStartsWithDefaultAndSortsWithoutRegardToCase) {
@@ -449,6 +470,87 @@ TEST(SheetTheme, DamagedInfoTextKeepsWhatWasRead) {
   EXPECT_EQ(theme.Elements(steElement).Cut, QRect(3, 3, 6, 6));
   TSheetTheme noImage;
   EXPECT_THROW(noImage.LoadFromData("<T/>", QByteArray()), EException);
+}
+
+TEST(SheetTheme, DenseImageGivesSkinsTheirPixelsAtRatioTwo) {
+  TSheetTheme theme;
+  theme.LoadFromData("<T><Element Cut=3,3,8,8 Zone=2,2,2,2/><Collapsed Cut=4,4,5,5/></T>", Png(FixtureImage()),
+                     Png(DenseFixtureImage()));
+  ASSERT_NE(theme.DenseImage(), nullptr);
+  EXPECT_EQ(theme.Elements(steElement).DenseImage, theme.DenseImage());
+  // At its own size the skin is the dense cut, pixel for pixel.
+  TBitmap32 target;
+  target.SetSize(12, 12);
+  target.Clear(Black);
+  theme.DrawNineSliceDense(steElement, target, target.BoundsRect(), 2);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      ASSERT_EQ(target.Pixel(x, y), MakeColor32(0, 5 * (x + 6), 200)) << x << "," << y;
+  // Larger, the corners keep the dense pixels of their zones (2 sheet pixels, 4 device pixels).
+  target.SetSize(40, 30);
+  target.Clear(Black);
+  theme.DrawNineSliceDense(steElement, target, target.BoundsRect(), 2);
+  EXPECT_EQ(target.Pixel(0, 0), MakeColor32(0, 30, 200));
+  EXPECT_EQ(target.Pixel(3, 3), MakeColor32(0, 45, 200));
+  EXPECT_EQ(target.Pixel(39, 29), MakeColor32(0, 85, 200));
+  // A tint is applied to the dense cut, once per colour.
+  theme.DrawNineSliceDense(steElement, target, target.BoundsRect(), 2, 0xFF0000FF);
+  EXPECT_EQ(target.Pixel(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(theme.Elements(steElement).DenseTintCache.size(), 1u);
+  EXPECT_TRUE(theme.Elements(steElement).TintCache.empty());
+  // A picture skin at twice its size.
+  target.SetSize(4, 4);
+  target.Clear(Black);
+  theme.DrawImageDense(steCollapsed, target, target.BoundsRect(), 2);
+  EXPECT_EQ(target.Pixel(0, 0), MakeColor32(0, 40, 200));
+  EXPECT_EQ(target.Pixel(3, 3), MakeColor32(0, 55, 200));
+}
+
+TEST(SheetTheme, DenseImageOfAnotherSizeOrUndecodableIsIgnored) {
+  const QByteArray image = Png(FixtureImage());
+  const QByteArray denseImages[] = {Png(FixtureImage()), Png(QImage(24, 25, QImage::Format_ARGB32)),
+                                    QByteArray("not a picture"), QByteArray()};
+  for (const QByteArray &dense : denseImages) {
+    TSheetTheme theme;
+    theme.LoadFromData("<T><Element Cut=3,3,8,8/></T>", image, dense);
+    EXPECT_EQ(theme.DenseImage(), nullptr);
+    EXPECT_EQ(theme.Elements(steElement).DenseImage, nullptr);
+    EXPECT_EQ(theme.Elements(steElement).Cut, QRect(3, 3, 6, 6));
+  }
+}
+
+// At any device pixel ratio, from the dense image or resampled from the image, a nine-slice draw shows
+// nothing of the cut's red neighbours and leaves every pixel outside its rectangle alone.
+TEST(SheetTheme, DenseNineSliceDrawsOnlyTheCutAndOnlyInsideItsRectangle) {
+  const char *infos[] = {
+      "<T><Element Cut=3,3,8,8 Zone=2,2,2,2/></T>",
+      ("<T><Element Cut=3,3,8,8 Zone=2,2,2,2 FillModeLeft=1 FillModeTop=1 FillModeRight=1 FillModeBottom=1 "
+       "FillModeClient=1/></T>"),
+      "<T><Element Cut=3,3,8,8 Zone=0,5,0,9 FillModeClient=1/></T>",
+  };
+  for (const char *info : infos)
+    for (bool withDense : {true, false})
+      for (qreal ratio : {1.5, 2.0, 3.0})
+        for (QSize size : {QSize(31, 23), QSize(9, 9), QSize(5, 3), QSize(2, 2), QSize(4, 60)}) {
+          SCOPED_TRACE(std::string(info) + (withDense ? " dense " : " ") + std::to_string(ratio) + " " +
+                       std::to_string(size.width()) + "x" + std::to_string(size.height()));
+          TSheetTheme theme;
+          theme.LoadFromData(QByteArray(info), Png(FixtureImage()), withDense ? Png(DenseFixtureImage()) : QByteArray());
+          TBitmap32 target;
+          target.SetSize(100, 100);
+          target.Clear(Black);
+          const QRect rect(QPoint(7, 9), size);
+          theme.DrawNineSliceDense(steElement, target, rect, ratio);
+          bool drawn = false;
+          for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+              ASSERT_EQ(RedOf(target.Pixel(x, y)), 0) << x << "," << y;
+              if (!rect.contains(x, y))
+                ASSERT_EQ(target.Pixel(x, y), Black) << x << "," << y;
+              drawn = drawn || target.Pixel(x, y) != Black;
+            }
+          EXPECT_TRUE(drawn);
+        }
 }
 
 } // namespace

@@ -3,12 +3,17 @@
 #include "cuKnot.h"
 #include "cuLocalization.h"
 #include "cuStrings.h"
+#include "diCanvas.h"
 #include "diClasses.h"
 #include "diLogSettings.h"
+#include "diSchemeImages.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
 #include "diSoundSettings.h"
 #include "testFakes.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +72,34 @@ TEST_F(Log, SignCellsByKind) {
                {-1, -1}};
   for (const auto &c : cases)
     EXPECT_EQ(LogSignCell(c.Kind), c.Cell) << c.Kind;
+}
+
+// A sign is drawn by a vector paint too (the window of a dense screen, paper): on a window of two device
+// pixels per pixel from its cell at twice the size.
+TEST_F(Log, ASignIsDrawnByAVectorPaintFromItsCellAtTwiceTheSize) {
+  TNodePtr<TSheetSettings> settings = MakeNode<TSheetSettings>(nullptr, QString());
+  TSheetCanvas canvas(*settings);
+  TElement_Sign sign;
+  sign.SetKind(int(TElementMessageKind::Warning));
+  QImage window(18, 18, QImage::Format_RGB32);
+  window.setDevicePixelRatio(2);
+  window.fill(Qt::white);
+  {
+    QPainter painter(&window);
+    const TCustomSheetCanvas::TVectorPaintScope paint(canvas, painter, QRect(0, 0, 9, 9), 2);
+    sign.Paint(canvas, {});
+  }
+  // The log's strip is the only one of its list: its three cells are the last.
+  const TBitmap32 *dense = SchemeLogImages().DenseCell(SchemeLogImages().Count() - 3 + LogSignCell(sign.Kind()));
+  ASSERT_NE(dense, nullptr);
+  int opaque = 0;
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 18; ++x)
+      if (AlphaOf(dense->Pixel(x, y)) == 255) {
+        ++opaque;
+        EXPECT_EQ(window.pixel(x, y), 0xFF000000u | dense->Pixel(x, y)) << x << "," << y;
+      }
+  EXPECT_GT(opaque, 20);
 }
 
 TEST_F(Log, TheLogSettingsChooseTheKindsWritten) {

@@ -146,18 +146,20 @@ QImage Enlarged(const QImage &image, int factor, QColor checkA, QColor checkB) {
   return out;
 }
 
-QImage Strip(int cell, const std::vector<CellPainter> &cells) {
-  QImage strip = NewImage(cell * int(cells.size()), cell);
+QImage Strip(int cell, const std::vector<CellPainter> &cells, int scale) {
+  const int side = cell * scale;
+  QImage strip = NewImage(side * int(cells.size()), side);
   for (size_t i = 0; i < cells.size(); ++i) {
-    QImage one = NewImage(cell, cell);
+    QImage one = NewImage(side, side);
     {
       Painter p(one);
+      p.scale(scale, scale);
       p.setClipRect(0, 0, cell, cell);
       cells[i](p, cell);
     }
     QPainter p(&strip);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(int(i) * cell, 0, one);
+    p.drawImage(int(i) * side, 0, one);
   }
   return strip;
 }

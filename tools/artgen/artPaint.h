@@ -55,8 +55,10 @@ void SaveBytes(const QByteArray &bytes, const QString &path);
 // Nearest-neighbour enlargement for looking at small pictures, over a checker board so alpha shows.
 QImage Enlarged(const QImage &image, int factor, QColor checkA = Rgb(0xffffff), QColor checkB = Rgb(0xe8e8e8));
 
-// Cells drawn by a function, side by side into one horizontal strip of `count` cells of `cell` pixels.
+// Cells drawn by a function, side by side into one horizontal strip of `count` cells of `cell` pixels. With
+// a `scale` above 1 the same drawing is made at that many image pixels per pixel of the cell (the source of
+// screens with more device pixels per logical pixel); the painters draw in cell pixels either way.
 using CellPainter = std::function<void(Painter &, int cell)>;
-QImage Strip(int cell, const std::vector<CellPainter> &cells);
+QImage Strip(int cell, const std::vector<CellPainter> &cells, int scale = 1);
 
 } // namespace art

@@ -513,6 +513,7 @@ std::vector<StripArt> DrawStrips() {
       painters.push_back(painter);
     }
     s.image = Straight(Strip(d.cell, painters));
+    s.image2x = Straight(Strip(d.cell, painters, 2));
     strips.push_back(s);
   }
   return strips;

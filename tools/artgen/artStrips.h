@@ -15,6 +15,7 @@ struct StripArt {
   int cell;              // cell width and height in pixels
   QStringList meanings;  // one per cell, in order
   QImage image;
+  QImage image2x;        // the same cells drawn at twice the size, for dense screens
 };
 
 std::vector<StripArt> DrawStrips();

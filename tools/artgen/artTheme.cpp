@@ -65,7 +65,8 @@ const std::vector<ThemeTag> kSkinTags = {
 // The dark theme paints the page with the "Sheet" skin: a solid patch whose only slice is the client,
 // stretched over the page. Its three overlay colours sit in a free corner of the image.
 const ThemeTag kDarkSheet = {"Sheet", "Cut=2,64,9,71 Padding=6,2,6,2"};
-const char *const kDarkTopAttributes = "DisableColor=2,60 SelectColor=3,60 SelectInactiveColor=4,60";
+const char *const kDarkTopAttributes = "DisableColor=2,60 SelectColor=3,60 SelectInactiveColor=4,60 PageColor=5,67 "
+                                       "LinkColor=148,0 VisitedLinkColor=149,0";
 
 // Every colour of one theme's look.
 struct Look {
@@ -74,6 +75,7 @@ struct Look {
   QColor tintElement, tintExpression, tintTechnical, tintCommand;
   QColor tintField, tintName, tintNamePrivate, tintNamePublic;
   QColor disable, select, selectInactive;          // dark only
+  QColor link, visitedLink;                        // dark only (the light theme keeps the stored colours)
   QColor elementFill, elementBorder, elementShadow;
   QColor fieldFill, fieldBorder;
   QColor noteFill, noteBorder, noteFold;
@@ -101,7 +103,7 @@ Look LightLook() {
   l.fontCode = Rgb(0x1e2530);
   l.fontFixed = Rgb(0x3a4352);
   l.fontArt = Rgb(0x2a3140);
-  l.fontComment = Rgb(0x5c4e28);
+  l.fontComment = Rgb(0x50421e);
   l.tintElement = Rgb(0x5b8def, 22);
   l.tintExpression = Rgb(0x9b6bd6, 34);
   l.tintTechnical = Rgb(0x7f8a99, 40);
@@ -175,6 +177,8 @@ Look DarkLook() {
   l.disable = Rgb(0x1f2329, 180);
   l.select = Rgb(0x4f86d8, 120);
   l.selectInactive = Rgb(0x5a616d, 150);
+  l.link = Rgb(0xaacdff);
+  l.visitedLink = Rgb(0xe1beff);
   l.elementFill = Rgb(0x2a2f37);
   l.elementBorder = Rgb(0x474f5c);
   l.elementShadow = Rgb(0x000000, 70);
@@ -531,15 +535,19 @@ QRect CutOf(const ThemeTag &tag) {
   return QRect(QPoint(v[0], v[1]), QPoint(v[2], v[3]));
 }
 
-QImage DrawThemeImage(ThemeKind kind) {
+QImage DrawThemeImage(ThemeKind kind, int scale) {
   const Look look = kind == ThemeKind::Dark ? DarkLook() : LightLook();
-  QImage image = NewImage(kThemeWidth, kThemeHeight);
+  QImage image = NewImage(kThemeWidth * scale, kThemeHeight * scale);
+  const auto scaled = [scale](const QRect &r) {
+    return r.isNull() ? r : QRect(r.topLeft() * scale, r.size() * scale);
+  };
   std::set<std::string> drawn;
   for (const Piece &piece : Pieces()) {
     const QRect cut = CutOf(SkinTag(piece.tag));
     Painter p(image);
-    p.setClipRect(cut);
-    p.translate(cut.topLeft());
+    p.setClipRect(scaled(cut));
+    p.translate(cut.topLeft() * scale);
+    p.scale(scale, scale);
     piece.draw(p, look, cut.width(), cut.height());
     drawn.insert(piece.tag);
   }
@@ -555,7 +563,7 @@ QImage DrawThemeImage(ThemeKind kind) {
       throw std::runtime_error(std::string("no art for the cut of ") + tag.tag);
   }
   for (const ThemeTag &tag : kSkinTags) {
-    const QRect cut = CutOf(tag);
+    const QRect cut = scaled(CutOf(tag));
     bool visible = cut.isNull();
     for (int y = cut.top(); !visible && y <= cut.bottom(); ++y)
       for (int x = cut.left(); !visible && x <= cut.right(); ++x)
@@ -565,6 +573,14 @@ QImage DrawThemeImage(ThemeKind kind) {
   }
 
   QImage out = Straight(image);
+  if (scale != 1) {
+    if (kind == ThemeKind::Dark) {
+      QPainter p(&out);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.fillRect(scaled(CutOf(kDarkSheet)), look.page);
+    }
+    return out;
+  }
   // Colour samples, written into the straight image so that translucent tints keep their exact colour.
   for (const ThemeTag &font : kFontTags) {
     const QString name = QString::fromLatin1(font.tag);
@@ -592,6 +608,8 @@ QImage DrawThemeImage(ThemeKind kind) {
     SetSample(out, top, "DisableColor", look.disable);
     SetSample(out, top, "SelectColor", look.select);
     SetSample(out, top, "SelectInactiveColor", look.selectInactive);
+    SetSample(out, top, "LinkColor", look.link);
+    SetSample(out, top, "VisitedLinkColor", look.visitedLink);
   }
   return out;
 }

@@ -32,8 +32,11 @@ QRect CutOf(const ThemeTag &tag);
 
 enum class ThemeKind { Light, Dark };
 
-// The theme image: 150 x 129 pixels (the least size that holds every cut), straight ARGB.
-QImage DrawThemeImage(ThemeKind kind);
+// The theme image: 150 x 129 pixels (the least size that holds every cut), straight ARGB. With a `scale`
+// of 2 the same pieces drawn at twice the size into an image twice as wide and high, each cut at twice its
+// coordinates: the source of skins on dense screens. It holds no colour samples (the program reads colours
+// from the image at scale 1 only), but the dark theme's page patch is filled as at scale 1.
+QImage DrawThemeImage(ThemeKind kind, int scale = 1);
 // The theme info text: CR LF line ends, TAB indentation, ASCII.
 QByteArray ThemeInfoText(ThemeKind kind);
 

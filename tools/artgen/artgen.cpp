@@ -1,7 +1,8 @@
 // quillnote-artgen SOURCE_DIR [--preview DIR]
 //
 // Writes the program's artwork into the source tree: the built-in theme (render/res/LoomDefaultTheme.txt and
-// .png), the dark theme (Themes/Dark.txt and .png), the image strips, the window icon at four sizes and the
+// .png), the dark theme (Themes/Dark.txt and .png), both theme images and the image strips also at twice the
+// size ("@2x" before ".png", for dense screens), the window icon at four sizes and the
 // logo (render/res/), and the sounds (framework/res/). With --preview it also writes enlarged copies and mock
 // sheets of both themes into DIR for looking at them.
 #include "artPaint.h"
@@ -55,10 +56,15 @@ int main(int argc, char **argv) {
     bytes(in.lightInfo, "render/res/LoomDefaultTheme.txt");
     png(in.darkTheme, "Themes/Dark.png");
     bytes(in.darkInfo, "Themes/Dark.txt");
+    png(art::DrawThemeImage(art::ThemeKind::Light, 2), "render/res/LoomDefaultTheme@2x.png");
+    png(art::DrawThemeImage(art::ThemeKind::Dark, 2), "Themes/Dark@2x.png");
 
     in.strips = art::DrawStrips();
     for (const art::StripArt &s : in.strips)
+    {
       png(s.image, "render/res/" + s.resourceName + ".png");
+      png(s.image2x, "render/res/" + s.resourceName + "@2x.png");
+    }
     for (int size : {16, 32, 48, 64}) {
       in.icons.push_back(art::DrawAppIcon(size));
       png(in.icons.back(), QString("render/res/QuillnoteIcon%1.png").arg(size));
