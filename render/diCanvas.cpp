@@ -247,7 +247,7 @@ void TCustomSheetCanvas::DrawSkinImage(TSheetThemeElement skin, const QPoint &at
         if (ratio == 1)
           Theme().DrawImage(skin, bitmap, QPoint(0, 0), tint);
         else
-          Theme().DrawImageDense(skin, bitmap, ToDevicePixels(QRect(QPoint(0, 0), rect.size()), ratio), ratio, tint);
+          Theme().DrawImageDense(skin, bitmap, ToDevicePixels(QRect(QPoint(0, 0), rect.size()), ratio), tint);
       });
     return;
   }

@@ -483,9 +483,7 @@ TSheetTheme::TSkinSource TSheetTheme::SourceOf(TSheetThemeElementData &e, TColor
   return {e.Image, e.Cut & e.Image->BoundsRect(), 1};
 }
 
-void TSheetTheme::DrawImageDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, qreal ratio,
-                                 TColor32 tint) {
-  (void)ratio;  // the rect is in device pixels already; the source is resampled to it when the sizes differ
+void TSheetTheme::DrawImageDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, TColor32 tint) {
   TSheetThemeElementData &e = FElements[skin];
   const QRect target = rect.normalized();
   if (target.isEmpty())

@@ -151,16 +151,17 @@ public:
   // and size blends that composition, with the same pixels as composing it again. Draws larger than an
   // eighth of the limit are composed every time.
   void DrawNineSlice(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, TColor32 tint = 0);
-  // The cache's limit (4 bytes a pixel) and the pixels it holds now. A limit of 0 turns the cache off;
-  // lowering it drops compositions until the rest fit.
   // The same two at a device pixel ratio above 1, onto a bitmap of device pixels: `rect` is the skin's
-  // place in the bitmap's pixels, `ratio` the device pixels per sheet pixel. The nine-slice borders are
-  // split as for the sheet-pixel size of the rect and scaled by the ratio; the source is the dense image's
-  // cut (at twice the size) when the theme has one, else the image's, resampled where its scale is not the
-  // ratio. Nothing is drawn outside `rect`; nothing is cached here (the canvas keeps what it draws).
-  void DrawImageDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, qreal ratio, TColor32 tint = 0);
+  // place in the bitmap's pixels. The image fills `rect`; the nine-slice borders are split as for the
+  // sheet-pixel size of the rect and scaled by `ratio`, the device pixels per sheet pixel. The source is
+  // the dense image's cut (at twice the size) when the theme has one, else the image's, resampled where
+  // its size is not the target's. Nothing is drawn outside `rect`; nothing is cached here (the canvas
+  // keeps what it draws).
+  void DrawImageDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, TColor32 tint = 0);
   void DrawNineSliceDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, qreal ratio,
                           TColor32 tint = 0);
+  // The cache's limit (4 bytes a pixel) and the pixels it holds now. A limit of 0 turns the cache off;
+  // lowering it drops compositions until the rest fit.
   static constexpr std::size_t kDefaultNineSliceCacheLimit = std::size_t(2) << 20;
   std::size_t NineSliceCacheLimit() const;
   void SetNineSliceCacheLimit(std::size_t pixels);

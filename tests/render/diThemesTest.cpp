@@ -501,7 +501,7 @@ TEST(SheetTheme, DenseImageGivesSkinsTheirPixelsAtRatioTwo) {
   // A picture skin at twice its size.
   target.SetSize(4, 4);
   target.Clear(Black);
-  theme.DrawImageDense(steCollapsed, target, target.BoundsRect(), 2);
+  theme.DrawImageDense(steCollapsed, target, target.BoundsRect());
   EXPECT_EQ(target.Pixel(0, 0), MakeColor32(0, 40, 200));
   EXPECT_EQ(target.Pixel(3, 3), MakeColor32(0, 55, 200));
 }
