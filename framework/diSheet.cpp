@@ -333,6 +333,24 @@ void TSheet::ClearMarks() {
     SetMarked(FMarked.front(), false);
 }
 
+TElementMarks TSheet::MarkElementsByIds(const TScheme &scheme, const std::vector<std::int32_t> &ids) {
+  ClearMarks();
+  TElementMarks marks;
+  for (std::int32_t id : ids) {
+    TElement *element = scheme.FindElement(id);
+    auto *visual = dynamic_cast<TVisualElement *>(element);
+    marks.Lookups.emplace_back(id, !element ? TElementLookup::Missing
+                                   : visual ? TElementLookup::Found
+                                            : TElementLookup::NotDisplayable);
+    if (!visual)
+      continue;
+    SetMarked(visual, true);
+    if (!marks.First)
+      marks.First = visual;
+  }
+  return marks;
+}
+
 void TSheet::DelayActivation(TVisualElement *element) {
   if (FDelayedActivation) {
     StartTimer(FActivationTimer, TTimerMode::SingleShot, &TSheet::ActivationTimerFired);

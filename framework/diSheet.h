@@ -14,9 +14,11 @@
 
 #include <exception>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -107,6 +109,17 @@ struct TInteractionStyle {
 
 // Caret kinds (TVisualElement::GetCaret).
 enum TCaretKind { ckNone = 0, ckFrame = 1, ckDoubleFrame = 2, ckText = 3 };
+
+// What TSheet::MarkElementsByIds found for one identity.
+enum class TElementLookup : std::uint8_t {
+  Found,           // a visual element, marked
+  Missing,         // no element of the scheme has the identity
+  NotDisplayable,  // the element is not a visual one
+};
+struct TElementMarks {
+  std::vector<std::pair<std::int32_t, TElementLookup>> Lookups;  // in the order asked
+  TVisualElement *First = nullptr;                                // the first element marked
+};
 
 class TSheet : public TItfObject {
 public:
@@ -200,6 +213,9 @@ public:
   const std::vector<TVisualElement *> &Marked() const { return FMarked; }
   void SetMarked(TVisualElement *element, bool marked);
   void ClearMarks();
+  // Replaces the marks by the elements of `scheme` with these identities (the log's links), in order, and
+  // answers for each identity what was found; the first marked element is where the view goes.
+  TElementMarks MarkElementsByIds(const TScheme &scheme, const std::vector<std::int32_t> &ids);
 
   // Activates the element after TimerDelay; while one is pending, the timer restarts and the new request
   // is ignored. Focusing away or hiding the element cancels it.

@@ -297,28 +297,17 @@ int TEditForm::ShowElementsByIds(const std::vector<std::int32_t> &ids) {
   TSheet *sheet = FMainSheetForm->Sheet();
   if (!sheet || !FScheme)
     return 0;
-  sheet->ClearMarks();
+  const TElementMarks marks = sheet->MarkElementsByIds(*FScheme, ids);
   int count = 0;
-  TVisualElement *first = nullptr;
-  for (std::int32_t id : ids) {
-    TElement *element = FScheme->FindElement(id);
-    if (!element) {
-      ShowMessageBox(LoadString(sidElementNotFound).replace(QStringLiteral("%1"), QString::number(id)), {},
-                     mbIconInformation);
+  for (const auto &[id, lookup] : marks.Lookups) {
+    count += lookup == TElementLookup::Missing ? 0 : 1;
+    if (lookup == TElementLookup::Found)
       continue;
-    }
-    ++count;
-    if (auto *visual = dynamic_cast<TVisualElement *>(element)) {
-      sheet->SetMarked(visual, true);
-      if (!first)
-        first = visual;
-    } else {
-      ShowMessageBox(LoadString(sidElementNotDisplayable).replace(QStringLiteral("%1"), QString::number(id)), {},
-                     mbIconInformation);
-    }
+    const int message = lookup == TElementLookup::Missing ? sidElementNotFound : sidElementNotDisplayable;
+    ShowMessageBox(LoadString(message).replace(QStringLiteral("%1"), QString::number(id)), {}, mbIconInformation);
   }
-  if (first)
-    ScrollElementIntoView(first);
+  if (marks.First)
+    ScrollElementIntoView(marks.First);
   return count;
 }
 

@@ -273,6 +273,32 @@ TEST_F(SheetTest, HidingOrDetachingTheFocusedElementTakesTheFocus) {
   b->Free();
 }
 
+// The log's links: the elements with these identities are marked in order, the first marked one is where
+// the view goes, and the others are reported missing or not displayable.
+class TElement_NotShown : public TElement {
+  QN_ELEMENT_CLASS(TElement_NotShown)
+};
+QN_DEFINE_ELEMENT_CLASS(TElement_NotShown, TElement)
+
+TEST_F(SheetTest, MarkingElementsByIdsReportsWhatWasFound) {
+  TElement_TestPanel *a = Add(Doc(), 0, 0, 10, 10);
+  TElement_TestPanel *b = Add(Doc(), 0, 20, 10, 10);
+  TElement *hidden = CreateElement<TElement_NotShown>(&Scheme, Doc());
+  const std::int32_t missing = 1 + std::max({a->ID(), b->ID(), hidden->ID()});
+  Sheet->SetMarked(Doc(), true);
+  const TElementMarks marks = Sheet->MarkElementsByIds(Scheme, {b->ID(), missing, hidden->ID(), a->ID()});
+  const std::vector<std::pair<std::int32_t, TElementLookup>> expected = {
+      {b->ID(), TElementLookup::Found},
+      {missing, TElementLookup::Missing},
+      {hidden->ID(), TElementLookup::NotDisplayable},
+      {a->ID(), TElementLookup::Found}};
+  EXPECT_EQ(marks.Lookups, expected);
+  EXPECT_EQ(marks.First, b);
+  EXPECT_EQ(Sheet->Marked(), std::vector<TVisualElement *>({b, a}));  // the earlier marks are gone
+  EXPECT_EQ(Sheet->MarkElementsByIds(Scheme, {missing}).First, nullptr);
+  EXPECT_TRUE(Sheet->Marked().empty());
+}
+
 TEST_F(SheetTest, AFocusChangeInsideAnUpdateSendsOneNotification) {
   TElement_TestPanel *group =
       Add(Doc(), 0, 0, 50, 50, clNone, TVisualOption::Focusable | TVisualOption::SelectsChildren);
