@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 struct TPortionLinks {
   static TPortion *Next(const TPortion *p) { return p->FNext; }
@@ -44,12 +46,66 @@ void TPortion::Metrics(int &ascent, int &descent) const {
 
 // ---------------------------------------------------------------------------------------------------------
 
-void TTextPortion::Measure(int &x, TSpan span) const { x += Attributes().TextWidth(FText, span); }
+QString TTextPortion::Text() const {
+  if (FWide)
+    return QString(reinterpret_cast<const QChar *>(FUnits.get()), FLength);
+  return QString::fromLatin1(FUnits.get(), FLength);
+}
+
+std::pair<QStringView, TSpan> TTextPortion::WideSpan(TSpan span, TWideBuffer &buffer) const {
+  const std::int32_t index = std::clamp(span.Index, 0, FLength);
+  const std::int32_t count = std::clamp(span.Count, 0, FLength - index);
+  if (FWide)
+    return {QStringView(reinterpret_cast<const char16_t *>(FUnits.get()), FLength), {.Index = index, .Count = count}};
+  buffer.resize(count);
+  const auto *bytes = reinterpret_cast<const unsigned char *>(FUnits.get()) + index;
+  std::copy_n(bytes, count, buffer.data());
+  return {QStringView(buffer.data(), count), {.Index = 0, .Count = count}};
+}
+
+void TTextPortion::Resize(std::int32_t length) {
+  if (length <= 0) {
+    FUnits.reset();
+    FLength = 0;
+    return;
+  }
+  void *grown = std::realloc(FUnits.get(), std::size_t(length) * UnitSize());
+  if (!grown)
+    throw std::bad_alloc();
+  (void)FUnits.release();
+  FUnits.reset(static_cast<char *>(grown));
+  FLength = length;
+}
+
+void TTextPortion::Widen() {
+  if (FWide)
+    return;
+  const std::int32_t length = FLength;
+  std::unique_ptr<char, TFree> wide;
+  if (length > 0) {
+    wide.reset(static_cast<char *>(std::malloc(std::size_t(length) * 2)));
+    if (!wide)
+      throw std::bad_alloc();
+    std::copy_n(reinterpret_cast<const unsigned char *>(FUnits.get()), length, reinterpret_cast<char16_t *>(wide.get()));
+  }
+  FUnits = std::move(wide);
+  FWide = true;
+}
+
+void TTextPortion::Measure(int &x, TSpan span) const {
+  if (span.Count <= 0)
+    return;
+  TWideBuffer buffer;
+  const auto [text, at] = WideSpan(span, buffer);
+  x += Attributes().TextWidth(text, at);
+}
 
 std::int32_t TTextPortion::HitTest(int &x, int target, const TPortionDrag &, bool nearest, TSpan span) const {
   const std::int32_t index = span.Index, count = span.Count;
   const TTextAttributes &a = Attributes();
-  auto width = [&](std::int32_t n) { return n <= 0 ? 0 : a.TextWidth(FText, {.Index = index, .Count = n}); };
+  TWideBuffer buffer;
+  const auto [text, at] = WideSpan(span, buffer);
+  auto width = [&](std::int32_t n) { return n <= 0 ? 0 : a.TextWidth(text, {.Index = at.Index, .Count = n}); };
   const int w = width(count);
   const int r = target - x;
   if (r >= w) {
@@ -79,35 +135,63 @@ std::int32_t TTextPortion::HitTest(int &x, int target, const TPortionDrag &, boo
 }
 
 std::int32_t TTextPortion::CopyChars(TSpan span, QChar *destination) const {
-  if (destination)
-    std::copy_n(FText.constData() + span.Index, span.Count, destination);
+  if (destination && span.Count > 0) {
+    if (FWide)
+      std::copy_n(reinterpret_cast<const char16_t *>(FUnits.get()) + span.Index, span.Count,
+                  reinterpret_cast<char16_t *>(destination));
+    else
+      std::copy_n(reinterpret_cast<const unsigned char *>(FUnits.get()) + span.Index, span.Count,
+                  reinterpret_cast<char16_t *>(destination));
+  }
   return span.Count;
 }
 
 std::int32_t TTextPortion::Insert(std::int32_t index, const TPortionContent &content) {
-  // A portion's first text is taken at its exact size: an insertion would reserve room to grow, and a
-  // loaded document consists almost entirely of portions that never grow again.
-  if (FText.isEmpty())
-    FText = content.Text.toString();
+  const QStringView text = content.Text;
+  const auto count = std::int32_t(text.size());
+  if (count <= 0)
+    return 0;
+  if (!FWide && !QtPrivate::isLatin1(text))
+    Widen();
+  const std::int32_t old = FLength;
+  Resize(old + count);
+  const std::size_t unit = UnitSize();
+  char *units = FUnits.get();
+  std::memmove(units + std::size_t(index + count) * unit, units + std::size_t(index) * unit,
+               std::size_t(old - index) * unit);
+  if (FWide)
+    std::copy_n(text.utf16(), count, reinterpret_cast<char16_t *>(units) + index);
   else
-    FText.insert(index, content.Text);
-  FLength = std::int32_t(FText.size());
-  return std::int32_t(content.Text.size());
+    std::transform(text.utf16(), text.utf16() + count, reinterpret_cast<unsigned char *>(units) + index,
+                   [](char16_t c) { return static_cast<unsigned char>(c); });
+  return count;
 }
 
 void TTextPortion::DeleteRange(TSpan span) {
-  FText.remove(span.Index, span.Count);
-  FLength = std::int32_t(FText.size());
+  const std::int32_t index = std::clamp(span.Index, 0, FLength);
+  const std::int32_t count = std::clamp(span.Count, 0, FLength - index);
+  if (count <= 0)
+    return;
+  const std::size_t unit = UnitSize();
+  char *units = FUnits.get();
+  std::memmove(units + std::size_t(index) * unit, units + std::size_t(index + count) * unit,
+               std::size_t(FLength - index - count) * unit);
+  Resize(FLength - count);
 }
 
 TPortion *TTextPortion::CreateAfter() { return new TTextPortion(*Paragraph(), Next(), OwnAttributes()); }
 
 void TTextPortion::SplitOff(TPortion &tail, std::int32_t index) {
   auto &t = static_cast<TTextPortion &>(tail);
-  t.FText = FText.mid(index);
-  t.FLength = std::int32_t(t.FText.size());
-  FText.truncate(index);
-  FLength = index;
+  index = std::clamp(index, 0, FLength);
+  const std::int32_t count = FLength - index;
+  t.FUnits.reset();
+  t.FLength = 0;
+  t.FWide = FWide;
+  t.Resize(count);
+  if (count > 0)
+    std::memcpy(t.FUnits.get(), FUnits.get() + std::size_t(index) * UnitSize(), std::size_t(count) * UnitSize());
+  Resize(index);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -551,8 +635,11 @@ bool TParagraph::Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion,
         candidateDescent = descent;
       }
       y += candidateAscent + candidateDescent;
-      rows.push_back({{this, rowPortion, rowOffset},
-                      {this, candidatePortion, candidateOffset},
+      rows.push_back({this,
+                      rowPortion,
+                      candidatePortion,
+                      rowOffset,
+                      candidateOffset,
                       candidateAscent,
                       candidateDescent,
                       y,
@@ -585,7 +672,7 @@ bool TParagraph::Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion,
     ++at;
   }
   y += ascent + descent;
-  rows.push_back({{this, rowPortion, rowOffset}, End(), ascent, descent, y, x, rowStart, INT32_MAX});
+  rows.push_back({this, rowPortion, nullptr, rowOffset, 0, ascent, descent, y, x, rowStart, INT32_MAX});
   return false;
 }
 
@@ -594,8 +681,8 @@ void TParagraph::PlaceElements(std::size_t from, std::size_t to, const QRect &pa
     const TRow &row = FRows[r];
     const int left = RowLeft(r);
     int rx = 0;
-    for (TPortion *q = row.Start.Portion; q && q != row.End.Portion; q = q->Next()) {
-      const std::int32_t start = q == row.Start.Portion ? row.Start.Offset : 0;
+    for (TPortion *q = row.StartPortion; q && q != row.EndPortion; q = q->Next()) {
+      const std::int32_t start = q == row.StartPortion ? row.StartPortionOffset : 0;
       if (q->Kind() == TPortionKind::Element)
         static_cast<TElementPortion *>(q)->PlaceInRow(left + rx, row.Baseline(), padding);
       q->Measure(rx, {.Index = start, .Count = q->Length() - start});
@@ -609,10 +696,18 @@ void TParagraph::Layout(int width, const QRect &padding) {
     FEstimated = false;
     --FTextor->FEstimatedCount;
   }
-  FRows.clear();
   FLayoutWidth = width;
-  FLayoutPadding = padding;
-  Wrap(FRows, true, FFirstPortion, 0, 0, FPrevious ? FPrevious->Bottom() : 0, {});
+  FLayoutPadding = TPackedPadding::Of(padding);
+  // The rows are wrapped into the textor's scratch list and kept at their exact count: a long text keeps
+  // one row list per paragraph, mostly of one or two rows, which growing in place would leave up to half
+  // empty.
+  std::vector<TRow> &rows = FTextor->FWrapRows;
+  rows.clear();
+  Wrap(rows, true, FFirstPortion, 0, 0, FPrevious ? FPrevious->Bottom() : 0, {});
+  if (FRows.capacity() == rows.size())
+    FRows.assign(rows.begin(), rows.end());
+  else
+    std::vector<TRow>(rows.begin(), rows.end()).swap(FRows);
   PlaceElements(0, FRows.size(), padding);
   FLayoutValid = FPositionValid = true;
   FChangeKnown = false;
@@ -637,11 +732,11 @@ void TParagraph::Estimate(int width, const QRect &padding) {
     ++FTextor->FEstimatedCount;
   }
   FLayoutWidth = width;
-  FLayoutPadding = padding;
+  FLayoutPadding = TPackedPadding::Of(padding);
   const TTextAttributes &t = TextAttributes();
   TRow row;
-  row.Start = Start();
-  row.End = End();
+  row.SetStart(Start());
+  row.SetEnd(End());
   row.Descent = t.Descent();
   row.Ascent = EstimatedHeight(width) - row.Descent;
   row.Bottom = (FPrevious ? FPrevious->Bottom() : 0) + row.Height();
@@ -674,9 +769,9 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
     }
     return {this, q, q ? offset - base : 0};
   };
-  FRows[first].Start = locate(FRows[first].StartOffset);
+  FRows[first].SetStart(locate(FRows[first].StartOffset));
   if (first > 0)
-    FRows[first - 1].End = FRows[first].Start;
+    FRows[first - 1].SetEnd(FRows[first].Start());
 
   const std::int32_t delta = FChangeDelta, changeTo = FChangeTo;
   // The candidates for a meeting: the old rows from `first` on, in order, never the paragraph's first row
@@ -692,7 +787,7 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
   };
   std::vector<TRow> fresh;
   const TRow &start = FRows[first];
-  const bool met = Wrap(fresh, first == 0, start.Start.Portion, start.Start.Offset, start.StartOffset, start.Top(),
+  const bool met = Wrap(fresh, first == 0, start.StartPortion, start.StartPortionOffset, start.StartOffset, start.Top(),
                         meet);
   if (!met) {
     FRows.resize(first);
@@ -701,7 +796,7 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
     return;
   }
 
-  const TTextPosition at = fresh.back().End;
+  const TTextPosition at = fresh.back().End();
   const int dy = fresh.back().Bottom - FRows[k].Top();
   // Replace old rows [first, k) by the fresh ones.
   const std::size_t replaced = k - first;
@@ -720,15 +815,23 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
     if (row.ReadTo != INT32_MAX)
       row.ReadTo += delta;
     row.Bottom += dy;
-    row.Start = locate(row.StartOffset);
-    FRows[r - 1].End = row.Start;
+    row.SetStart(locate(row.StartOffset));
+    FRows[r - 1].SetEnd(row.Start());
   }
-  FRows.back().End = End();
+  FRows.back().SetEnd(End());
   PlaceElements(first, first + fresh.size(), padding);
   if (dy != 0)
     for (TPortion *e = at.Portion; e; e = e->Next())
       if (e->Kind() == TPortionKind::Element)
         static_cast<TElementPortion *>(e)->MoveBy(0, dy);
+}
+
+TParagraph::TPackedPadding TParagraph::TPackedPadding::Of(const QRect &padding) {
+  const auto fits = [](int v) { return v > INT16_MIN && v <= INT16_MAX; };
+  if (!fits(padding.left()) || !fits(padding.top()) || !fits(padding.right()) || !fits(padding.bottom()))
+    return {.Left = INT16_MIN};
+  return {std::int16_t(padding.left()), std::int16_t(padding.top()), std::int16_t(padding.right()),
+          std::int16_t(padding.bottom())};
 }
 
 void TParagraph::EnsureLayout(int width, const QRect &padding) {
@@ -740,7 +843,7 @@ void TParagraph::EnsureLayout(int width, const QRect &padding) {
     FPositionValid = true;
     return;
   }
-  if (FChangeKnown && !FRows.empty() && width == FLayoutWidth && padding == FLayoutPadding) {
+  if (FChangeKnown && !FRows.empty() && width == FLayoutWidth && TPackedPadding::Of(padding) == FLayoutPadding) {
     Shift((FPrevious ? FPrevious->Bottom() : 0) - Top());
     std::size_t first = 0;
     while (first + 1 < FRows.size() && FRows[first].ReadTo < FChangeFrom)
@@ -788,19 +891,20 @@ void DrawMark(TCustomSheetCanvas &canvas, TPaintFlags paintState, const TTextAtt
 
 void TTextPortion::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, TSpan span,
                         int baseline, int &x, const QRect &rowRect, int) const {
-  const std::int32_t index = span.Index, count = span.Count;
   const TTextAttributes &a = Attributes();
   const int start = x;
-  x += a.DrawText(canvas, paintState, flags, FText, span, x, baseline, rowRect);
+  TWideBuffer buffer;
+  const auto [text, wideSpan] = WideSpan(span, buffer);
+  x += a.DrawText(canvas, paintState, flags, text, wideSpan, x, baseline, rowRect);
   if (!(flags & TTextDrawFlag::NonPrinting))
     return;
   const int spaceWidth = a.TextWidth(u" ");
   int at = start;
-  for (std::int32_t i = index; i < index + count; ++i) {
-    const QChar c = FText.at(i);
+  for (std::int32_t i = 0; i < wideSpan.Count; ++i) {
+    const QChar c = text.at(wideSpan.Index + i);
     if (c == u' ' || c == QChar(0xA0))
       DrawMark(canvas, paintState, a, c == u' ' ? QChar(0xB7) : QChar(0xB0), at, spaceWidth, baseline, rowRect);
-    at += a.TextWidth(FText, {.Index = i, .Count = 1});
+    at += a.TextWidth(text, {.Index = wideSpan.Index + i, .Count = 1});
   }
 }
 

@@ -17,9 +17,12 @@
 #include <QPoint>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -139,24 +142,36 @@ protected:
   // Moves positions [index, Length) to the empty `tail` of the same class.
   virtual void SplitOff(TPortion &tail, std::int32_t index) = 0;
 
-  std::int32_t FLength = 0;
-
 private:
   friend class TParagraph;
   friend struct TPortionLinks;
   TParagraph *FParagraph = nullptr;
   TAttributesRef<TTextAttributes> FAttributes;
   TPortion *FNext = nullptr, *FPrevious = nullptr;
+
+protected:
+  // Last, so that a small member of a derived class fills the padding after it.
+  std::int32_t FLength = 0;
 };
 
+// The characters are kept as compactly as they allow: one byte each (Latin-1) while every one of them is below
+// U+0100, which is most text, else as UTF-16 code units. The buffer holds exactly Length units, without
+// room to grow: a loaded document consists almost entirely of portions that never grow again, and a
+// keystroke's reallocation of one portion costs less than its measuring.
 class TTextPortion final : public TPortion {
 public:
   TTextPortion(TParagraph &paragraph, TPortion *before, TTextAttributes *attributes)
       : TPortion(paragraph, before, attributes) {}
   TPortionKind Kind() const override { return TPortionKind::Text; }
-  const QString &Text() const { return FText; }
+  // The characters as a string (a copy).
+  QString Text() const;
+  // Whether the characters are kept as UTF-16 (some are U+0100 or above); else as Latin-1.
+  bool Wide() const { return FWide; }
   void Measure(int &x, TSpan span) const override;
-  int CharAt(std::int32_t index) const override { return FText.at(index).unicode(); }
+  int CharAt(std::int32_t index) const override {
+    return FWide ? reinterpret_cast<const char16_t *>(FUnits.get())[index]
+                 : int(static_cast<unsigned char>(FUnits.get()[index]));
+  }
   std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan span) const override;
   std::int32_t CopyChars(TSpan span, QChar *destination) const override;
   std::int32_t Insert(std::int32_t index, const TPortionContent &content) override;
@@ -170,7 +185,23 @@ protected:
   void SplitOff(TPortion &tail, std::int32_t index) override;
 
 private:
-  QString FText;
+  struct TFree {
+    void operator()(char *p) const { std::free(p); }
+  };
+  // The code units of `span` (clipped to the text) as UTF-16, with the span they stand at in it: a view of
+  // the wide storage, or the Latin-1 bytes widened into `buffer`.
+  using TWideBuffer = QVarLengthArray<char16_t, 512>;
+  std::pair<QStringView, TSpan> WideSpan(TSpan span, TWideBuffer &buffer) const;
+  // The storage resized to `length` units of the current width; the units up to the smaller length stay.
+  void Resize(std::int32_t length);
+  // Every unit stored as UTF-16 from now on.
+  void Widen();
+  std::size_t UnitSize() const { return FWide ? 2 : 1; }
+
+  // First, in the padding after the base's length.
+  bool FWide = false;
+  // FLength units of UnitSize bytes; null while empty.
+  std::unique_ptr<char, TFree> FUnits;
 };
 
 class TTabStopsPortion final : public TPortion {
@@ -238,8 +269,13 @@ private:
 // One row of a laid-out paragraph. A row's top is the bottom of the row before it (in the same paragraph,
 // else the last row of the previous paragraph, else 0); its baseline is Bottom - Descent. Its end equals
 // the next row's start; the last row ends at the paragraph end.
+//
+// A long text holds one row per line, so the record is kept small: the paragraph once, the start and end as
+// portion and offset (read as positions through Start and End).
 struct TRow {
-  TTextPosition Start, End;
+  TParagraph *Paragraph = nullptr;
+  TPortion *StartPortion = nullptr, *EndPortion = nullptr;
+  std::int32_t StartPortionOffset = 0, EndPortionOffset = 0;
   int Ascent = 0, Descent = 0;
   int Bottom = 0;  // y of the bottom edge in textor coordinates
   int Width = 0;   // advance width of the row's content
@@ -249,6 +285,18 @@ struct TRow {
   // the row depends on the characters from its start up to here only. The last row reads to the end.
   std::int32_t ReadTo = INT32_MAX;
   bool operator==(const TRow &) const = default;
+  TTextPosition Start() const { return {Paragraph, StartPortion, StartPortionOffset}; }
+  TTextPosition End() const { return {Paragraph, EndPortion, EndPortionOffset}; }
+  // The paragraph is the start's; the end lies in the same paragraph.
+  void SetStart(const TTextPosition &position) {
+    Paragraph = position.Paragraph;
+    StartPortion = position.Portion;
+    StartPortionOffset = position.Offset;
+  }
+  void SetEnd(const TTextPosition &position) {
+    EndPortion = position.Portion;
+    EndPortionOffset = position.Offset;
+  }
   int Height() const { return Ascent + Descent; }
   int Top() const { return Bottom - Height(); }
   int Baseline() const { return Bottom - Descent; }
@@ -377,6 +425,18 @@ private:
   // at the row's start; the layout and the position become valid.
   void Estimate(int width, const QRect &padding);
 
+  // The padding of the last layout, packed into 16-bit edges (a text holds one paragraph per line, so the
+  // record is kept small). A padding beyond their range packs to the mark Left == INT16_MIN, which equals
+  // nothing, so that the next layout wraps the whole paragraph.
+  struct TPackedPadding {
+    std::int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    static TPackedPadding Of(const QRect &padding);
+    bool operator==(const TPackedPadding &other) const {
+      return Left != INT16_MIN && Left == other.Left && Top == other.Top && Right == other.Right &&
+             Bottom == other.Bottom;
+    }
+  };
+
   TTextor *FTextor;
   // The paragraph's index in its textor, true while the textor's paragraph list is (TTextor::Paragraphs).
   // Until the list is made again it stays the index this paragraph had in the last list, -1 for a paragraph
@@ -385,27 +445,28 @@ private:
   // The textor's pending shift at FIndex that the rows and inline elements already include: the shift
   // still to apply is the textor's value minus this one (TTextor::PendingShift).
   mutable int FShiftApplied = 0;
-  // Listed among the textor's paragraphs to lay out (TTextor::NoteDirty).
-  bool FDirty = false;
   // The right edge of the rows as of the last layout (TTextor::RightEdgeChanged).
   int FRightEdge = 0;
+  int FLayoutWidth = 0;
   TAttributesRef<TParagraphAttributes> FParagraphAttributes;
   TAttributesRef<TTextAttributes> FTextAttributes;
   TParagraph *FNext = nullptr, *FPrevious = nullptr;
   TPortion *FFirstPortion = nullptr, *FLastPortion = nullptr;
   std::vector<TRow> FRows;
-  int FLayoutWidth = 0;
-  QRect FLayoutPadding;
+  // The characters changed since the last layout, when known (FChangeKnown): in current offsets,
+  // [FChangeFrom, FChangeTo) may differ from before, the characters from FChangeTo on are those that stood
+  // FChangeDelta earlier, and those before FChangeFrom are unchanged.
+  std::int32_t FChangeFrom = 0, FChangeTo = 0, FChangeDelta = 0;
+  // A portion and its offset known to be true, or null.
+  mutable std::int32_t FOffsetValue = 0;
+  mutable const TPortion *FOffsetPortion = nullptr;
+  TPackedPadding FLayoutPadding;
+  // How many changes FChangeFrom to FChangeDelta sum up (at most kTrackedChanges).
+  std::int16_t FChangeCount = 0;
+  bool FChangeKnown = false;
   bool FLayoutValid = false, FPositionValid = false;
   // Counted in the textor's FEstimatedCount while set.
   bool FEstimated = false;
-  // The characters changed since the last layout, when known: in current offsets, [FChangeFrom,
-  // FChangeTo) may differ from before, the characters from FChangeTo on are those that stood
-  // FChangeDelta earlier, and those before FChangeFrom are unchanged.
-  bool FChangeKnown = false;
-  std::int32_t FChangeFrom = 0, FChangeTo = 0, FChangeDelta = 0;
-  int FChangeCount = 0;
-  // A portion and its offset known to be true, or null.
-  mutable const TPortion *FOffsetPortion = nullptr;
-  mutable std::int32_t FOffsetValue = 0;
+  // Listed among the textor's paragraphs to lay out (TTextor::NoteDirty).
+  bool FDirty = false;
 };

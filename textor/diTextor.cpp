@@ -913,10 +913,10 @@ void TTextor::RightEdgeChanged(TParagraph *p) {
 
 int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) const {
   const TRow &row = ref.Row();
-  if (position == row.End)
+  if (position == row.End())
     return row.Width;
   int x = 0;
-  ForEachInRange({row.Start, position}, false,
+  ForEachInRange({row.Start(), position}, false,
                  [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
                    if (portion)
                      portion->Measure(x, span);
@@ -932,9 +932,9 @@ TTextor::TRowRef TTextor::RowOfPosition(const TTextPosition &position, bool pref
     return {p, rows.size() - 1};
   for (std::size_t r = 0; r < rows.size(); ++r) {
     // The position lies in [start, end] of row r when it is not before its start and not after its end.
-    if (IsBefore(rows[r].End, position))
+    if (IsBefore(rows[r].End(), position))
       continue;
-    if (preferNext && position == rows[r].End && r + 1 < rows.size())
+    if (preferNext && position == rows[r].End() && r + 1 < rows.size())
       return {p, r + 1};
     return {p, r};
   }
@@ -972,13 +972,13 @@ TTextor::THit TTextor::PositionAtX(const TRowRef &ref, int x, bool nearest, cons
   const TRow &row = ref.Row();
   x -= ref.Paragraph->RowLeft(ref.Index);
   if (x < 0)
-    return {row.Start, false};
+    return {row.Start(), false};
   if (x >= row.Width)
-    return {row.End, false};
-  THit hit{row.End, false};
+    return {row.End(), false};
+  THit hit{row.End(), false};
   const TPortionDrag drag{.Down = down, .Current = current, .Distance = Style().DragDistance};
   int at = 0;
-  ForEachInRange({row.Start, row.End}, false,
+  ForEachInRange({row.Start(), row.End()}, false,
                  [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &stop) {
                    if (!portion)
                      return;
@@ -1043,8 +1043,8 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
       for (const TRow &row : p->Rows())
         if (row.Bottom > clip.top() && row.Top() <= clip.bottom()) {
           if (!firstShown)
-            firstShown = row.Start;
-          lastShown = row.End;
+            firstShown = row.Start();
+          lastShown = row.End();
         }
     if (p == range.End.Paragraph)
       break;
@@ -1089,7 +1089,7 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
           continue;
         // The part of the range inside the row.
         const std::int32_t rowEnd = r + 1 < p->Rows().size() ? p->Rows()[r + 1].StartOffset : total;
-        TTextPosition from = row.Start, to = row.End;
+        TTextPosition from = row.Start(), to = row.End();
         if (row.StartOffset < rangeStart)
           from = range.Start;
         if (rangeEnd < rowEnd)

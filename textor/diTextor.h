@@ -313,6 +313,9 @@ private:
   bool FPlanned = false;
   std::int32_t FEstimatedCount = 0;
   std::size_t FEstimateCursor = 0;
+  // TParagraph::Layout's rows while it wraps, kept for the next paragraph's so that a layout of every
+  // paragraph allocates one exact row list each.
+  std::vector<TRow> FWrapRows;
   std::int32_t FUpdateCount = 0, FLayoutLockCount = 0;
   bool FChangePending = false, FLayoutPending = false, FLayingOut = false, FDestroying = false;
 };

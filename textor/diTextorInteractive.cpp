@@ -87,7 +87,7 @@ bool TTextorInteractive::MoveCaret(const TTextPosition &position, bool atRowEnd,
 namespace {
 // Whether the caret at `position` on `row` is drawn at that row's end (matters only at a wrap point).
 bool AtEndOf(const TTextor::TRowRef &row, const TTextPosition &position) {
-  return row.Index + 1 < row.Paragraph->Rows().size() && position == row.Row().End;
+  return row.Index + 1 < row.Paragraph->Rows().size() && position == row.Row().End();
 }
 }  // namespace
 
@@ -203,7 +203,7 @@ TKeyResult TTextorInteractive::MoveKey(int key, Qt::KeyboardModifiers modifiers)
       target = FTextor.TextStart();
     } else {
       const TTextor::TRowRef row = CaretRow();
-      target = row.Row().Start;
+      target = row.Row().Start();
       atRowEnd = false;
     }
     break;
@@ -212,7 +212,7 @@ TKeyResult TTextorInteractive::MoveKey(int key, Qt::KeyboardModifiers modifiers)
       target = FTextor.TextEnd();
     } else {
       const TTextor::TRowRef row = CaretRow();
-      target = row.Row().End;
+      target = row.Row().End();
       atRowEnd = true;
     }
     break;

@@ -394,7 +394,7 @@ std::optional<TViewAnchor> TSheetInput::TopAnchor(int top) const {
   const std::optional<TTextor::TRowRef> row = textor.RowAtY(top - origin.y(), false);
   if (!row)
     return std::nullopt;
-  const TTextPosition start = row->Row().Start;
+  const TTextPosition start = row->Row().Start();
   const TTextCoordinates at = textor.PositionToCoordinates(start);
   const int rowTop = origin.y() + textor.CaretRect(*row, start, 1).top();
   return TViewAnchor{.Index = at.Index, .Offset = at.Offset, .Below = top - rowTop};

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -486,13 +487,61 @@ QString Rows(const TTextor &t) {
   for (TParagraph *p = t.FirstParagraph(); p; p = p->Next()) {
     QStringList rows;
     for (const TRow &r : p->Rows())
-      rows << t.RangeText({r.Start, r.End});
+      rows << t.RangeText({r.Start(), r.End()});
     out << rows.join('|');
   }
   return out.join(" / ");
 }
 
 } // namespace
+
+// Characters below U+0100 are kept one byte each and the first one above turns the portion to UTF-16; the
+// text, its measure, hit tests and splits read the same either way.
+TEST_F(TextorTest, TextPortionsKeepLatin1UntilAWideCharacterComes) {
+  struct Step {
+    const char *name;
+    std::function<void(TTestTextor &)> edit;
+    QString dump;
+    bool wide;
+  } steps[] = {
+      {"Latin-1 text", [](TTestTextor &t) { t.SetText(QStringLiteral(u"caf\u00e9 na\u00efve")); },
+       QStringLiteral(u"t:caf\u00e9 na\u00efve"), false},
+      {"Latin-1 typed", [](TTestTextor &t) { t.InsertText(At(t, 0, 4), u"s", nullptr); },
+       QStringLiteral(u"t:caf\u00e9s na\u00efve"), false},
+      {"a wide character", [](TTestTextor &t) { t.InsertText(At(t, 0, 5), u"\u20ac\U0001F600", nullptr); },
+       QStringLiteral(u"t:caf\u00e9s\u20ac\U0001F600 na\u00efve"), true},
+      {"Latin-1 into wide", [](TTestTextor &t) { t.InsertText(At(t, 0, 0), u"\u00ff", nullptr); },
+       QStringLiteral(u"t:\u00ffcaf\u00e9s\u20ac\U0001F600 na\u00efve"), true},
+      {"the wide ones deleted", [](TTestTextor &t) { t.DeleteRange(*t.CoordinatesToRange({0, 6, 0, 9})); },
+       QStringLiteral(u"t:\u00ffcaf\u00e9s na\u00efve"), true},
+  };
+  TTestTextor t;
+  for (const Step &step : steps) {
+    step.edit(t);
+    t.FirstParagraph()->SetTextAttributes(Font());
+    SCOPED_TRACE(step.name);
+    EXPECT_EQ(Dump(t), step.dump);
+    const auto *portion = static_cast<const TTextPortion *>(t.FirstParagraph()->FirstPortion());
+    EXPECT_EQ(portion->Wide(), step.wide);
+    const QString text = step.dump.mid(2);
+    EXPECT_EQ(t.Text(), text);
+    for (int i = 0; i < text.size(); ++i)
+      EXPECT_EQ(portion->CharAt(i), text[i].unicode()) << i;
+    // The measure adds up to the text's, and a point inside a character hits it.
+    const TRow &row = t.FirstParagraph()->Rows()[0];
+    EXPECT_EQ(row.Width, Width(text));
+    for (int i : {0, 3, 5}) {
+      const std::optional<TTextor::THit> hit = t.PositionAtPoint({Width(text.left(i)) + 1, row.Top()}, {});
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(t.PositionToCoordinates(hit->Position), (TTextCoordinates{0, i}));
+    }
+  }
+  // A split keeps the width of the storage on both sides; a copy of a range reads the same.
+  t.SplitParagraph(At(t, 0, 3), nullptr);
+  EXPECT_EQ(Dump(t), QStringLiteral(u"t:\u00ffca / t:f\u00e9s na\u00efve"));
+  EXPECT_TRUE(static_cast<const TTextPortion *>(t.LastParagraph()->FirstPortion())->Wide());
+  EXPECT_EQ(t.RangeText(*t.CoordinatesToRange({0, 1, 1, 2})), QStringLiteral(u"ca\r\nf\u00e9"));
+}
 
 TEST_F(TextorTest, WrapCases) {
   struct Case {
@@ -584,13 +633,13 @@ TEST_F(TextorTest, HitTestsAndCaret) {
   // Right of the wrapped row's end: the next row's start, outside.
   std::optional<TTextor::THit> hit = T.PositionAtPoint({T.Width + 50, r0.Top() + 1}, {.Clamp = true, .Nearest = true});
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->Position, r1.Start);
+  EXPECT_EQ(hit->Position, r1.Start());
   EXPECT_FALSE(hit->Inside);
   hit = T.PositionAtPoint({Width("c") + 1, r1.Top()}, {.Clamp = true});
   EXPECT_EQ(T.PositionToCoordinates(hit->Position), (TTextCoordinates{0, 4}));
   EXPECT_TRUE(hit->Inside);
   hit = T.PositionAtPoint({-5, r0.Top()}, {.Clamp = true, .Nearest = true});
-  EXPECT_EQ(hit->Position, r0.Start);
+  EXPECT_EQ(hit->Position, r0.Start());
   EXPECT_FALSE(hit->Inside);
   EXPECT_FALSE(T.PositionAtPoint({0, T.TextHeight()}, {.Nearest = true}));
   EXPECT_FALSE(T.PositionAtPoint({0, -1}, {.Nearest = true}));
@@ -598,10 +647,10 @@ TEST_F(TextorTest, HitTestsAndCaret) {
   EXPECT_EQ(T.RowAtY(r1.Top(), false)->Index, 1u);
   EXPECT_EQ(T.RowAtY(r1.Top() - 1, false)->Index, 0u);
   // A wrap point belongs to either row.
-  EXPECT_EQ(T.RowOfPosition(r1.Start, false).Index, 0u);
-  EXPECT_EQ(T.RowOfPosition(r1.Start, true).Index, 1u);
-  EXPECT_EQ(T.XOfPosition({p, 0}, r1.Start), r0.Width);
-  EXPECT_EQ(T.XOfPosition({p, 1}, r1.Start), 0);
+  EXPECT_EQ(T.RowOfPosition(r1.Start(), false).Index, 0u);
+  EXPECT_EQ(T.RowOfPosition(r1.Start(), true).Index, 1u);
+  EXPECT_EQ(T.XOfPosition({p, 0}, r1.Start()), r0.Width);
+  EXPECT_EQ(T.XOfPosition({p, 1}, r1.Start()), 0);
   const QRect caret = T.CaretRect({p, 1}, At(T, 0, 4), 2);
   EXPECT_EQ(caret, QRect(Width("c") - 1, r1.Top(), 2, r1.Height()));
   EXPECT_EQ(T.ContentWidth(), std::max({Width("ab "), Width("cd"), Width("xy")}));
@@ -643,7 +692,7 @@ TEST_F(TextorTest, IncrementalLayoutEqualsFullLayout) {
     for (const TRow &row : p->Rows()) {
       ASSERT_LT(i, incremental.size());
       const TRow &old = incremental[i++];
-      EXPECT_EQ(T.RangeToCoordinates({old.Start, old.End}), T.RangeToCoordinates({row.Start, row.End}));
+      EXPECT_EQ(T.RangeToCoordinates({old.Start(), old.End()}), T.RangeToCoordinates({row.Start(), row.End()}));
       EXPECT_EQ(old.Bottom, row.Bottom);
       EXPECT_EQ(old.Width, row.Width);
       EXPECT_EQ(old.Ascent, row.Ascent);
@@ -998,7 +1047,7 @@ TEST_F(TextorTest, EmptyPartOfRangeDrawsOnlyForMarksOrParagraphEnds) {
   TParagraph *p = t.FirstParagraph();
   ASSERT_EQ(Rows(t), "ab |cd / ef");
   const TRow &r0 = p->Rows()[0], &r1 = p->Rows()[1];
-  const TTextRange firstRow{r0.Start, r0.End}, bothRows{r0.Start, r1.End};
+  const TTextRange firstRow{r0.Start(), r0.End()}, bothRows{r0.Start(), r1.End()};
   struct Case {
     TTextRange range;
     TTextDrawFlags flags;
@@ -1062,7 +1111,7 @@ std::vector<std::tuple<TTextCoordinateRange, int, int, int, int>> RowTable(const
   std::vector<std::tuple<TTextCoordinateRange, int, int, int, int>> rows;
   for (TParagraph *p = t.FirstParagraph(); p; p = p->Next())
     for (const TRow &row : p->Rows())
-      rows.emplace_back(t.RangeToCoordinates({row.Start, row.End}), row.Bottom, row.Width, row.Ascent, row.Descent);
+      rows.emplace_back(t.RangeToCoordinates({row.Start(), row.End()}), row.Bottom, row.Width, row.Ascent, row.Descent);
   return rows;
 }
 

@@ -224,13 +224,13 @@ TEST_F(Typing, EndOnAWrappedRowKeepsTheCaretOnThatRow) {
   ASSERT_GT(p.Rows().size(), 1u);
   const TRow firstRow = p.Rows()[0];
   EXPECT_TRUE(Key(Qt::Key_End));
-  EXPECT_EQ(Interactive().Caret(), firstRow.End);
+  EXPECT_EQ(Interactive().Caret(), firstRow.End());
   EXPECT_EQ(Interactive().CaretRow().Index, 0u);
   EXPECT_EQ(Interactive().CaretRect().top(), firstRow.Top());
   EXPECT_EQ(Sheet->CaretKind(), ckText);
   // Home from there goes to the start of the same row; End and Right go on to the second row.
   EXPECT_TRUE(Key(Qt::Key_Home));
-  EXPECT_EQ(Interactive().Caret(), firstRow.Start);
+  EXPECT_EQ(Interactive().Caret(), firstRow.Start());
   Key(Qt::Key_End);
   EXPECT_TRUE(Key(Qt::Key_Right));
   EXPECT_EQ(Interactive().CaretRow().Index, 1u);

@@ -377,7 +377,7 @@ TEST_F(EditFormTest, ANewWidthKeepsTheTextAtTheTopOfTheViewInView) {
     root.GetPadding(padding);
     const int y = Main().ScrollPosition().y() - root.ToSheet(QPoint(0, padding.top())).y();
     const std::optional<TTextor::TRowRef> row = root.Textor().RowAtY(y, true);
-    return root.Textor().PositionToCoordinates(row->Row().Start);
+    return root.Textor().PositionToCoordinates(row->Row().Start());
   };
   Main().ScrollTo(QPoint(0, Main().Extent().height() / 2));
   const TTextCoordinates before = top();
