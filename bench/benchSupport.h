@@ -35,7 +35,7 @@ class TNoUserInterface : public TUserInterface {
 public:
   int MessageBox(const QString &, const QString &, int) override { return 1; }
   void SetWaitCursor(bool) override {}
-  void SetDragCursor(Qt::CursorShape) override {}
+  void SetDragCursor(const TPointerCursor &) override {}
   void ClearDragCursor() override {}
   void Beep() override {}
 };

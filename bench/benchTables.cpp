@@ -3,7 +3,8 @@
 // the middle, Enter there (its row grows), inserting a row, inserting a column, deleting a selected column,
 // and the undo of each, as the 99th percentile of repeated runs against laying the table's cells out from
 // scratch; the paste of a 50 x 200 tab-separated block as a table; the save against the save of the same
-// text without the table.
+// text without the table. The edits also give the 99th percentile of the processor time they took and
+// their median: on a machine that other work keeps busy, the time that passed holds that work's share.
 #include "benchDocument.h"
 #include "benchGenerated.h"
 #include "benchSupport.h"
@@ -17,6 +18,8 @@
 #include "plElements.h"
 
 #include <QTemporaryDir>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,17 +51,33 @@ QByteArray TablesFile(bool withTable) {
   return file + half + "</Quillnote>";
 }
 
-// The 99th percentile of `runs` timed runs of `body`, in seconds.
-double P99Seconds(const std::function<void()> &body, int runs = kRuns) {
-  std::vector<double> times;
+// The 99th percentile of `runs` timed runs of `body`, in seconds: of the time that passed, and of the
+// processor time this thread spent (which leaves out the time other processes of a busy machine took
+// from it), with the median of the time that passed.
+struct TPercentiles {
+  double Wall = 0, Cpu = 0, Median = 0;
+};
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+TPercentiles P99Seconds(const std::function<void()> &body, int runs = kRuns) {
+  std::vector<double> wall, cpu;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer timer;
+    const double cpuStart = ThreadSeconds();
     timer.start();
     body();
-    times.push_back(double(timer.nsecsElapsed()) / 1e9);
+    wall.push_back(double(timer.nsecsElapsed()) / 1e9);
+    cpu.push_back(ThreadSeconds() - cpuStart);
   }
-  std::sort(times.begin(), times.end());
-  return times[std::min(times.size() - 1, std::size_t(double(times.size()) * 0.99))];
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  const std::size_t at = std::min(wall.size() - 1, std::size_t(double(wall.size()) * 0.99));
+  return {wall[at], cpu[at], wall[wall.size() / 2]};
 }
 
 void Key(TSheet &sheet, int key, char16_t ch) {
@@ -108,9 +127,12 @@ int RunTables(const QStringList &) {
   PrintFigure(QStringLiteral("tables layout of the table from scratch"), scratch * 1e3, QStringLiteral("ms"));
 
   const auto report = [&](const char *what, const std::function<void()> &body) {
-    const double p99 = P99Seconds(body);
-    PrintRatio(QStringLiteral("tables p99 %1 vs the 5 ms limit").arg(QLatin1String(what)), p99, 0.005);
-    PrintRatio(QStringLiteral("tables p99 %1 vs the layout from scratch").arg(QLatin1String(what)), p99, scratch);
+    const TPercentiles p = P99Seconds(body);
+    const QLatin1String name(what);
+    PrintRatio(QStringLiteral("tables p99 %1 vs the 5 ms limit").arg(name), p.Wall, 0.005);
+    PrintRatio(QStringLiteral("tables p99 %1 vs the layout from scratch").arg(name), p.Wall, scratch);
+    PrintRatio(QStringLiteral("tables p99 thread time %1 vs the 5 ms limit").arg(name), p.Cpu, 0.005);
+    PrintFigure(QStringLiteral("tables median %1").arg(name), p.Median * 1e3, QStringLiteral("ms"));
   };
   table->Cell(kColumns / 2, kRows / 2)->Activate();
   report("typing a character in a middle cell", [&] { Key(sheet, 'A', u'a'); });

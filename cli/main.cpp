@@ -23,7 +23,7 @@ public:
     return 1;
   }
   void SetWaitCursor(bool) override {}
-  void SetDragCursor(Qt::CursorShape) override {}
+  void SetDragCursor(const TPointerCursor &) override {}
   void ClearDragCursor() override {}
   void Beep() override {}
 };

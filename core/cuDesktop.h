@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,20 @@ enum : int {
 // Cancel where the box has one, No where it has No but no Cancel, and OK for a box with only OK.
 enum : int { idOk = 1, idCancel = 2, idRetry = 4, idYes = 6, idNo = 7 };
 
+// The pointer cursors the program draws itself, for states the desktop has no cursor for: the beam that
+// stands in a gap between a table's columns (rows) and puts the table's caret there.
+enum class TDrawnCursor : std::uint8_t { None, TableColumnsBeam, TableRowsBeam };
+
+// A pointer cursor: one of the desktop's cursor shapes, or (when Drawn is not None) a cursor the program
+// draws. Converts from either, so that a shape can be passed where a cursor is asked for.
+struct TPointerCursor {
+  TPointerCursor(Qt::CursorShape shape = Qt::ArrowCursor) : Shape(shape) {}
+  TPointerCursor(TDrawnCursor drawn) : Drawn(drawn) {}
+  Qt::CursorShape Shape = Qt::ArrowCursor;
+  TDrawnCursor Drawn = TDrawnCursor::None;
+  bool operator==(const TPointerCursor &) const = default;
+};
+
 class TUserInterface {
 public:
   virtual ~TUserInterface() = default;
@@ -49,11 +64,11 @@ public:
   // Shows (true) or takes away (false) the busy cursor over every window of the program. Calls come in
   // pairs, never nested: the nesting counter lives in BeginWait/EndWait (cuUtils).
   virtual void SetWaitCursor(bool waiting) = 0;
-  // Shows `shape` over every window of the program while an element holds the mouse (a drag, a pressed
+  // Shows `cursor` over every window of the program while an element holds the mouse (a drag, a pressed
   // expand button), replacing the drag cursor shown before. The busy cursor stays in front of it: a drag
   // cursor set or cleared during a wait shows only once the wait ends. Only this interface touches the
   // toolkit's application-wide cursor, so that no window ends another one's cursor.
-  virtual void SetDragCursor(Qt::CursorShape shape) = 0;
+  virtual void SetDragCursor(const TPointerCursor &cursor) = 0;
   // Takes the drag cursor away; nothing happens when none is shown.
   virtual void ClearDragCursor() = 0;
   // The desktop's default alert sound.

@@ -177,6 +177,8 @@ void TCustomTableElement::EndUpdate() {
 }
 
 void TCustomTableElement::Reindex() {
+  FPlaced = false;
+  FDemandsStale = true;
   for (int r = 0; r < FRowCount; ++r)
     for (int c = 0; c < FColumnCount; ++c) {
       TTableCellElement *cell = FCells[std::size_t(c + r * FColumnCount)];
@@ -419,6 +421,26 @@ void TCustomTableElement::GetAvailableSize(TVisualElement *child, QSize &size) {
 void TCustomTableElement::UpdateColumnLimits() {
   if (!Sheet() || FColumnCount == 0 || FUpdateCount > 0 || FApplyingLimits)
     return;
+  FColumnDemands.assign(std::size_t(FColumnCount), 30);
+  for (TTableCellElement *cell : FCells) {
+    std::int32_t &demand = FColumnDemands[std::size_t(cell->Column())];
+    demand = std::max(demand, cell->NaturalWidth());
+  }
+  FDemandsStale = false;
+  ApplyColumnLimits();
+}
+
+bool TCustomTableElement::UpdateColumnDemand(int column) {
+  std::int32_t demand = 30;
+  for (int r = 0; r < FRowCount; ++r)
+    demand = std::max(demand, Cell(column, r)->NaturalWidth());
+  std::int32_t &kept = FColumnDemands[std::size_t(column)];
+  const bool changed = kept != demand;
+  kept = demand;
+  return changed;
+}
+
+void TCustomTableElement::ApplyColumnLimits() {
   QMargins padding;
   GetPadding(padding);
   const int n = FColumnCount;
@@ -428,9 +450,7 @@ void TCustomTableElement::UpdateColumnLimits() {
   if (room.width() < kUnlimitedWidth) {
     const std::int64_t available =
         std::int64_t(room.width()) - padding.left() - padding.right() - std::int64_t(n - 1) * spacing;
-    std::vector<std::int32_t> demand(std::size_t(n), 30);
-    for (TTableCellElement *cell : FCells)
-      demand[std::size_t(cell->Column())] = std::max(demand[std::size_t(cell->Column())], cell->NaturalWidth());
+    const std::vector<std::int32_t> &demand = FColumnDemands;
     const std::int64_t total = std::accumulate(demand.begin(), demand.end(), std::int64_t(0));
     if (total <= available) {
       // Everything fits: the cells may take the whole text width, which none of them needs.
@@ -469,13 +489,52 @@ void TCustomTableElement::UpdateColumnLimits() {
     else
       cell->Textor().InvalidateAllLayouts();
   }
+  // The cells laid out again above reported their new sizes while their reports could not be taken.
+  FDemandsStale = true;
 }
 
-void TCustomTableElement::CellSizeChanged(TTableCellElement &) {
-  if (FUpdateCount > 0 || FLayingOut || FApplyingLimits)
+void TCustomTableElement::CellSizeChanged(TTableCellElement &cell) {
+  if (FUpdateCount > 0 || FLayingOut || FApplyingLimits) {
+    FDemandsStale = true;
     return;
-  UpdateColumnLimits();
-  Layout();
+  }
+  if (!Sheet() || FColumnCount == 0)
+    return;
+  if (FDemandsStale || FColumnDemands.size() != std::size_t(FColumnCount)) {
+    // Sizes reported while no layout could take them: everything is taken again.
+    UpdateColumnLimits();
+    Layout();
+    return;
+  }
+  if (UpdateColumnDemand(cell.Column())) {
+    const std::vector<std::int32_t> before = FColumnLimits;
+    ApplyColumnLimits();
+    if (FColumnLimits != before) {
+      // Cells of other columns have new limits and sizes.
+      Layout();
+      return;
+    }
+  }
+  if (!PlaceChangedCell(cell))
+    Layout();
+}
+
+void TCustomTableElement::PlaceCell(TTableCellElement &cell) {
+  const std::size_t c = std::size_t(cell.Column()), r = std::size_t(cell.Row());
+  const std::int32_t height = FRowHeights[r];
+  // The cell keeps its baseline where its text puts it: the extra height goes below.
+  const std::int32_t descent = cell.CachedDescent() + height - cell.CachedSize().height();
+  cell.SetBounds(FColumnLefts[c], FRowTops[r], descent, height, FColumnWidths[c]);
+}
+
+void TCustomTableElement::ApplyGridBounds() {
+  QMargins padding;
+  GetPadding(padding);
+  const std::int32_t width = FColumnLefts.back() + FColumnWidths.back() + padding.right();
+  const std::int32_t height = FRowTops.back() + FRowHeights.back() + padding.bottom();
+  const TTableCellElement *last = FCells.back();
+  const std::int32_t baseline = padding.top() + last->Height() - last->Descent();
+  SetBounds(Left(), Top(), height - baseline, height, width);
 }
 
 void TCustomTableElement::Layout() {
@@ -489,6 +548,7 @@ void TCustomTableElement::Layout() {
     FColumnWidths.clear();
     FRowTops.clear();
     FRowHeights.clear();
+    FPlaced = false;
     SetBounds(Left(), Top(), 20 - padding.top(), 20, 20);
     return;
   }
@@ -513,18 +573,51 @@ void TCustomTableElement::Layout() {
     FRowTops[std::size_t(r)] = y;
     y += FRowHeights[std::size_t(r)] + vs;
   }
-  for (TTableCellElement *cell : FCells) {
-    const std::int32_t height = FRowHeights[std::size_t(cell->Row())];
-    // The cell keeps its baseline where its text puts it: the extra height goes below.
-    const std::int32_t descent = cell->CachedDescent() + height - cell->CachedSize().height();
-    cell->SetBounds(FColumnLefts[std::size_t(cell->Column())], FRowTops[std::size_t(cell->Row())], descent, height,
-                    FColumnWidths[std::size_t(cell->Column())]);
-  }
-  const std::int32_t width = x - hs + padding.right();
-  const std::int32_t height = y - vs + padding.bottom();
-  const TTableCellElement *last = FCells.back();
-  const std::int32_t baseline = padding.top() + last->Height() - last->Descent();
-  SetBounds(Left(), Top(), height - baseline, height, width);
+  for (TTableCellElement *cell : FCells)
+    PlaceCell(*cell);
+  FPlaced = true;
+  FPlacedSpacingH = hs;
+  FPlacedSpacingV = vs;
+  ApplyGridBounds();
+}
+
+bool TCustomTableElement::PlaceChangedCell(TTableCellElement &cell) {
+  if (!Sheet() || !IsVisible() || FUpdateCount > 0 || FLayingOut || IsDestroying())
+    return true;
+  if (!FPlaced || FColumnWidths.size() != std::size_t(FColumnCount) || FRowHeights.size() != std::size_t(FRowCount) ||
+      FPlacedSpacingH != Sheet()->Canvas().Theme().HorizontalSpacing() ||
+      FPlacedSpacingV != Sheet()->Canvas().Theme().VerticalSpacing())
+    return false;
+  const TValueScope<bool> layingOut(FLayingOut, true);
+  const int column = cell.Column(), row = cell.Row();
+  std::int32_t width = 0, height = 0;
+  for (int r = 0; r < FRowCount; ++r)
+    width = std::max(width, Cell(column, r)->CachedSize().width());
+  for (int c = 0; c < FColumnCount; ++c)
+    height = std::max(height, Cell(c, row)->CachedSize().height());
+  const std::int32_t dw = width - FColumnWidths[std::size_t(column)];
+  const std::int32_t dh = height - FRowHeights[std::size_t(row)];
+  FColumnWidths[std::size_t(column)] = width;
+  FRowHeights[std::size_t(row)] = height;
+  for (int c = column + 1; c < FColumnCount; ++c)
+    FColumnLefts[std::size_t(c)] += dw;
+  for (int r = row + 1; r < FRowCount; ++r)
+    FRowTops[std::size_t(r)] += dh;
+  // A cell's bounds follow from its column's left and width, its row's top and height and its own size:
+  // what changed is its own size, its row (when its height changed, with every row below it) and its
+  // column (when its width changed, with every column to its right).
+  const int rowsFrom = dh != 0 ? row : FRowCount;
+  for (int r = rowsFrom; r < FRowCount; ++r)
+    for (int c = 0; c < FColumnCount; ++c)
+      PlaceCell(*Cell(c, r));
+  if (dw != 0)
+    for (int r = 0; r < rowsFrom; ++r)
+      for (int c = column; c < FColumnCount; ++c)
+        PlaceCell(*Cell(c, r));
+  if (dw == 0 && dh == 0)
+    PlaceCell(cell);
+  ApplyGridBounds();
+  return true;
 }
 
 void TCustomTableElement::Realign(const TRealignOptions &options) {

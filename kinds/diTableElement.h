@@ -14,7 +14,9 @@
 // wider than the width its text gives it: when the cells would not fit, the columns share that width
 // (a column whose cells ask for less than an even share keeps what it asks for) and the cells wrap inside
 // their column. A cell's size change re-places the cells arithmetically; the other cells' text is not laid
-// out again unless their column's width changes.
+// out again unless their column's width changes. That re-placing is incremental: it takes its column's
+// width and its row's height again from their cells, and moves only what they move (the columns to the
+// right, the rows below); the result is always the one a whole layout gives.
 #pragma once
 
 #include "diElementOperations.h"
@@ -137,7 +139,9 @@ public:
   // Lays the cells out (see the contract at the top of the file); skipped off a sheet, while hidden or
   // inside the update bracket.
   void Layout();
-  // A cell's text asked for another size.
+  // A cell's text asked for another size: the column limits are updated from that column's demand, and
+  // the cell is re-placed with what it moves (a whole layout while the grid has not been placed whole
+  // since it last changed).
   void CellSizeChanged(TTableCellElement &cell);
 
   // Overrides.
@@ -209,8 +213,18 @@ private:
   // Numbers the cells after the grid changed.
   void Reindex();
   // Computes the columns' width limits from the cells' natural widths and the room; the cells of a column
-  // whose limit changed lay out again.
+  // whose limit changed lay out again. UpdateColumnLimits takes every column's demand (its cells' widest
+  // natural width) again; UpdateColumnDemand takes one column's again and answers whether it changed;
+  // ApplyColumnLimits computes the limits from the demands.
   void UpdateColumnLimits();
+  bool UpdateColumnDemand(int column);
+  void ApplyColumnLimits();
+  // After one cell's size changed, re-places what that moves (see the contract at the top of the file);
+  // false when the grid was not placed whole since it last changed, which leaves it to a whole layout.
+  bool PlaceChangedCell(TTableCellElement &cell);
+  // A cell's bounds from the placed grid, and the table's size and baseline from it.
+  void PlaceCell(TTableCellElement &cell);
+  void ApplyGridBounds();
   // The left edge of column `column` (at ColumnCount: the right edge of the last, plus the spacing).
   std::int32_t ColumnLeft(int column) const;
   std::int32_t RowTop(int row) const;
@@ -219,8 +233,15 @@ private:
   int FColumnCount = 0, FRowCount = 0;
   std::vector<TTableCellElement *> FCells;  // parts of the table, row by row
   std::vector<std::int32_t> FColumnLimits;
+  // Each column's demand: its cells' widest natural width, at least 30. Stale after a cell's size changed
+  // while no layout could take it (inside the update bracket or another layout), and after grid edits.
+  std::vector<std::int32_t> FColumnDemands;
+  bool FDemandsStale = true;
   // The placed grid: column lefts and widths, row tops and heights (as of the last layout).
   std::vector<std::int32_t> FColumnLefts, FColumnWidths, FRowTops, FRowHeights;
+  // The vectors above hold a whole layout of the present grid with these spacings (false after grid edits).
+  bool FPlaced = false;
+  std::int32_t FPlacedSpacingH = 0, FPlacedSpacingV = 0;
   int FUpdateCount = 0;
   bool FLayingOut = false;
   bool FApplyingLimits = false;

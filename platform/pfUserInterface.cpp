@@ -1,5 +1,7 @@
 #include "pfUserInterface.h"
 
+#include "diCursors.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
@@ -65,26 +67,27 @@ void TQtUserInterface::SetWaitCursor(bool waiting) {
   ApplyCursor();
 }
 
-void TQtUserInterface::SetDragCursor(Qt::CursorShape shape) {
-  FDragShape = shape;
+void TQtUserInterface::SetDragCursor(const TPointerCursor &cursor) {
+  FDragCursor = cursor;
   ApplyCursor();
 }
 
 void TQtUserInterface::ClearDragCursor() {
-  FDragShape.reset();
+  FDragCursor.reset();
   ApplyCursor();
 }
 
 void TQtUserInterface::ApplyCursor() {
-  const std::optional<Qt::CursorShape> wanted = FWaiting ? std::optional(Qt::WaitCursor) : FDragShape;
+  const std::optional<TPointerCursor> wanted =
+      FWaiting ? std::optional<TPointerCursor>(Qt::WaitCursor) : FDragCursor;
   if (!wanted) {
     if (FOverridden)
       QGuiApplication::restoreOverrideCursor();
     FOverridden = false;
   } else if (FOverridden) {
-    QGuiApplication::changeOverrideCursor(QCursor(*wanted));
+    QGuiApplication::changeOverrideCursor(PointerCursor(*wanted, qApp->devicePixelRatio()));
   } else {
-    QGuiApplication::setOverrideCursor(QCursor(*wanted));
+    QGuiApplication::setOverrideCursor(PointerCursor(*wanted, qApp->devicePixelRatio()));
     FOverridden = true;
   }
 }

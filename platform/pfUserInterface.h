@@ -10,7 +10,7 @@ public:
   ~TQtUserInterface() override;
   int MessageBox(const QString &text, const QString &caption, int flags) override;
   void SetWaitCursor(bool waiting) override;
-  void SetDragCursor(Qt::CursorShape shape) override;
+  void SetDragCursor(const TPointerCursor &cursor) override;
   void ClearDragCursor() override;
   void Beep() override;
 
@@ -20,6 +20,6 @@ private:
   void ApplyCursor();
 
   bool FWaiting = false;
-  std::optional<Qt::CursorShape> FDragShape;
+  std::optional<TPointerCursor> FDragCursor;
   bool FOverridden = false;  // our entry is on Qt's override stack
 };

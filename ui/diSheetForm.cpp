@@ -7,6 +7,7 @@
 #include "cuLocalization.h"
 #include "cuStrings.h"
 #include "cuUndoRedo.h"
+#include "diCursors.h"
 #include "diClasses.h"
 #include "diSheet.h"
 #include "diSheetFormSettings.h"
@@ -323,11 +324,11 @@ void TSheetForm::UpdateCursor() {
   const int id = Sheet() ? Sheet()->CursorId() : 0;
   if (Sheet() && Sheet()->Pressed()) {
     // The pressed element holds the mouse: its cursor shows wherever the pointer goes.
-    UserInterface().SetDragCursor(SheetCursorShape(id));
+    UserInterface().SetDragCursor(SheetCursor(id));
     return;
   }
   UserInterface().ClearDragCursor();
-  viewport()->setCursor(QCursor(SheetCursorShape(id)));
+  viewport()->setCursor(PointerCursor(SheetCursor(id), viewport()->devicePixelRatioF()));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -343,7 +343,7 @@ bool TSheetInput::WantsTab() const {
   return text && text->Textor().TabsAllowed();
 }
 
-Qt::CursorShape SheetCursorShape(int id) {
+TPointerCursor SheetCursor(int id) {
   switch (id) {
   case crTextorFieldBeam:
   case crTextorFieldElementsBeam:
@@ -360,11 +360,11 @@ Qt::CursorShape SheetCursorShape(int id) {
     return Qt::DragCopyCursor;
   case crTextorNoDrop:
     return Qt::ForbiddenCursor;
-  // The desktop's cursors for splitting columns and rows: the beam the table's caret lies on.
+  // The desktop has no cursor for a caret between columns or rows: the program draws these.
   case crTableColumnsBeam:
-    return Qt::SplitHCursor;
+    return TDrawnCursor::TableColumnsBeam;
   case crTableRowsBeam:
-    return Qt::SplitVCursor;
+    return TDrawnCursor::TableRowsBeam;
   default:
     return Qt::ArrowCursor;
   }

@@ -5,6 +5,8 @@
 // sheet with a headless canvas.
 #pragma once
 
+#include "cuDesktop.h"
+
 #include <QFlags>
 #include <QKeySequence>
 #include <QList>
@@ -138,9 +140,10 @@ private:
   const TVisualElement *FHinted = nullptr;  // compared only, never dereferenced
 };
 
-// The pointer shape of a sheet cursor id (TVisualElement::GetCursor): the text beams, the hand over links
-// and buttons, the drag and no-drop cursors; the arrow for 0 and every id without a shape of its own.
-Qt::CursorShape SheetCursorShape(int id);
+// The pointer cursor of a sheet cursor id (TVisualElement::GetCursor): the desktop's text beams, hand over
+// links and buttons, drag and no-drop cursors; the program's own beams across a table's column and row
+// gaps; the arrow for 0 and every id without a cursor of its own.
+TPointerCursor SheetCursor(int id);
 
 // Scroll arithmetic of the surface, per axis: positions run from 0 to extent - client (0 when the
 // content is smaller than the client area).

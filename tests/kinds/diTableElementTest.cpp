@@ -17,6 +17,8 @@
 
 #include <QTemporaryDir>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -312,6 +314,63 @@ TEST_F(Tables, CellsStandInColumnsAndRowsWithTheThemeSpacingsInsideThePadding) {
   EXPECT_EQ(b.Textor().ParagraphCount(), 2);
   EXPECT_GT(c.Top(), secondTop);
   EXPECT_EQ(a.Height(), b.Height());
+}
+
+// Every cell's bounds and the table's, as one comparable list.
+std::vector<std::array<std::int32_t, 5>> Placement(TCustomTableElement &table) {
+  std::vector<std::array<std::int32_t, 5>> bounds;
+  for (TVisualElement *e : std::initializer_list<TVisualElement *>{&table})
+    bounds.push_back({e->Left(), e->Top(), e->Width(), e->Height(), e->Descent()});
+  for (TTableCellElement *cell : table.Cells())
+    bounds.push_back({cell->Left(), cell->Top(), cell->Width(), cell->Height(), cell->Descent()});
+  return bounds;
+}
+
+TEST_F(Tables, EditsInCellsPlaceTheGridAsAWholeLayoutFromScratchDoes) {
+  // Wide enough for every column, and so narrow that the columns share the width and their cells wrap.
+  for (const int width : {900, 260}) {
+    SCOPED_TRACE(width);
+    OpenGrid(5, 6, width);
+    TCustomTableElement &table = Table();
+    struct TStep {
+      int Column, Row;
+      QString Keys;  // typed at the end of the cell's first line; "\r" is Enter, "\b" Backspace
+    };
+    const TStep steps[] = {
+        {2, 3, QStringLiteral("abc")},                       // the column widens: columns to the right move
+        {2, 3, QStringLiteral("\rsecond line")},             // the row grows: the rows below move
+        {0, 0, QStringLiteral("a much longer first cell")},  // the first column and everything right of it
+        {4, 5, QStringLiteral("\r\r")},                      // the last row and the table's baseline
+        {2, 3, QStringLiteral("\b\b\b\b\b\b\b\b\b\b\b\b")}, // the row shrinks back
+        {0, 0, QStringLiteral("\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b")},  // and the column narrows
+        {1, 2, QStringLiteral("x\ry\rz")},
+        {4, 5, QStringLiteral("\b")},
+    };
+    for (const TStep &step : steps) {
+      SCOPED_TRACE(step.Keys.toStdString());
+      table.Cell(step.Column, step.Row)->Activate();
+      ASSERT_EQ(FSheet.Focused(), table.Cell(step.Column, step.Row));
+      Key(Qt::Key_End);
+      for (QChar c : step.Keys) {
+        if (c == u'\b')
+          Key(Qt::Key_Backspace);
+        else
+          Type(QString(c));
+        const auto incremental = Placement(table);
+        // The same grid laid out from scratch: every cell's text again, then the whole placement.
+        for (TTableCellElement *cell : table.Cells())
+          cell->Textor().InvalidateAllLayouts();
+        table.Layout();
+        ASSERT_EQ(incremental, Placement(table)) << "after " << QString(c).toStdString();
+      }
+
+    }
+    EXPECT_EQ(CellText(1, 2), QStringLiteral("c1r2x\r\ny\r\nz"));
+    QSize room;
+    Root().GetAvailableSize(&table, room);
+    EXPECT_LE(table.Width(), room.width());
+    Root().SetVisualParent(nullptr);
+  }
 }
 
 TEST_F(Tables, CopyAsTextGivesATabSeparatedGridAndCopyCarriesHtmlAndOurFormat) {

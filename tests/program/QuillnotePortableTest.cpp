@@ -1580,6 +1580,100 @@ TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreads
   }
 }
 
+// The pixels that differ between two pictures of the screen, as their bounding rectangle.
+QRect Difference(const QImage &a, const QImage &b) {
+  QRect changed;
+  if (a.size() != b.size())
+    return changed;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y))
+        changed |= QRect(x, y, 1, 1);
+  return changed;
+}
+
+TEST_F(ProgramOnDesktop, TheMouseInATablePutsItsCaretInAGapSelectsColumnsByDraggingAndShiftClickExtends) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+    GTEST_SKIP() << "xclip or import is not installed";
+  StartDesktop(true);
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=60 Top=40 Width=420 Height=460 StayOnTop=0>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  QByteArray table = "<Quillnote FormatVersion=\"1.1\"><Table>";
+  for (const char *row : {"1", "2"}) {
+    table += "<Row>";
+    for (const char *column : {"a", "b", "c", "d"})
+      table += QByteArray("<Cell><Chars Value=\"") + column + row + "\"/></Cell>";
+    table += "</Row>";
+  }
+  WriteFileBytes(Data(), table + "</Table><Chars Value=\"after the table\"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  const QString shot = FArea.path() + QLatin1String("/screen.png");
+  const auto screen = [&] {
+    QThread::msleep(300);
+    Tool(QStringLiteral("import"), {"-window", "root", shot});
+    return QImage(shot).convertToFormat(QImage::Format_RGB32);
+  };
+  const auto clipboard = [&] { return Tool(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}); };
+  const auto xdotool = [&](const QStringList &arguments) { Tool(QStringLiteral("xdotool"), arguments); };
+  xdotool({"mousemove", "0", "0"});
+  // Where the gaps are, from the selection band as Shift+Right widens it column by column: each widening
+  // changes the screen from the gap before the new column (its left edge) to the gap after it (its right
+  // edge), over the whole height of the table.
+  Key(window, QStringLiteral("ctrl+Home"));
+  Key(window, QStringLiteral("Right"));
+  Key(window, QStringLiteral("shift+Right"));
+  QImage before = screen();
+  std::vector<int> gaps;
+  QRect band;
+  for (int column = 1; column < 4; ++column) {
+    Key(window, QStringLiteral("shift+Right"));
+    const QImage after = screen();
+    band = Difference(before, after);
+    ASSERT_FALSE(band.isEmpty()) << column;
+    if (gaps.empty())
+      gaps.push_back(band.left());
+    gaps.push_back(band.right());
+    before = after;
+  }
+  ASSERT_EQ(gaps.size(), 4u);
+  for (std::size_t i = 1; i < gaps.size(); ++i)
+    ASSERT_GT(gaps[i], gaps[i - 1] + 20) << "the gaps found are " << gaps[0] << " " << gaps[1] << " " << gaps[2] << " " << gaps[3];
+  const QString y = QString::number(band.top() + band.height() / 4);
+  const auto at = [&](std::size_t gap) { return QString::number(gaps[gap]); };
+
+  // A press on the gap between the second and third columns puts the caret there: Shift+Right selects the
+  // third column.
+  xdotool({"mousemove", at(1), y, "click", "1"});
+  Key(window, QStringLiteral("shift+Right"));
+  Key(window, QStringLiteral("ctrl+c"));
+  EXPECT_TRUE(Eventually([&] { return clipboard() == QStringLiteral("c1\nc2"); })) << clipboard().toStdString();
+  Screenshot(QStringLiteral("table-mouse-caret"));
+  // Pressing on the first gap and dragging across two more selects the two columns between.
+  xdotool({"mousemove", at(0), y, "mousedown", "1", "sleep", "0.2", "mousemove", at(1), y, "sleep", "0.2",
+           "mousemove", at(2), y, "sleep", "0.2", "mouseup", "1"});
+  Key(window, QStringLiteral("ctrl+c"));
+  EXPECT_TRUE(Eventually([&] { return clipboard() == QStringLiteral("b1\tc1\nb2\tc2"); })) << clipboard().toStdString();
+  // Shift+click after the last column extends the selection to it.
+  xdotool({"mousemove", at(3), y, "keydown", "shift", "click", "1", "keyup", "shift"});
+  Screenshot(QStringLiteral("table-mouse-columns"));
+  Key(window, QStringLiteral("ctrl+c"));
+  EXPECT_TRUE(Eventually([&] { return clipboard() == QStringLiteral("b1\tc1\td1\nb2\tc2\td2"); }))
+      << clipboard().toStdString();
+  // Delete removes the three columns selected with the mouse.
+  Key(window, QStringLiteral("Delete"));
+  Terminate(*program);
+  const QByteArray saved = ReadFileBytes(Data());
+  EXPECT_TRUE(saved.contains("<Chars Value=\"a2\"/>")) << saved.toStdString();
+  for (const char *gone : {"b1", "c2", "d1"})
+    EXPECT_FALSE(saved.contains(QByteArray("<Chars Value=\"") + gone + "\"/>")) << gone;
+  EXPECT_TRUE(saved.contains("<Chars Value=\"after the table\"/>"));
+  FSession.reset();
+}
+
 TEST_F(ProgramOnDesktop, AStoredPositionInTheMiddleOfALongNoteIsShownAndTypedIntoAtOnce) {
   // Without a notification area the window shows at the start of a later run too.
   StartDesktop(false);

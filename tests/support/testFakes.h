@@ -28,7 +28,7 @@ public:
     return Answer;
   }
   void SetWaitCursor(bool waiting) override { CursorChanges.append(waiting); }
-  void SetDragCursor(Qt::CursorShape shape) override { DragCursor = shape; }
+  void SetDragCursor(const TPointerCursor &cursor) override { DragCursor = cursor; }
   void ClearDragCursor() override { DragCursor.reset(); }
   void Beep() override { ++Beeps; }
 
@@ -36,7 +36,7 @@ public:
   int Answer = idOk;
   std::function<void()> WhileShown;  // runs while a box is "open", as events on a real box's loop would
   QList<bool> CursorChanges;  // true: busy cursor shown, false: restored
-  std::optional<Qt::CursorShape> DragCursor;  // the drag cursor shown now
+  std::optional<TPointerCursor> DragCursor;  // the drag cursor shown now
   int Beeps = 0;
 };
 

@@ -479,7 +479,7 @@ TEST_F(EditFormTest, TheBusyCursorStaysThroughThePointersChangesAndThePressedCur
   send(QEvent::MouseButtonPress, text, Qt::LeftButton);
   send(QEvent::MouseMove, link, Qt::LeftButton);
   ASSERT_NE(Doc->Sheet->Pressed(), nullptr);
-  EXPECT_EQ(Desktop.Ui.DragCursor, std::optional(SheetCursorShape(Doc->Sheet->CursorId())));
+  EXPECT_EQ(Desktop.Ui.DragCursor, std::optional(SheetCursor(Doc->Sheet->CursorId())));
   send(QEvent::MouseButtonRelease, link, Qt::NoButton);
   EXPECT_EQ(Desktop.Ui.DragCursor, std::nullopt);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

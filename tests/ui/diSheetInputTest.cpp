@@ -296,7 +296,7 @@ TEST_F(SheetInputTest, EachPressReachesTheSheetWithItsPlaceInTheSeries) {
 }
 
 TEST(SheetCursor, EachCursorIdHasItsShape) {
-  const std::pair<int, Qt::CursorShape> cases[] = {
+  const std::pair<int, TPointerCursor> cases[] = {
       {0, Qt::ArrowCursor},
       {crTextorFieldBeam, Qt::IBeamCursor},
       {crTextorContainerTextBeam, Qt::IBeamCursor},
@@ -306,11 +306,11 @@ TEST(SheetCursor, EachCursorIdHasItsShape) {
       {crTextorDragMove, Qt::DragMoveCursor},
       {crTextorDragCopy, Qt::DragCopyCursor},
       {crTextorNoDrop, Qt::ForbiddenCursor},
-      {crTableColumnsBeam, Qt::SplitHCursor},
-      {crTableRowsBeam, Qt::SplitVCursor},
+      {crTableColumnsBeam, TDrawnCursor::TableColumnsBeam},
+      {crTableRowsBeam, TDrawnCursor::TableRowsBeam},
   };
-  for (const auto &[id, shape] : cases)
-    EXPECT_EQ(SheetCursorShape(id), shape) << id;
+  for (const auto &[id, cursor] : cases)
+    EXPECT_TRUE(SheetCursor(id) == cursor) << id;
 }
 
 TEST_F(SheetInputTest, AHintIsOfferedOncePerElementEntered) {

@@ -34,7 +34,7 @@ public:
     return idOk;
   }
   void SetWaitCursor(bool waiting) override { FDesktop->SetWaitCursor(waiting); }
-  void SetDragCursor(Qt::CursorShape shape) override { FDesktop->SetDragCursor(shape); }
+  void SetDragCursor(const TPointerCursor &cursor) override { FDesktop->SetDragCursor(cursor); }
   void ClearDragCursor() override { FDesktop->ClearDragCursor(); }
   void Beep() override { ++Beeps; }
 
