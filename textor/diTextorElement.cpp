@@ -175,10 +175,7 @@ void TSchemeTextor::DoLayout(bool contentChanged) {
   TSheetUpdate update(FOwner->Sheet());
   const auto defaults = HoldDefaults();
   PlanLayout();
-  ForEachDirtyParagraph([this](TParagraph &p) {
-    if (!p.LayoutValid() && !WillEstimate(p))
-      FOwner->ParagraphLayout(p);
-  });
+  ForEachParagraphToLayOut([this](TParagraph &p) { FOwner->ParagraphLayout(p); });
   TTextor::DoLayout(contentChanged);
   // While the element has the focus, its rows and inline elements are read through the rows (painting,
   // the caret) or after a hit test of the element (the pointer), which both apply the shifts a change left
