@@ -149,6 +149,10 @@ public:
   void EndUpdate();
   bool Updating() const { return FUpdateCount > 0; }
   TPendingActions Pending() const { return FPending; }
+  // Takes back the repaint pending in the outermost update: for its owner, when it knows that what it did
+  // changed nothing the view shows (rows laid out below it), since an invalidation inside an update
+  // repaints everything. Requests of others inside the same update are dropped with it.
+  void DropPendingRepaint() { FPending &= ~TPendingActions(TPendingAction::Repaint); }
 
   TVisualElement *Focused() const { return FFocused; }
   TVisualElement *Hot() const { return FHot; }

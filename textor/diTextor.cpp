@@ -649,8 +649,9 @@ void TTextor::InvalidateAllLayouts() {
   for (TParagraph *p = FFirstParagraph; p; p = p->Next()) {
     p->FLayoutValid = false;
     p->FChangeKnown = false;
-    RequestLayout(false);
   }
+  if (FFirstParagraph)
+    RequestLayout(false);
 }
 
 // Paragraphs whose layout or position is invalid are laid out; the valid ones after them are shifted by
@@ -765,6 +766,28 @@ void TTextor::PlanLayout() {
 bool TTextor::WillEstimate(const TParagraph &p) const {
   return FPlannedExact && !p.LayoutValid() && &p != FFirstParagraph && &p != FLastParagraph &&
          (p.FIndex < FPlannedExact->first || p.FIndex > FPlannedExact->second);
+}
+
+void TTextor::ForEachParagraphToLayOut(const std::function<void(TParagraph &)> &f) {
+  if (!FAllDirty || !FPlannedExact) {
+    ForEachDirtyParagraph([this, &f](TParagraph &p) {
+      if (!p.LayoutValid() && !WillEstimate(p))
+        f(p);
+    });
+    return;
+  }
+  // The first paragraph, the planned ones and the last one (WillEstimate's exceptions), each once.
+  const std::vector<TParagraph *> &paragraphs = Paragraphs();
+  const auto [first, last] = *FPlannedExact;
+  std::vector<TParagraph *> visited{FFirstParagraph};
+  for (std::int32_t i = first; i <= last; ++i)
+    if (paragraphs[std::size_t(i)] != FFirstParagraph)
+      visited.push_back(paragraphs[std::size_t(i)]);
+  if (visited.back() != FLastParagraph)
+    visited.push_back(FLastParagraph);
+  for (TParagraph *p : visited)
+    if (!p->LayoutValid())
+      f(*p);
 }
 
 void TTextor::DoLayout(bool) {

@@ -243,6 +243,10 @@ protected:
   // per layout. A layout hook that prepares the paragraphs about to be laid out asks WillEstimate.
   void PlanLayout();
   bool WillEstimate(const TParagraph &paragraph) const;
+  // After PlanLayout: calls `f`, in text order, for every paragraph the layout about to run lays out
+  // rather than estimates and whose layout is invalid. A planned layout of a long text visits only the
+  // planned paragraphs, not the whole text.
+  void ForEachParagraphToLayOut(const std::function<void(TParagraph &)> &f);
   // Lays out the paragraphs whose layout or position is invalid and shifts the later ones.
   virtual void DoLayout(bool contentChanged);
 

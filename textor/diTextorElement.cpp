@@ -103,6 +103,8 @@ TSchemeTextor::TSchemeTextor(TTextorElement *owner) : TTextor(true), FOwner(owne
 TParagraphAttributes *TSchemeTextor::DefaultParagraphAttributes() const { return &::DefaultParagraphAttributes(); }
 
 TTextAttributes *TSchemeTextor::DefaultTextAttributes() const {
+  if (FHeldDefaults)
+    return FHeldDefaults;
   if (FOwner && FOwner->Sheet())
     if (TTextAttributes *a = FOwner->DefaultTextAttributes())
       return a;
@@ -171,11 +173,9 @@ void TSchemeTextor::DoLayout(bool contentChanged) {
     return;
   }
   TSheetUpdate update(FOwner->Sheet());
+  const auto defaults = HoldDefaults();
   PlanLayout();
-  ForEachDirtyParagraph([this](TParagraph &p) {
-    if (!p.LayoutValid() && !WillEstimate(p))
-      FOwner->ParagraphLayout(p);
-  });
+  ForEachParagraphToLayOut([this](TParagraph &p) { FOwner->ParagraphLayout(p); });
   TTextor::DoLayout(contentChanged);
   // While the element has the focus, its rows and inline elements are read through the rows (painting,
   // the caret) or after a hit test of the element (the pointer), which both apply the shifts a change left
@@ -593,28 +593,59 @@ void TTextorElement::SetLayoutFocus(const QString &anchor, int viewHeight) {
 bool TTextorElement::LayOutSlice() {
   if (!Sheet() || LayoutLocked() || FTextor->EstimatedCount() == 0)
     return false;
-  const TSheetUpdate update(Sheet());
+  TSheet &sheet = *Sheet();
+  const bool outermost = !sheet.Updating();
+  const TSheetUpdate update(&sheet);
   QMargins padding;
   GetPadding(padding);
-  const int textTop = ToSheet(QPoint(0, 0)).y() + padding.top();
-  const QPoint view = Sheet()->ScreenPos();
+  const int elementTop = ToSheet(QPoint(0, 0)).y();
+  const int textTop = elementTop + padding.top();
+  const QPoint view = sheet.ScreenPos();
   const TParagraph *anchor = FTextor->ParagraphAtY(view.y() - textTop);
   const int anchorTop = anchor->Top();
-  const bool more = FTextor->LayOutEstimated(kSliceParagraphs);
+  // The view's height, when the sheet is shown through one.
+  const int viewHeight = sheet.LimitHeight() > 0 && sheet.LimitHeight() < TSheet::NoLimit ? sheet.LimitHeight() : 0;
+  const bool viewLaidOut = viewHeight > 0 && RowsLaidOut(view.y() - textTop, view.y() - textTop + viewHeight);
+  QRect paintBefore;
+  GetPaintRect(paintBefore);
+  bool more;
+  {
+    const auto defaults = FTextor->HoldDefaults();
+    more = FTextor->LayOutEstimated(kSliceParagraphs);
+  }
   const int moved = anchor->Top() - anchorTop;
   if (moved != 0 || !more || ++FSlicesSinceResize >= kSlicesPerResize) {
     FSlicesSinceResize = 0;
     UpdateSize();
   }
   if (moved != 0) {
-    Sheet()->SetScreenPos(view.x(), view.y() + moved);
+    sheet.SetScreenPos(view.x(), view.y() + moved);
     Invalidate();
   }
-  if (FTextor->ShiftsPending() && (!IsFocused() || SheetShowsMessagesSigns(*Sheet())))
+  if (FTextor->ShiftsPending() && (!IsFocused() || SheetShowsMessagesSigns(sheet)))
     FTextor->SettleAll();
+  // The rows laid out lie outside the view, whose rows were laid out and stayed in place, and the element's
+  // end moved (if at all) below the view: nothing shown changed. Each row laid out invalidated the inline
+  // elements it placed, which inside the update stands for a repaint of everything, at every slice.
+  QRect paintAfter;
+  GetPaintRect(paintAfter);
+  const int viewBottom = view.y() + viewHeight;
+  const bool sameShownEdges = paintAfter == paintBefore ||
+                              (paintAfter.left() == paintBefore.left() && paintAfter.right() == paintBefore.right() &&
+                               paintAfter.top() == paintBefore.top() &&
+                               elementTop + std::min(paintAfter.bottom(), paintBefore.bottom()) >= viewBottom);
+  if (outermost && viewLaidOut && moved == 0 && sameShownEdges)
+    sheet.DropPendingRepaint();
   if (more)
     FSliceTimer->Start(0);
   return more;
+}
+
+bool TTextorElement::RowsLaidOut(int top, int bottom) const {
+  for (const TParagraph *p = FTextor->ParagraphAtY(top); p && p->Top() < bottom; p = p->Next())
+    if (p->Estimated())
+      return false;
+  return true;
 }
 
 QString TTextorElement::ViewAnchor(int sheetY) {

@@ -207,6 +207,12 @@ public:
   TParagraphAttributes *DefaultParagraphAttributes() const override;
   // The element's DefaultTextAttributes while it is on a sheet, else the process default.
   TTextAttributes *DefaultTextAttributes() const override;
+  // While the scope lives, DefaultTextAttributes answers what it answered at the scope's start: for the
+  // paragraphs laid out in one go (a layout, a slice), whose measuring asks it for every portion, while
+  // neither the sheet's settings nor the element's options change. Nestable.
+  [[nodiscard]] TValueScope<TTextAttributes *> HoldDefaults() {
+    return TValueScope<TTextAttributes *>(FHeldDefaults, DefaultTextAttributes());
+  }
   // Left and right 1; top and bottom 1 when paragraph breaks are allowed, else 0.
   QRect InlineMargins() const override;
   // The element's maximum width less its left and right padding.
@@ -228,6 +234,7 @@ protected:
 
 private:
   TTextorElement *FOwner;
+  TTextAttributes *FHeldDefaults = nullptr;  // see HoldDefaults
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -270,6 +277,8 @@ public:
   // is shown (the view moves with it), and the size follows now and then and with the last slice. Answers
   // whether estimated paragraphs remain.
   bool LayOutSlice();
+  // No paragraph whose rows meet the text's y from `top` to `bottom` (exclusive) holds estimated rows.
+  bool RowsLaidOut(int top, int bottom) const;
   TTextorOptions TextorOptions() const { return FTextorOptions; }
   bool HasTextorOption(TTextorOption option) const { return FTextorOptions.testFlag(option); }
   // For kinds' constructors and tests; a delegating element overwrites the delegated bits whenever its

@@ -1003,3 +1003,51 @@ TEST_F(Holder, ALongNoteOpensAtTheStoredRowLaysOutTheRestBetweenEventsAndKeepsTh
   // In the end the view is where the whole layout had it, and the size is that of the whole text.
   EXPECT_EQ(FDocument->Sheet().ScreenPos().y(), wholeY);
 }
+
+TEST_F(Holder, SlicesLaidOutBelowTheViewRepaintNothingAndOnesAboveItRepaintTheView) {
+  // Each paragraph begins with a sign (an inline element, which its layout places); the first ones are of
+  // narrow letters, which their estimate takes for several rows each.
+  constexpr int kParagraphs = 3000, kMiddle = 2000, kNarrow = 100;
+  QByteArray text = "<Quillnote FormatVersion=\"1.1\">";
+  for (int p = 0; p < kParagraphs; ++p)
+    text += (p ? "<Br/>" : "") + QByteArray("<Star/><Chars Value=\"p") + QByteArray::number(p) + " " +
+            (p < kNarrow ? QByteArray("il ").repeated(60) : QByteArray("word ").repeated(1 + p % 29)) + "\"/>";
+  text += "</Quillnote>";
+  File(QStringLiteral("Notes.qnt"), text);
+  const QString anchor = QStringLiteral("%1,0").arg(kMiddle);
+  FDocument = std::make_unique<TPlainDocument>(*FSettings, [this] { return FFiles; });
+  FDocument->Open(QSize(500, 300), anchor);
+  TNodePtr<TKnot> sheetData = MakeNode<TKnot>(QStringLiteral("SheetData"));
+  sheetData->WriteStr(QStringLiteral("ViewAnchor"), anchor);
+  FDocument->Sheet().LoadSession(*sheetData);
+  TTextor &textor = FDocument->Root().Textor();
+  ASSERT_GT(textor.EstimatedCount(), kParagraphs / 2);
+  ASSERT_EQ(FDocument->Root().ViewAnchor(FDocument->Sheet().ScreenPos().y()), anchor);
+
+  struct TRepaints {
+    int Areas = 0, Everything = 0;
+  } repaints;
+  const TNotifyCallback count = [](void *target, TItfObject *, int code, TNotifyArg a, TNotifyArg) {
+    if (code == shnRepaint)
+      ++(TSheetNotice::Read(code, a).Area ? static_cast<TRepaints *>(target)->Areas
+                                          : static_cast<TRepaints *>(target)->Everything);
+  };
+  FDocument->Sheet().Subscribe(count, &repaints);
+  // From the view down to the end: the rows shown stay as they are, and nothing is repainted (the size
+  // follows now and then, its end far below the view).
+  // A slice lays out 192 paragraphs; those above the view (all but the first) come last.
+  int slices = 0;
+  while (textor.EstimatedCount() - (kMiddle - 1) >= 192) {
+    ASSERT_TRUE(FDocument->Root().LayOutSlice());
+    ++slices;
+  }
+  EXPECT_GT(slices, 3);
+  EXPECT_EQ(repaints.Everything + repaints.Areas, 0);
+  // Then the rest below and on from the top: every row shown moves, the view follows it and repaints.
+  const int top = FDocument->Sheet().ScreenPos().y();
+  ASSERT_TRUE(FDocument->Root().LayOutSlice());
+  EXPECT_NE(FDocument->Sheet().ScreenPos().y(), top);
+  EXPECT_EQ(FDocument->Root().ViewAnchor(FDocument->Sheet().ScreenPos().y()), anchor);
+  EXPECT_GE(repaints.Everything, 1);
+  FDocument->Sheet().Unsubscribe(count, &repaints);
+}
