@@ -107,6 +107,12 @@ TGeneralSubForm::TGeneralSubForm(QWidget *parent, TSettingsBindings &bindings)
   FHotKeyMessage->setPalette(warning);
   FHotKeyMessage->hide();
   layout->addWidget(FHotKeyMessage);
+  FDesktopHotKey = new QLabel(this);
+  FDesktopHotKey->setObjectName(QStringLiteral("HotKeyBound"));
+  FDesktopHotKey->setWordWrap(true);
+  FDesktopHotKey->setContentsMargins(20, 0, 0, 0);
+  FDesktopHotKey->setTextFormat(Qt::PlainText);
+  layout->addWidget(FDesktopHotKey);
   connect(FHotKeyEdit, &THotKeyEdit::ChordPressed, this, &TGeneralSubForm::OfferHotKey);
   connect(reset, &QPushButton::clicked, this, [this] { OfferHotKey(TSettingsBindings::DefaultHotKey()); });
   ShowHotKey();
@@ -136,6 +142,9 @@ void TGeneralSubForm::OfferHotKey(const QString &text) {
   case THotKeyCheck::Unsupported:
     FHotKeyMessage->setText(FormatString(sidHotKeyUnsupported, {shown}));
     break;
+  case THotKeyCheck::NotBound:
+    FHotKeyMessage->setText(FormatString(sidHotKeyNotBound, {shown}));
+    break;
   }
   FHotKeyMessage->show();
 }
@@ -145,4 +154,7 @@ void TGeneralSubForm::ShowHotKey() {
   FHotKeyEdit->SetText(text);
   FShowByHotKey->setText(FormatString(
       sidShowByHotKey, {QKeySequence::fromString(text, QKeySequence::PortableText).toString(QKeySequence::NativeText)}));
+  const QString &bound = FBindings.DesktopHotKey();
+  FDesktopHotKey->setText(bound.isEmpty() ? QString() : FormatString(sidHotKeyBoundByDesktop, {bound}));
+  FDesktopHotKey->setVisible(!bound.isEmpty());
 }

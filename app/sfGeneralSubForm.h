@@ -46,7 +46,9 @@ public:
   TGeneralSubForm(QWidget *parent, TSettingsBindings &bindings);
 
   // Offers `text` as the new hotkey: accepted, it is shown and named by "Show by"; refused, the field goes
-  // back to the hotkey before and the reason is shown below it.
+  // back to the hotkey before and the reason is shown below it. Where the desktop binds shortcuts in a
+  // dialog of its own, the combination is handed to that dialog, and what the desktop bound is shown
+  // below the field.
   void OfferHotKey(const QString &text);
 
 private:
@@ -56,4 +58,5 @@ private:
   QCheckBox *FShowByHotKey;  // children: Qt's parent ownership
   THotKeyEdit *FHotKeyEdit;
   QLabel *FHotKeyMessage;
+  QLabel *FDesktopHotKey;  // what the desktop bound; hidden where the program grabs the key itself
 };

@@ -36,7 +36,7 @@ QStringList FontSizeTexts() { return LoadString(sidFontSizeNames).split(u'\n'); 
 }  // namespace
 
 TSettingsBindings::TSettingsBindings(TSettings &settings, TSettingsSources sources)
-    : FSettings(settings), FSources(std::move(sources)) {
+    : FSettings(settings), FSources(std::move(sources)), FDesktopHotKey(FSources.DesktopHotKey) {
   // The list always offers the built-in theme, which every value not in it falls back to.
   if (FSources.ThemeNames.value(0) != u"Default")
     FSources.ThemeNames.prepend(QStringLiteral("Default"));
@@ -77,8 +77,19 @@ TSettingsBindings::TSettingsBindings(TSettings &settings, TSettingsSources sourc
 
 THotKeyCheck TSettingsBindings::SetHotKey(const QString &text) {
   const THotKeyCheck check = CheckHotKey(text, FSources.ProbeHotKey);
-  if (check == THotKeyCheck::Accepted)
-    FHotKey->SetText(text);
+  if (check != THotKeyCheck::Accepted)
+    return check;
+  const THotKeyChoice choice = FSources.ChooseHotKey ? FSources.ChooseHotKey(text) : THotKeyChoice();
+  switch (choice.Outcome) {
+  case THotKeyChoiceOutcome::Declined:
+    return THotKeyCheck::NotBound;
+  case THotKeyChoiceOutcome::Bound:
+    FDesktopHotKey = choice.Trigger;
+    break;
+  case THotKeyChoiceOutcome::NoDialog:
+    break;
+  }
+  FHotKey->SetText(text);
   return check;
 }
 

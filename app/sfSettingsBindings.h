@@ -20,6 +20,7 @@ enum class THotKeyCheck {
   NeedsModifier,  // neither Ctrl, Alt nor the Super key, and no function key: it would steal typing
   InUse,          // another program holds it
   Unsupported,    // a key this desktop cannot register
+  NotBound,       // the desktop's own dialog was cancelled, or the desktop refused it
 };
 // Checks `text` (a shortcut text, "Ctrl+Shift+E"); `probe` answers whether the desktop would give the
 // program that combination now (Free for the one the program holds itself) and is asked last; where the
@@ -32,6 +33,12 @@ struct TSettingsSources {
   QStringList ThemeNames;
   // Whether a hotkey can be registered now (see CheckHotKey); empty: every combination counts as free.
   std::function<THotKeyAvailability(const QString &)> ProbeHotKey;
+  // Where the desktop binds shortcuts in a dialog of its own, hands it a combination that passed the
+  // checks (TGlobalHotKey::Choose); empty, or NoDialog: the checks decide alone.
+  std::function<THotKeyChoice(const QString &)> ChooseHotKey;
+  // How the desktop describes the hotkey it binds for the program now; empty where the program grabs the
+  // key itself.
+  QString DesktopHotKey;
   // Opens the web page of more themes (the Editor and Print pages' "Get More Themes"); empty: the pages
   // show no link.
   std::function<void()> OpenThemesPage;
@@ -79,9 +86,12 @@ public:
   const std::function<void()> &OpenThemesPage() const { return FSources.OpenThemesPage; }
   TIntegerAssociation &PrintScale() const { return *FPrintScale; }
 
-  // Checks `text` (CheckHotKey) and makes it the edited hotkey when it is accepted; otherwise the edited
-  // hotkey stays as it was.
+  // Checks `text` (CheckHotKey), hands it to the desktop's dialog where there is one (ChooseHotKey), and
+  // makes it the edited hotkey when it is accepted; otherwise the edited hotkey stays as it was.
   THotKeyCheck SetHotKey(const QString &text);
+  // How the desktop describes the trigger it bound for the edited hotkey; empty where the program grabs
+  // the key itself.
+  const QString &DesktopHotKey() const { return FDesktopHotKey; }
   // The hotkey of a new settings file.
   static QString DefaultHotKey() { return QStringLiteral("Ctrl+Shift+E"); }
 
@@ -96,6 +106,7 @@ private:
   TStringChoiceAssociation *FLanguage;
   TBooleanAssociation *FAutoStart, *FShowInTray, *FShowByHotKey;
   TStringAssociation *FHotKey;
+  QString FDesktopHotKey;
   TBooleanAssociation *FHideByEsc, *FHideToTrayByMinimizeButton;
   TBooleanAssociation *FPaletteShowHeaders, *FPaletteShowCaptions, *FPaletteShowHints;
   TStringChoiceAssociation *FSheetTheme;

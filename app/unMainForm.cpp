@@ -348,8 +348,12 @@ void TMainForm::ShowSettingsForm() {
   general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
   const TSettingsSources sources{.ThemeNames = TSheetTheme::ThemeNames(),
                                  .ProbeHotKey = [this](const QString &text) { return FHotKey.Probe(text); },
+                                 .ChooseHotKey = [this](const QString &text) { return FHotKey.Choose(text); },
+                                 .DesktopHotKey = GlobalHotKey().BoundTrigger(),
                                  .OpenThemesPage = [this] { FWebCommands->OpenResourcePage(QStringLiteral("ThemesPage")); }};
   ShowSettings(this, FGlobal.Settings(), sources, &FGlobal.SessionFile());
+  // A binding the desktop's dialog made for a hotkey that was not applied is let go.
+  FHotKey.DropChoice();
 }
 
 void TMainForm::Zoom(TZoom zoom) {
@@ -358,7 +362,7 @@ void TMainForm::Zoom(TZoom zoom) {
 }
 
 QString TMainForm::GetTrayTip() const {
-  return TrayTip(LoadString(sidAppTitle), FHotKey.Registered(), FDocument && FDocument->SaveFailing());
+  return TrayTip(LoadString(sidAppTitle), FHotKey.Shown(), FDocument && FDocument->SaveFailing());
 }
 
 void TMainForm::UpdateSaveState() {

@@ -93,6 +93,22 @@ THotKeyAvailability THotKeyRegistration::Probe(const QString &text) const {
   return text == FRegistered ? THotKeyAvailability::Free : GlobalHotKey().Probe(text);
 }
 
+THotKeyChoice THotKeyRegistration::Choose(const QString &text) const {
+  const QString bound = GlobalHotKey().BoundTrigger();
+  if (!FRegistered.isEmpty() && text == FRegistered && !bound.isEmpty())
+    return {THotKeyChoiceOutcome::Bound, bound};
+  return GlobalHotKey().Choose(text);
+}
+
+void THotKeyRegistration::DropChoice() const { GlobalHotKey().DropChoice(); }
+
+QString THotKeyRegistration::Shown() const {
+  if (FRegistered.isEmpty())
+    return {};
+  const QString bound = GlobalHotKey().BoundTrigger();
+  return bound.isEmpty() ? FRegistered : bound;
+}
+
 int ZoomedFontSize(int fontSize, TZoom zoom) {
   constexpr int largest = 2;
   switch (zoom) {

@@ -65,6 +65,14 @@ public:
   THotKeyAvailability Probe(const QString &text) const;
   // The text registered now; empty when none.
   const QString &Registered() const { return FRegistered; }
+  // Hands `text` to the desktop's own dialog where the desktop binds shortcuts itself
+  // (TGlobalHotKey::Choose); the registered hotkey counts as bound as it stands, without a dialog.
+  THotKeyChoice Choose(const QString &text) const;
+  // Releases what Choose bound and Register did not take over.
+  void DropChoice() const;
+  // The registered hotkey as the person knows it: the desktop's description of its binding where the
+  // desktop binds it, else the registered text; empty when none.
+  QString Shown() const;
 
 private:
   QString FRegistered;

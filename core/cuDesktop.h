@@ -246,6 +246,17 @@ enum class THotKeyAvailability {
   Unknown,      // asking would involve the person (a desktop portal's own dialog)
 };
 
+// What became of a shortcut the program handed to the desktop's own dialog (TGlobalHotKey::Choose).
+enum class THotKeyChoiceOutcome {
+  NoDialog,  // the desktop has no such dialog: the program checks the shortcut itself (Probe)
+  Bound,     // the person confirmed a trigger in the desktop's dialog
+  Declined,  // the person cancelled there, or the desktop refused
+};
+struct THotKeyChoice {
+  THotKeyChoiceOutcome Outcome = THotKeyChoiceOutcome::NoDialog;
+  QString Trigger;  // when Bound: how the desktop describes the trigger it bound ("Ctrl+Alt+K", or its own words)
+};
+
 // One desktop-wide shortcut that runs a handler of the program, whichever window has the focus.
 class TGlobalHotKey {
 public:
@@ -262,6 +273,19 @@ public:
   }
   // Runs on the main loop each time the registered shortcut is pressed; empty ignores presses.
   virtual void SetHandler(std::function<void()> handler) = 0;
+  // Where the desktop binds shortcuts in a dialog of its own (a portal): shows that dialog proposing
+  // `shortcut` and holds the binding the person confirms there aside, without touching the registered
+  // one; Register of the same shortcut takes the held binding over without asking again, and DropChoice
+  // releases it. Elsewhere NoDialog.
+  virtual THotKeyChoice Choose(const QString &shortcut) {
+    (void)shortcut;
+    return {};
+  }
+  // Releases a binding Choose holds aside (one Register did not take over); nothing when there is none.
+  virtual void DropChoice() {}
+  // How the desktop describes the trigger of the registered shortcut; empty where the program grabs the
+  // key itself, and while nothing is registered.
+  virtual QString BoundTrigger() const { return {}; }
 };
 
 // The entry that starts the program with the user's desktop session.

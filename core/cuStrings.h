@@ -191,6 +191,9 @@ constexpr int sidFormatPlainText = 4991;  // "Plain Text"
 constexpr int sidFormatMarkdown = 4992;  // "Markdown Documents"
 constexpr int sidFormatHtml = 4993;  // "HTML Pages"
 constexpr int sidBeforeImportCopied = 4994;  // "The document as it was before the import was copied to %1"
+// The settings dialog's hotkey field where the desktop binds shortcuts in a dialog of its own.
+constexpr int sidHotKeyBoundByDesktop = 5000;  // "Bound by the desktop: %1"
+constexpr int sidHotKeyNotBound = 5001;  // "The desktop did not bind %1"
 constexpr int sidExternalEditorNotFound = 5020;  // "Specified external editor not found: "%1""
 // The settings dialog's language list and hotkey field, and the zoom of the sheet in the View menu.
 constexpr int sidSystemLanguage = 5040;  // "System language"

@@ -43,6 +43,10 @@ public:
   // Whether the item can be chosen (and is drawn highlighted when current).
   bool Selectable() const { return FSelectable; }
   void SetSelectable(bool selectable) { FSelectable = selectable; }
+  // The text the window's list shows beside the item while it is selected there: what choosing it does or
+  // what it stands for. Empty: no hint (the hint window hides).
+  const QString &Hint() const { return FHint; }
+  void SetHint(const QString &hint) { FHint = hint; }
   // (depth - 1) x 20 pixels, the root counting as depth 0: top-level items have none.
   int Indent() const { return (Depth() - 1) * IndentStep; }
 
@@ -55,7 +59,7 @@ private:
   TDropDownList &FList;
   bool FExpanded = false;
   int FImageIndex = -1;
-  QString FCaption, FAltCaption;
+  QString FCaption, FAltCaption, FHint;
   bool FEnabled = true;
   bool FSelectable = true;
 };

@@ -516,7 +516,7 @@ void TCustomDataElement::ExternalFileChanged() {
   if (!file.open(QIODevice::ReadOnly))
     return;
   QByteArray bytes = file.readAll();
-  if (bytes.isEmpty() || bytes == FExternalBytes)
+  if (bytes.isEmpty() || bytes == ShownBytes())
     return;  // a save half done, or nothing new
   FExternalBytes = std::move(bytes);
   FDisplay.reset();
@@ -737,6 +737,9 @@ void TCustomDataElement::StartExternalEditing(const QString &program, TEditorCho
     throw;
   }
   ChangeExternalEditingMode(file.Path);
+  // The editor runs on its own and may have saved before the watch began.
+  if (FWatcher)
+    ExternalFileChanged();
 }
 
 void TCustomDataElement::LaunchEditor(const QString &file, const QString &program, TEditorChoice choice) {

@@ -101,12 +101,17 @@ TPortalGlobalHotKey::TPortalGlobalHotKey(QDBusConnection bus, int waitMs) : FBus
 
 TPortalGlobalHotKey::~TPortalGlobalHotKey() {
   Unregister();
+  DropChoice();
   FBus.disconnect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
                   SLOT(Activated(QDBusMessage)));
 }
 
+bool TPortalGlobalHotKey::PortalPresent() const {
+  return FBus.isConnected() && FBus.interface() && FBus.interface()->isServiceRegistered(PortalService);
+}
+
 bool TPortalGlobalHotKey::Request(const QString &method, QList<QVariant> arguments, QVariantMap &results) {
-  if (!FBus.isConnected() || !FBus.interface() || !FBus.interface()->isServiceRegistered(PortalService))
+  if (!PortalPresent())
     return false;
   // The request's object path is known before the call (sender and token), so the answer cannot be missed.
   const QString token = QStringLiteral("quillnote%1").arg(++FNextToken);
@@ -151,48 +156,96 @@ void TPortalGlobalHotKey::Responded(uint response, const QVariantMap &results) {
   Q_EMIT Answered();
 }
 
-bool TPortalGlobalHotKey::OpenSession() {
-  if (!FSession.isEmpty())
-    return true;
-  QVariantMap results;
-  if (!Request(QStringLiteral("CreateSession"), {QVariantMap{{QStringLiteral("session_handle_token"),
-                                                               QStringLiteral("quillnote")}}},
-               results))
-    return false;
-  FSession = results.value(QStringLiteral("session_handle")).toString();
-  return !FSession.isEmpty();
-}
-
-bool TPortalGlobalHotKey::Register(const QString &shortcut) {
+THotKeyChoiceOutcome TPortalGlobalHotKey::Bind(const QString &shortcut, TBinding &binding) {
   const QString trigger = PortalTrigger(shortcut);
-  if (trigger.isEmpty() || !OpenSession())
-    return false;
+  if (trigger.isEmpty())
+    return THotKeyChoiceOutcome::Declined;
+  if (!PortalPresent())
+    return THotKeyChoiceOutcome::NoDialog;
+  QVariantMap results;
+  // Each binding has a session of its own, so that one held aside never disturbs the registered one.
+  if (!Request(QStringLiteral("CreateSession"),
+               {QVariantMap{{QStringLiteral("session_handle_token"), QStringLiteral("quillnote%1").arg(FNextToken + 1)}}},
+               results))
+    return THotKeyChoiceOutcome::Declined;
+  TBinding made{results.value(QStringLiteral("session_handle")).toString(), trigger, QString()};
+  if (made.Session.isEmpty())
+    return THotKeyChoiceOutcome::Declined;
   const QList<TPortalShortcut> shortcuts{
       {QString::fromLatin1(ShortcutId),
        {{QStringLiteral("description"), QStringLiteral("Show the Quillnote window")},
         {QStringLiteral("preferred_trigger"), trigger}}}};
-  QVariantMap results;
-  if (!Request(QStringLiteral("BindShortcuts"),
-               {QVariant::fromValue(QDBusObjectPath(FSession)), QVariant::fromValue(shortcuts), QString(), QVariantMap()},
-               results))
-    return false;
-  // The desktop answers the shortcuts it bound; the user may have declined ours.
-  QList<TPortalShortcut> bound;
-  results.value(QStringLiteral("shortcuts")).value<QDBusArgument>() >> bound;
-  for (const TPortalShortcut &s : bound)
-    if (s.Id == QLatin1String(ShortcutId))
-      return true;
-  return false;
+  bool bound = Request(QStringLiteral("BindShortcuts"),
+                       {QVariant::fromValue(QDBusObjectPath(made.Session)), QVariant::fromValue(shortcuts), QString(),
+                        QVariantMap()},
+                       results);
+  if (bound) {
+    // The desktop answers the shortcuts it bound (the person may have declined ours) and how it describes
+    // each one's trigger.
+    QList<TPortalShortcut> answered;
+    results.value(QStringLiteral("shortcuts")).value<QDBusArgument>() >> answered;
+    bound = false;
+    for (const TPortalShortcut &s : answered)
+      if (s.Id == QLatin1String(ShortcutId)) {
+        bound = true;
+        made.Description = s.Options.value(QStringLiteral("trigger_description")).toString();
+      }
+  }
+  if (!bound) {
+    Close(made);
+    return THotKeyChoiceOutcome::Declined;
+  }
+  if (made.Description.isEmpty())
+    made.Description = QKeySequence::fromString(shortcut, QKeySequence::PortableText).toString(QKeySequence::NativeText);
+  binding = made;
+  return THotKeyChoiceOutcome::Bound;
 }
 
-void TPortalGlobalHotKey::Unregister() {
-  if (FSession.isEmpty())
+void TPortalGlobalHotKey::Close(TBinding &binding) {
+  if (binding.Session.isEmpty())
     return;
-  // Closing the session releases its shortcuts.
-  FBus.asyncCall(QDBusMessage::createMethodCall(PortalService, FSession, QStringLiteral("org.freedesktop.portal.Session"),
-                                                QStringLiteral("Close")));
-  FSession.clear();
+  // Closing a session releases its shortcuts.
+  FBus.asyncCall(QDBusMessage::createMethodCall(PortalService, binding.Session,
+                                                QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
+  binding = {};
 }
+
+bool TPortalGlobalHotKey::Register(const QString &shortcut) {
+  const QString trigger = PortalTrigger(shortcut);
+  if (!FChoice.Session.isEmpty() && FChoice.Trigger == trigger) {
+    // Confirmed in the desktop's dialog already.
+    Close(FBound);
+    FBound = FChoice;
+    FChoice = {};
+    return true;
+  }
+  Close(FBound);
+  TBinding binding;
+  if (Bind(shortcut, binding) != THotKeyChoiceOutcome::Bound)
+    return false;
+  FBound = binding;
+  return true;
+}
+
+void TPortalGlobalHotKey::Unregister() { Close(FBound); }
+
+THotKeyChoice TPortalGlobalHotKey::Choose(const QString &shortcut) {
+  if (!PortalPresent())
+    return {};
+  const QString trigger = PortalTrigger(shortcut);
+  if (!FChoice.Session.isEmpty() && FChoice.Trigger == trigger && !trigger.isEmpty())
+    return {THotKeyChoiceOutcome::Bound, FChoice.Description};
+  TBinding binding;
+  const THotKeyChoiceOutcome outcome = Bind(shortcut, binding);
+  // A refusal keeps the choice before, as the settings keep the hotkey chosen before.
+  if (outcome == THotKeyChoiceOutcome::Bound) {
+    DropChoice();
+    FChoice = binding;
+  }
+  return {outcome, binding.Description};
+}
+
+void TPortalGlobalHotKey::DropChoice() { Close(FChoice); }
 
 void TPortalGlobalHotKey::SetHandler(std::function<void()> handler) { FHandler = std::move(handler); }
 
@@ -201,6 +254,7 @@ void TPortalGlobalHotKey::Activated(const QDBusMessage &message) {
   const QList<QVariant> arguments = message.arguments();
   if (arguments.size() < 2 || !FHandler)
     return;
-  if (arguments[0].value<QDBusObjectPath>().path() == FSession && arguments[1].toString() == QLatin1String(ShortcutId))
+  if (!FBound.Session.isEmpty() && arguments[0].value<QDBusObjectPath>().path() == FBound.Session &&
+      arguments[1].toString() == QLatin1String(ShortcutId))
     FHandler();
 }

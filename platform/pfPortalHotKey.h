@@ -39,9 +39,17 @@ public:
   // portal's answer; the binding may wait for the user's confirmation in the desktop's dialog.
   explicit TPortalGlobalHotKey(QDBusConnection bus, int waitMs = 60000);
   ~TPortalGlobalHotKey() override;
+  // Binds the shortcut in a session of its own, in place of the one before; the binding Choose holds for
+  // the same shortcut is taken over without asking the desktop again.
   bool Register(const QString &shortcut) override;
   void Unregister() override;
   void SetHandler(std::function<void()> handler) override;
+  // Binds the shortcut in a further session, which the desktop shows its dialog for; a new binding
+  // replaces the one held before, a refusal keeps it. Asked again for the shortcut it holds, it answers
+  // the held binding.
+  THotKeyChoice Choose(const QString &shortcut) override;
+  void DropChoice() override;
+  QString BoundTrigger() const override { return FBound.Description; }
 
 Q_SIGNALS:
   // The request being waited for was answered.
@@ -52,15 +60,27 @@ private Q_SLOTS:
   void Activated(const QDBusMessage &message);
 
 private:
+  // A portal session with the shortcut bound in it.
+  struct TBinding {
+    QString Session;      // the session's object path; empty for none
+    QString Trigger;      // the trigger proposed, in the portal's form ("CTRL+SHIFT+e")
+    QString Description;  // the desktop's description of the trigger it bound
+  };
+
+  bool PortalPresent() const;
   // Calls `method` of the portal with `arguments`, whose last one is the options map that receives the
   // handle token, and waits for the answer of the request the call opens. False when the portal is not
   // there, the call fails, or the answer is a refusal or does not come in time.
   bool Request(const QString &method, QList<QVariant> arguments, QVariantMap &results);
-  bool OpenSession();
+  // Opens a session and binds the shortcut in it, `shortcut` (a shortcut text) preferred; the desktop may
+  // show its dialog. Bound fills `binding`; otherwise no session is left open.
+  THotKeyChoiceOutcome Bind(const QString &shortcut, TBinding &binding);
+  void Close(TBinding &binding);
 
   QDBusConnection FBus;
   int FWaitMs;
-  QString FSession;  // the session's object path; empty while none is open
+  TBinding FBound;   // what Register bound: its presses run the handler
+  TBinding FChoice;  // what Choose holds aside
   int FNextToken = 0;
   std::function<void()> FHandler;
   // The answer of the request being waited for.

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -39,7 +40,40 @@ QRect GrownBounds(const QRect &old, const QRect &wanted) {
   return {left, top, std::max(old.width(), wanted.width()), std::max(old.height(), wanted.height())};
 }
 
-TDropDownControl::TDropDownControl(TSheet &sheet, QWidget *owner) : QAbstractScrollArea(owner), FSheet(sheet) {
+TDropDownHintWindow::TDropDownHintWindow(QWidget *owner) : QLabel(owner) {
+  setObjectName(QStringLiteral("DropDownHint"));
+  setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
+  setPalette(QToolTip::palette());
+  setFont(QToolTip::font());
+  setAutoFillBackground(true);
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(1);
+  setMargin(2);
+  setTextFormat(Qt::PlainText);
+}
+
+void TDropDownHintWindow::ShowHint(const QString &hint, const QRect &list, int rowTop, const QRect &desktop) {
+  if (hint.isEmpty()) {
+    hide();
+    return;
+  }
+  setText(hint);
+  const int widest = std::max(1, desktop.width() / 4);
+  setWordWrap(false);
+  QSize size = sizeHint();
+  if (size.width() > widest) {
+    setWordWrap(true);
+    size = QSize(widest, heightForWidth(widest));
+  }
+  setGeometry(QRect(QPoint(list.right() + 1, rowTop - 2), size));
+  if (!isVisible())
+    show();
+}
+
+TDropDownControl::TDropDownControl(TSheet &sheet, QWidget *owner)
+    : QAbstractScrollArea(owner), FSheet(sheet), FHint(new TDropDownHintWindow(this)) {
   setObjectName(QStringLiteral("DropDownControl"));
   // A window of its own above everything, with a thin border, that never takes the focus from the sheet.
   setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
@@ -79,6 +113,31 @@ void TDropDownControl::Refill() {
   if (!isVisible())
     show();
   viewport()->update();
+  ShowSelectedHint();
+}
+
+void TDropDownControl::ShowSelectedHint() {
+  if (!FSheet.DropDown() || !isVisible()) {
+    FHint->hide();
+    return;
+  }
+  const int h = std::max(1, List().ItemHeight());
+  const int shownRow = FSelected - verticalScrollBar()->value();
+  // Only beside a row that is in sight.
+  const TDropDownItem *item = FSelected >= 0 && shownRow >= 0 && shownRow * h < viewport()->height()
+                                  ? FRows[std::size_t(FSelected)]
+                                  : nullptr;
+  const int rowTop = viewport()->mapToGlobal(QPoint(0, shownRow * h)).y();
+  const QScreen *screen = QGuiApplication::screenAt(geometry().center());
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  FHint->ShowHint(item ? item->Hint() : QString(), frameGeometry(), rowTop,
+                  screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+}
+
+void TDropDownControl::hideEvent(QHideEvent *event) {
+  FHint->hide();
+  QAbstractScrollArea::hideEvent(event);
 }
 
 void TDropDownControl::UpdateScrollBar() {
@@ -129,6 +188,8 @@ void TDropDownControl::MoveSelection(int key) {
   default: return;
   }
   Select(row);
+  // Like the keys' own handling, the hint follows once they are done.
+  QMetaObject::invokeMethod(this, &TDropDownControl::ShowSelectedHint, Qt::QueuedConnection);
 }
 
 void TDropDownControl::Wheel(int angleDelta) {
@@ -187,8 +248,10 @@ void TDropDownControl::mouseMoveEvent(QMouseEvent *event) {
     return;
   FLastMouse = point;
   const int row = RowAt(point.y());
-  if (row >= 0)
+  if (row >= 0) {
     Select(row);
+    ShowSelectedHint();
+  }
 }
 
 void TDropDownControl::mousePressEvent(QMouseEvent *event) {
@@ -222,5 +285,6 @@ void TDropDownControl::wheelEvent(QWheelEvent *event) {
   const int row = RowAt(event->position().toPoint().y());
   if (row >= 0)
     Select(row);
+  ShowSelectedHint();  // the row moved with the scroll even when the selection stayed
   event->accept();
 }

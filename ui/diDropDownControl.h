@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QLabel>
 #include <QRect>
 
 #include <vector>
@@ -32,6 +33,15 @@ struct TDropDownPlacement {
 QRect DropDownBounds(const TDropDownPlacement &placement);
 // The bounds while open: a refill may only grow the window, never move its edges inwards.
 QRect GrownBounds(const QRect &old, const QRect &wanted);
+// The hint window beside the popup list: the selected item's hint, word-wrapped, in the desktop's tooltip
+// colours; it never takes the focus.
+class TDropDownHintWindow : public QLabel {
+public:
+  explicit TDropDownHintWindow(QWidget *owner);
+  // Shows `hint` with its left at the right edge of `list` and its top 2 pixels above `rowTop` (screen
+  // coordinates), at most a quarter of `desktop` wide (longer lines wrap); an empty hint hides the window.
+  void ShowHint(const QString &hint, const QRect &list, int rowTop, const QRect &desktop);
+};
 
 class TDropDownControl : public QAbstractScrollArea {
   Q_OBJECT
@@ -53,6 +63,9 @@ public:
   int SelectedRow() const { return FSelected; }
   // Set while the control writes its selection into the list, so that the form does not refill it.
   bool SelectingFromList() const { return FSelecting; }
+  // Shows the selected item's hint beside its row, or hides the hint window when it has none.
+  void ShowSelectedHint();
+  const TDropDownHintWindow &HintWindow() const { return *FHint; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -61,6 +74,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
   void wheelEvent(QWheelEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
 
 private:
   TDropDownList &List() const;
@@ -74,4 +88,5 @@ private:
   bool FSelecting = false;
   bool FPlaced = false;
   QPoint FLastMouse{-1, -1};
+  TDropDownHintWindow *FHint;  // a child window: Qt's parent ownership
 };

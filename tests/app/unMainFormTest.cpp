@@ -8,6 +8,8 @@
 
 #include "cuClasses.h"
 #include "testFakes.h"
+#include "testPortal.h"
+#include "pfPortalHotKey.h"
 #include "testSupport.h"
 #include "unGlobal.h"
 #include "unSettings.h"
@@ -33,6 +35,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QGuiApplication>
 #include <QScreen>
@@ -691,6 +694,92 @@ TEST_F(MainForm, TheHotKeyFieldReportsATakenCombinationAtOnceAndTheTipNamesTheNe
   EXPECT_TRUE(FDesktop.Tray.Tip.contains(u"Ctrl+Alt+K"_qs)) << FDesktop.Tray.Tip.toStdString();
   EXPECT_TRUE(ReadFileBytes(Path("QuillnotePortable.settings")).contains("<HotKey Value=Ctrl+Alt+K/>"))
       << ReadFileBytes(Path("QuillnotePortable.settings")).toStdString();
+}
+
+// Where the desktop binds shortcuts itself (the portal on Wayland), against a stand-in portal on a private
+// session bus: the field hands each combination to the desktop's dialog and shows what the desktop bound;
+// OK takes that binding over without a second dialog, Cancel lets it go.
+TEST_F(MainForm, WhereTheDesktopBindsShortcutsTheFieldHandsTheChoiceToItsDialogAndShowsWhatItBound) {
+  TPrivateSessionBus bus;
+  if (bus.Address().isEmpty())
+    GTEST_SKIP() << "dbus-daemon is not installed or did not start";
+  std::unique_ptr<TStandInPortal> portal = bus.StartPortal();
+  ASSERT_TRUE(portal);
+  portal->BoundTrigger = u"Ctrl+Shift+E"_qs;
+  // The window made again on the portal hotkey, as the program makes it on Wayland.
+  FForm.reset();
+  std::unique_ptr<TGlobalHotKey> fake =
+      InstallGlobalHotKey(std::make_unique<TPortalGlobalHotKey>(bus.Connect(u"client"_qs), 3000));
+  const auto restore = qScopeGuard([&] {
+    FForm.reset();
+    InstallGlobalHotKey(std::move(fake));
+  });
+  FForm = TMainForm::Create<TTestMainForm>(*FGlobal);
+  FForm->show();
+  EXPECT_EQ(portal->Calls, QStringList({"CreateSession 1", "BindShortcuts 1 show-window CTRL+SHIFT+e"}));
+
+  QString boundAtOpening, boundAfterChoice, refusal, keptAfterRefusal;
+  bool messageAfterChoice = true;
+  TSettingsDialogDriver driver({[&](TSettingsForm &form) {
+                                  auto *edit = form.findChild<THotKeyEdit *>(u"HotKey"_qs);
+                                  auto *bound = form.findChild<QLabel *>(u"HotKeyBound"_qs);
+                                  auto *message = form.findChild<QLabel *>(u"HotKeyMessage"_qs);
+                                  boundAtOpening = bound->isVisible() ? bound->text() : QString();
+                                  // Ctrl+Alt+K pressed in the field; in the desktop's dialog the person
+                                  // binds Ctrl+Alt+J instead.
+                                  portal->BoundTrigger = u"Ctrl+Alt+J"_qs;
+                                  QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+                                  QApplication::sendEvent(edit, &press);
+                                  QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+                                  QApplication::sendEvent(edit, &release);
+                                  boundAfterChoice = bound->isVisible() ? bound->text() : QString();
+                                  messageAfterChoice = message->isVisible();
+                                  // The page for a person to look at: $QN_SCREENSHOTS/settings-hotkey-portal.png.
+                                  if (const QString folder = qEnvironmentVariable("QN_SCREENSHOTS"); !folder.isEmpty())
+                                    form.grab().save(folder + QLatin1String("/settings-hotkey-portal.png"));
+                                  // Cancelled in the desktop's dialog: reported, and the choice before stays.
+                                  portal->BindAnswer = 1;
+                                  form.findChild<TGeneralSubForm *>()->OfferHotKey(u"Alt+F12"_qs);
+                                  refusal = message->isVisible() ? message->text() : QString();
+                                  keptAfterRefusal = edit->keySequence().toString(QKeySequence::PortableText);
+                                  portal->BindAnswer = 0;
+                                  form.findChild<QPushButton *>(u"OK"_qs)->click();
+                                },
+                                [&](TSettingsForm &form) {
+                                  auto *edit = form.findChild<THotKeyEdit *>(u"HotKey"_qs);
+                                  QKeyEvent press(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+                                  QApplication::sendEvent(edit, &press);
+                                  form.findChild<QPushButton *>(u"Cancel"_qs)->click();
+                                }});
+  OpenSettings(*FForm);
+  EXPECT_EQ(driver.Done(), 1u);
+  EXPECT_EQ(boundAtOpening, FormatString(sidHotKeyBoundByDesktop, {u"Ctrl+Shift+E"_qs}));
+  EXPECT_EQ(boundAfterChoice, FormatString(sidHotKeyBoundByDesktop, {u"Ctrl+Alt+J"_qs}));
+  EXPECT_FALSE(messageAfterChoice);
+  EXPECT_EQ(refusal, FormatString(sidHotKeyNotBound, {u"Alt+F12"_qs}));
+  EXPECT_EQ(keptAfterRefusal, u"Ctrl+Alt+K"_qs);
+  // OK registered the binding made in the dialog: no further dialog, the old session closed.
+  ProcessEventsUntil([&] { return portal->Calls.contains(u"Close 1"_qs); });
+  EXPECT_EQ(portal->Calls.mid(2), QStringList({"CreateSession 2", "BindShortcuts 2 show-window CTRL+ALT+k",
+                                               "CreateSession 3", "BindShortcuts 3 show-window ALT+F12", "Close 3",
+                                               "Close 1"}));
+  EXPECT_EQ(FForm->RegisteredHotKey(), u"Ctrl+Alt+K"_qs);
+  EXPECT_TRUE(FDesktop.Tray.Tip.contains(u"(Ctrl+Alt+J)"_qs)) << FDesktop.Tray.Tip.toStdString();
+  EXPECT_TRUE(ReadFileBytes(Path("QuillnotePortable.settings")).contains("<HotKey Value=Ctrl+Alt+K/>"));
+  // The desktop's press of the new binding shows the window.
+  FForm->hide();
+  portal->Press(2, u"show-window"_qs);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return FForm->isVisible(); }));
+
+  // A choice made and then cancelled with the dialog is let go; the registered binding stays.
+  const qsizetype before = portal->Calls.size();
+  OpenSettings(*FForm);
+  EXPECT_EQ(driver.Done(), 2u);
+  ProcessEventsUntil([&] { return portal->Calls.size() >= before + 3; });
+  EXPECT_EQ(portal->Calls.mid(before), QStringList({"CreateSession 4", "BindShortcuts 4 show-window CTRL+ALT+l",
+                                                    "Close 4"}));
+  EXPECT_EQ(FForm->RegisteredHotKey(), u"Ctrl+Alt+K"_qs);
+  EXPECT_TRUE(ReadFileBytes(Path("QuillnotePortable.settings")).contains("<HotKey Value=Ctrl+Alt+K/>"));
 }
 
 TEST_F(MainForm, TheZoomKeysAndCtrlWheelStepThroughTheFontSizesAndAreSaved) {

@@ -2,145 +2,97 @@
 // real D-Bus calls, their types and the request-response signals are exercised.
 #include "pfPortalHotKey.h"
 
+#include "testPortal.h"
+
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The GlobalShortcuts interface of the desktop portal as far as the program uses it: every request is
-// answered at once by a Response signal on its request object, a binding with BindAnswer.
-class TStandInPortal : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
-
-public:
-  explicit TStandInPortal(QDBusConnection bus) : FBus(std::move(bus)) {}
-
-  uint BindAnswer = 0;  // 0 bound, 1 the user cancelled
-  QStringList Calls;
-  QString Session;
-
-public Q_SLOTS:
-  QDBusObjectPath CreateSession(const QVariantMap &options, const QDBusMessage &message) {
-    Calls << QStringLiteral("CreateSession");
-    Session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
-                  .arg(Sender(message), options.value(QStringLiteral("session_handle_token")).toString());
-    return Answer(message, options, 0, {{QStringLiteral("session_handle"), Session}});
-  }
-  QDBusObjectPath BindShortcuts(const QDBusObjectPath &session, const QList<TPortalShortcut> &shortcuts,
-                                const QString &, const QVariantMap &options, const QDBusMessage &message) {
-    for (const TPortalShortcut &s : shortcuts)
-      Calls << QStringLiteral("BindShortcuts %1 %2 %3")
-                   .arg(session.path() == Session ? QStringLiteral("session") : session.path(), s.Id,
-                        s.Options.value(QStringLiteral("preferred_trigger")).toString());
-    QDBusArgument bound;
-    bound.beginArray(qMetaTypeId<TPortalShortcut>());
-    for (const TPortalShortcut &s : shortcuts)
-      bound << TPortalShortcut{s.Id, {{QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Shift+E")}}};
-    bound.endArray();
-    return Answer(message, options, BindAnswer, {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}});
-  }
-
-public:
-  void Press(const QString &id) {
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                     QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
-                                                     QStringLiteral("Activated"));
-    signal << QVariant::fromValue(QDBusObjectPath(Session)) << id << qulonglong(0) << QVariantMap();
-    FBus.send(signal);
-  }
-
-private:
-  static QString Sender(const QDBusMessage &message) { return message.service().mid(1).replace(u'.', u'_'); }
-  QDBusObjectPath Answer(const QDBusMessage &message, const QVariantMap &options, uint response, const QVariantMap &results) {
-    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                             .arg(Sender(message), options.value(QStringLiteral("handle_token")).toString());
-    QDBusMessage signal =
-        QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-    signal << response << results;
-    // After the reply, as a real portal answers.
-    QTimer::singleShot(0, this, [this, signal] { FBus.send(signal); });
-    return QDBusObjectPath(path);
-  }
-  QDBusConnection FBus;
-};
-
 class PortalHotKey : public ::testing::Test {
 protected:
   void SetUp() override {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-      GTEST_SKIP() << "dbus-daemon is not installed";
-    FDaemon.start(daemon, {"--session", "--nofork", "--print-address"});
-    ASSERT_TRUE(FDaemon.waitForStarted(5000));
-    QElapsedTimer timer;
-    timer.start();
-    while (!FDaemon.canReadLine() && timer.elapsed() < 5000)
-      FDaemon.waitForReadyRead(100);
-    FAddress = QString::fromLatin1(FDaemon.readLine().trimmed());
-    ASSERT_FALSE(FAddress.isEmpty());
-  }
-  void TearDown() override {
-    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-    FDaemon.terminate();
-    FDaemon.waitForFinished(3000);
-  }
-  QDBusConnection Bus(const QString &name) { return QDBusConnection::connectToBus(FAddress, name); }
-  std::unique_ptr<TStandInPortal> StartPortal() {
-    QDBusConnection bus = Bus(QStringLiteral("portal"));
-    auto portal = std::make_unique<TStandInPortal>(bus);
-    EXPECT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(),
-                                   QDBusConnection::ExportAllSlots));
-    EXPECT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-    return portal;
-  }
-  static bool ProcessUntil(const std::function<bool()> &done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 3000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    if (FBus.Address().isEmpty())
+      GTEST_SKIP() << "dbus-daemon is not installed or did not start";
   }
 
-  QProcess FDaemon;
-  QString FAddress;
+  TPrivateSessionBus FBus;
 };
 
 TEST_F(PortalHotKey, BindsTheShortcutInASessionAndRunsTheHandlerWhenTheDesktopReportsIt) {
-  std::unique_ptr<TStandInPortal> portal = StartPortal();
-  TPortalGlobalHotKey hotKey(Bus(QStringLiteral("client")), 3000);
+  std::unique_ptr<TStandInPortal> portal = FBus.StartPortal();
+  ASSERT_TRUE(portal);
+  TPortalGlobalHotKey hotKey(FBus.Connect(QStringLiteral("client")), 3000);
   int presses = 0;
   hotKey.SetHandler([&] { ++presses; });
   ASSERT_TRUE(hotKey.Register(QStringLiteral("Ctrl+Shift+E"))) << portal->Calls.join(u'|').toStdString();
-  EXPECT_EQ(portal->Calls, QStringList({"CreateSession", "BindShortcuts session show-window CTRL+SHIFT+e"}));
-  portal->Press(QStringLiteral("show-window"));
-  EXPECT_TRUE(ProcessUntil([&] { return presses == 1; }));
-  portal->Press(QStringLiteral("something-else"));
+  EXPECT_EQ(portal->Calls, QStringList({"CreateSession 1", "BindShortcuts 1 show-window CTRL+SHIFT+e"}));
+  EXPECT_EQ(hotKey.BoundTrigger(), QStringLiteral("CTRL+SHIFT+e"));  // as the desktop describes it
+  portal->Press(1, QStringLiteral("show-window"));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return presses == 1; }));
+  portal->Press(1, QStringLiteral("something-else"));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(presses, 1);
   // Declined in the desktop's dialog: nothing is registered.
   hotKey.Unregister();
   portal->BindAnswer = 1;
   EXPECT_FALSE(hotKey.Register(QStringLiteral("Alt+F12")));
-  EXPECT_EQ(portal->Calls.last(), QStringLiteral("BindShortcuts session show-window ALT+F12"));
+  ProcessEventsUntil([&] { return portal->Calls.size() >= 6; });  // the close is not waited for
+  EXPECT_EQ(portal->Calls.mid(2), QStringList({"Close 1", "CreateSession 2", "BindShortcuts 2 show-window ALT+F12",
+                                               "Close 2"}));
+  EXPECT_EQ(hotKey.BoundTrigger(), QString());
 }
 
-TEST_F(PortalHotKey, WithoutAPortalNothingIsRegistered) {
-  TPortalGlobalHotKey hotKey(Bus(QStringLiteral("client")), 1000);
+TEST_F(PortalHotKey, AChoiceInTheDesktopsDialogIsHeldAsideUntilRegisteredOrDropped) {
+  std::unique_ptr<TStandInPortal> portal = FBus.StartPortal();
+  ASSERT_TRUE(portal);
+  TPortalGlobalHotKey hotKey(FBus.Connect(QStringLiteral("client")), 3000);
+  int presses = 0;
+  hotKey.SetHandler([&] { ++presses; });
+  ASSERT_TRUE(hotKey.Register(QStringLiteral("Ctrl+Shift+E")));
+  // The person proposes Ctrl+Alt+K and binds Ctrl+Alt+J in the desktop's dialog: the registered shortcut
+  // stays until the choice is registered.
+  portal->BoundTrigger = QStringLiteral("Ctrl+Alt+J");
+  const THotKeyChoice choice = hotKey.Choose(QStringLiteral("Ctrl+Alt+K"));
+  EXPECT_EQ(choice.Outcome, THotKeyChoiceOutcome::Bound);
+  EXPECT_EQ(choice.Trigger, QStringLiteral("Ctrl+Alt+J"));
+  EXPECT_EQ(portal->Calls.mid(2), QStringList({"CreateSession 2", "BindShortcuts 2 show-window CTRL+ALT+k"}));
+  EXPECT_EQ(hotKey.BoundTrigger(), QStringLiteral("CTRL+SHIFT+e"));
+  portal->Press(2, QStringLiteral("show-window"));
+  portal->Press(1, QStringLiteral("show-window"));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return presses == 1; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(presses, 1);  // only the registered session's press counts
+  // Asked again for the same combination, it answers the held binding without a second dialog.
+  EXPECT_EQ(hotKey.Choose(QStringLiteral("Ctrl+Alt+K")).Trigger, QStringLiteral("Ctrl+Alt+J"));
+  EXPECT_EQ(portal->Calls.size(), 4);
+  // Registering it takes the held binding over: no further dialog, the old session is closed.
+  EXPECT_TRUE(hotKey.Register(QStringLiteral("Ctrl+Alt+K")));
+  ProcessEventsUntil([&] { return portal->Calls.size() >= 5; });
+  EXPECT_EQ(portal->Calls.mid(4), QStringList({"Close 1"}));
+  EXPECT_EQ(hotKey.BoundTrigger(), QStringLiteral("Ctrl+Alt+J"));
+  portal->Press(2, QStringLiteral("show-window"));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return presses == 2; }));
+
+  // A choice that is never registered is released; one the person cancels leaves no session open.
+  portal->BoundTrigger.clear();
+  EXPECT_EQ(hotKey.Choose(QStringLiteral("Alt+F12")).Outcome, THotKeyChoiceOutcome::Bound);
+  hotKey.DropChoice();
+  portal->BindAnswer = 1;
+  EXPECT_EQ(hotKey.Choose(QStringLiteral("Alt+F11")).Outcome, THotKeyChoiceOutcome::Declined);
+  ProcessEventsUntil([&] { return portal->Calls.size() >= 11; });
+  EXPECT_EQ(portal->Calls.mid(5), QStringList({"CreateSession 3", "BindShortcuts 3 show-window ALT+F12", "Close 3",
+                                               "CreateSession 4", "BindShortcuts 4 show-window ALT+F11", "Close 4"}));
+  EXPECT_EQ(hotKey.BoundTrigger(), QStringLiteral("Ctrl+Alt+J"));
+}
+
+TEST_F(PortalHotKey, WithoutAPortalNothingIsRegisteredAndThereIsNoDialog) {
+  TPortalGlobalHotKey hotKey(FBus.Connect(QStringLiteral("client")), 1000);
   EXPECT_FALSE(hotKey.Register(QStringLiteral("Ctrl+Shift+E")));
+  EXPECT_EQ(hotKey.Choose(QStringLiteral("Ctrl+Shift+E")).Outcome, THotKeyChoiceOutcome::NoDialog);
   EXPECT_EQ(PortalTrigger(QStringLiteral("Shift+Ctrl+Alt+Meta+PgDown")), QStringLiteral("CTRL+ALT+SHIFT+LOGO+Page_Down"));
   EXPECT_EQ(PortalTrigger(QStringLiteral("Ctrl+")), QString());
 }
 
 }  // namespace
-
-#include "pfPortalHotKeyTest.moc"

@@ -1484,12 +1484,32 @@ TEST_F(ProgramOnDesktop, EnterOpensThePictureInTheDefaultApplicationItsSavesShow
   EXPECT_TRUE(saved.contains(original.toHex().toUpper()));
   program = Start(FProgram, Environment(FHome));
   ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
-  EXPECT_TRUE(Eventually([&] { return ColourOnScreen(display, before).isValid(); }, StartTimeout));
+  ASSERT_TRUE(Eventually([&] { picture = ColourOnScreen(display, before); return picture.isValid(); }, StartTimeout));
   Screenshot(QStringLiteral("editing-restarted"));
   Key(window, QStringLiteral("ctrl+q"));
   ASSERT_TRUE(program->waitForFinished(StartTimeout));
   EXPECT_TRUE(ReadFileBytes(Data()).contains("ExternalEditingFileName=\"" + temporary.toUtf8() + "\""));
   EXPECT_TRUE(QFile::exists(temporary));
+
+  // Apply in the palette (its button's Ctrl shortcut, "3" after the two parts of Edit) takes the edited
+  // picture into the document and deletes the file; the data file then holds the edited bytes.
+  program = Start(FProgram, Environment(FHome));
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  ASSERT_TRUE(Eventually([&] { picture = ColourOnScreen(display, before); return picture.isValid(); }, StartTimeout));
+  Tool(QStringLiteral("xdotool"), {"mousemove", QString::number(picture.center().x()), QString::number(picture.center().y()),
+                                   "click", "1"});
+  QThread::msleep(300);
+  Key(window, QStringLiteral("ctrl+3"));
+  EXPECT_TRUE(Eventually([&] { return !QFile::exists(temporary); }, StartTimeout)) << "Apply did not take the file";
+  EXPECT_TRUE(Eventually([&] { return ColourOnScreen(display, after).size() == QSize(50, 40); }, StartTimeout));
+  Screenshot(QStringLiteral("editing-applied"));
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  saved = ReadFileBytes(Data());
+  EXPECT_TRUE(saved.contains("<Image Type=\"png\" Value=\"" + ReadFileBytes(editedPng).toHex().toUpper() + "\"/>"))
+      << saved.toStdString();
+  EXPECT_FALSE(saved.contains("ExternalEditingFileName"));
+  EXPECT_FALSE(saved.contains(original.toHex().toUpper()));
 }
 
 // Tables in the real window: the keyboard enters a table and its cells, selects rows and copies them for

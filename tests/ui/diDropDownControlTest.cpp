@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -52,7 +55,7 @@ TEST(DropDownBounds, RowsWidthAndSideFollowTheRoomOnTheDesktop) {
 }
 
 // A sheet form showing a one-line document whose root opens a list of "one", "two" (with "two a" and
-// "two b") and "three"; the choice is recorded.
+// "two b") and "three"; "one" and "three" have hints; the choice is recorded.
 class DropDownControlOnForm : public ::testing::Test {
 protected:
   DropDownControlOnForm() {
@@ -68,11 +71,13 @@ protected:
       Chosen.append(chosen.Current() ? chosen.Current()->Caption() : QStringLiteral("-"));
     });
     TDropDownList &opened = *list;
-    list->AddItem(QStringLiteral("one"));
+    list->AddItem(QStringLiteral("one")).SetHint(QStringLiteral("The first choice"));
     TDropDownItem &two = list->AddItem(QStringLiteral("two"));
     list->AddItem(QStringLiteral("two a"), &two);
     list->AddItem(QStringLiteral("two b"), &two);
-    list->AddItem(QStringLiteral("three"));
+    list->AddItem(QStringLiteral("three"))
+        .SetHint(QStringLiteral("The third choice, with a hint long enough to be wrapped into several lines "
+                                "beside the list rather than running off the screen"));
     list->SetCurrent(list->Root().FirstItem());
     list->SetAnchorRect(QRect(0, 0, 100, 20));
     list->MeasureHeight();
@@ -85,6 +90,12 @@ protected:
     QApplication::sendEvent(&Form, &press);
   }
   TDropDownControl *Control() const { return Form.findChild<TDropDownControl *>(); }
+  // The top of `row` of the open list on the screen.
+  int RowTop(int row) const {
+    TDropDownControl &control = *Control();
+    return control.viewport()->mapToGlobal(QPoint(0, 0)).y() +
+           (row - control.verticalScrollBar()->value()) * Document.Sheet->DropDown()->ItemHeight();
+  }
 
   TFakeDesktop Desktop;
   TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
@@ -147,6 +158,50 @@ TEST_F(DropDownControlOnForm, ALongListShowsSeventeenRowsAndScrollsToTheCurrentO
   Key(Qt::Key_End);
   EXPECT_EQ(list.Current()->Caption(), QLatin1String("item 39"));
   EXPECT_EQ(control->verticalScrollBar()->value(), 43 - TDropDownControl::MaxRows);
+}
+
+TEST_F(DropDownControlOnForm, TheSelectedItemsHintStandsBesideItsRowAndAnItemWithoutOneHidesIt) {
+  Open();
+  TDropDownControl *control = Control();
+  ASSERT_NE(control, nullptr);
+  const TDropDownHintWindow &hint = control->HintWindow();
+  // Opened on "one": its hint stands at the list's right edge, 2 pixels above the row.
+  EXPECT_TRUE(hint.isVisible());
+  EXPECT_EQ(hint.text(), QLatin1String("The first choice"));
+  EXPECT_EQ(hint.geometry().topLeft(), QPoint(control->frameGeometry().right() + 1, RowTop(0) - 2));
+  // Keys move the selection; the hint follows once they are handled.
+  Key(Qt::Key_Down);
+  QCoreApplication::sendPostedEvents(control, QEvent::MetaCall);
+  EXPECT_FALSE(hint.isVisible());  // "two" has none
+  Key(Qt::Key_End);
+  QCoreApplication::sendPostedEvents(control, QEvent::MetaCall);
+  EXPECT_TRUE(hint.isVisible());
+  EXPECT_TRUE(hint.text().startsWith(QLatin1String("The third choice")));
+  EXPECT_EQ(hint.geometry().top(), RowTop(2) - 2);
+  // A long hint is at most a quarter of the desktop wide and wraps into more lines.
+  const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(hint.width(), desktop.width() / 4);
+  EXPECT_GT(hint.height(), 2 * hint.fontMetrics().height());
+  // The list as drawn with the hint beside it, for a person to look at: $QN_SCREENSHOTS/drop-down-hint.png.
+  if (const QString folder = qEnvironmentVariable("QN_SCREENSHOTS"); !folder.isEmpty()) {
+    const QRect both = control->frameGeometry() | hint.frameGeometry();
+    QImage shot(both.size(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    painter.drawPixmap(control->frameGeometry().topLeft() - both.topLeft(), control->grab());
+    painter.drawPixmap(hint.frameGeometry().topLeft() - both.topLeft(), const_cast<TDropDownHintWindow &>(hint).grab());
+    painter.end();
+    shot.save(folder + QLatin1String("/drop-down-hint.png"));
+  }
+  // The pointer over the first row selects it and shows its hint at once.
+  QMouseEvent move(QEvent::MouseMove, QPointF(10, 2), control->viewport()->mapToGlobal(QPointF(10, 2)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(control->viewport(), &move);
+  EXPECT_EQ(hint.text(), QLatin1String("The first choice"));
+  EXPECT_EQ(hint.geometry().top(), RowTop(0) - 2);
+  // Closing the list takes the hint along.
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(hint.isVisible());
 }
 
 TEST_F(DropDownControlOnForm, DetachingTheSheetClosesTheListUnchosen) {
