@@ -4,8 +4,9 @@
 // layout update and a repaint of the same rectangle in a QTextDocument of the same content. Also Backspace,
 // a 1 MB paste and its undo, and the undo of 1,000 merged keystrokes. Last, the keystroke that meets the
 // autosave of the same document in the holder: the save it waits for on the interface thread, written
-// there as a whole (as every autosave was once, and Ctrl+S still is) against the copy for the background
-// write, and the keystrokes typed while that write runs.
+// there as a whole (as every autosave was once, and Ctrl+S still is) and the knot tree copied at once (as
+// the background save did before) against the events of the background save's copy, taken in slices
+// between events (a keystroke waits for one slice at most), and the keystrokes typed while the write runs.
 #include "benchDocument.h"
 #include "benchGenerated.h"
 #include "benchSupport.h"
@@ -14,6 +15,7 @@
 #include "cuKnot.h"
 #include "cuUndoRedo.h"
 #include "diCommonElements.h"
+#include "diFiling.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
 #include "plElements.h"
@@ -348,7 +350,7 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     key = c.toUpper().unicode();
     holder.Sheet().KeyUp(key, Qt::NoModifier);
   };
-  std::vector<double> whole, copy, during, write;
+  std::vector<double> whole, atOnce, slices, during, write;
   QElapsedTimer timer;
   for (int series = 0; series < kSeries; ++series) {
     type();
@@ -356,12 +358,25 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     if (!holder.SaveByUser())
       return 1;
     whole.push_back(double(timer.nsecsElapsed()) / 1e9);
+    {
+      TScheme &scheme = *holder.Root().Scheme();
+      timer.start();
+      TNodePtr<TKnot> tree = MakeNode<TKnot>();
+      scheme.SaveToKnot(*scheme.Root(), fmDocument, *tree, TFilerOption::DocumentSave);
+      atOnce.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
     type();
     QElapsedTimer writing;
     writing.start();
     timer.start();
     holder.AutoSave();
-    copy.push_back(double(timer.nsecsElapsed()) / 1e9);
+    slices.push_back(double(timer.nsecsElapsed()) / 1e9);
+    // The copy's further slices, each in an event of its own.
+    while (holder.Copying()) {
+      timer.start();
+      QCoreApplication::processEvents();
+      slices.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
     if (!holder.Saving()) {
       std::fprintf(stderr, "typing: the autosave of the %lld bytes did not go to the background\n", qlonglong(file.size()));
       return 1;
@@ -381,11 +396,16 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  const TPercentiles keys = Percentiles(during);
+  const TPercentiles keys = Percentiles(during), slice = Percentiles(slices);
+  const double longest = *std::max_element(slices.begin(), slices.end());
   std::printf("typing autosave of the %.1f MB data file: the keystroke waits %.1f ms for a whole save on the interface "
-              "thread, %.1f ms for the copy of the background save\n",
-              double(file.size()) / 1e6, median(whole) * 1e3, median(copy) * 1e3);
-  PrintRatio(QStringLiteral("typing autosave: the keystroke's wait, background vs whole save"), median(copy), median(whole));
+              "thread, %.1f ms for the knot tree copied at once; the copy in slices: %.1f events a save, p50 %.3f ms, "
+              "p99 %.3f ms, longest %.3f ms\n",
+              double(file.size()) / 1e6, median(whole) * 1e3, median(atOnce) * 1e3, double(slices.size()) / kSeries,
+              slice.P50 * 1e3, slice.P99 * 1e3, longest * 1e3);
+  PrintRatio(QStringLiteral("typing autosave: the keystroke's longest wait for the copy vs the copy at once"), longest,
+             median(atOnce));
+  PrintRatio(QStringLiteral("typing autosave: the keystroke's longest wait for the copy vs the 2 ms limit"), longest, 0.002);
   std::printf("typing during the background write (%.1f ms): %zu keystrokes, p50 %.3f ms, p99 %.3f ms\n",
               median(write) * 1e3, during.size(), keys.P50 * 1e3, keys.P99 * 1e3);
   return 0;
