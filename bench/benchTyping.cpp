@@ -32,6 +32,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +54,30 @@ constexpr int kViewportHeight = 600;
 class TTypistClock : public TIdleTimerClock {
 public:
   qint64 NowMs() const override { return FNow; }
+  // Timers stay idle, except one started at 0 ms: it runs from the event loop, as the holder's slices of the
+  // background save's copy do in the program.
+  std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) override {
+    struct TNextTurn : TTimer {
+      void Start(int ms) override {
+        Idle = ms != 0;
+        if (Idle)
+          Timer.stop();
+        else
+          Timer.start(0);
+      }
+      void Stop() override {
+        Idle = false;
+        Timer.stop();
+      }
+      bool IsActive() const override { return Idle || Timer.isActive(); }
+      QTimer Timer;
+      bool Idle = false;
+    };
+    auto timer = std::make_unique<TNextTurn>();
+    timer->Timer.setSingleShot(mode == TTimerMode::SingleShot);
+    QObject::connect(&timer->Timer, &QTimer::timeout, std::move(handler));
+    return timer;
+  }
   void Advance(qint64 ms) { FNow += ms; }
 
 private:
@@ -373,6 +398,10 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     slices.push_back(double(timer.nsecsElapsed()) / 1e9);
     // The copy's further slices, each in an event of its own.
     while (holder.Copying()) {
+      if (slices.size() > 100000) {
+        std::fprintf(stderr, "typing: the background save's copy does not end\n");
+        return 1;
+      }
       timer.start();
       QCoreApplication::processEvents();
       slices.push_back(double(timer.nsecsElapsed()) / 1e9);
@@ -411,6 +440,16 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
   return 0;
 }
 
+// The keystroke that meets the autosave alone, without the typing series before it.
+int RunTypingAutosave(const QStringList &) {
+  TTypistClock &clock = InstallTypistClock();
+  InstallClipboard(std::make_unique<TBenchClipboard>());
+  CommonElements();
+  const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
+  const int middle = int(paragraphs.size() / 2);
+  return TypingDuringTheAutosave(clock, DataFile(paragraphs), middle, int(paragraphs[size_t(middle)].Text.size() / 2));
+}
+
 // One keystroke for an instruction count (valgrind --tool=callgrind --toggle-collect=OneKeystroke):
 // 100 keystrokes at the middle of the long paragraph, each through OneKeystroke.
 [[gnu::noinline]] void OneKeystroke(TOurs &ours, QChar c) { ours.Type(c); }
@@ -432,4 +471,5 @@ int RunTypingOne(const QStringList &) {
 
 QN_BENCH_COMMAND("typing", "keystrokes, Backspace, a 1 MB paste and undo in the 10 MB document vs QTextDocument",
                  RunTyping);
+QN_BENCH_COMMAND("typing-autosave", "the autosave of the 10 MB document while typing: the keystroke's waits", RunTypingAutosave);
 QN_BENCH_COMMAND("typing-one", "100 keystrokes for callgrind (--toggle-collect=*OneKeystroke*)", RunTypingOne);
