@@ -137,10 +137,10 @@ public:
   // A data file of BackgroundSaveBytes or more is written in the background instead, so that typing goes
   // on meanwhile: the document is copied here, its text by sharing in slices between events (Copying), and
   // a thread of its own turns the copy into knots and writes them (text, temporary file, fsync, rename)
-  // while changes go on; a change before the copy is complete drops it and the autosave is due again. Its result comes back through the event
-  // loop: success clears ChangesPending unless changes came after the copy (the bounds then count from the
-  // first of those); a failure is treated as a failed autosave. Every other save and the end of the
-  // holder first wait for that write, so that two writes never run at once.
+  // while changes go on; a change before the copy is complete drops it and the autosave is due again. Its
+  // result comes back through the event loop: success clears ChangesPending unless changes came after the
+  // copy (the bounds then count from the first of those); a failure is treated as a failed autosave. Every
+  // other save and the end of the holder first wait for that write, so that two writes never run at once.
   void AutoSave();
   // Waits for a background save's write to end and takes its result without a box (the saves and the end
   // that wait report for themselves); a copy still being taken is dropped; nothing when none is running.
