@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include <sys/stat.h>
@@ -227,6 +228,7 @@ void TTrayAppDocument::Open(const QSize &sheetSize, const std::optional<QString>
 #endif
 
   FAutoSaveTimer = Clock().CreateTimer(TTimerMode::Repeating, [this] { AutoSave(); });
+  FCopySliceTimer = Clock().CreateTimer(TTimerMode::SingleShot, [this] { ContinueCopy(); });
   FUndoRedo->Subscribe(NotifyMethod<&TTrayAppDocument::UndoRedoNotified>, this);
   // What the recovery file holds is not in the data file yet.
   if (!recovery.isEmpty())
@@ -304,6 +306,11 @@ void TTrayAppDocument::UndoRedoNotified(TItfObject *, int code, TNotifyArg, TNot
 }
 
 void TTrayAppDocument::Changed() {
+  if (FCopy) {
+    FCopy.reset();
+    FCopySliceTimer->Stop();
+    ++FDroppedCopies;
+  }
   const qint64 now = Clock().NowMs();
   if (!ChangesPending())
     FPendingSinceMs = now;
@@ -468,10 +475,12 @@ void TTrayAppDocument::AutoSave() {
     if (FOnDisk && FDisk.Path == files.Data && FDisk.Size >= BackgroundSaveBytes) {
       FAutoSaveTimer->Stop();
       try {
-        SaveInBackground(files);
+        FCopy = std::make_unique<TDocumentSnapshot>(*FSchemes.Document);
       } catch (const EException &e) {
         AutoSaveFailed(e.Message());
+        return;
       }
+      ContinueCopy();
       return;
     }
     // Only the first failure of a run is shown; the retries every ten seconds stay silent.
@@ -493,7 +502,23 @@ void TTrayAppDocument::AutoSaveFailed(const QString &error) {
   FAutoSaveTimer->Start(AutoSaveDelayMs);
 }
 
-void TTrayAppDocument::SaveInBackground(const TDataFiles &files) {
+void TTrayAppDocument::ContinueCopy() {
+  try {
+    const int budget = FDroppedCopies >= MaxDroppedCopies ? std::numeric_limits<int>::max() : CopySliceParagraphs;
+    if (!FCopy->Continue(budget)) {
+      FCopySliceTimer->Start(0);
+      return;
+    }
+    FDroppedCopies = 0;
+    const std::unique_ptr<TDocumentSnapshot> copy = std::move(FCopy);
+    SaveInBackground(FFiles(), *copy);
+  } catch (const EException &e) {
+    FCopy.reset();
+    AutoSaveFailed(e.Message());
+  }
+}
+
+void TTrayAppDocument::SaveInBackground(const TDataFiles &files, TDocumentSnapshot &copy) {
   // What Save does before the write stays here: it may show in the log, and it is rare (a replaced or
   // damaged data file, a backup once in five days).
   KeepOtherVersion(files.Data);
@@ -503,7 +528,7 @@ void TTrayAppDocument::SaveInBackground(const TDataFiles &files) {
     RefreshBackup(files.Data, files.Backup);
   FChangedSinceCopyMs = -1;
   const QString fileName = files.Data;
-  FBackground.Start(FSchemes.Document->SaveToFileLater(fileName),
+  FBackground.Start(copy.Writer(fileName),
                     [this, fileName](const QString &error) { BackgroundSaveDone(fileName, error); });
 }
 
@@ -535,6 +560,11 @@ void TTrayAppDocument::BackgroundSaveDone(const QString &fileName, const QString
 }
 
 void TTrayAppDocument::WaitForSave() {
+  // A copy not complete yet is dropped: whoever waits saves for itself what is pending.
+  if (FCopy) {
+    FCopy.reset();
+    FCopySliceTimer->Stop();
+  }
   FWaitingForSave = true;
   const auto waited = qScopeGuard([this] { FWaitingForSave = false; });
   FBackground.Wait();

@@ -8,6 +8,7 @@
 
 #include "cuClasses.h"
 #include "cuKnot.h"
+#include "diFiling.h"
 #include "plElements.h"
 #include "unBackgroundSave.h"
 #include "unShutdown.h"
@@ -60,6 +61,13 @@ public:
   // A data file at least this large takes longer to write than a keystroke may wait (some 25 ms a
   // megabyte, fsync not counted): its autosave writes in the background (see AutoSave).
   static constexpr qint64 BackgroundSaveBytes = 512 * 1024;
+  // The background save's copy of the document is taken this many paragraphs at a time, one slice an
+  // event, so that a keystroke never waits for more than a slice (about a millisecond).
+  static constexpr int CopySliceParagraphs = 4096;
+  // A change between two slices drops the copy (it would mix two versions of the text) and the autosave
+  // tries again; after this many copies dropped in a row the next one is taken at once, so that steady
+  // typing cannot put the save off for ever.
+  static constexpr int MaxDroppedCopies = 4;
 
   // Creates the undo/redo engine only; Open makes the rest. `files` is asked at every save to the data
   // file; the sheets take `sheetSettings`, which must outlive the holder.
@@ -127,17 +135,20 @@ public:
   bool SaveIfRenamed();
   // The autosave timer fired: SaveNow when changes are pending; the timer stops once nothing is pending.
   // A data file of BackgroundSaveBytes or more is written in the background instead, so that typing goes
-  // on meanwhile: the document is copied into a knot tree here, and a thread of its own writes that tree
-  // (text, temporary file, fsync, rename) while changes go on. Its result comes back through the event
-  // loop: success clears ChangesPending unless changes came after the copy (the bounds then count from the
-  // first of those); a failure is treated as a failed autosave. Every other save and the end of the
-  // holder first wait for that write, so that two writes never run at once.
+  // on meanwhile: the document is copied here, its text by sharing in slices between events (Copying), and
+  // a thread of its own turns the copy into knots and writes them (text, temporary file, fsync, rename)
+  // while changes go on; a change before the copy is complete drops it and the autosave is due again. Its
+  // result comes back through the event loop: success clears ChangesPending unless changes came after the
+  // copy (the bounds then count from the first of those); a failure is treated as a failed autosave. Every
+  // other save and the end of the holder first wait for that write, so that two writes never run at once.
   void AutoSave();
-  // Waits for a background save to end and takes its result without a box (the saves and the end that
-  // wait report for themselves); nothing when none is running.
+  // Waits for a background save's write to end and takes its result without a box (the saves and the end
+  // that wait report for themselves); a copy still being taken is dropped; nothing when none is running.
   void WaitForSave();
-  // A background save is running.
-  bool Saving() const { return FBackground.Busy(); }
+  // A background save is running: its copy is being taken, or its write runs.
+  bool Saving() const { return FCopy || FBackground.Busy(); }
+  // The background save's copy is being taken, a slice an event.
+  bool Copying() const { return FCopy != nullptr; }
   // The last save to the data file failed and none succeeded since: the changes are not on disk.
   bool SaveFailing() const { return FState.testFlag(TSaveStateFlag::SaveFailing); }
   // Called whenever ChangesPending or SaveFailing changes (the window's title and the tray tip show them).
@@ -222,8 +233,10 @@ private:
   void Saved();
   // After a failed autosave: the error shown at the first failure of a run, the retry in ten seconds.
   void AutoSaveFailed(const QString &error);
-  // The autosave's background write of the data file (see AutoSave).
-  void SaveInBackground(const TDataFiles &files);
+  // The autosave's background save of the data file (see AutoSave): the copy's next slice, and once it is
+  // complete the write.
+  void ContinueCopy();
+  void SaveInBackground(const TDataFiles &files, TDocumentSnapshot &copy);
   void BackgroundSaveDone(const QString &fileName, const QString &error);
   // Sets the autosave timer by the ten-second rule and the bound, counted from the last change and the
   // oldest one not saved.
@@ -236,6 +249,9 @@ private:
   TPlainDocumentSchemes FSchemes;
   std::unique_ptr<TSheet> FSheet;
   std::unique_ptr<TTimer> FAutoSaveTimer;
+  std::unique_ptr<TDocumentSnapshot> FCopy;  // the background save's copy while it is being taken
+  std::unique_ptr<TTimer> FCopySliceTimer;
+  int FDroppedCopies = 0;  // copies dropped by changes since the last one completed
   std::function<void()> FStateHandler;
   TKnot *FViewStateKnot = nullptr;
   TSaveState FState;

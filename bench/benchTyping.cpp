@@ -4,8 +4,9 @@
 // layout update and a repaint of the same rectangle in a QTextDocument of the same content. Also Backspace,
 // a 1 MB paste and its undo, and the undo of 1,000 merged keystrokes. Last, the keystroke that meets the
 // autosave of the same document in the holder: the save it waits for on the interface thread, written
-// there as a whole (as every autosave was once, and Ctrl+S still is) against the copy for the background
-// write, and the keystrokes typed while that write runs.
+// there as a whole (as every autosave was once, and Ctrl+S still is) and the knot tree copied at once (as
+// the background save did before) against the events of the background save's copy, taken in slices
+// between events (a keystroke waits for one slice at most), and the keystrokes typed while the write runs.
 #include "benchDocument.h"
 #include "benchGenerated.h"
 #include "benchSupport.h"
@@ -14,6 +15,7 @@
 #include "cuKnot.h"
 #include "cuUndoRedo.h"
 #include "diCommonElements.h"
+#include "diFiling.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
 #include "plElements.h"
@@ -30,6 +32,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +54,30 @@ constexpr int kViewportHeight = 600;
 class TTypistClock : public TIdleTimerClock {
 public:
   qint64 NowMs() const override { return FNow; }
+  // Timers stay idle, except one started at 0 ms: it runs from the event loop, as the holder's slices of the
+  // background save's copy do in the program.
+  std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) override {
+    struct TNextTurn : TTimer {
+      void Start(int ms) override {
+        Idle = ms != 0;
+        if (Idle)
+          Timer.stop();
+        else
+          Timer.start(0);
+      }
+      void Stop() override {
+        Idle = false;
+        Timer.stop();
+      }
+      bool IsActive() const override { return Idle || Timer.isActive(); }
+      QTimer Timer;
+      bool Idle = false;
+    };
+    auto timer = std::make_unique<TNextTurn>();
+    timer->Timer.setSingleShot(mode == TTimerMode::SingleShot);
+    QObject::connect(&timer->Timer, &QTimer::timeout, std::move(handler));
+    return timer;
+  }
   void Advance(qint64 ms) { FNow += ms; }
 
 private:
@@ -348,7 +375,7 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     key = c.toUpper().unicode();
     holder.Sheet().KeyUp(key, Qt::NoModifier);
   };
-  std::vector<double> whole, copy, during, write;
+  std::vector<double> whole, atOnce, slices, during, write;
   QElapsedTimer timer;
   for (int series = 0; series < kSeries; ++series) {
     type();
@@ -356,12 +383,29 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     if (!holder.SaveByUser())
       return 1;
     whole.push_back(double(timer.nsecsElapsed()) / 1e9);
+    {
+      TScheme &scheme = *holder.Root().Scheme();
+      timer.start();
+      TNodePtr<TKnot> tree = MakeNode<TKnot>();
+      scheme.SaveToKnot(*scheme.Root(), fmDocument, *tree, TFilerOption::DocumentSave);
+      atOnce.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
     type();
     QElapsedTimer writing;
     writing.start();
     timer.start();
     holder.AutoSave();
-    copy.push_back(double(timer.nsecsElapsed()) / 1e9);
+    slices.push_back(double(timer.nsecsElapsed()) / 1e9);
+    // The copy's further slices, each in an event of its own.
+    while (holder.Copying()) {
+      if (slices.size() > 100000) {
+        std::fprintf(stderr, "typing: the background save's copy does not end\n");
+        return 1;
+      }
+      timer.start();
+      QCoreApplication::processEvents();
+      slices.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
     if (!holder.Saving()) {
       std::fprintf(stderr, "typing: the autosave of the %lld bytes did not go to the background\n", qlonglong(file.size()));
       return 1;
@@ -381,14 +425,29 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  const TPercentiles keys = Percentiles(during);
+  const TPercentiles keys = Percentiles(during), slice = Percentiles(slices);
+  const double longest = *std::max_element(slices.begin(), slices.end());
   std::printf("typing autosave of the %.1f MB data file: the keystroke waits %.1f ms for a whole save on the interface "
-              "thread, %.1f ms for the copy of the background save\n",
-              double(file.size()) / 1e6, median(whole) * 1e3, median(copy) * 1e3);
-  PrintRatio(QStringLiteral("typing autosave: the keystroke's wait, background vs whole save"), median(copy), median(whole));
+              "thread, %.1f ms for the knot tree copied at once; the copy in slices: %.1f events a save, p50 %.3f ms, "
+              "p99 %.3f ms, longest %.3f ms\n",
+              double(file.size()) / 1e6, median(whole) * 1e3, median(atOnce) * 1e3, double(slices.size()) / kSeries,
+              slice.P50 * 1e3, slice.P99 * 1e3, longest * 1e3);
+  PrintRatio(QStringLiteral("typing autosave: the keystroke's longest wait for the copy vs the copy at once"), longest,
+             median(atOnce));
+  PrintRatio(QStringLiteral("typing autosave: the keystroke's longest wait for the copy vs the 2 ms limit"), longest, 0.002);
   std::printf("typing during the background write (%.1f ms): %zu keystrokes, p50 %.3f ms, p99 %.3f ms\n",
               median(write) * 1e3, during.size(), keys.P50 * 1e3, keys.P99 * 1e3);
   return 0;
+}
+
+// The keystroke that meets the autosave alone, without the typing series before it.
+int RunTypingAutosave(const QStringList &) {
+  TTypistClock &clock = InstallTypistClock();
+  InstallClipboard(std::make_unique<TBenchClipboard>());
+  CommonElements();
+  const std::vector<TGeneratedParagraph> paragraphs = GenerateParagraphs();
+  const int middle = int(paragraphs.size() / 2);
+  return TypingDuringTheAutosave(clock, DataFile(paragraphs), middle, int(paragraphs[size_t(middle)].Text.size() / 2));
 }
 
 // One keystroke for an instruction count (valgrind --tool=callgrind --toggle-collect=OneKeystroke):
@@ -412,4 +471,5 @@ int RunTypingOne(const QStringList &) {
 
 QN_BENCH_COMMAND("typing", "keystrokes, Backspace, a 1 MB paste and undo in the 10 MB document vs QTextDocument",
                  RunTyping);
+QN_BENCH_COMMAND("typing-autosave", "the autosave of the 10 MB document while typing: the keystroke's waits", RunTypingAutosave);
 QN_BENCH_COMMAND("typing-one", "100 keystrokes for callgrind (--toggle-collect=*OneKeystroke*)", RunTypingOne);

@@ -397,11 +397,6 @@ public:
   TLoadFindings LoadFromFile(const QString &fileName);
   TLoadFindings LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot);
   void SaveToFile(const QString &fileName, bool restoreName);
-  // SaveToFile in two halves, for a write on another thread: the root is copied into a knot tree now,
-  // and the answer writes that tree to `fileName` as SaveToFile does, raising EException on failure. The
-  // answer touches nothing but its copy, so the scheme may change and be freed meanwhile; the file name
-  // is left alone (the caller sets it once the write succeeded).
-  std::function<void()> SaveToFileLater(const QString &fileName);
   void SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, TFilerOptions options);
 
 private:

@@ -277,8 +277,42 @@ void TScheme::SaveToFile(const QString &fileName, bool restoreName) {
     SetFileName(remembered);
 }
 
-std::function<void()> TScheme::SaveToFileLater(const QString &fileName) {
-  // Shared, since a std::function must be copyable; only the write holds it once it runs.
-  std::shared_ptr<TKnot> tree(DocumentKnot().release(), TNodeDeleter());
-  return [tree, fileName] { tree->SaveToFile(fileName, teUtf8, DocumentTempFileName); };
+// ---------------------------------------------------------------------------------------------------------
+// TDocumentSnapshot
+
+TDocumentSnapshot::TDocumentSnapshot(TScheme &scheme)
+    : FTree(MakeNode<TKnot>().release(), TNodeDeleter()),
+      FDeferred(std::make_shared<std::vector<std::unique_ptr<TDeferredContent>>>()),
+      FSaver(fmDocument, FTree.get(), TFilerOption::DocumentSave) {
+  // As TScheme::DocumentKnot, with the saver that takes the deferred content.
+  FSaver.CollectDeferred(FDeferred.get());
+  FTree->SetName(scheme.RootName());
+  FSaver.WriteFormatVersion();
+  if (TElement *root = scheme.Root())
+    root->Save(FSaver, *FTree);
+}
+
+TDocumentSnapshot::~TDocumentSnapshot() = default;
+
+bool TDocumentSnapshot::Continue(int budget) {
+  // The list grows while it is captured: inline elements saved on the way may defer content of their own.
+  while (FDeferred && FNext < FDeferred->size() && budget > 0) {
+    if (!(*FDeferred)[FNext]->Capture(FSaver, budget))
+      break;
+    ++FNext;
+  }
+  return Complete();
+}
+
+std::function<void()> TDocumentSnapshot::Writer(const QString &fileName) {
+  if (!Complete())
+    throw EException(QStringLiteral("The document's snapshot is not complete"));
+  FSaver.CollectDeferred(nullptr);
+  // Shared, since a std::function must be copyable; only the write holds them once it runs.
+  return [tree = std::move(FTree), deferred = std::move(FDeferred), fileName] {
+    for (const std::unique_ptr<TDeferredContent> &content : *deferred)
+      content->Fill();
+    deferred->clear();  // the copied text goes before the write doubles it as bytes
+    tree->SaveToFile(fileName, teUtf8, DocumentTempFileName);
+  };
 }

@@ -6,6 +6,8 @@
 
 #include "cuKnot.h"
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,11 +42,59 @@ private:
   TKnot *FKnot;
 };
 
+// The bulk of an element's content that a save copies now and turns into knots later, perhaps on another
+// thread: the text of a long note, whose knots would hold up the interface thread. Capture copies the content
+// (text by sharing, never by value) in slices while the document stays unchanged between the first slice and
+// the last; Fill then writes into the element's knot exactly the knots a direct save would have appended.
+class TDeferredContent {
+public:
+  virtual ~TDeferredContent() = default;
+  // Copies up to about `budget` paragraphs, counting them off `budget`; answers true once the copy is complete.
+  // Inline elements met on the way are saved through `filer` at once (and may defer content of their own).
+  virtual bool Capture(TSchemeSaver &filer, int &budget) = 0;
+  // Runs once, after the capture completed, on any thread: touches nothing but the copy and the knots it fills.
+  virtual void Fill() = 0;
+};
+
 class TSchemeSaver : public TSchemeFiler {
 public:
   TSchemeSaver(TFilerMode mode, TKnot *knot, TFilerOptions options) : TSchemeFiler(mode, options, knot) {}
   // Sets "FormatVersion" on the saver's knot.
   void WriteFormatVersion();
+
+  // A saver given a list takes deferred content there (TDocumentSnapshot); others save everything at once.
+  void CollectDeferred(std::vector<std::unique_ptr<TDeferredContent>> *list) { FDeferred = list; }
+  bool DefersContent() const { return FDeferred != nullptr; }
+  void Defer(std::unique_ptr<TDeferredContent> content) { FDeferred->push_back(std::move(content)); }
+
+private:
+  std::vector<std::unique_ptr<TDeferredContent>> *FDeferred = nullptr;
+};
+
+// A document's knot tree for a write on another thread, copied in slices between events: the start saves the
+// root with its bulk deferred, Continue captures that bulk, and Writer, once complete, gives the write. The
+// saved bytes are those of TScheme::SaveToFile at the start, provided the document does not change before the
+// capture completes: whoever changes it drops the snapshot (its slices may hold the text's paragraphs).
+class TDocumentSnapshot {
+public:
+  explicit TDocumentSnapshot(TScheme &scheme);
+  TDocumentSnapshot(const TDocumentSnapshot &) = delete;
+  TDocumentSnapshot &operator=(const TDocumentSnapshot &) = delete;
+  ~TDocumentSnapshot();
+
+  // Captures up to about `budget` paragraphs more; answers Complete().
+  bool Continue(int budget);
+  // The capture is complete (and the writer not taken yet).
+  bool Complete() const { return FDeferred && FNext == FDeferred->size(); }
+  // The write, only once Complete: it fills the copy and writes it to `fileName` as TScheme::SaveToFile does,
+  // raising EException on failure; it touches nothing but the copy, which it owns from now on.
+  std::function<void()> Writer(const QString &fileName);
+
+private:
+  std::shared_ptr<TKnot> FTree;
+  std::shared_ptr<std::vector<std::unique_ptr<TDeferredContent>>> FDeferred;
+  TSchemeSaver FSaver;
+  std::size_t FNext = 0;  // the deferred content being captured
 };
 
 // A load into a scheme. Creating it reads the version, opens the scheme's load (checks wait until the last

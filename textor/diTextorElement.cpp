@@ -1037,7 +1037,115 @@ TTextAttributes *TTextorElement::AttributesFromKnot(TKnot &knot) {
   return nullptr;
 }
 
+// Records the text's runs, paragraph ends and inline elements in order: a run's characters as the portion's own
+// string, shared and not copied (the textor's next change of that portion copies it then), an inline element as
+// its knot, saved at once under the content knot. Fill then appends the "Chars" and "Br" knots and moves each
+// element's knot after them in the order recorded, merging runs exactly as SaveContent does.
+class TTextorElement::TContentCapture final : public TDeferredContent {
+public:
+  TContentCapture(TTextorElement &element, TKnot &knot)
+      : FElement(element), FKnot(knot), FParagraph(element.FTextor->FirstParagraph()) {}
+
+  bool Capture(TSchemeSaver &filer, int &budget) override {
+    for (; FParagraph && budget > 0; FParagraph = FParagraph->Next(), --budget) {
+      for (TPortion *portion = FParagraph->FirstPortion(); portion; portion = portion->Next()) {
+        if (portion->Length() <= 0)
+          continue;
+        if (portion->Kind() == TPortionKind::Element) {
+          TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
+          FPieces.push_back({{}, element ? FElement.SaveChild(filer, element, FKnot) : nullptr, 0, TPieceKind::Element});
+          continue;
+        }
+        const QString &data = portion->Attributes().Data();
+        if (FData.empty() || FData.back() != data)
+          FData.push_back(data);
+        FPieces.push_back({RunText(*portion), nullptr, std::int32_t(FData.size() - 1), TPieceKind::Run});
+      }
+      if (FParagraph->Next())
+        FPieces.push_back({{}, nullptr, 0, TPieceKind::Break});
+    }
+    return !FParagraph;
+  }
+
+  void Fill() override {
+    TKnot *chars = nullptr;
+    TKnotParam *value = nullptr;
+    QString text;
+    std::int32_t data = -1;
+    const auto flush = [&] {
+      if (value)
+        value->SetText(text);
+      chars = nullptr;
+      value = nullptr;
+      text.clear();
+    };
+    for (const TPiece &piece : FPieces) {
+      switch (piece.Kind) {
+      case TPieceKind::Break:
+        flush();
+        FKnot.AddChild(kBr)->SetAddedOptions(koSameLine);
+        break;
+      case TPieceKind::Element:
+        flush();
+        if (piece.Knot)
+          piece.Knot->MoveTo(&FKnot, nullptr);
+        break;
+      case TPieceKind::Run:
+        if (chars && FData[size_t(piece.Data)] == FData[size_t(data)]) {
+          chars->SetAddedOptions(chars->AddedOptions() | koUniqueParams);
+        } else {
+          flush();
+          chars = FKnot.AddChild(kChars);
+          value = chars->AddParam(kValue);
+          if (!FData[size_t(piece.Data)].isEmpty())
+            chars->WriteStr(kData, FData[size_t(piece.Data)]);
+          data = piece.Data;
+        }
+        text += piece.Text;
+        break;
+      }
+    }
+    flush();
+    FPieces = {};
+    FData = {};
+  }
+
+private:
+  enum class TPieceKind : std::uint8_t { Run, Break, Element };
+  struct TPiece {
+    QString Text;        // a run's characters
+    TKnot *Knot;         // an element's knot (null when the element is not saved)
+    std::int32_t Data;   // a run's index into FData
+    TPieceKind Kind;
+  };
+
+  // The characters of a run of text or tab stops.
+  static QString RunText(const TPortion &portion) {
+    if (portion.Kind() == TPortionKind::Text) {
+      const QString &own = static_cast<const TTextPortion &>(portion).Text();
+      if (own.size() == portion.Length())
+        return own;
+    }
+    QString text(portion.Length(), Qt::Uninitialized);
+    portion.CopyChars({.Index = 0, .Count = portion.Length()}, text.data());
+    return text;
+  }
+
+  TTextorElement &FElement;
+  TKnot &FKnot;
+  TParagraph *FParagraph;  // the next paragraph to capture
+  std::vector<TPiece> FPieces;
+  std::vector<QString> FData;  // the runs' data, each value once per stretch of runs that share it
+};
+
 void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRange *range) {
+  // A document's save may take the whole text later, unless this is a part (its owner drops a part's knot
+  // that looks empty right after the part's save) or the text continues a run already in `knot`.
+  const auto *last = static_cast<const TKnot *>(knot.TNode::LastChild());
+  if (!range && filer.DefersContent() && !IsPart() && !(last && last->Name() == kChars)) {
+    filer.Defer(std::make_unique<TContentCapture>(*this, knot));
+    return;
+  }
   // The run being written: its knot, its "Value" parameter and the text that goes into it. The text is
   // stored once when the run ends, so that a long run is not copied again for every chunk.
   TKnot *chars = nullptr;

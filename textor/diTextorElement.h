@@ -481,6 +481,10 @@ protected:
   void Freeing() override;
 
 private:
+  // The whole text of a document's save, copied in slices by sharing its runs and filed later
+  // (TDeferredContent).
+  class TContentCapture;
+
   enum class TPictureOrigin : std::uint8_t { Clipboard, Files };
   // The kind that holds pictures when this text may take one now (not read-only, inline elements, the kind
   // accepted here); otherwise null.

@@ -897,6 +897,57 @@ TEST_F(Holder, TheEndWaitsForTheBackgroundSaveAndWritesOnlyWhatCameAfterIt) {
   EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
 }
 
+// A data file of `paragraphs` numbered paragraphs, large enough for the background save.
+QByteArray ManyParagraphs(int paragraphs) {
+  QByteArray text = "<Quillnote FormatVersion=\"1.1\">";
+  for (int p = 0; p < paragraphs; ++p)
+    text += (p ? "<Br/>" : "") + QByteArray("<Chars Value=\"p") + QByteArray::number(p) + " " +
+            QByteArray(100, 'w') + "\"/>";
+  return text + "</Quillnote>";
+}
+
+TEST_F(Holder, ALongNoteIsCopiedASliceAnEventAndAChangeBeforeTheCopyIsCompleteDropsIt) {
+  FFiles.Backup.clear();  // every write here is the document's
+  File(QStringLiteral("Notes.qnt"), ManyParagraphs(2 * TTrayAppDocument::CopySliceParagraphs + 1));
+  ASSERT_GE(QFileInfo(FFiles.Data).size(), TTrayAppDocument::BackgroundSaveBytes);
+  Open();
+  TTextorElement &root = FDocument->Root();
+  root.ReplaceWithText(QStringLiteral(" first"), TEditRange::TextEnd);
+  // The autosave takes the first slice of the copy; the others follow, an event each.
+  FDocument->AutoSave();
+  EXPECT_TRUE(FDocument->Copying());
+  EXPECT_TRUE(FDocument->Saving());
+  // A change between two slices drops the copy, which would mix the text before and after it.
+  root.ReplaceWithText(QStringLiteral(" second"), TEditRange::TextEnd);
+  EXPECT_FALSE(FDocument->Saving());
+  EXPECT_TRUE(FDocument->ChangesPending());
+  // Ten seconds later the autosave copies again, this time to the end, and writes.
+  FDesktop.Clock.Advance(TTrayAppDocument::AutoSaveDelayMs);
+  EXPECT_FALSE(FDocument->Copying());
+  DeliverSave(*FDocument);
+  EXPECT_FALSE(FDocument->ChangesPending());
+  TNodePtr<TKnot> saved = MakeNode<TKnot>();
+  saved->LoadFromBytes(Data());
+  EXPECT_EQ(saved->ChildCount(), 2 * (2 * TTrayAppDocument::CopySliceParagraphs + 1) - 1);
+  EXPECT_EQ(saved->LastChild()->ReadStr(u"Value").right(13), QStringLiteral(" first second"));
+
+  // Steady typing would drop every copy: after MaxDroppedCopies in a row the copy is taken at once.
+  for (int dropped = 0; dropped < TTrayAppDocument::MaxDroppedCopies; ++dropped) {
+    root.ReplaceWithText(QStringLiteral(" key"), TEditRange::TextEnd);
+    FDocument->AutoSave();
+    ASSERT_TRUE(FDocument->Copying()) << dropped;
+  }
+  root.ReplaceWithText(QStringLiteral(" last"), TEditRange::TextEnd);
+  FDocument->AutoSave();
+  EXPECT_FALSE(FDocument->Copying());
+  EXPECT_TRUE(FDocument->Saving());
+  DeliverSave(*FDocument);
+  EXPECT_FALSE(FDocument->ChangesPending());
+  saved->LoadFromBytes(Data());
+  EXPECT_TRUE(saved->LastChild()->ReadStr(u"Value").endsWith(QStringLiteral(" key key key key last")));
+  EXPECT_FALSE(FDocument->SaveFailing());
+}
+
 }  // namespace
 
 namespace {

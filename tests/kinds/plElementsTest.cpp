@@ -9,6 +9,7 @@
 #include "diCanvas.h"
 #include "diCommonElements.h"
 #include "diDataElement.h"
+#include "diFiling.h"
 #include "diFind.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
@@ -16,11 +17,15 @@
 #include "testFakes.h"
 #include "testSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -122,6 +127,79 @@ TEST_F(PlainDocument, TheShoppingListExampleLoadsAndResavesByteForByte) {
   EXPECT_EQ(element(3)->GetClass().TypeName(), QStringLiteral("Comment"));
   EXPECT_TRUE(LogTexts(document).isEmpty()) << LogTexts(document).join(u'\n').toStdString();
   EXPECT_EQ(Saved(document), golden);
+}
+
+// The first inline element of that kind in the text, or null.
+TVisualElement *FirstInline(const TTextor &text, const QString &typeName) {
+  for (TParagraph *p = text.FirstParagraph(); p; p = p->Next())
+    for (TPortion *portion = p->FirstPortion(); portion; portion = portion->Next())
+      if (portion->Kind() == TPortionKind::Element) {
+        TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
+        if (element && element->GetClass().TypeName() == typeName)
+          return element;
+      }
+  return nullptr;
+}
+
+TEST_F(PlainDocument, TheBackgroundSavesCopyTakenInSlicesWritesTheBytesOfAWholeSaveBeforeAndAfterEdits) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImage picture(6, 4, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  const QByteArray image = "<Image Type=\"png\" Value=\"" + png.toHex().toUpper() + "\"/>";
+  TPlainDocumentSchemes document = OpenPlainDocument(File(
+      "rich.qnt",
+      "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Shopping list\"/><Br/><Star/>"
+      "<Chars Value=\" for the&#9;weekend\"/><Br/><Br/><LogicFrame Expanded=\"0\"><Caption><Chars Value=\"Groceries\"/>"
+      "</Caption><Content><Chars Value=\"Milk\"/><Br/><Comment><Chars Value=\"fresh\"/><Br/><Chars Value=\"only\"/>"
+      "</Comment><Chars Value=\"Bread\"/></Content></LogicFrame><Br/><Comment><Chars Value=\"Check the fridge\"/>"
+      "</Comment><Br/><Table><Row><Cell><Chars Value=\"a\"/><Br/><Chars Value=\"b\"/></Cell><Cell><LogicFrame><Caption>"
+      "<Chars Value=\"in a cell\"/></Caption></LogicFrame></Cell></Row><Row><Cell/><Cell>" + image +
+      "</Cell></Row></Table><Chars Value=\"after the table\"/><Br/>" + image + "<Chars Value=\"end\"/></Quillnote>"));
+  ASSERT_TRUE(LogTexts(document).isEmpty()) << LogTexts(document).join(u'\n').toStdString();
+  TTextor &text = document.Root().Textor();
+  // The whole save as Ctrl+S writes it, and the copy of the background save taken `slice` paragraphs at a
+  // time; its writer runs here.
+  const auto expectSameBytes = [&](const char *when) {
+    SCOPED_TRACE(when);
+    document.Document->SaveToFile(Path("whole.qnt"), true);
+    const QByteArray whole = ReadFileBytes(Path("whole.qnt"));
+    for (const int slice : {1, 2, 5, std::numeric_limits<int>::max()}) {
+      SCOPED_TRACE(slice);
+      TDocumentSnapshot copy(*document.Document);
+      int events = 1;
+      while (!copy.Continue(slice))
+        ++events;
+      if (slice == 1)
+        EXPECT_GE(events, text.ParagraphCount());
+      std::function<void()> write = copy.Writer(Path("copy.qnt"));
+      write();
+      EXPECT_EQ(ReadFileBytes(Path("copy.qnt")), whole);
+    }
+    EXPECT_TRUE(whole.contains("<Table>") && whole.contains("<Comment>") && whole.contains("<Image ")) << whole.toStdString();
+  };
+  expectSameBytes("as loaded");
+
+  // Edits in the root's text, a frame's content, a comment and a table cell, a new sign and paragraph.
+  text.InsertText(text.TextStart(), u"typed ", nullptr);
+  text.SplitParagraph(*text.CoordinatesToPosition({0, 9}), nullptr);
+  text.DeleteRange(*text.CoordinatesToRange({2, 2, 2, 6}));
+  text.InsertText(text.TextEnd(), u"\tmore", nullptr);
+  auto *sign = static_cast<TVisualElement *>(
+      CreateElement(TElement_Ready::Class(), document.Document.get(), &document.Root(), nullptr));
+  sign->SetVisualParent(&document.Root());
+  text.InsertElement(text.ParagraphAt(1)->Start(), sign, nullptr);
+  TTextor &frame = LogicFramesOf(*document.Document).at(0)->Content()->Textor();
+  frame.InsertText(frame.TextEnd(), u" and eggs", nullptr);
+  auto *comment = dynamic_cast<TTextorElement *>(FirstInline(text, QStringLiteral("Comment")));
+  ASSERT_NE(comment, nullptr);
+  comment->Textor().SplitParagraph(comment->Textor().TextStart(), nullptr);
+  auto *table = dynamic_cast<TCustomTableElement *>(FirstInline(text, QStringLiteral("Table")));
+  ASSERT_NE(table, nullptr);
+  table->Cell(0, 1)->Textor().InsertText(table->Cell(0, 1)->Textor().TextStart(), u"was empty", nullptr);
+  expectSameBytes("after the edits");
 }
 
 TEST_F(PlainDocument, CharsStarCharsBrCharsIsTwoParagraphsWithTheStarInTheFirst) {
