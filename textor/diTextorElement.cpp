@@ -1037,9 +1037,9 @@ TTextAttributes *TTextorElement::AttributesFromKnot(TKnot &knot) {
   return nullptr;
 }
 
-// Records the text's runs, paragraph ends and inline elements in order: a run's characters as the portion's own
-// string, shared and not copied (the textor's next change of that portion copies it then), an inline element as
-// its knot, saved at once under the content knot. Fill then appends the "Chars" and "Br" knots and moves each
+// Records the text's runs, paragraph ends and inline elements in order: a run's characters as a string of their
+// own (a copy: the portions keep their characters in their own compact storage, and the textor may change them
+// between the slices), an inline element as its knot, saved at once under the content knot. Fill then appends the "Chars" and "Br" knots and moves each
 // element's knot after them in the order recorded, merging runs exactly as SaveContent does.
 class TTextorElement::TContentCapture final : public TDeferredContent {
 public:
@@ -1121,11 +1121,8 @@ private:
 
   // The characters of a run of text or tab stops.
   static QString RunText(const TPortion &portion) {
-    if (portion.Kind() == TPortionKind::Text) {
-      const QString &own = static_cast<const TTextPortion &>(portion).Text();
-      if (own.size() == portion.Length())
-        return own;
-    }
+    if (portion.Kind() == TPortionKind::Text)
+      return static_cast<const TTextPortion &>(portion).Text();
     QString text(portion.Length(), Qt::Uninitialized);
     portion.CopyChars({.Index = 0, .Count = portion.Length()}, text.data());
     return text;
