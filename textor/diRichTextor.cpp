@@ -104,8 +104,10 @@ std::int32_t TTextPortion::HitTest(int &x, int target, const TPortionDrag &, boo
   const std::int32_t index = span.Index, count = span.Count;
   const TTextAttributes &a = Attributes();
   TWideBuffer buffer;
-  const auto [text, at] = WideSpan(span, buffer);
-  auto width = [&](std::int32_t n) { return n <= 0 ? 0 : a.TextWidth(text, {.Index = at.Index, .Count = n}); };
+  const std::pair<QStringView, TSpan> wide = WideSpan(span, buffer);
+  const QStringView text = wide.first;
+  const std::int32_t from = wide.second.Index;
+  auto width = [&](std::int32_t n) { return n <= 0 ? 0 : a.TextWidth(text, {.Index = from, .Count = n}); };
   const int w = width(count);
   const int r = target - x;
   if (r >= w) {

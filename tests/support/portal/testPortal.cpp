@@ -20,7 +20,7 @@ class TStandInPortalSession : public QObject {
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
 
 public:
-  TStandInPortalSession(TStandInPortal &portal, QString path) : FPortal(portal), Path(std::move(path)) {}
+  TStandInPortalSession(TStandInPortal &portal, QString path) : Path(std::move(path)), FPortal(portal) {}
   const QString Path;
 
 public Q_SLOTS:
