@@ -524,7 +524,15 @@ void TCustomTableElement::PlaceCell(TTableCellElement &cell) {
   const std::int32_t height = FRowHeights[r];
   // The cell keeps its baseline where its text puts it: the extra height goes below.
   const std::int32_t descent = cell.CachedDescent() + height - cell.CachedSize().height();
-  cell.SetBounds(FColumnLefts[c], FRowTops[r], descent, height, FColumnWidths[c]);
+  const std::int32_t left = FColumnLefts[c], top = FRowTops[r], width = FColumnWidths[c];
+  if (descent == cell.Descent() && height == cell.Height() && width == cell.Width()) {
+    // A cell that only moves (the cells after an inserted, removed or resized row or column) is shifted
+    // quietly; ApplyGridBounds repaints the table once instead of every moved cell twice.
+    if (cell.ShiftBy(left - cell.Left(), top - cell.Top()))
+      FCellsShifted = true;
+    return;
+  }
+  cell.SetBounds(left, top, descent, height, width);
 }
 
 void TCustomTableElement::ApplyGridBounds() {
@@ -535,6 +543,12 @@ void TCustomTableElement::ApplyGridBounds() {
   const TTableCellElement *last = FCells.back();
   const std::int32_t baseline = padding.top() + last->Height() - last->Descent();
   SetBounds(Left(), Top(), height - baseline, height, width);
+  if (FCellsShifted) {
+    // The moved cells lie inside the table's new bounds, their old places inside its old ones (which
+    // SetBounds repainted when they differ).
+    FCellsShifted = false;
+    Invalidate();
+  }
 }
 
 void TCustomTableElement::Layout() {

@@ -222,7 +222,8 @@ private:
   // After one cell's size changed, re-places what that moves (see the contract at the top of the file);
   // false when the grid was not placed whole since it last changed, which leaves it to a whole layout.
   bool PlaceChangedCell(TTableCellElement &cell);
-  // A cell's bounds from the placed grid, and the table's size and baseline from it.
+  // A cell's bounds from the placed grid (a cell that keeps its size is only shifted), and the table's
+  // size and baseline from it (repainting the table when cells were shifted).
   void PlaceCell(TTableCellElement &cell);
   void ApplyGridBounds();
   // The left edge of column `column` (at ColumnCount: the right edge of the last, plus the spacing).
@@ -242,6 +243,8 @@ private:
   // The vectors above hold a whole layout of the present grid with these spacings (false after grid edits).
   bool FPlaced = false;
   std::int32_t FPlacedSpacingH = 0, FPlacedSpacingV = 0;
+  // Some cell was shifted without repainting since the table last repainted itself.
+  bool FCellsShifted = false;
   int FUpdateCount = 0;
   bool FLayingOut = false;
   bool FApplyingLimits = false;
