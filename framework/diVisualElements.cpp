@@ -60,7 +60,6 @@ bool TVisualElement::ShiftBy(std::int32_t dx, std::int32_t dy) {
     return false;
   FLeft += dx;
   FTop += dy;
-  PositionChanged();
   return true;
 }
 

@@ -527,7 +527,7 @@ void TCustomTableElement::PlaceCell(TTableCellElement &cell) {
   const std::int32_t left = FColumnLefts[c], top = FRowTops[r], width = FColumnWidths[c];
   if (descent == cell.Descent() && height == cell.Height() && width == cell.Width()) {
     // A cell that only moves (the cells after an inserted, removed or resized row or column) is shifted
-    // quietly; ApplyGridBounds repaints the table once instead of every moved cell twice.
+    // quietly; ApplyGridBounds repaints the table and runs its position hooks once instead of per cell.
     if (cell.ShiftBy(left - cell.Left(), top - cell.Top()))
       FCellsShifted = true;
     return;
@@ -545,9 +545,10 @@ void TCustomTableElement::ApplyGridBounds() {
   SetBounds(Left(), Top(), height - baseline, height, width);
   if (FCellsShifted) {
     // The moved cells lie inside the table's new bounds, their old places inside its old ones (which
-    // SetBounds repainted when they differ).
+    // SetBounds repainted when they differ). The signs inside them and the caret follow them here.
     FCellsShifted = false;
     Invalidate();
+    PositionChanged();
   }
 }
 
