@@ -210,6 +210,9 @@ private:
   void OrientationChanged() override { SelectionChanged(); }
   void DeleteRequested() override { Delete(); }
 
+  // Selects the cells of columns (rows, by the current orientation) [low, high) and no other; it touches
+  // only the cells selected before and those selected now.
+  void SelectCells(int low, int high);
   // Numbers the cells after the grid changed.
   void Reindex();
   // Computes the columns' width limits from the cells' natural widths and the room; the cells of a column
@@ -245,6 +248,8 @@ private:
   std::int32_t FPlacedSpacingH = 0, FPlacedSpacingV = 0;
   // Some cell was shifted without repainting since the table last repainted itself.
   bool FCellsShifted = false;
+  // The cells whose own selection is set (each in the grid: freed cells leave it first).
+  std::vector<TTableCellElement *> FSelectedCells;
   int FUpdateCount = 0;
   bool FLayingOut = false;
   bool FApplyingLimits = false;

@@ -413,6 +413,46 @@ TEST_F(Tables, EditsInCellsPlaceTheGridAsAWholeLayoutFromScratchDoes) {
   }
 }
 
+TEST_F(Tables, ExactlyTheCellsOfTheSelectedColumnsOrRowsAreSelectedThroughEditsUndoAndFocusChanges) {
+  OpenGrid(4, 3);
+  TCustomTableElement &table = Table();
+  // Every cell's own selection against the caret's selection (none while the table is not focused).
+  const auto check = [&] {
+    TSchemeTableInteractive *i = table.Interactive();
+    const bool columns = table.CurrentOrientation() == TTableOrientation::Columns;
+    for (TTableCellElement *cell : table.Cells()) {
+      const int index = columns ? cell->Column() : cell->Row();
+      const bool wanted = i && index >= i->SelectionLow() && index < i->SelectionHigh();
+      ASSERT_EQ(cell->IsSelectedOwn(), wanted) << cell->Column() << "," << cell->Row();
+    }
+  };
+  struct TStep {
+    const char *Name;
+    std::function<void()> Run;
+  };
+  const TStep steps[] = {
+      {"two columns", [&] { FocusTable(TTableOrientation::Columns, 1).Select(1, 3); }},
+      {"one of them", [&] { table.Interactive()->Select(2, 3); }},
+      {"rows instead", [&] { table.Interactive()->SwitchOrientation(TTableOrientation::Rows, false); }},
+      {"the last two rows", [&] { table.Interactive()->Select(1, 3); }},
+      {"a row inserted above them", [&] { table.Interactive()->SetCaret(1, TTableCaretMode::Plain); table.InsertSeries(TTableOrientation::Rows); }},
+      {"the rows deleted", [&] { table.Interactive()->Select(1, 3); table.Delete(); }},
+      {"their delete undone", [&] { FUndo.Undo(); }},
+      {"columns again", [&] { FocusTable(TTableOrientation::Columns, 0).Select(0, 4); }},
+      {"every column deleted", [&] { table.Delete(); }},
+      {"and back", [&] { FUndo.Undo(); }},
+      {"the first column", [&] { FocusTable(TTableOrientation::Columns, 0).Select(0, 1); }},
+      {"the focus in a cell", [&] { table.Cell(2, 2)->Activate(); }},
+  };
+  for (const TStep &step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Run();
+    ASSERT_NO_FATAL_FAILURE(check());
+  }
+  EXPECT_EQ(table.ColumnCount(), 4);
+  EXPECT_EQ(table.RowCount(), 4);
+}
+
 TEST_F(Tables, CopyAsTextGivesATabSeparatedGridAndCopyCarriesHtmlAndOurFormat) {
   OpenGrid(2, 3);
   TSchemeTableInteractive &i = FocusTable(TTableOrientation::Rows, 0);
