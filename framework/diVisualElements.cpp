@@ -55,6 +55,14 @@ bool TVisualElement::SetBounds(std::int32_t left, std::int32_t top, std::int32_t
   return true;
 }
 
+bool TVisualElement::ShiftBy(std::int32_t dx, std::int32_t dy) {
+  if (dx == 0 && dy == 0)
+    return false;
+  FLeft += dx;
+  FTop += dy;
+  return true;
+}
+
 void TVisualElement::SetStateBit(TVisualState bit, bool on) { FVisualState.setFlag(bit, on); }
 
 void TVisualElement::SetDisabled(bool disabled) {

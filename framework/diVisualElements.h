@@ -131,6 +131,10 @@ public:
   // the sheet's root, the sheet. Answers whether any changed.
   bool SetBounds(std::int32_t left, std::int32_t top, std::int32_t descent, std::int32_t height,
                  std::int32_t width);
+  // Moves the element by (dx, dy) for a parent that re-places many children at once, telling no one: the
+  // parent then invalidates the area the children cover and runs its own PositionChanged, once each (which
+  // places the messages signs inside and the caret). Answers whether it moved.
+  bool ShiftBy(std::int32_t dx, std::int32_t dy);
 
   TVisualStates VisualState() const { return FVisualState; }
   TVisualOptions VisualOptions() const { return FVisualOptions; }

@@ -220,6 +220,10 @@ void TCustomTableElement::RemoveRange(TTableOrientation orientation, TTableRange
   if (columns && std::size_t(range.Low) < FColumnLimits.size())
     FColumnLimits.erase(FColumnLimits.begin() + range.Low,
                         FColumnLimits.begin() + std::min<std::size_t>(FColumnLimits.size(), std::size_t(range.High)));
+  // The freed cells leave the list of selected cells (marked by a column of -1) before they go.
+  for (TTableCellElement *cell : freed)
+    cell->FColumn = -1;
+  std::erase_if(FSelectedCells, [](const TTableCellElement *cell) { return cell->FColumn < 0; });
   Reindex();
   for (TTableCellElement *cell : freed)
     cell->Free();
@@ -524,7 +528,15 @@ void TCustomTableElement::PlaceCell(TTableCellElement &cell) {
   const std::int32_t height = FRowHeights[r];
   // The cell keeps its baseline where its text puts it: the extra height goes below.
   const std::int32_t descent = cell.CachedDescent() + height - cell.CachedSize().height();
-  cell.SetBounds(FColumnLefts[c], FRowTops[r], descent, height, FColumnWidths[c]);
+  const std::int32_t left = FColumnLefts[c], top = FRowTops[r], width = FColumnWidths[c];
+  if (descent == cell.Descent() && height == cell.Height() && width == cell.Width()) {
+    // A cell that only moves (the cells after an inserted, removed or resized row or column) is shifted
+    // quietly; ApplyGridBounds repaints the table and runs its position hooks once instead of per cell.
+    if (cell.ShiftBy(left - cell.Left(), top - cell.Top()))
+      FCellsShifted = true;
+    return;
+  }
+  cell.SetBounds(left, top, descent, height, width);
 }
 
 void TCustomTableElement::ApplyGridBounds() {
@@ -535,6 +547,13 @@ void TCustomTableElement::ApplyGridBounds() {
   const TTableCellElement *last = FCells.back();
   const std::int32_t baseline = padding.top() + last->Height() - last->Descent();
   SetBounds(Left(), Top(), height - baseline, height, width);
+  if (FCellsShifted) {
+    // The moved cells lie inside the table's new bounds, their old places inside its old ones (which
+    // SetBounds repainted when they differ). The signs inside them and the caret follow them here.
+    FCellsShifted = false;
+    Invalidate();
+    PositionChanged();
+  }
 }
 
 void TCustomTableElement::Layout() {
@@ -717,8 +736,7 @@ void TCustomTableElement::FocusChanged() {
     FInteractive = std::make_unique<TSchemeTableInteractive>(host, Sheet()->Settings().CaretSize().Value());
   } else if (!IsFocused() && FInteractive) {
     FInteractive.reset();
-    for (TTableCellElement *cell : FCells)
-      cell->SetSelected(false);
+    SelectCells(0, 0);
     Press(false);
     Invalidate();
   }
@@ -770,14 +788,27 @@ void TCustomTableElement::CaretChanged(bool moved) {
     Sheet()->BringIntoView();
 }
 
-void TCustomTableElement::SelectionChanged() {
+void TCustomTableElement::SelectCells(int low, int high) {
   const bool columns = CurrentOrientation() == TTableOrientation::Columns;
-  const int low = FInteractive ? FInteractive->SelectionLow() : 0;
-  const int high = FInteractive ? FInteractive->SelectionHigh() : 0;
-  for (TTableCellElement *cell : FCells) {
+  low = std::clamp(low, 0, Count(CurrentOrientation()));
+  high = std::clamp(high, low, Count(CurrentOrientation()));
+  std::vector<TTableCellElement *> selected;
+  selected.reserve(std::size_t(high - low) * std::size_t(columns ? FRowCount : FColumnCount));
+  for (int r = columns ? 0 : low; r < (columns ? FRowCount : high); ++r)
+    for (int c = columns ? low : 0; c < (columns ? high : FColumnCount); ++c)
+      selected.push_back(Cell(c, r));
+  for (TTableCellElement *cell : FSelectedCells) {
     const int index = columns ? cell->Column() : cell->Row();
-    cell->SetSelected(index >= low && index < high);
+    if (index < low || index >= high)
+      cell->SetSelected(false);
   }
+  for (TTableCellElement *cell : selected)
+    cell->SetSelected(true);
+  FSelectedCells = std::move(selected);
+}
+
+void TCustomTableElement::SelectionChanged() {
+  SelectCells(FInteractive ? FInteractive->SelectionLow() : 0, FInteractive ? FInteractive->SelectionHigh() : 0);
   if (TSheet *sheet = Sheet()) {
     sheet->PaletteStateChanged(this);
     sheet->SelectionChanged(this);
@@ -1033,6 +1064,7 @@ void TCustomTableElement::GetPaletteItems(TPaletteItemList &list) {
 
 void TCustomTableElement::Freeing() {
   FInteractive.reset();
+  FSelectedCells.clear();
   PortionElementFreeing();
   TVisualElement::Freeing();
 }

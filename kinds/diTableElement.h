@@ -210,6 +210,9 @@ private:
   void OrientationChanged() override { SelectionChanged(); }
   void DeleteRequested() override { Delete(); }
 
+  // Selects the cells of columns (rows, by the current orientation) [low, high) and no other; it touches
+  // only the cells selected before and those selected now.
+  void SelectCells(int low, int high);
   // Numbers the cells after the grid changed.
   void Reindex();
   // Computes the columns' width limits from the cells' natural widths and the room; the cells of a column
@@ -222,7 +225,8 @@ private:
   // After one cell's size changed, re-places what that moves (see the contract at the top of the file);
   // false when the grid was not placed whole since it last changed, which leaves it to a whole layout.
   bool PlaceChangedCell(TTableCellElement &cell);
-  // A cell's bounds from the placed grid, and the table's size and baseline from it.
+  // A cell's bounds from the placed grid (a cell that keeps its size is only shifted), and the table's
+  // size and baseline from it (repainting the table when cells were shifted).
   void PlaceCell(TTableCellElement &cell);
   void ApplyGridBounds();
   // The left edge of column `column` (at ColumnCount: the right edge of the last, plus the spacing).
@@ -242,6 +246,10 @@ private:
   // The vectors above hold a whole layout of the present grid with these spacings (false after grid edits).
   bool FPlaced = false;
   std::int32_t FPlacedSpacingH = 0, FPlacedSpacingV = 0;
+  // Some cell was shifted without repainting since the table last repainted itself.
+  bool FCellsShifted = false;
+  // The cells whose own selection is set (each in the grid: freed cells leave it first).
+  std::vector<TTableCellElement *> FSelectedCells;
   int FUpdateCount = 0;
   bool FLayingOut = false;
   bool FApplyingLimits = false;

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -363,14 +364,93 @@ TEST_F(Tables, EditsInCellsPlaceTheGridAsAWholeLayoutFromScratchDoes) {
         table.Layout();
         ASSERT_EQ(incremental, Placement(table)) << "after " << QString(c).toStdString();
       }
-
     }
     EXPECT_EQ(CellText(1, 2), QStringLiteral("c1r2x\r\ny\r\nz"));
     QSize room;
     Root().GetAvailableSize(&table, room);
     EXPECT_LE(table.Width(), room.width());
+    // Grid edits and their undo and redo move the cells after the edit as a whole: the same placement.
+    struct TGridEdit {
+      const char *Name;
+      std::function<void()> Run;
+    };
+    const auto insert = [&](TTableOrientation orientation, int caret) {
+      FocusTable(orientation, caret);
+      table.InsertSeries(orientation);
+    };
+    const auto remove = [&](TTableOrientation orientation, int low, int high) {
+      FocusTable(orientation, low).Select(low, high);
+      table.Delete();
+    };
+    const TGridEdit edits[] = {
+        {"insert a row in the middle", [&] { insert(TTableOrientation::Rows, 3); }},
+        {"insert a row on top", [&] { insert(TTableOrientation::Rows, 0); }},
+        {"insert a column in the middle", [&] { insert(TTableOrientation::Columns, 2); }},
+        {"insert a column first", [&] { insert(TTableOrientation::Columns, 0); }},
+        {"insert a column last", [&] { insert(TTableOrientation::Columns, table.ColumnCount()); }},
+        {"undo", [&] { FUndo.Undo(); }},
+        {"redo", [&] { FUndo.Redo(); }},
+        {"delete two columns", [&] { remove(TTableOrientation::Columns, 2, 4); }},
+        {"undo of deleting columns", [&] { FUndo.Undo(); }},
+        {"delete a middle row", [&] { remove(TTableOrientation::Rows, 3, 4); }},
+        {"delete the first row", [&] { remove(TTableOrientation::Rows, 0, 1); }},
+        {"undo of deleting the first row", [&] { FUndo.Undo(); }},
+        {"undo of deleting the middle row", [&] { FUndo.Undo(); }},
+        {"redo of deleting the middle row", [&] { FUndo.Redo(); }},
+    };
+    for (const TGridEdit &edit : edits) {
+      SCOPED_TRACE(edit.Name);
+      const QString before = Grid();
+      edit.Run();
+      ASSERT_NE(Grid(), before);
+      const auto incremental = Placement(table);
+      for (TTableCellElement *cell : table.Cells())
+        cell->Textor().InvalidateAllLayouts();
+      table.Layout();
+      ASSERT_EQ(incremental, Placement(table));
+    }
     Root().SetVisualParent(nullptr);
   }
+}
+
+TEST_F(Tables, ExactlyTheCellsOfTheSelectedColumnsOrRowsAreSelectedThroughEditsUndoAndFocusChanges) {
+  OpenGrid(4, 3);
+  TCustomTableElement &table = Table();
+  // Every cell's own selection against the caret's selection (none while the table is not focused).
+  const auto check = [&] {
+    TSchemeTableInteractive *i = table.Interactive();
+    const bool columns = table.CurrentOrientation() == TTableOrientation::Columns;
+    for (TTableCellElement *cell : table.Cells()) {
+      const int index = columns ? cell->Column() : cell->Row();
+      const bool wanted = i && index >= i->SelectionLow() && index < i->SelectionHigh();
+      ASSERT_EQ(cell->IsSelectedOwn(), wanted) << cell->Column() << "," << cell->Row();
+    }
+  };
+  struct TStep {
+    const char *Name;
+    std::function<void()> Run;
+  };
+  const TStep steps[] = {
+      {"two columns", [&] { FocusTable(TTableOrientation::Columns, 1).Select(1, 3); }},
+      {"one of them", [&] { table.Interactive()->Select(2, 3); }},
+      {"rows instead", [&] { table.Interactive()->SwitchOrientation(TTableOrientation::Rows, false); }},
+      {"the last two rows", [&] { table.Interactive()->Select(1, 3); }},
+      {"a row inserted above them", [&] { table.Interactive()->SetCaret(1, TTableCaretMode::Plain); table.InsertSeries(TTableOrientation::Rows); }},
+      {"the rows deleted", [&] { table.Interactive()->Select(1, 3); table.Delete(); }},
+      {"their delete undone", [&] { FUndo.Undo(); }},
+      {"columns again", [&] { FocusTable(TTableOrientation::Columns, 0).Select(0, 4); }},
+      {"every column deleted", [&] { table.Delete(); }},
+      {"and back", [&] { FUndo.Undo(); }},
+      {"the first column", [&] { FocusTable(TTableOrientation::Columns, 0).Select(0, 1); }},
+      {"the focus in a cell", [&] { table.Cell(2, 2)->Activate(); }},
+  };
+  for (const TStep &step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Run();
+    ASSERT_NO_FATAL_FAILURE(check());
+  }
+  EXPECT_EQ(table.ColumnCount(), 4);
+  EXPECT_EQ(table.RowCount(), 4);
 }
 
 TEST_F(Tables, CopyAsTextGivesATabSeparatedGridAndCopyCarriesHtmlAndOurFormat) {

@@ -1694,6 +1694,81 @@ TEST_F(ProgramOnDesktop, TheMouseInATablePutsItsCaretInAGapSelectsColumnsByDragg
   FSession.reset();
 }
 
+TEST_F(ProgramOnDesktop, TheKeysAtATableCaretDeleteSelectAndHandTheFocusToCellsAcrossBothOrientations) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+    GTEST_SKIP() << "xclip is not installed";
+  StartDesktop(true);
+  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=60 Top=40 Width=420 Height=460 StayOnTop=0>\n"
+                 "\t</MainForm>\n</QuillnotePortable>\n");
+  QByteArray table = "<Quillnote FormatVersion=\"1.1\"><Table>";
+  for (const char *row : {"1", "2", "3"}) {
+    table += "<Row>";
+    for (const char *column : {"a", "b", "c", "d"})
+      table += QByteArray("<Cell><Chars Value=\"") + column + row + "\"/></Cell>";
+    table += "</Row>";
+  }
+  WriteFileBytes(Data(), table + "</Table><Chars Value=\"after the table\"/></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  QString window;
+  ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
+  const auto clipboard = [&] { return Tool(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}); };
+  // Copies and waits for the clipboard to hold `expected`.
+  const auto copies = [&](const QString &expected) {
+    Key(window, QStringLiteral("ctrl+c"));
+    return Eventually([&] { return clipboard() == expected; });
+  };
+  // The caret before the first column; Ctrl+Right moves it without entering a cell; Shift+Home selects
+  // the columns between it and the start.
+  Key(window, QStringLiteral("ctrl+Home"));
+  Key(window, QStringLiteral("Right"));
+  Key(window, QStringLiteral("ctrl+Right"));
+  Key(window, QStringLiteral("ctrl+Right"));
+  Key(window, QStringLiteral("shift+Home"));
+  EXPECT_TRUE(copies(QStringLiteral("a1\tb1\na2\tb2\na3\tb3"))) << clipboard().toStdString();
+  // Backspace at the end removes the last column, Delete at the start the first; End and Shift+Home
+  // select what is left.
+  Key(window, QStringLiteral("End"));
+  Key(window, QStringLiteral("BackSpace"));
+  Key(window, QStringLiteral("Home"));
+  Key(window, QStringLiteral("Delete"));
+  Key(window, QStringLiteral("End"));
+  Key(window, QStringLiteral("shift+Home"));
+  EXPECT_TRUE(copies(QStringLiteral("b1\tc1\nb2\tc2\nb3\tc3"))) << clipboard().toStdString();
+  Screenshot(QStringLiteral("table-keys-columns"));
+  // Down turns the caret between rows, at their end: Shift+Up selects the last row.
+  Key(window, QStringLiteral("Down"));
+  Key(window, QStringLiteral("shift+Up"));
+  EXPECT_TRUE(copies(QStringLiteral("b3\tc3"))) << clipboard().toStdString();
+  // Right turns it back between columns, at their end: Shift+Left selects the last column.
+  Key(window, QStringLiteral("Right"));
+  Key(window, QStringLiteral("shift+Left"));
+  EXPECT_TRUE(copies(QStringLiteral("c1\nc2\nc3"))) << clipboard().toStdString();
+  // Between rows at the end, Up hands the focus to the last row's cell in the first column; Right at that
+  // cell's end comes back to the caret between the columns, which remembers the row: Right enters the
+  // next cell of the same row.
+  Key(window, QStringLiteral("Down"));
+  Key(window, QStringLiteral("Up"));
+  Key(window, QStringLiteral("End"));
+  Type(window, QStringLiteral("X"), 20);
+  Key(window, QStringLiteral("Right"));
+  Key(window, QStringLiteral("Right"));
+  Key(window, QStringLiteral("Home"));
+  Type(window, QStringLiteral("Y"), 20);
+  Key(window, QStringLiteral("ctrl+Home"));
+  Key(window, QStringLiteral("Right"));
+  Key(window, QStringLiteral("End"));
+  Key(window, QStringLiteral("shift+Home"));
+  EXPECT_TRUE(copies(QStringLiteral("b1\tc1\nb2\tc2\nb3X\tYc3"))) << clipboard().toStdString();
+  Terminate(*program);
+  const QByteArray saved = ReadFileBytes(Data());
+  for (const char *kept : {"b1", "c2", "b3X", "Yc3", "after the table"})
+    EXPECT_TRUE(saved.contains(QByteArray("<Chars Value=\"") + kept + "\"/>")) << kept << "\n" << saved.toStdString();
+  for (const char *gone : {"a1", "d2"})
+    EXPECT_FALSE(saved.contains(QByteArray("<Chars Value=\"") + gone + "\"/>")) << gone;
+  FSession.reset();
+}
+
 TEST_F(ProgramOnDesktop, AStoredPositionInTheMiddleOfALongNoteIsShownAndTypedIntoAtOnce) {
   // Without a notification area the window shows at the start of a later run too.
   StartDesktop(false);
