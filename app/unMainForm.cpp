@@ -435,8 +435,10 @@ void TMainForm::DialogShownOrHidden(QWidget *dialog, bool shown) {
 void TMainForm::ShowMainWindow() {
   if (isMinimized())
     setWindowState(windowState() & ~Qt::WindowMinimized);
-  // A window the window system took away (another workspace, an unmap) is shown afresh.
-  if (isVisible() && windowHandle() && !windowHandle()->isExposed())
+  // A window the window system took away (another workspace, an unmap) is shown afresh. One that was shown
+  // but not mapped yet (a second start asking right after the first run's show) is left to the window
+  // manager: withdrawing it while its map request is pending can leave it unmapped for good.
+  if (isVisible() && windowHandle() && !windowHandle()->isExposed() && FExposedSinceShown)
     hide();
   show();
   raise();
@@ -568,6 +570,12 @@ void TMainForm::changeEvent(QEvent *event) {
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == windowHandle()) {
+    if (event->type() == QEvent::Expose && windowHandle()->isExposed())
+      FExposedSinceShown = true;
+    else if (event->type() == QEvent::Hide)
+      FExposedSinceShown = false;
+  }
   // While a dialog of ours is open the window does not stay on top, so that it cannot cover the dialog.
   if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
     auto *widget = static_cast<QWidget *>(watched);

@@ -162,6 +162,7 @@ private:
   bool FTrayIconShown = false;
   bool FStayOnTop = false;
   bool FDialogShown = false;   // a dialog of ours is visible: the window does not stay on top meanwhile
+  bool FExposedSinceShown = false;  // the window system showed the window since it was last shown
   bool FNoticeShown = false;   // the first-run notice (balloon, or why there is none) was shown
   qint64 FDeactivatedAt = -1;  // Clock() time the window last lost the focus; -1: never
   bool FForced = false;        // the end was asked for from outside
