@@ -20,6 +20,8 @@
 // Decoding a value: pairs of adjacent quotes are collapsed from the end while quotes are counted; then,
 // unless the tree has koRawValues (its writer never produces references), "&#N;" (N from 0 to 65535, read
 // like ReadInt), "&quot;", "&lt;", "&gt;" and "&amp;" are replaced; other references stay as they are.
+// A value of kBinaryRunMin or more upper-case hexadecimal digits (an even number, no quotes inside) is
+// kept as a binary parameter of those bytes instead: it reads and writes back as the same digits.
 //
 // The reader keeps its own stack of open elements, so neither depth nor any input can exhaust the
 // machine stack; every step moves forward, so it cannot hang.
@@ -27,6 +29,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -159,6 +162,55 @@ QString DecodeReferences(const QString &v) {
   return out;
 }
 
+// Long runs of upper-case hexadecimal digits are the binary values the writer produces (pictures, files);
+// they are read straight into bytes: a binary parameter reads back as the same digits (TextValue and the
+// writers give upper case), and the text is never widened to UTF-16 at twice its size.
+constexpr qsizetype kBinaryRunMin = 256;
+
+struct THexTable {
+  // The value of each upper-case digit; 0xFF for every other unit below 256.
+  uint8_t Value[256] = {};
+  constexpr THexTable() {
+    for (int c = 0; c < 256; ++c)
+      Value[c] = 0xFF;
+    for (int c = 0; c < 10; ++c)
+      Value['0' + c] = uint8_t(c);
+    for (int c = 0; c < 6; ++c)
+      Value['A' + c] = uint8_t(10 + c);
+  }
+};
+constexpr THexTable HexTable;
+
+template <class U> inline uint8_t HexValue(U c) {
+  if constexpr (sizeof(U) == 1)
+    return HexTable.Value[c];
+  else
+    return c < 256 ? HexTable.Value[c] : 0xFF;
+}
+
+// Decodes the `n` (even) units into `param` as a binary value; false, leaving `param` alone, when a unit
+// is not an upper-case hexadecimal digit.
+template <class U> bool DecodeUpperHex(const U *s, qsizetype n, TKnotParam &param) {
+  QByteArray bytes(n / 2, Qt::Uninitialized);
+  uint8_t *d = reinterpret_cast<uint8_t *>(bytes.data());
+  uint8_t bad = 0;
+  // The check is folded into the loop (a high bit of any looked-up value) and made once per block, so
+  // that the loop runs without branches.
+  constexpr qsizetype kBlock = 4096;
+  for (qsizetype at = 0; at < n; at += kBlock) {
+    const qsizetype stop = std::min(n, at + kBlock);
+    for (qsizetype i = at; i < stop; i += 2) {
+      const uint8_t h = HexValue(s[i]), l = HexValue(s[i + 1]);
+      bad |= h | l;
+      d[i / 2] = uint8_t(h << 4 | l);
+    }
+    if (bad & 0xF0)
+      return false;
+  }
+  param.SetBinary(bytes);
+  return true;
+}
+
 }  // namespace
 
 struct TKnotReader {
@@ -267,6 +319,8 @@ template <class Traits> void TParser<Traits>::ReadValue(TKnotParam &param) {
     n -= 2;
     quotes -= 2;
   }
+  if (quotes == 0 && !amp && n >= kBinaryRunMin && n % 2 == 0 && DecodeUpperHex(s, n, param))
+    return;
   QString value = Traits::Make(s, n);
   if (quotes > 0)
     value = CollapseQuotes(value, quotes);

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -213,6 +214,57 @@ std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data, int 
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// The cache of shown pictures
+
+// Holds the decoded pictures of all elements in order of use and drops the least recently shown ones
+// while the total passes kLimitBytes, keeping at least kKeepCount (what one screen shows): a document of
+// many pictures holds its pictures' bytes and the display copies near the view, not one per picture. The
+// limit holds some 70 pictures shown 400 pixels wide, so that scrolling back and forth through a document
+// of that many decodes each once.
+class TDisplayPictureCache {
+public:
+  static constexpr qint64 kLimitBytes = 32 << 20;
+  static constexpr std::size_t kKeepCount = 8;
+
+  static TDisplayPictureCache &Instance() {
+    static TDisplayPictureCache cache;
+    return cache;
+  }
+  // `element` has just decoded its picture or shown it again.
+  void Use(TCustomDataElement &element) {
+    element.FDisplayUse = ++FClock;
+    if (std::find(FHolders.begin(), FHolders.end(), &element) != FHolders.end())
+      return;
+    FHolders.push_back(&element);
+    FBytes += Bytes(element);
+    while (FBytes > kLimitBytes && FHolders.size() > kKeepCount) {
+      const auto oldest = std::min_element(FHolders.begin(), FHolders.end(),
+                                           [](auto *a, auto *b) { return a->FDisplayUse < b->FDisplayUse; });
+      TCustomDataElement &dropped = **oldest;
+      Remove(dropped);
+      dropped.FDisplay.reset();
+      dropped.FDisplayDropped = true;
+    }
+  }
+  // `element`'s picture goes away (or is about to).
+  void Remove(TCustomDataElement &element) {
+    const auto at = std::find(FHolders.begin(), FHolders.end(), &element);
+    if (at == FHolders.end())
+      return;
+    FBytes -= Bytes(element);
+    FHolders.erase(at);
+  }
+
+private:
+  static qint64 Bytes(const TCustomDataElement &element) {
+    return element.FDisplay ? qint64(element.FDisplay->Width()) * element.FDisplay->Height() * 4 : 0;
+  }
+  std::vector<TCustomDataElement *> FHolders;
+  qint64 FBytes = 0;
+  quint64 FClock = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
 // TCustomDataElement
 
 QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomDataElement, TVisualElement)
@@ -223,7 +275,14 @@ TCustomDataElement::TCustomDataElement() {
   SetBounds(Left(), Top(), Descent(), kEmptyHeight, kEmptyWidth);
 }
 
-TCustomDataElement::~TCustomDataElement() = default;
+TCustomDataElement::~TCustomDataElement() { TDisplayPictureCache::Instance().Remove(*this); }
+
+void TCustomDataElement::ForgetDisplay() {
+  TDisplayPictureCache::Instance().Remove(*this);
+  FDisplay.reset();
+  FDecodeTried = false;
+  FDisplayDropped = false;
+}
 
 int TCustomDataElement::TypeNumber() const { return FDataType.isEmpty() ? ifNone : ImageFormatOf(QStringLiteral("a.") + FDataType); }
 
@@ -240,17 +299,24 @@ TExternalEditorSettings &TCustomDataElement::EditorSettings(int typeNumber) {
 }
 
 bool TCustomDataElement::DecodeDisplayImage() {
-  if (IsFilled() && !FDecodeTried) {
+  if (IsFilled() && (!FDecodeTried || FDisplayDropped)) {
+    const bool again = FDisplayDropped;
     FDecodeTried = true;
+    FDisplayDropped = false;
     if (TypeNumber() != ifNone)
       if (std::optional<TDisplayPicture> picture = DecodeDisplayPicture(ShownBytes(), FWidthLimit)) {
         FDisplay = std::move(picture->Image);
         FFullWidth = picture->FullWidth;
         FFullHeight = picture->FullHeight;
         FZoom = picture->Zoom;
-        FDisplaySerial = NextDisplaySerial();
+        FShownSize = QSize(FDisplay->Width(), FDisplay->Height());
+        // The same content decoded again is the same picture to the printer's cache.
+        if (!again)
+          FDisplaySerial = NextDisplaySerial();
       }
   }
+  if (FDisplay)
+    TDisplayPictureCache::Instance().Use(*this);
   return FDisplay != nullptr;
 }
 
@@ -272,7 +338,7 @@ std::unique_ptr<TUniversalImage> TCustomDataElement::DecodeFullImage() const {
 }
 
 std::optional<QSize> TCustomDataElement::PictureSize() {
-  if (DecodeDisplayImage())
+  if (FDisplayDropped || DecodeDisplayImage())
     return QSize(FFullWidth, FFullHeight);
   if (!IsFilled())
     return std::nullopt;
@@ -299,8 +365,10 @@ void TCustomDataElement::UpdateSize() {
   }
   if (header) {
     size = *header;
+  } else if (FDisplayDropped) {
+    size = FShownSize;
   } else if (DecodeDisplayImage()) {
-    size = QSize(FDisplay->Width(), FDisplay->Height());
+    size = FShownSize;
   } else if (IsFilled()) {
     const TSheetCanvas &canvas = Sheet()->Canvas();
     size = QSize(canvas.FixedTextWidth(QString(64, QLatin1Char('0'))),
@@ -519,8 +587,7 @@ void TCustomDataElement::ExternalFileChanged() {
   if (bytes.isEmpty() || bytes == ShownBytes())
     return;  // a save half done, or nothing new
   FExternalBytes = std::move(bytes);
-  FDisplay.reset();
-  FDecodeTried = false;
+  ForgetDisplay();
   UpdateSize();
   Invalidate();
 }
@@ -539,8 +606,7 @@ void TCustomDataElement::CheckValue() {
 void TCustomDataElement::Changed() {
   // An apply, an undo or a load shows the data again.
   FExternalBytes.clear();
-  FDisplay.reset();
-  FDecodeTried = false;
+  ForgetDisplay();
   FFullWidth = FFullHeight = 0;
   FZoom = 100;
   TVisualElement::Changed();
@@ -631,8 +697,7 @@ void TCustomDataElement::Realign(const TRealignOptions &options) {
   if (rezoom) {
     // Decoded again for the new width when next shown.
     FWidthLimit = limit;
-    FDisplay.reset();
-    FDecodeTried = false;
+    ForgetDisplay();
   }
   if (rezoom || options.SheetChanged || options.SettingsChanged)
     UpdateSize();
@@ -686,7 +751,7 @@ void TCustomDataElement::GetHint(QString &text) {
     text += QStringLiteral("\r\n");
   if (const std::optional<QSize> size = PictureSize()) {
     text += QStringLiteral("%1 %2x%3").arg(FDataType).arg(size->width()).arg(size->height());
-    if (FDisplay && FZoom != 100)
+    if ((FDisplay || FDisplayDropped) && FZoom != 100)
       text += QStringLiteral(" %1%").arg(FZoom);
   } else if (!FDataType.isEmpty()) {
     text += FDataType;

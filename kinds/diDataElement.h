@@ -2,8 +2,10 @@
 // file's type (its extension, "png", "jpg", ...). It shows the picture decoded and scaled down to the zoom
 // table's step that fits 720 pixels of width, the bytes as a hexadecimal dump when they cannot be decoded,
 // and a dotted frame while empty. Decoding is lazy, once per content, and scaled while it decodes: a big
-// picture is never held at full size just to be shrunk. The content changes through four undoable
-// operations that carry the bytes packed (zlib); the document file carries them plain, as a binary "Value".
+// picture is never held at full size just to be shrunk. Only the most recently shown pictures of all
+// elements stay decoded (a cache of a limited size); one dropped is decoded again when next shown. The
+// content changes through four undoable operations that carry the bytes packed (zlib); the document file
+// carries them plain, as a binary "Value".
 //
 // External editing writes the bytes to a temporary file beside the data file, opens it in another program
 // and keeps the element in an editing mode (filed as "ExternalEditingFileName", so it survives a restart)
@@ -84,7 +86,9 @@ public:
   // external editing goes on, what is shown is the temporary file as the other program last saved it (the
   // data changes only by "Apply").
   bool DecodeDisplayImage();
-  // The shown picture (after DecodeDisplayImage), or null.
+  // The shown picture (after DecodeDisplayImage), or null. Decoded pictures are kept only while they
+  // are among the most recently shown (a cache of a few megabytes for all elements): one dropped is
+  // decoded again when next shown, so the pointer holds until other pictures are decoded.
   const TBitmap32 *DisplayImage() const { return FDisplay.get(); }
   int FullWidth() const { return FFullWidth; }
   int FullHeight() const { return FFullHeight; }
@@ -192,6 +196,9 @@ protected:
   void Freeing() override;
 
 private:
+  friend class TDisplayPictureCache;
+  // Forgets the decoded picture (another content, width or shown bytes): decoded again when next needed.
+  void ForgetDisplay();
   void PaintDump(TCustomSheetCanvas &canvas);
   // Watches the temporary file while in the mode (nothing otherwise) and shows each version saved.
   void WatchExternalFile();
@@ -216,6 +223,12 @@ private:
   // The context of a size update posted by a paint; it goes with the element, and the update with it.
   std::unique_ptr<QObject> FDeferredSize;
   bool FDecodeTried = false;
+  // The decode succeeded and the cache dropped the picture since: the sizes and zoom still hold.
+  bool FDisplayDropped = false;
+  // The shown picture's size, kept while it is dropped.
+  QSize FShownSize;
+  // The cache's order of use: larger is more recent.
+  quint64 FDisplayUse = 0;
   // The width the zoom is chosen for: kMaxPictureWidth, or less where the text around is narrower.
   int FWidthLimit = kMaxPictureWidth;
   // Tells the printer's picture cache one decoded content from the next.

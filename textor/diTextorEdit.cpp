@@ -44,7 +44,7 @@ TTextRange ReadContent(TTextorElement &element, TKnot &content, const TTextPosit
 
 QString CharsText(const TKnot &chars) {
   const TKnotParam *value = chars.FindParam(kValue);
-  return value ? value->Text() : QString();
+  return value ? value->TextValue() : QString();
 }
 
 void SetCharsText(TKnot &chars, const QString &text) {

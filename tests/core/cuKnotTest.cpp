@@ -388,6 +388,50 @@ TEST(KnotAccessors, BoolsStringsAndBinaries) {
   EXPECT_TRUE(k->FindParam(u"b")->Bytes().isEmpty());
 }
 
+TEST(KnotReader, LongRunsOfUpperCaseDigitsReadAsTheBytesTheyWrite) {
+  QByteArray bytes(200, Qt::Uninitialized);
+  for (int i = 0; i < bytes.size(); ++i)
+    bytes[i] = char(i * 37 + 11);
+  const QString upper = QString::fromLatin1(bytes.toHex().toUpper());  // 400 digits
+  struct TCase {
+    QString Value;
+    TKnotParamKind Kind;
+    bool Digits;  // ReadBinary reads bytes
+  };
+  const TCase cases[] = {
+      {upper, pkBinary, true},
+      {upper.left(256), pkBinary, true},
+      {upper.left(254), pkText, true},  // short values stay text
+      {upper.toLower(), pkText, true},  // lower case would not write back the same
+      {upper.left(399), pkText, false},  // odd
+      {upper.left(398) + QStringLiteral("G0"), pkText, false},  // a unit that is no digit, last
+      {QStringLiteral("G0") + upper.left(398), pkText, false},  // first
+      {upper.left(200) + QStringLiteral("&amp;") + upper.left(200), pkText, false},
+      {upper.left(200) + QChar(0x0130) + u'0' + upper.left(200), pkText, false},  // a unit above 255
+  };
+  for (const TCase &c : cases) {
+    const QString text = QStringLiteral("<a v=\"") + c.Value + QStringLiteral("\"/>");
+    for (const bool utf8 : {false, true}) {
+      auto k = MakeNode<TKnot>();
+      if (utf8)
+        k->LoadFromBytes(text.toUtf8());
+      else
+        k->ParseString(text);
+      const TKnotParam *v = k->FindParam(u"v");
+      ASSERT_TRUE(v);
+      EXPECT_EQ(v->Kind(), c.Kind) << c.Value.left(8).toStdString() << ' ' << utf8;
+      const QString expected = c.Value.contains(u'&') ? QString(c.Value).replace(QStringLiteral("&amp;"), QStringLiteral("&")) : c.Value;
+      EXPECT_EQ(v->TextValue(), expected);
+      if (c.Kind == pkBinary)  // written back as the same digits
+        EXPECT_TRUE(k->GetText().contains(QStringLiteral("v=\"") + c.Value + u'"')) << utf8;
+      QByteArray read;
+      EXPECT_EQ(k->ReadBinary(u"v", read), c.Digits);
+      if (c.Digits)
+        EXPECT_EQ(read, bytes.left(c.Value.size() / 2));
+    }
+  }
+}
+
 TEST(KnotAccessors, NavigationMarksAccessAndCollectFindsTheRest) {
   auto k = Parse(QStringLiteral("<r a=1><x b=2><y/></x><x c=3/><z d=4/></r>"));
   EXPECT_FALSE(k->IsAccessed());

@@ -287,6 +287,46 @@ TEST_F(ImageDocument, APictureWiderThanTheTextAroundItTakesTheZoomThatFitsAndGro
   EXPECT_EQ(Image()->DisplayImage()->Width(), 675);
 }
 
+TEST_F(ImageDocument, OnlyTheRecentlyShownPicturesStayDecodedAndADroppedOneIsDecodedAgainWhenShown) {
+  // Twelve pictures of 4 MB shown each: the cache keeps the last eight (32 MB).
+  constexpr int kCount = 12, kHeight = 1456;
+  QByteArray file = "<Quillnote FormatVersion=\"1.1\">";
+  for (int i = 0; i < kCount; ++i)
+    file += "<Image Type=\"png\" Value=\"" + Hex(Picture(720, kHeight - i, "PNG", QColor(i * 20, 0, 0))).toLatin1() +
+            "\"/>";
+  Open(file + "</Quillnote>");
+  ShowOnSheet();
+  for (int i = 0; i < kCount; ++i)
+    ASSERT_TRUE(Image(i)->DecodeDisplayImage()) << i;
+  for (int i = 0; i < kCount; ++i)
+    EXPECT_EQ(Image(i)->DisplayImage() != nullptr, i >= kCount - 8) << i;
+
+  // Dropped, the picture keeps its size, hint and bounds; shown again it is the same picture.
+  TElement_Image &first = *Image(0);
+  EXPECT_EQ(first.PictureSize(), QSize(720, kHeight));
+  EXPECT_FALSE(first.DisplayImage());
+  QString hint;
+  first.GetHint(hint);
+  EXPECT_EQ(hint, QStringLiteral("png 720x1456"));
+  first.UpdateSize();
+  EXPECT_EQ(first.BoundsRect().size(), QSize(720, kHeight));
+  EXPECT_FALSE(first.DisplayImage());
+  QImage window(800, 600, QImage::Format_ARGB32);
+  {
+    QPainter painter(&window);
+    FSheet.Paint(&painter, QRect(0, 0, 800, 600), {});
+  }
+  ASSERT_TRUE(first.DisplayImage());
+  EXPECT_EQ(first.DisplayImage()->Width(), 720);
+  EXPECT_EQ(first.DisplayImage()->ScanLine(100)[100], 0xFF000000u);
+  EXPECT_FALSE(Image(kCount - 8)->DisplayImage());  // the least recently shown made room
+
+  // A content changed while dropped is decoded from its new bytes.
+  Image(1)->AssignData(Picture(30, 20, "PNG", Qt::blue), QStringLiteral("png"));
+  ASSERT_TRUE(Image(1)->DecodeDisplayImage());
+  EXPECT_EQ(Image(1)->DisplayImage()->Width(), 30);
+}
+
 TEST_F(ImageDocument, TheHintGivesTypeSizeAndZoomOfAShrunkPicture) {
   Open("<Quillnote FormatVersion=\"1.1\"><Image Type=\"png\" Value=\"" + Hex(Picture(1024, 768, "PNG")).toLatin1() +
        "\"/><Image Type=\"gif\" Value=\"" + Hex(Picture(300, 200, "GIF")).toLatin1() +
