@@ -20,35 +20,35 @@ using namespace PaletteMetrics;
 // ---------------------------------------------------------------------------------------------------------
 // The button
 
-TPaletteButton::TPaletteButton(TPaletteForm &form, QWidget *panel, const TPaletteStripButton &spec,
+TPaletteButton::TPaletteButton(TPaletteForm &form, QWidget *panel, const TPaletteStripButton &record,
                                const TPaletteButtonLooks &looks)
-    : QAbstractButton(panel), FForm(&form), FItem(spec.Item), FKind(spec.Kind) {
+    : QAbstractButton(panel), FForm(&form), FItem(record.Item), FKind(record.Kind) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
   connect(this, &QAbstractButton::clicked, this, &TPaletteButton::Clicked);
   setFont(form.font());
-  FShortcut = spec.Shortcut;
-  if (spec.CaptionShown)
-    FCaption = spec.Tune.Caption;
+  FShortcut = record.Shortcut;
+  if (record.CaptionShown)
+    FCaption = record.Tune.Caption;
   // Screen readers name every button by its caption, shown or not, and describe it by the item's hint.
-  setAccessibleName(spec.Tune.Caption);
-  setAccessibleDescription(spec.Item->Description());
-  setText(spec.Tune.Caption);
-  FImage = PaletteImage(spec.LargeImage, spec.Image, TImageLook::Normal);
-  FDisabledImage = PaletteImage(spec.LargeImage, spec.Image, TImageLook::Greyed);
-  setCheckable(spec.Checkable);
-  setAutoExclusive(spec.Exclusive);
-  if (spec.Kind != TPaletteButtonKind::ImagePart)
-    FMenu = CreateMenu(spec, looks);
-  FExecutes = spec.Executes;
-  FBox.Kind = spec.Kind;
-  FBox.NewColumn = spec.NewColumn;
+  setAccessibleName(record.Tune.Caption);
+  setAccessibleDescription(record.Item->Description());
+  setText(record.Tune.Caption);
+  FImage = PaletteImage(record.LargeImage, record.Image, TImageLook::Normal);
+  FDisabledImage = PaletteImage(record.LargeImage, record.Image, TImageLook::Greyed);
+  setCheckable(record.Checkable);
+  setAutoExclusive(record.Exclusive);
+  if (record.Kind != TPaletteButtonKind::ImagePart)
+    FMenu = CreateMenu(record, looks);
+  FExecutes = record.Executes;
+  FBox.Kind = record.Kind;
+  FBox.NewColumn = record.NewColumn;
   FBox.CaptionShown = !FCaption.isEmpty();
   FBox.ArrowShown = true;
-  if (spec.HasMenu) {
-    if (spec.Kind == TPaletteButtonKind::CaptionPart && FCaption.isEmpty())
+  if (record.HasMenu) {
+    if (record.Kind == TPaletteButtonKind::CaptionPart && FCaption.isEmpty())
       FBox.Arrow = TPaletteArrow::Alone;
-    else if (spec.Kind == TPaletteButtonKind::Large && FCaption.isEmpty())
+    else if (record.Kind == TPaletteButtonKind::Large && FCaption.isEmpty())
       FBox.Arrow = FImage.isNull() ? TPaletteArrow::Alone : TPaletteArrow::UnderImage;
     else
       FBox.Arrow = TPaletteArrow::AfterCaption;
@@ -57,16 +57,16 @@ TPaletteButton::TPaletteButton(TPaletteForm &form, QWidget *panel, const TPalett
   show();
   if (looks.Hints) {
     QString hint =
-        spec.Tune.Caption + QLatin1Char(' ') + LoadString(sidPaletteShortcutKey).arg(PaletteKeyName(FShortcut));
-    if (const QString description = spec.Item->Description(); !description.isEmpty())
+        record.Tune.Caption + QLatin1Char(' ') + LoadString(sidPaletteShortcutKey).arg(PaletteKeyName(FShortcut));
+    if (const QString description = record.Item->Description(); !description.isEmpty())
       hint += QLatin1Char('\n') + description;
     FHint = hint;
   }
 }
 
 // The menu: the item's sub-items, or the sub-commands of a sub-executable item; none without entries.
-QMenu *TPaletteButton::CreateMenu(const TPaletteStripButton &spec, const TPaletteButtonLooks &looks) {
-  if (spec.Menu.empty())
+QMenu *TPaletteButton::CreateMenu(const TPaletteStripButton &record, const TPaletteButtonLooks &looks) {
+  if (record.Menu.empty())
     return nullptr;
   auto *menu = new QMenu(this);
   menu->setToolTipsVisible(looks.Hints);
@@ -74,8 +74,8 @@ QMenu *TPaletteButton::CreateMenu(const TPaletteStripButton &spec, const TPalett
     menu->setPalette(FForm->Look().MenuPalette());
   connect(menu, &QMenu::aboutToHide, this, [this] { update(); });
   TPaletteForm *form = FForm;
-  TPaletteItem *owner = spec.Item;
-  for (const TPaletteMenuEntry &entry : spec.Menu) {
+  TPaletteItem *owner = record.Item;
+  for (const TPaletteMenuEntry &entry : record.Menu) {
     if (!entry.Item) {
       QAction *action = menu->addAction(entry.Caption);
       connect(action, &QAction::triggered, form, [form, owner, value = entry.Value] {
@@ -312,9 +312,9 @@ void TPalettePanel::Fill(const TPaletteStripGroup &group, bool showCaption, cons
   setAccessibleName(FGroup->Caption());
   qDeleteAll(FButtons);
   FButtons.clear();
-  for (const TPaletteStripButton &spec : group.Buttons) {
-    FButtons.push_back(new TPaletteButton(*FForm, this, spec, looks));
-    if (spec.Kind == TPaletteButtonKind::CaptionPart && FButtons.size() >= 2) {
+  for (const TPaletteStripButton &record : group.Buttons) {
+    FButtons.push_back(new TPaletteButton(*FForm, this, record, looks));
+    if (record.Kind == TPaletteButtonKind::CaptionPart && FButtons.size() >= 2) {
       TPaletteButton *image = FButtons[FButtons.size() - 2], *caption = FButtons.back();
       image->SetPartner(caption);
       caption->SetPartner(image);

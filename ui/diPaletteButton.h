@@ -24,8 +24,8 @@ struct TPaletteButtonLooks {
 class TPaletteButton : public QAbstractButton {
   Q_OBJECT
 public:
-  // A button of `panel` for `spec`, in the panel's font; shown at once (a reused panel is shown already).
-  TPaletteButton(TPaletteForm &form, QWidget *panel, const TPaletteStripButton &spec, const TPaletteButtonLooks &looks);
+  // A button of `panel` for `record`, in the panel's font; shown at once (a reused panel is shown already).
+  TPaletteButton(TPaletteForm &form, QWidget *panel, const TPaletteStripButton &record, const TPaletteButtonLooks &looks);
 
   TPaletteItem &Item() const { return *FItem; }
   TPaletteButtonKind Kind() const { return FKind; }
@@ -52,7 +52,7 @@ public:
 
 private:
   void Measure(const QFontMetrics &metrics);
-  QMenu *CreateMenu(const TPaletteStripButton &spec, const TPaletteButtonLooks &looks);
+  QMenu *CreateMenu(const TPaletteStripButton &record, const TPaletteButtonLooks &looks);
   void SetHot(bool hot);
   void Clicked();
   QSize sizeHint() const override;
