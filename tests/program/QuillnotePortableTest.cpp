@@ -315,6 +315,19 @@ protected:
     ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
   }
   QString Data() const { return FFolder + QLatin1String("/QuillnotePortable.qnt"); }
+  // A later run: the session file holds the main window's frame (not maximized) and its stay-on-top state.
+  enum class TStayOnTop : bool { No, Yes };
+  void WritePlacement(const QRect &frame, TStayOnTop onTop) {
+    WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
+                   QStringLiteral("<QuillnotePortable>\n\t<MainForm Maximized=0 Left=%1 Top=%2 Width=%3 Height=%4 "
+                                  "StayOnTop=%5>\n\t</MainForm>\n</QuillnotePortable>\n")
+                       .arg(frame.left())
+                       .arg(frame.top())
+                       .arg(frame.width())
+                       .arg(frame.height())
+                       .arg(onTop == TStayOnTop::Yes ? 1 : 0)
+                       .toUtf8());
+  }
 
   void Key(const QString &window, const QString &keys) {
     Tool(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
@@ -576,9 +589,7 @@ TEST_F(ProgramOnDesktop, ASecondStartRacingTheFirstRunLeavesItsWindowShown) {
 TEST_F(ProgramOnDesktop, AStoredPlacementOnAScreenThatIsGoneLandsWholeOnTheScreen) {
   StartDesktop(true);
   // A later run (a session file exists) on a desktop that once had a larger monitor far to the right.
-  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
-                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=3000 Top=2000 Width=1280 Height=800 StayOnTop=1>\n"
-                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WritePlacement(QRect(3000, 2000, 1280, 800), TStayOnTop::Yes);
   auto program = Start(FProgram, Environment(FHome));
   QString window;
   ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
@@ -857,9 +868,7 @@ TEST_F(ProgramOnDesktop, UndoSchedulesASaveAndSigtermSavesWhatIsPending) {
 TEST_F(ProgramOnDesktop, StayingOnTopGivesWayWhileADialogOfOursIsOpen) {
   StartDesktop(true);
   // A later run that was left on top, with a document.
-  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
-                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=200 Top=150 Width=700 Height=450 StayOnTop=1>\n"
-                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WritePlacement(QRect(200, 150, 700, 450), TStayOnTop::Yes);
   WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"A note that stays on top\"/></Quillnote>");
   const QString damaged = Folder(QStringLiteral("in")) + QLatin1String("/damaged.qnt");
   WriteFileBytes(damaged, "<Quillnote FormatVersion=\"1.1\"><Chars Va");
@@ -978,9 +987,7 @@ TEST_F(ProgramOnDesktop, OtherProgramsReadTheSignsCtrlQExitsAndTheFileDialogWrit
   if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
     GTEST_SKIP() << "xclip is not installed";
   StartDesktop(true);
-  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
-                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=100 Top=80 Width=700 Height=450 StayOnTop=0>\n"
-                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WritePlacement(QRect(100, 80, 700, 450), TStayOnTop::No);
   WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Chars Value=\"Buy\"/><Star/><Chars Value=\"milk\"/>"
                          "<Comment><Chars Value=\"cold\"/></Comment><Chars Value=\"today\"/></Quillnote>");
   auto program = Start(FProgram, Environment(FHome));
@@ -1374,9 +1381,7 @@ TEST_F(ProgramOnDesktop, PicturesShowScaledAndAPastedPngIsKeptAndCopiedByteForBy
       QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
     GTEST_SKIP() << "xclip or import is not installed";
   StartDesktop(true);
-  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
-                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=20 Top=20 Width=900 Height=700 StayOnTop=0>\n"
-                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WritePlacement(QRect(20, 20, 900, 700), TStayOnTop::No);
   // A picture 1440 pixels wide (shown at half its size), one in a comment, a dump and an empty element.
   const QRgb wide = qRgb(0, 128, 255), small = qRgb(255, 128, 0), pasted = qRgb(255, 0, 255);
   const QByteArray widePng = SolidPng(1440, 120, wide);
@@ -1432,9 +1437,7 @@ TEST_F(ProgramOnDesktop, EnterOpensThePictureInTheDefaultApplicationItsSavesShow
   if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
     GTEST_SKIP() << "import is not installed";
   StartDesktop(true);
-  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
-                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=20 Top=20 Width=700 Height=500 StayOnTop=0>\n"
-                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WritePlacement(QRect(20, 20, 700, 500), TStayOnTop::No);
   // A stand-in image editor, the default application for PNG in the private XDG folders: it records the
   // file it was given and saves a picture of another colour over it.
   const QRgb before = qRgb(0, 160, 0), after = qRgb(200, 0, 200);
@@ -1522,9 +1525,7 @@ TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreads
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     StartDesktop(true);
-    WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
-                   "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=60 Top=40 Width=420 Height=460 StayOnTop=0>\n"
-                   "\t</MainForm>\n</QuillnotePortable>\n");
+    WritePlacement(QRect(60, 40, 420, 460), TStayOnTop::No);
     if (dark) {
       QDir().mkpath(FFolder + QLatin1String("/Themes"));
       for (const char *file : {"Dark.txt", "Dark.png"})
@@ -1617,9 +1618,7 @@ TEST_F(ProgramOnDesktop, TheMouseInATablePutsItsCaretInAGapSelectsColumnsByDragg
       QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
     GTEST_SKIP() << "xclip or import is not installed";
   StartDesktop(true);
-  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
-                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=60 Top=40 Width=420 Height=460 StayOnTop=0>\n"
-                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WritePlacement(QRect(60, 40, 420, 460), TStayOnTop::No);
   QByteArray table = "<Quillnote FormatVersion=\"1.1\"><Table>";
   for (const char *row : {"1", "2"}) {
     table += "<Row>";
@@ -1698,9 +1697,7 @@ TEST_F(ProgramOnDesktop, TheKeysAtATableCaretDeleteSelectAndHandTheFocusToCellsA
   if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
     GTEST_SKIP() << "xclip is not installed";
   StartDesktop(true);
-  WriteFileBytes(FFolder + QLatin1String("/QuillnotePortable.session"),
-                 "<QuillnotePortable>\n\t<MainForm Maximized=0 Left=60 Top=40 Width=420 Height=460 StayOnTop=0>\n"
-                 "\t</MainForm>\n</QuillnotePortable>\n");
+  WritePlacement(QRect(60, 40, 420, 460), TStayOnTop::No);
   QByteArray table = "<Quillnote FormatVersion=\"1.1\"><Table>";
   for (const char *row : {"1", "2", "3"}) {
     table += "<Row>";
