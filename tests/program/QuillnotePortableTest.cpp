@@ -1365,9 +1365,26 @@ QByteArray SolidPng(int width, int height, QRgb colour) {
   return bytes;
 }
 
+// The pixels that differ between two pictures of the screen, as their bounding rectangle.
+QRect Difference(const QImage &a, const QImage &b) {
+  QRect changed;
+  if (a.size() != b.size())
+    return changed;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y))
+        changed |= QRect(x, y, 1, 1);
+  return changed;
+}
+
+// The screen as a picture.
+QImage ScreenImage(const QString &display) {
+  return QImage::fromData(ToolBytes(display, QStringLiteral("import"), {"-window", "root", "png:-"}));
+}
+
 // The bounding box of the pixels of `colour` on the screen; invalid when there are none.
 QRect ColourOnScreen(const QString &display, QRgb colour) {
-  const QImage screen = QImage::fromData(ToolBytes(display, QStringLiteral("import"), {"-window", "root", "png:-"}));
+  const QImage screen = ScreenImage(display);
   QRect box;
   for (int y = 0; y < screen.height(); ++y)
     for (int x = 0; x < screen.width(); ++x)
@@ -1520,8 +1537,9 @@ TEST_F(ProgramOnDesktop, EnterOpensThePictureInTheDefaultApplicationItsSavesShow
 // data file keeps what was typed; screenshots of a narrow window with long cell text, the table caret,
 // selected rows and a selected column in the light and the dark theme.
 TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreadsheetCells) {
-  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-    GTEST_SKIP() << "xclip is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+    GTEST_SKIP() << "xclip or import is not installed";
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     StartDesktop(true);
@@ -1556,7 +1574,12 @@ TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreads
     ASSERT_TRUE(xclip.waitForFinished(5000));
     ASSERT_TRUE(Eventually([&] { return clipboard().startsWith(QStringLiteral("Name\tQty")); }));
     Key(window, QStringLiteral("ctrl+End"));
+    const QImage beforePaste = ScreenImage(FServer->Display());
     Key(window, QStringLiteral("ctrl+v"));
+    // The new table is on the screen (taller than a blink of the caret) before the clipboard changes hands
+    // again: a slow paste would otherwise read the next content.
+    ASSERT_TRUE(Eventually([&] { return Difference(beforePaste, ScreenImage(FServer->Display())).height() > 40; },
+                           StartTimeout));
     Screenshot(dark ? QStringLiteral("table-narrow-dark") : QStringLiteral("table-narrow"));
     // A web page's table, offered only as HTML, pastes as a table of its cells' text.
     QProcess htmlClip;
@@ -1599,18 +1622,6 @@ TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreads
     EXPECT_EQ(saved.count("<Table>"), 3) << saved.toStdString();
     FSession.reset();
   }
-}
-
-// The pixels that differ between two pictures of the screen, as their bounding rectangle.
-QRect Difference(const QImage &a, const QImage &b) {
-  QRect changed;
-  if (a.size() != b.size())
-    return changed;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (a.pixel(x, y) != b.pixel(x, y))
-        changed |= QRect(x, y, 1, 1);
-  return changed;
 }
 
 TEST_F(ProgramOnDesktop, TheMouseInATablePutsItsCaretInAGapSelectsColumnsByDraggingAndShiftClickExtends) {
