@@ -1624,20 +1624,26 @@ TEST_F(ProgramOnDesktop, TablesTakeTypingCopyRowsForOtherProgramsAndPasteSpreads
   }
 }
 
+// A data file of a table of four columns and `rows` rows, each cell naming its place ("a1" ... "d<rows>"),
+// followed by the text "after the table".
+QByteArray GridNote(int rows) {
+  QByteArray note = "<Quillnote FormatVersion=\"1.1\"><Table>";
+  for (int row = 1; row <= rows; ++row) {
+    note += "<Row>";
+    for (const char *column : {"a", "b", "c", "d"})
+      note += QByteArray("<Cell><Chars Value=\"") + column + QByteArray::number(row) + "\"/></Cell>";
+    note += "</Row>";
+  }
+  return note + "</Table><Chars Value=\"after the table\"/></Quillnote>";
+}
+
 TEST_F(ProgramOnDesktop, TheMouseInATablePutsItsCaretInAGapSelectsColumnsByDraggingAndShiftClickExtends) {
   if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty() ||
       QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
     GTEST_SKIP() << "xclip or import is not installed";
   StartDesktop(true);
   WritePlacement(QRect(60, 40, 420, 460), TStayOnTop::No);
-  QByteArray table = "<Quillnote FormatVersion=\"1.1\"><Table>";
-  for (const char *row : {"1", "2"}) {
-    table += "<Row>";
-    for (const char *column : {"a", "b", "c", "d"})
-      table += QByteArray("<Cell><Chars Value=\"") + column + row + "\"/></Cell>";
-    table += "</Row>";
-  }
-  WriteFileBytes(Data(), table + "</Table><Chars Value=\"after the table\"/></Quillnote>");
+  WriteFileBytes(Data(), GridNote(2));
   auto program = Start(FProgram, Environment(FHome));
   QString window;
   ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
@@ -1709,14 +1715,7 @@ TEST_F(ProgramOnDesktop, TheKeysAtATableCaretDeleteSelectAndHandTheFocusToCellsA
     GTEST_SKIP() << "xclip is not installed";
   StartDesktop(true);
   WritePlacement(QRect(60, 40, 420, 460), TStayOnTop::No);
-  QByteArray table = "<Quillnote FormatVersion=\"1.1\"><Table>";
-  for (const char *row : {"1", "2", "3"}) {
-    table += "<Row>";
-    for (const char *column : {"a", "b", "c", "d"})
-      table += QByteArray("<Cell><Chars Value=\"") + column + row + "\"/></Cell>";
-    table += "</Row>";
-  }
-  WriteFileBytes(Data(), table + "</Table><Chars Value=\"after the table\"/></Quillnote>");
+  WriteFileBytes(Data(), GridNote(3));
   auto program = Start(FProgram, Environment(FHome));
   QString window;
   ASSERT_NO_FATAL_FAILURE(ShowByHotKey(*program, window));
