@@ -12,21 +12,6 @@
 
 namespace {
 
-// Pre-order over the element tree without recursion, so that deep documents cannot exhaust the stack.
-template <class F> void ForEachElement(TElement &root, F visit) {
-  TElement *e = &root;
-  while (e) {
-    visit(*e);
-    if (TElement *child = e->FirstChildElement()) {
-      e = child;
-      continue;
-    }
-    while (e && e != &root && !e->NextElement())
-      e = e->OwnerElement();
-    e = (e && e != &root) ? e->NextElement() : nullptr;
-  }
-}
-
 // Takes "--language CODE" (or "--language=CODE") out of `args` and makes that language current, so that
 // the texts the load produces are in it. A code is matched without regard to case. False, after telling
 // why on standard error, when the option lacks its code or names no language of the program.

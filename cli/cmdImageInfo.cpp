@@ -28,30 +28,23 @@ bool IsDataFile(const QString &fileName, QFile &file) {
 int PrintDocumentImages(TCliContext &context, const QString &fileName) {
   TPlainDocumentSchemes document = OpenDocumentFile(fileName);
   int count = 0;
-  TElement *root = document.Document->Root();
-  // Pre-order over the whole tree without recursion: pictures stand in comments and frames too.
-  for (TElement *e = root; e;) {
-    if (auto *image = dynamic_cast<TCustomDataElement *>(e)) {
-      context.Out << "image " << ++count << ": ";
-      if (!image->IsFilled()) {
-        context.Out << "empty\n";
-      } else {
-        context.Out << (image->DataType().isEmpty() ? QStringLiteral("(no type)") : image->DataType()) << ", "
-                    << image->Data().size() << " bytes, ";
-        if (image->DecodeDisplayImage())
-          context.Out << image->FullWidth() << 'x' << image->FullHeight() << ", zoom " << image->Zoom() << "%\n";
-        else
-          context.Out << "not decodable (shown as a dump)\n";
-      }
+  // Pictures stand in comments and frames too: the whole tree is walked.
+  ForEachElement(*document.Document->Root(), [&context, &count](TElement &e) {
+    auto *image = dynamic_cast<TCustomDataElement *>(&e);
+    if (!image)
+      return;
+    context.Out << "image " << ++count << ": ";
+    if (!image->IsFilled()) {
+      context.Out << "empty\n";
+    } else {
+      context.Out << (image->DataType().isEmpty() ? QStringLiteral("(no type)") : image->DataType()) << ", "
+                  << image->Data().size() << " bytes, ";
+      if (image->DecodeDisplayImage())
+        context.Out << image->FullWidth() << 'x' << image->FullHeight() << ", zoom " << image->Zoom() << "%\n";
+      else
+        context.Out << "not decodable (shown as a dump)\n";
     }
-    if (TElement *child = e->FirstChildElement()) {
-      e = child;
-      continue;
-    }
-    while (e && e != root && !e->NextElement())
-      e = e->OwnerElement();
-    e = e && e != root ? e->NextElement() : nullptr;
-  }
+  });
   context.Out << "images: " << count << '\n';
   return csOk;
 }

@@ -1,6 +1,7 @@
 #include "cuFileSystem.h"
 
 #include "cuClasses.h"
+#include "cuLocalization.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -164,4 +165,16 @@ void AtomicWriteFile(const QString &fileName, const QByteArray &data, const TTem
   }
   if (int folderError = fs.SyncFolder(folder))
     RaiseCreateError(fileName, folderError);
+}
+
+QByteArray ReadWholeFile(const QString &fileName) {
+  QFile file(fileName);
+  if (!file.exists())
+    throw EException(FormatString(sidFileNotFound, {fileName}));
+  if (!file.open(QIODevice::ReadOnly))
+    throw EException(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw EException(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+  return bytes;
 }

@@ -74,3 +74,8 @@ QString DefaultTempFileName(const QString &folder, const QString &targetName, in
 // is raised with the text "Cannot create file "<name>". <system's reason>".
 void AtomicWriteFile(const QString &fileName, const QByteArray &data, const TTempFileNamer &namer = DefaultTempFileName,
                      const TFileAccess &access = {});
+
+// The whole content of `fileName`. Raises EException with the message "File not found" text when the file
+// does not exist, and "Cannot open file "<name>". <reason>" or "Cannot read file "<name>". <reason>" when
+// it cannot be opened or read to its end.
+QByteArray ReadWholeFile(const QString &fileName);

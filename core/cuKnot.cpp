@@ -4,7 +4,6 @@
 #include "cuLocalization.h"
 #include "cuSlotPool.h"
 
-#include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
@@ -691,14 +690,4 @@ void TKnot::LoadFromStream(QIODevice &stream) {
   LoadFromBytes(bytes);
 }
 
-void TKnot::LoadFromFile(const QString &fileName) {
-  QFile file(fileName);
-  if (!file.exists())
-    throw EException(FormatString(sidFileNotFound, {fileName}));
-  if (!file.open(QIODevice::ReadOnly))
-    throw EException(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw EException(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-  LoadFromBytes(bytes);
-}
+void TKnot::LoadFromFile(const QString &fileName) { LoadFromBytes(ReadWholeFile(fileName)); }

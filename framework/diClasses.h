@@ -335,6 +335,22 @@ private:
   TElement *FPendingPrevious = nullptr;
 };
 
+// Calls `visit(element)` for `root` and every element below it, in pre-order. Iterative, so that a deep
+// tree read from a file cannot exhaust the stack; `visit` must not add or remove elements.
+template <class F> void ForEachElement(TElement &root, F visit) {
+  TElement *e = &root;
+  while (e) {
+    visit(*e);
+    if (TElement *child = e->FirstChildElement()) {
+      e = child;
+      continue;
+    }
+    while (e && e != &root && !e->NextElement())
+      e = e->OwnerElement();
+    e = (e && e != &root) ? e->NextElement() : nullptr;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // TScheme: one document. It owns the root element, registers every element created with it (finding one by
 // ID in constant time), defers checks while loaders work, and carries the file name, the read-only flag,

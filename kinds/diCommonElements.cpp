@@ -174,19 +174,10 @@ void TElement_LogicFrame::Freeing() {
 
 std::vector<TElement_LogicFrame *> LogicFramesOf(TScheme &scheme) {
   std::vector<TElement_LogicFrame *> frames;
-  TElement *root = scheme.Root();
-  // Pre-order without recursion: the tree's depth comes from the file.
-  for (TElement *e = root; e;) {
-    if (auto *frame = dynamic_cast<TElement_LogicFrame *>(e))
+  ForEachElement(*scheme.Root(), [&frames](TElement &e) {
+    if (auto *frame = dynamic_cast<TElement_LogicFrame *>(&e))
       frames.push_back(frame);
-    if (TElement *child = e->FirstChildElement()) {
-      e = child;
-      continue;
-    }
-    while (e && e != root && !e->NextElement())
-      e = e->OwnerElement();
-    e = e && e != root ? e->NextElement() : nullptr;
-  }
+  });
   return frames;
 }
 

@@ -118,6 +118,38 @@ template <class F> void ForEachParagraph(const TKnot &content, F paragraph) {
   }
 }
 
+// One item of a paragraph as an exporter writes it. Character knots that follow one another come as one
+// Chars item whose Text joins them, so links and escapes see the whole run; a break or an unknown element
+// ends a run like any other item.
+struct TParagraphItem {
+  TItemKind Kind;
+  const TKnot *Knot;      // null for a joined Chars item
+  const TSignKind *Sign;  // set for a Sign item
+  QStringView Text;       // the joined characters of a Chars item
+};
+
+// Calls `visit(item)` for every item of `span` in order.
+template <class F> void ForEachItem(TParagraphSpan span, F visit) {
+  QString run;
+  const auto flush = [&run, &visit] {
+    if (!run.isEmpty())
+      visit(TParagraphItem{TItemKind::Chars, nullptr, nullptr, run});
+    run.clear();
+  };
+  for (const TKnot *k = span.First; k != span.End; k = k->NextKnot()) {
+    const TSignKind *sign;
+    const TItemKind kind = KindOf(*k, sign);
+    if (kind == TItemKind::Chars) {
+      run += ParamText(*k, u"Value");
+      continue;
+    }
+    flush();
+    visit(TParagraphItem{kind, k, sign, {}});
+  }
+  flush();
+}
+
+
 // Whether a character may stand in an HTML document: TAB and every code point but controls, noncharacters
 // and unpaired surrogates. `c` is a whole code point.
 bool IsWritable(char32_t c) {
@@ -345,41 +377,28 @@ private:
   }
 
   void Items(TParagraphSpan span, TContext context) {
-    QString run;
-    const auto flush = [this, &run] {
-      if (!run.isEmpty())
-        Text(run);
-      run.clear();
-    };
-    for (const TKnot *k = span.First; k != span.End; k = k->NextKnot()) {
-      const TSignKind *sign;
-      switch (KindOf(*k, sign)) {
+    ForEachItem(span, [this, context](const TParagraphItem &item) {
+      switch (item.Kind) {
       case TItemKind::Chars:
-        run += ParamText(*k, u"Value");
+        Text(item.Text);
         break;
       case TItemKind::Sign:
-        flush();
-        Sign(*sign);
+        Sign(*item.Sign);
         break;
       case TItemKind::Comment:
-        flush();
-        Comment(*k, context);
+        Comment(*item.Knot, context);
         break;
       case TItemKind::Frame:
-        flush();
-        Frame(*k, context);
+        Frame(*item.Knot, context);
         break;
       case TItemKind::Table:
-        flush();
-        TableIn(*k, context);
+        TableIn(*item.Knot, context);
         break;
       case TItemKind::Break:
       case TItemKind::Other:
-        flush();
         break;
       }
-    }
-    flush();
+    });
   }
 
   void Text(QStringView text) {
@@ -539,51 +558,42 @@ public:
   // it starts another. Empty paragraphs give no block (Markdown has no empty paragraph).
   void Blocks(const TKnot &content) {
     ForEachParagraph(content, [this](TParagraphSpan span) {
-      QString line, run;
-      const auto flushRun = [&line, &run] {
-        if (!run.isEmpty())
-          Text(line, run);
-        run.clear();
-      };
-      const auto flushLine = [this, &line, &flushRun] {
-        flushRun();
+      QString line;
+      const auto flushLine = [this, &line] {
         if (!line.isEmpty())
           Paragraph(line);
         line.clear();
       };
-      for (const TKnot *k = span.First; k != span.End; k = k->NextKnot()) {
-        const TSignKind *sign;
-        switch (KindOf(*k, sign)) {
+      ForEachItem(span, [this, &line, &flushLine](const TParagraphItem &item) {
+        switch (item.Kind) {
         case TItemKind::Chars:
-          run += ParamText(*k, u"Value");
+          Text(line, item.Text);
           break;
         case TItemKind::Sign:
-          flushRun();
-          AppendCodePoint(line, sign->Symbol);
+          AppendCodePoint(line, item.Sign->Symbol);
           break;
         case TItemKind::Comment:
           flushLine();
-          Comment(*k);
+          Comment(*item.Knot);
           break;
         case TItemKind::Frame:
           flushLine();
-          Frame(*k);
+          Frame(*item.Knot);
           break;
         case TItemKind::Table: {
           // Markdown has no table of rich cells: the table stands as an HTML block.
           flushLine();
           StartBlock();
           THtmlWriter html(FOut);
-          html.Table(*k);
+          html.Table(*item.Knot);
           FOut += QLatin1Char('\n');
           break;
         }
         case TItemKind::Break:
         case TItemKind::Other:
-          flushRun();
           break;
         }
-      }
+      });
       flushLine();
     });
   }

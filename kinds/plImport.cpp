@@ -1,11 +1,11 @@
 #include "plImport.h"
 
 #include "cuClasses.h"
+#include "cuFileSystem.h"
 #include "cuLocalization.h"
 #include "cuStrings.h"
 #include "plExport.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -421,13 +421,5 @@ TNodePtr<TKnot> ReadImportFile(const QString &fileName) {
     knot->LoadFromFile(fileName);
     return knot;
   }
-  QFile file(fileName);
-  if (!file.exists())
-    throw EException(FormatString(sidFileNotFound, {fileName}));
-  if (!file.open(QIODevice::ReadOnly))
-    throw EException(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw EException(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-  return ImportText(DecodeText(bytes), format);
+  return ImportText(DecodeText(ReadWholeFile(fileName)), format);
 }

@@ -1,5 +1,7 @@
 #include "diThemes.h"
 
+#include "cuFileSystem.h"
+
 #include "cuKnot.h"
 #include "cuUtils.h"
 #include "diResources.h"
@@ -90,13 +92,6 @@ TColor32 ReadColor(TKnot &knot, QStringView name, const TBitmap32 &image, TColor
   const auto v = ReadIntList(knot.ReadStr(name), INT_MIN, INT_MAX);
   return image.Pixel(std::clamp(v[0], 0, std::max(0, image.Width() - 1)),
                      std::clamp(v[1], 0, std::max(0, image.Height() - 1)));
-}
-
-QByteArray ReadWholeFile(const QString &fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EException(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, file.errorString()));
-  return file.readAll();
 }
 
 // Everything the pixels of a nine-slice composition depend on. The skin's fields are part of it, so that a
