@@ -507,12 +507,15 @@ void TTrayAppDocument::ContinueCopy() {
     if (FDroppedCopies >= MaxDroppedCopies) {
       FCopy->Continue(std::numeric_limits<int>::max());
     } else {
-      // The clock's milliseconds are whole: the slice ends at the first reading past the one it began in.
+      // The clock's milliseconds are whole: the slice ends at the first reading past the one it began in,
+      // after one step at least, so that every slice gets on.
       const qint64 began = Clock().NowMs();
       bool complete = false;
-      for (int taken = 0; !complete && taken < CopySliceParagraphs && Clock().NowMs() - began < CopySliceMs;
-           taken += CopyStepParagraphs)
+      int taken = 0;
+      do {
         complete = FCopy->Continue(std::min(CopyStepParagraphs, CopySliceParagraphs - taken));
+        taken += CopyStepParagraphs;
+      } while (!complete && taken < CopySliceParagraphs && Clock().NowMs() - began < CopySliceMs);
       if (!complete) {
         FCopySliceTimer->Start(0);
         return;
