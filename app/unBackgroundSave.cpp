@@ -22,7 +22,7 @@ void TBackgroundSave::Start(std::function<void()> write, TDone done) {
   FError.clear();
   const quint64 generation = ++FGeneration;
   QObject *receiver = FReceiver.get();
-  FThread = std::thread([this, write = std::move(write), generation, receiver] {
+  FThread = std::thread([this, write = std::move(write), generation, receiver]() mutable {
     QString error;
     try {
       write();
@@ -31,6 +31,9 @@ void TBackgroundSave::Start(std::function<void()> write, TDone done) {
     } catch (const std::exception &e) {
       error = QString::fromLocal8Bit(e.what());
     }
+    // The write's copy of the document goes here, before the result is posted: freed with the thread's
+    // state after it, it would hold up the starting thread in the join that takes the result.
+    write = nullptr;
     FError = error;
     // Queued to the receiver's thread; dropped when the receiver is gone first (the destructor joins this
     // thread before it lets the receiver go).

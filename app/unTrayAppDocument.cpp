@@ -504,10 +504,22 @@ void TTrayAppDocument::AutoSaveFailed(const QString &error) {
 
 void TTrayAppDocument::ContinueCopy() {
   try {
-    const int budget = FDroppedCopies >= MaxDroppedCopies ? std::numeric_limits<int>::max() : CopySliceParagraphs;
-    if (!FCopy->Continue(budget)) {
-      FCopySliceTimer->Start(0);
-      return;
+    if (FDroppedCopies >= MaxDroppedCopies) {
+      FCopy->Continue(std::numeric_limits<int>::max());
+    } else {
+      // The clock's milliseconds are whole: the slice ends at the first reading past the one it began in,
+      // after one step at least, so that every slice gets on.
+      const qint64 began = Clock().NowMs();
+      bool complete = false;
+      int taken = 0;
+      do {
+        complete = FCopy->Continue(std::min(CopyStepParagraphs, CopySliceParagraphs - taken));
+        taken += CopyStepParagraphs;
+      } while (!complete && taken < CopySliceParagraphs && Clock().NowMs() - began < CopySliceMs);
+      if (!complete) {
+        FCopySliceTimer->Start(0);
+        return;
+      }
     }
     FDroppedCopies = 0;
     const std::unique_ptr<TDocumentSnapshot> copy = std::move(FCopy);

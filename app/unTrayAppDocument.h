@@ -61,9 +61,13 @@ public:
   // A data file at least this large takes longer to write than a keystroke may wait (some 25 ms a
   // megabyte, fsync not counted): its autosave writes in the background (see AutoSave).
   static constexpr qint64 BackgroundSaveBytes = 512 * 1024;
-  // The background save's copy of the document is taken this many paragraphs at a time, one slice an
-  // event, so that a keystroke never waits for more than a slice (about a millisecond).
+  // The background save's copy of the document is taken in slices, one an event, so that a keystroke never
+  // waits for more than a slice: a slice ends once the clock has moved on by CopySliceMs since it began
+  // (within a millisecond, however long the paragraphs are) or after CopySliceParagraphs, whichever comes
+  // first. It takes CopyStepParagraphs between two readings of the clock.
+  static constexpr int CopySliceMs = 1;
   static constexpr int CopySliceParagraphs = 4096;
+  static constexpr int CopyStepParagraphs = 64;
   // A change between two slices drops the copy (it would mix two versions of the text) and the autosave
   // tries again; after this many copies dropped in a row the next one is taken at once, so that steady
   // typing cannot put the save off for ever.

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -53,7 +54,7 @@ constexpr int kViewportHeight = 600;
 // key, and a second between series, so that the steps do not depend on how loaded the machine is.
 class TTypistClock : public TIdleTimerClock {
 public:
-  qint64 NowMs() const override { return FNow; }
+  qint64 NowMs() const override { return FNow + (FReal.isValid() ? FReal.elapsed() : 0); }
   // Timers stay idle, except one started at 0 ms: it runs from the event loop, as the holder's slices of the
   // background save's copy do in the program.
   std::unique_ptr<TTimer> CreateTimer(TTimerMode mode, std::function<void()> handler) override {
@@ -79,9 +80,12 @@ public:
     return timer;
   }
   void Advance(qint64 ms) { FNow += ms; }
+  // From now on the clock also moves with the real time: the autosave's copy ends its slices by the clock.
+  void FollowRealTime() { FReal.start(); }
 
 private:
   qint64 FNow = 0;
+  QElapsedTimer FReal;
 };
 
 TTypistClock &InstallTypistClock() {
@@ -350,9 +354,18 @@ int RunTyping(const QStringList &) {
   return TypingDuringTheAutosave(clock, file, middle, middleOf(middle));
 }
 
+// The processor time of this thread, in seconds: on a shared machine it leaves out the time other processes
+// took, though also any wait for the writing thread.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // The holder of the program over the generated document as its data file; a keystroke meets its autosave.
 int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int paragraph, int offset) {
   InstallUserInterface(std::make_unique<TNoUserInterface>());
+  clock.FollowRealTime();
   QTemporaryDir folder;
   const QString data = folder.filePath(QStringLiteral("bench.qnt"));
   QFile out(data);
@@ -375,8 +388,9 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     key = c.toUpper().unicode();
     holder.Sheet().KeyUp(key, Qt::NoModifier);
   };
-  std::vector<double> whole, atOnce, slices, during, write;
+  std::vector<double> whole, atOnce, slices, during, write, slicesCpu, duringCpu;
   QElapsedTimer timer;
+  double cpu = 0;
   for (int series = 0; series < kSeries; ++series) {
     type();
     timer.start();
@@ -394,8 +408,10 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     QElapsedTimer writing;
     writing.start();
     timer.start();
+    cpu = ThreadSeconds();
     holder.AutoSave();
     slices.push_back(double(timer.nsecsElapsed()) / 1e9);
+    slicesCpu.push_back(ThreadSeconds() - cpu);
     // The copy's further slices, each in an event of its own.
     while (holder.Copying()) {
       if (slices.size() > 100000) {
@@ -403,8 +419,10 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
         return 1;
       }
       timer.start();
+      cpu = ThreadSeconds();
       QCoreApplication::processEvents();
       slices.push_back(double(timer.nsecsElapsed()) / 1e9);
+      slicesCpu.push_back(ThreadSeconds() - cpu);
     }
     if (!holder.Saving()) {
       std::fprintf(stderr, "typing: the autosave of the %lld bytes did not go to the background\n", qlonglong(file.size()));
@@ -413,9 +431,11 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
     // A key every 50 ms while the write runs, each with the event loop's turn before it.
     while (holder.Saving()) {
       timer.start();
+      cpu = ThreadSeconds();
       QCoreApplication::processEvents();
       type();
       during.push_back(double(timer.nsecsElapsed()) / 1e9);
+      duringCpu.push_back(ThreadSeconds() - cpu);
       QThread::msleep(50);
     }
     write.push_back(double(writing.nsecsElapsed()) / 1e9);
@@ -437,6 +457,11 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
   PrintRatio(QStringLiteral("typing autosave: the keystroke's longest wait for the copy vs the 2 ms limit"), longest, 0.002);
   std::printf("typing during the background write (%.1f ms): %zu keystrokes, p50 %.3f ms, p99 %.3f ms\n",
               median(write) * 1e3, during.size(), keys.P50 * 1e3, keys.P99 * 1e3);
+  const TPercentiles sliceCpu = Percentiles(slicesCpu), keysCpu = Percentiles(duringCpu);
+  std::printf("typing autosave, processor time of the interface thread: the copy's events p50 %.3f ms, p99 %.3f ms, "
+              "longest %.3f ms; keystrokes during the write p50 %.3f ms, p99 %.3f ms\n",
+              sliceCpu.P50 * 1e3, sliceCpu.P99 * 1e3, *std::max_element(slicesCpu.begin(), slicesCpu.end()) * 1e3,
+              keysCpu.P50 * 1e3, keysCpu.P99 * 1e3);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <typeinfo>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -164,10 +165,20 @@ int HexDigit(char16_t c) {
 
 namespace {
 
-// The pools live until the process ends, since knots may still be freed while it exits.
+// The thread that made the process's first knot: the interface thread.
+bool OnFirstKnotThread() {
+  static const std::thread::id first = std::this_thread::get_id();
+  return std::this_thread::get_id() == first;
+}
+
+// The interface thread takes its knots from pools of its own and every other thread from a second set, so
+// that a thread building or freeing a large tree (the background save's) never holds a lock that a
+// keystroke waits for; a knot freed on the other side goes back to the pool it came from. The pools live
+// until the process ends, since knots may still be freed while it exits.
 template <class T> TSlotPool &PoolOf() {
-  static TSlotPool *const pool = new TSlotPool(sizeof(T));
-  return *pool;
+  static TSlotPool *const first = new TSlotPool(sizeof(T));
+  static TSlotPool *const others = new TSlotPool(sizeof(T));
+  return OnFirstKnotThread() ? *first : *others;
 }
 
 // Objects of exactly type T come from T's pool, except in the sanitizer build; anything else (a size of a

@@ -19,6 +19,8 @@ constexpr std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + uni
 
 // The head of a block; its slots follow from FirstSlot on.
 struct TSlotPool::TBlock {
+  explicit TBlock(TSlotPool &owner) : Owner(owner) {}
+  TSlotPool &Owner;                             // the pool that carved the block
   TBlock *Previous = nullptr, *Next = nullptr;  // among the open blocks
   char *Released = nullptr;                     // released slots' objects, each holding the next
   char *Fresh = nullptr;                        // the first slot never handed out since the block was reset
@@ -69,7 +71,7 @@ std::size_t TSlotPool::BlocksHeld() const {
 }
 
 TSlotPool::TBlock *TSlotPool::NewBlock() {
-  TBlock *block = new (::operator new(BlockBytes)) TBlock;
+  TBlock *block = new (::operator new(BlockBytes)) TBlock(*this);
   ++FBlocks;
   ResetBlock(block);
   return block;
@@ -143,9 +145,14 @@ void *TSlotPool::Allocate() {
 void TSlotPool::Release(void *slot) {
   if (!slot)
     return;
-  TGuard guard(FLock);
   char *object = static_cast<char *>(slot);
+  // The slot's block stays while the slot is in use, and its owner never changes.
   TBlock *block = *reinterpret_cast<TBlock **>(object - PointerBytes);
+  if (&block->Owner != this) {
+    block->Owner.Release(slot);
+    return;
+  }
+  TGuard guard(FLock);
   const bool wasFull = !block->HasRoom();
   *reinterpret_cast<char **>(object) = block->Released;
   block->Released = object;

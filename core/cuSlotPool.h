@@ -7,7 +7,8 @@
 // lies in the same few blocks in the order it is built, and freeing a large tree returns its memory.
 //
 // A slot is a pointer to its block followed by the object; a released slot holds the next released one.
-// One lock guards a pool, so objects may be made and freed on any thread. In the address-sanitizer build
+// One lock guards a pool, so objects may be made and freed on any thread; a slot released through another
+// pool of the program goes back to the pool that handed it out. In the address-sanitizer build
 // released and never used slots are poisoned, so that a stale pointer into the pool is reported.
 #pragma once
 
@@ -41,7 +42,8 @@ public:
 
   // A slot of the pool's object size; raises std::bad_alloc when no block can be had.
   void *Allocate();
-  // `slot` came from this pool's Allocate and is no longer used.
+  // `slot` came from Allocate of this pool or of another one that is still alive, and is no longer used;
+  // it goes back to the pool it came from.
   void Release(void *slot);
 
   // Slots handed out and not yet released.

@@ -185,7 +185,8 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
 void TElement::Save(TSchemeSaver &filer, TKnot &knot) {
   if (filer.Mode() == fmSnapshot || (Options() & TElementOption::KeepsId))
     knot.WriteInt(QStringLiteral("ID"), FID);
-  for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {
+  // A text full of inline elements has tens of thousands of children and no part: not walked.
+  for (TElement *part = MayHaveParts() ? FirstChildElement() : nullptr; part; part = part->NextElement()) {
     if (!part->IsPart() || !ShouldFilePart(filer, part))
       continue;
     if (filer.HasOption(TFilerOption::AskEachElement) && part->ExcludeFromFiling(filer, knot))

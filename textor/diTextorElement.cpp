@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 
 QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomDropDownElement, TVisualElement)
 QN_DEFINE_ELEMENT_CLASS(TTextorElement, TCustomDropDownElement)
@@ -1131,7 +1132,10 @@ private:
   TTextorElement &FElement;
   TKnot &FKnot;
   TParagraph *FParagraph;  // the next paragraph to capture
-  std::vector<TPiece> FPieces;
+  // In chunks, not one array: a long note records hundreds of thousands of pieces, and one array would be
+  // copied whole (into pages that are new to the process) by the slice that outgrows it, a hitch of several
+  // milliseconds between two keystrokes.
+  std::deque<TPiece> FPieces;
   std::vector<QString> FData;  // the runs' data, each value once per stretch of runs that share it
 };
 

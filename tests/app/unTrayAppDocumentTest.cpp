@@ -948,6 +948,30 @@ TEST_F(Holder, ALongNoteIsCopiedASliceAnEventAndAChangeBeforeTheCopyIsCompleteDr
   EXPECT_FALSE(FDocument->SaveFailing());
 }
 
+
+TEST_F(Holder, TheCopysSlicesEndByTheClock) {
+  FFiles.Backup.clear();  // every write here is the document's
+  constexpr int kParagraphs = 2 * TTrayAppDocument::CopySliceParagraphs + 1;
+  File(QStringLiteral("Notes.qnt"), ManyParagraphs(kParagraphs));
+  Open();
+  FDocument->Root().ReplaceWithText(QStringLiteral(" typed"), TEditRange::TextEnd);
+  // Every reading of the clock finds a millisecond gone: each slice ends after its first step, however few
+  // paragraphs that is, and the copy still gets on to its end.
+  FDesktop.Clock.SetStepPerReading(TTrayAppDocument::CopySliceMs);
+  FDocument->AutoSave();
+  int slices = 1;
+  for (; FDocument->Copying() && slices <= kParagraphs; ++slices)
+    FDesktop.Clock.Advance(0);
+  FDesktop.Clock.SetStepPerReading(0);
+  EXPECT_EQ(slices, (kParagraphs + TTrayAppDocument::CopyStepParagraphs - 1) / TTrayAppDocument::CopyStepParagraphs);
+  DeliverSave(*FDocument);
+  EXPECT_FALSE(FDocument->ChangesPending());
+  TNodePtr<TKnot> saved = MakeNode<TKnot>();
+  saved->LoadFromBytes(Data());
+  EXPECT_EQ(saved->ChildCount(), 2 * kParagraphs - 1);
+  EXPECT_EQ(saved->LastChild()->ReadStr(u"Value").right(6), QStringLiteral(" typed"));
+}
+
 }  // namespace
 
 namespace {

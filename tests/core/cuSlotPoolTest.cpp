@@ -165,3 +165,26 @@ TEST(SlotPool, ThreadsShareOnePool) {
   EXPECT_EQ(pool.SlotsInUse(), 0u);
   EXPECT_EQ(pool.BlocksHeld(), 1u);
 }
+
+TEST(SlotPool, ASlotReleasedThroughAnotherPoolGoesBackToItsOwn) {
+  // A thread with a pool of its own frees what the other thread made, and the other way round.
+  TSlotPool mine(ObjectSize), theirs(ObjectSize);
+  std::vector<void *> made;
+  for (std::size_t i = 0; i < mine.SlotsPerBlock() + 1; ++i) {
+    made.push_back(mine.Allocate());
+    Stamp(made.back(), std::uint32_t(i));
+  }
+  void *kept = theirs.Allocate();
+  Stamp(kept, 7777);
+  std::thread other([&] {
+    for (void *p : made)
+      theirs.Release(p);
+  });
+  other.join();
+  EXPECT_EQ(mine.SlotsInUse(), 0u);
+  EXPECT_EQ(mine.BlocksHeld(), 1u);
+  EXPECT_EQ(theirs.SlotsInUse(), 1u);
+  EXPECT_TRUE(HasStamp(kept, 7777));
+  mine.Release(kept);
+  EXPECT_EQ(theirs.SlotsInUse(), 0u);
+}

@@ -1809,4 +1809,44 @@ TEST_F(ProgramOnDesktop, AStoredPositionInTheMiddleOfALongNoteIsShownAndTypedInt
       << session.toStdString();
 }
 
+
+// The caret of the last session comes back in the element it stood in: a comment inserted before another
+// one and typed into, the program ended and started again, and the next keys land in the new comment.
+TEST_F(ProgramOnDesktop, AfterARestartTheKeysLandInTheCommentInsertedBeforeAnother) {
+  // Without a notification area the window shows at the start of a later run too.
+  StartDesktop(false);
+  WriteFileBytes(Data(), "<Quillnote FormatVersion=\"1.1\"><Comment><Chars Value=\"first\"/></Comment></Quillnote>");
+  auto program = Start(FProgram, Environment(FHome));
+  QString window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  // The caret stands at the start of the note, before the comment. F4 shows the palette, whose Comment
+  // (Ctrl+9 in the strip of the note's text) goes in at the caret, which stays after it: Left enters it.
+  Key(window, QStringLiteral("F4"));
+  QThread::msleep(500);
+  Key(window, QStringLiteral("ctrl+9"));
+  QThread::msleep(300);
+  Key(window, QStringLiteral("Left"));
+  ASSERT_NO_FATAL_FAILURE(Type(window, QStringLiteral("second"), 30));
+  QThread::msleep(300);
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  QByteArray saved = ReadFileBytes(Data());
+  ASSERT_GE(saved.indexOf("<Chars Value=\"second\"/>"), 0) << saved.toStdString();
+  ASSERT_LT(saved.indexOf("<Chars Value=\"second\"/>"), saved.indexOf("<Chars Value=\"first\"/>")) << saved.toStdString();
+
+  program = Start(FProgram, Environment(FHome));
+  window = WindowOf(*program);
+  ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
+  ASSERT_NO_FATAL_FAILURE(Type(window, QStringLiteral(" again"), 30));
+  QThread::msleep(300);
+  Screenshot(QStringLiteral("comment-typed-after-a-restart"));
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout));
+  saved = ReadFileBytes(Data());
+  const qsizetype again = saved.indexOf("<Chars Value=\"second again\"/>");
+  EXPECT_GE(again, 0) << saved.toStdString();
+  EXPECT_LT(again, saved.indexOf("<Chars Value=\"first\"/>")) << saved.toStdString();
+  EXPECT_EQ(saved.count("<Comment>"), 2) << saved.toStdString();
+}
+
 }  // namespace

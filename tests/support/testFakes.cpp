@@ -12,6 +12,7 @@ struct TFakeClock::TState {
     std::function<void()> Handler;
   };
   qint64 Now = 0;
+  qint64 StepPerReading = 0;
   QDateTime WallAtZero{QDate(2026, 6, 15), QTime(12, 0)};  // the calendar reading when Now was 0
   quint64 NextOrder = 0;
   std::vector<TEntry *> Timers;  // every living timer of this clock
@@ -52,7 +53,13 @@ private:
 
 TFakeClock::TFakeClock() : FState(std::make_shared<TState>()) {}
 
-qint64 TFakeClock::NowMs() const { return FState->Now; }
+qint64 TFakeClock::NowMs() const {
+  const qint64 now = FState->Now;
+  FState->Now += FState->StepPerReading;
+  return now;
+}
+
+void TFakeClock::SetStepPerReading(qint64 ms) { FState->StepPerReading = qMax<qint64>(0, ms); }
 
 QDateTime TFakeClock::WallNow() const { return FState->WallAtZero.addMSecs(FState->Now); }
 
@@ -72,7 +79,7 @@ void TFakeClock::Advance(qint64 ms) {
         next = entry;
     if (!next)
       break;
-    FState->Now = next->Due;
+    FState->Now = qMax(FState->Now, next->Due);
     if (next->Repeating) {
       // A zero interval would fire forever within one Advance; it fires once per millisecond instead.
       next->Due += qMax<qint64>(1, next->Interval);
@@ -84,7 +91,7 @@ void TFakeClock::Advance(qint64 ms) {
     const std::function<void()> handler = next->Handler;
     handler();
   }
-  FState->Now = target;
+  FState->Now = qMax(FState->Now, target);  // readings in the handlers may have moved it on (SetStepPerReading)
 }
 
 int TFakeClock::ActiveTimers() const {

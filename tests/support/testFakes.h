@@ -139,6 +139,9 @@ public:
   int ActiveTimers() const;
   // Sets the calendar reading of this moment; later readings follow Advance. Fires no timer.
   void SetWallNow(const QDateTime &now);
+  // From now on every NowMs reading moves the time on by `ms` after it (0: off), as if the code that reads
+  // the clock took that long. Fires no timer; timers started later count from the time moved on.
+  void SetStepPerReading(qint64 ms);
 
   struct TState;
 
