@@ -803,32 +803,55 @@ bool TCustomTableElement::PlaceGridEdit() {
     if (!(FRowMarks[r] & TTableLineMark::Recount))
       CountInto(FRowHeights[r], FRowHeightTies[r], cell->CachedSize().height());
   }
-  // The lines that moved or changed size (or hold a cell that reported a new size) are placed again.
+  // A cell in a line that changed size (or holds a cell that reported a new size, or is new) is placed
+  // from the vectors; a cell whose lines only moved is shifted by their distances, without reading its
+  // size. Cells of lines that neither moved nor changed stay.
   QMargins padding;
   GetPadding(padding);
+  std::vector<std::int32_t> dx(static_cast<std::size_t>(columns)), dy(static_cast<std::size_t>(rows));
+  std::vector<bool> columnResized(static_cast<std::size_t>(columns)), rowResized(static_cast<std::size_t>(rows));
+  constexpr TTableLineMarks kPlaceWhole = TTableLineMark::Reported | TTableLineMark::Inserted;
   std::vector<int> movedColumns;
-  std::vector<bool> movedRows(static_cast<std::size_t>(rows));
   std::int32_t x = padding.left(), y = padding.top();
   for (int c = 0; c < columns; ++c) {
     const auto i = std::size_t(c);
-    if (x != FColumnLefts[i] || FColumnWidths[i] != oldWidths[i] || (FColumnMarks[i] & TTableLineMark::Reported))
+    columnResized[i] = FColumnWidths[i] != oldWidths[i] || (FColumnMarks[i] & kPlaceWhole);
+    dx[i] = x - FColumnLefts[i];
+    if (columnResized[i] || dx[i] != 0)
       movedColumns.push_back(c);
     FColumnLefts[i] = x;
     x += FColumnWidths[i] + FPlacedSpacingH;
   }
   for (int r = 0; r < rows; ++r) {
     const auto i = std::size_t(r);
-    movedRows[i] = y != FRowTops[i] || FRowHeights[i] != oldHeights[i] || (FRowMarks[i] & TTableLineMark::Reported);
+    rowResized[i] = FRowHeights[i] != oldHeights[i] || (FRowMarks[i] & kPlaceWhole);
+    dy[i] = y - FRowTops[i];
     FRowTops[i] = y;
     y += FRowHeights[i] + FPlacedSpacingV;
   }
+  const auto shift = [this](TTableCellElement &cell, std::int32_t byX, std::int32_t byY) {
+    if (cell.ShiftBy(byX, byY))
+      FCellsShifted = true;
+  };
   for (int r = 0; r < rows; ++r) {
-    if (movedRows[std::size_t(r)]) {
+    const auto i = std::size_t(r);
+    if (rowResized[i]) {
       for (int c = 0; c < columns; ++c)
         PlaceCell(*Cell(c, r));
+    } else if (dy[i] != 0) {
+      for (int c = 0; c < columns; ++c) {
+        if (columnResized[std::size_t(c)])
+          PlaceCell(*Cell(c, r));
+        else
+          shift(*Cell(c, r), dx[std::size_t(c)], dy[i]);
+      }
     } else {
-      for (const int c : movedColumns)
-        PlaceCell(*Cell(c, r));
+      for (const int c : movedColumns) {
+        if (columnResized[std::size_t(c)])
+          PlaceCell(*Cell(c, r));
+        else
+          shift(*Cell(c, r), dx[std::size_t(c)], 0);
+      }
     }
   }
   ApplyGridBounds();
