@@ -885,16 +885,30 @@ bool TCustomTableElement::PlaceChangedCell(TTableCellElement &cell) {
   for (int r = row + 1; r < FRowCount; ++r)
     FRowTops[std::size_t(r)] += dh;
   // A cell's bounds follow from its column's left and width, its row's top and height and its own size:
-  // what changed is its own size, its row (when its height changed, with every row below it) and its
-  // column (when its width changed, with every column to its right).
-  const int rowsFrom = dh != 0 ? row : FRowCount;
-  for (int r = rowsFrom; r < FRowCount; ++r)
-    for (int c = 0; c < FColumnCount; ++c)
-      PlaceCell(*Cell(c, r));
-  if (dw != 0)
-    for (int r = 0; r < rowsFrom; ++r)
-      for (int c = column; c < FColumnCount; ++c)
+  // what changed is its own size, its row (when its height changed: the rows below only move) and its
+  // column (when its width changed: the columns to its right only move). The cells of the changed row
+  // and column are placed from the vectors, the ones that only move are shifted.
+  const auto shift = [this](TTableCellElement &moved, std::int32_t byX, std::int32_t byY) {
+    if (moved.ShiftBy(byX, byY))
+      FCellsShifted = true;
+  };
+  for (int r = 0; r < FRowCount; ++r) {
+    if (r == row && dh != 0) {
+      for (int c = 0; c < FColumnCount; ++c)
         PlaceCell(*Cell(c, r));
+    } else if (r > row && dh != 0) {
+      for (int c = 0; c < FColumnCount; ++c) {
+        if (c == column && dw != 0)
+          PlaceCell(*Cell(c, r));
+        else
+          shift(*Cell(c, r), c > column ? dw : 0, dh);
+      }
+    } else if (dw != 0) {
+      PlaceCell(*Cell(column, r));
+      for (int c = column + 1; c < FColumnCount; ++c)
+        shift(*Cell(c, r), dw, 0);
+    }
+  }
   if (dw == 0 && dh == 0)
     PlaceCell(cell);
   ApplyGridBounds();
