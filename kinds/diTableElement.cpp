@@ -43,6 +43,21 @@ int CountNamed(const TKnot &knot, const QString &name) {
   return n;
 }
 
+// Counts a cell's `size` into a line's `largest` size and the number of its cells that reach it.
+void CountInto(std::int32_t &largest, std::int32_t &ties, std::int32_t size) {
+  if (size > largest) {
+    largest = size;
+    ties = 1;
+  } else if (size == largest) {
+    ++ties;
+  }
+}
+
+// Takes a freed cell's `size` out of a line's: true when the line must be taken again from its cells.
+bool CountOut(std::int32_t largest, std::int32_t &ties, std::int32_t size) {
+  return size >= largest && (size > largest || --ties <= 0);
+}
+
 // A grid of cell texts as content: one "Row" per line, one "Cell" with one "Chars" per cell.
 TNodePtr<TKnot> GridContent(const std::vector<QStringList> &rows) {
   TNodePtr<TKnot> knot = NewContentKnot();
@@ -168,23 +183,43 @@ void TCustomTableElement::EndUpdate() {
   }
   FPendingSet = false;
   Changed();
-  UpdateColumnLimits();
-  Layout();
+  if (!PlaceGridEdit()) {
+    DropPlacement();
+    UpdateColumnLimits();
+    Layout();
+  }
+  for (TTableCellElement *cell : FFreshCells)
+    cell->FFresh = false;
+  FFreshCells.clear();
+  FColumnsEdited = false;
+  std::fill(FRowMarks.begin(), FRowMarks.end(), TTableLineMarks());
+  std::fill(FColumnMarks.begin(), FColumnMarks.end(), TTableLineMarks());
   if (FInteractive) {
     FInteractive->CancelMode();
     SelectionChanged();
   }
 }
 
-void TCustomTableElement::Reindex() {
-  FPlaced = false;
-  FDemandsStale = true;
+void TCustomTableElement::Reindex(int fromRow, int fromColumn) {
   for (int r = 0; r < FRowCount; ++r)
-    for (int c = 0; c < FColumnCount; ++c) {
+    for (int c = r < fromRow ? fromColumn : 0; c < FColumnCount; ++c) {
       TTableCellElement *cell = FCells[std::size_t(c + r * FColumnCount)];
       cell->FColumn = c;
       cell->FRow = r;
     }
+}
+
+bool TCustomTableElement::PlacedWhole() const {
+  const auto columns = std::size_t(FColumnCount), rows = std::size_t(FRowCount);
+  return FPlaced && !FDemandsStale && FColumnWidths.size() == columns && FColumnLefts.size() == columns &&
+         FColumnDemands.size() == columns && FColumnLimits.size() == columns && FColumnMarks.size() == columns &&
+         FColumnWidthTies.size() == columns && FColumnDemandTies.size() == columns && FRowHeights.size() == rows &&
+         FRowTops.size() == rows && FRowMarks.size() == rows && FRowHeightTies.size() == rows;
+}
+
+void TCustomTableElement::DropPlacement() {
+  FPlaced = false;
+  FDemandsStale = true;
 }
 
 void TCustomTableElement::RemoveRange(TTableOrientation orientation, TTableRange range) {
@@ -195,36 +230,82 @@ void TCustomTableElement::RemoveRange(TTableOrientation orientation, TTableRange
     return;
   const TUpdateLock lock(*this);
   const bool columns = orientation == TTableOrientation::Columns;
-  std::vector<TTableCellElement *> kept, freed;
-  kept.reserve(FCells.size());
-  for (TTableCellElement *cell : FCells) {
-    const int index = columns ? cell->FColumn : cell->FRow;
-    (index >= range.Low && index < range.High ? freed : kept).push_back(cell);
-  }
-  FCells = std::move(kept);
-  const int removed = range.High - range.Low;
+  const bool placed = PlacedWhole();
+  const auto low = std::ptrdiff_t(range.Low), high = std::ptrdiff_t(range.High);
+  const auto columnCount = std::ptrdiff_t(FColumnCount);
+  std::vector<TTableCellElement *> freed;
+  // A line of the other orientation whose size (or demand) only freed cells reached is taken again.
+  const auto recount = [](std::int32_t size, std::int32_t largest, std::int32_t &ties, TTableLineMarks &mark) {
+    if (CountOut(largest, ties, size))
+      mark |= TTableLineMark::Recount;
+  };
   if (columns) {
-    FColumnCount -= removed;
-    if (FColumnCount == 0)
-      FRowCount = 0;
+    const std::ptrdiff_t removed = high - low;
+    freed.reserve(std::size_t(removed * FRowCount));
+    std::vector<TTableCellElement *> kept;
+    kept.reserve(FCells.size() - freed.capacity());
+    for (int r = 0; r < FRowCount; ++r) {
+      const auto row = FCells.begin() + r * columnCount;
+      kept.insert(kept.end(), row, row + low);
+      for (auto it = row + low; it != row + high; ++it) {
+        freed.push_back(*it);
+        if (placed)
+          recount((*it)->CachedSize().height(), FRowHeights[std::size_t(r)], FRowHeightTies[std::size_t(r)],
+                  FRowMarks[std::size_t(r)]);
+      }
+      kept.insert(kept.end(), row + high, row + columnCount);
+    }
+    FCells = std::move(kept);
+    FColumnCount -= int(removed);
+    FColumnsEdited = true;
+    const auto erase = [&](auto &v) {
+      if (std::size_t(low) < v.size())
+        v.erase(v.begin() + low, v.begin() + std::min<std::ptrdiff_t>(std::ptrdiff_t(v.size()), high));
+    };
+    erase(FColumnLimits);
+    if (placed) {
+      erase(FColumnWidths);
+      erase(FColumnLefts);
+      erase(FColumnDemands);
+      erase(FColumnMarks);
+      erase(FColumnWidthTies);
+      erase(FColumnDemandTies);
+    }
   } else {
-    FRowCount -= removed;
-    if (FRowCount == 0)
-      FColumnCount = 0;
+    const auto first = FCells.begin() + low * columnCount, last = FCells.begin() + high * columnCount;
+    freed.assign(first, last);
+    if (placed)
+      for (TTableCellElement *cell : freed) {
+        const auto c = std::size_t(cell->FColumn);
+        recount(cell->CachedSize().width(), FColumnWidths[c], FColumnWidthTies[c], FColumnMarks[c]);
+        recount(cell->NaturalWidth(), FColumnDemands[c], FColumnDemandTies[c], FColumnMarks[c]);
+      }
+    FCells.erase(first, last);
+    FRowCount -= range.High - range.Low;
+    if (placed) {
+      FRowHeights.erase(FRowHeights.begin() + low, FRowHeights.begin() + high);
+      FRowTops.erase(FRowTops.begin() + low, FRowTops.begin() + high);
+      FRowMarks.erase(FRowMarks.begin() + low, FRowMarks.begin() + high);
+      FRowHeightTies.erase(FRowHeightTies.begin() + low, FRowHeightTies.begin() + high);
+    }
   }
+  if (!placed)
+    DropPlacement();
   if (FColumnCount == 0 || FRowCount == 0) {
     freed.insert(freed.end(), FCells.begin(), FCells.end());
     FCells.clear();
     FColumnCount = FRowCount = 0;
+    DropPlacement();
   }
-  if (columns && std::size_t(range.Low) < FColumnLimits.size())
-    FColumnLimits.erase(FColumnLimits.begin() + range.Low,
-                        FColumnLimits.begin() + std::min<std::size_t>(FColumnLimits.size(), std::size_t(range.High)));
-  // The freed cells leave the list of selected cells (marked by a column of -1) before they go.
+  // The freed cells leave the lists of selected and fresh cells (marked by a column of -1) before they go.
   for (TTableCellElement *cell : freed)
     cell->FColumn = -1;
   std::erase_if(FSelectedCells, [](const TTableCellElement *cell) { return cell->FColumn < 0; });
-  Reindex();
+  std::erase_if(FFreshCells, [](const TTableCellElement *cell) { return cell->FColumn < 0; });
+  if (columns)
+    Reindex(FRowCount, range.Low);
+  else
+    Reindex(range.Low, FColumnCount);
   for (TTableCellElement *cell : freed)
     cell->Free();
 }
@@ -273,40 +354,82 @@ TTableRange TCustomTableElement::InsertContent(TSchemeLoader &filer, TKnot &cont
     if (rowKnot)
       rowKnot = rowKnot->FindNextNamed(kRow);
   }
-  // Splice the new cells into the row-by-row list and the visual children in the same order.
-  std::vector<TTableCellElement *> grid;
-  grid.reserve(FCells.size() + cells.size());
+  // Splice the new cells into the row-by-row list, keeping the placement of a placed grid with the new
+  // lines marked; `places` gets each new cell's index in the grid, in grid order.
+  const bool placed = !wasEmpty && PlacedWhole();
+  std::vector<std::size_t> places;
+  places.reserve(cells.size());
   if (wasEmpty) {
-    grid = cells;
+    FCells = std::move(cells);
     FColumnCount = newColumns;
     FRowCount = newRows;
+    places.resize(FCells.size());
+    std::iota(places.begin(), places.end(), std::size_t(0));
+    DropPlacement();
   } else if (columns) {
+    std::vector<TTableCellElement *> grid;
+    grid.reserve(FCells.size() + cells.size());
     FColumnCount = oldColumns + newColumns;
     for (int r = 0; r < FRowCount; ++r) {
       const auto rowStart = FCells.begin() + std::ptrdiff_t(r) * oldColumns;
       grid.insert(grid.end(), rowStart, rowStart + index);
       const auto newStart = cells.begin() + std::ptrdiff_t(r) * newColumns;
+      for (int k = 0; k < newColumns; ++k)
+        places.push_back(grid.size() + std::size_t(k));
       grid.insert(grid.end(), newStart, newStart + newColumns);
       grid.insert(grid.end(), rowStart + index, rowStart + oldColumns);
     }
-    FColumnLimits.insert(FColumnLimits.begin() + std::min<std::size_t>(FColumnLimits.size(), std::size_t(index)),
-                         std::size_t(newColumns), kUnlimitedWidth);
+    FCells = std::move(grid);
+    // The new columns lay out under their neighbour's limit, which they most often get (as when the
+    // columns share a narrow width); the limits are computed again when the update bracket closes.
+    const std::size_t at = std::min<std::size_t>(FColumnLimits.size(), std::size_t(index));
+    const std::int32_t guess = at < FColumnLimits.size() ? FColumnLimits[at]
+                               : at > 0                  ? FColumnLimits[at - 1]
+                                                         : kUnlimitedWidth;
+    FColumnLimits.insert(FColumnLimits.begin() + std::ptrdiff_t(at), std::size_t(newColumns), guess);
+    FColumnsEdited = true;
+    if (placed) {
+      const auto at = std::ptrdiff_t(index), n = std::ptrdiff_t(newColumns);
+      FColumnWidths.insert(FColumnWidths.begin() + at, n, 0);
+      FColumnLefts.insert(FColumnLefts.begin() + at, n, -1);
+      FColumnDemands.insert(FColumnDemands.begin() + at, n, 30);
+      FColumnMarks.insert(FColumnMarks.begin() + at, n, TTableLineMark::Inserted | TTableLineMark::Recount);
+      FColumnWidthTies.insert(FColumnWidthTies.begin() + at, n, 0);
+      FColumnDemandTies.insert(FColumnDemandTies.begin() + at, n, 0);
+    }
   } else {
     const auto at = FCells.begin() + std::ptrdiff_t(index) * FColumnCount;
-    grid.insert(grid.end(), FCells.begin(), at);
-    grid.insert(grid.end(), cells.begin(), cells.end());
-    grid.insert(grid.end(), at, FCells.end());
+    const std::size_t first = std::size_t(index) * std::size_t(FColumnCount);
+    FCells.insert(at, cells.begin(), cells.end());
+    places.resize(cells.size());
+    std::iota(places.begin(), places.end(), first);
     FRowCount += newRows;
+    if (placed) {
+      const auto r = std::ptrdiff_t(index), n = std::ptrdiff_t(newRows);
+      FRowHeights.insert(FRowHeights.begin() + r, n, 0);
+      FRowTops.insert(FRowTops.begin() + r, n, -1);
+      FRowMarks.insert(FRowMarks.begin() + r, n, TTableLineMark::Inserted | TTableLineMark::Recount);
+      FRowHeightTies.insert(FRowHeightTies.begin() + r, n, 0);
+    }
   }
-  FCells = std::move(grid);
-  Reindex();
-  // Visual order follows the grid: each new cell goes before the cell that follows it.
-  for (std::size_t i = FCells.size(); i-- > 0;) {
+  if (!placed)
+    DropPlacement();
+  if (wasEmpty)
+    Reindex(0, 0);
+  else if (columns)
+    Reindex(FRowCount, index);
+  else
+    Reindex(index, FColumnCount);
+  for (const std::size_t i : places) {
     TTableCellElement *cell = FCells[i];
-    if (cell->VisualParent() == this)
-      continue;
-    TTableCellElement *following = i + 1 < FCells.size() ? FCells[i + 1] : nullptr;
-    cell->SetVisualParentAt(this, following);
+    cell->FFresh = true;
+    FFreshCells.push_back(cell);
+  }
+  // Visual order follows the grid: each new cell goes before the cell that follows it (attached already,
+  // as the new cells attach from the last).
+  for (auto i = places.rbegin(); i != places.rend(); ++i) {
+    TTableCellElement *following = *i + 1 < FCells.size() ? FCells[*i + 1] : nullptr;
+    FCells[*i]->SetVisualParentAt(this, following);
   }
   return {index, index + (columns ? newColumns : newRows)};
 }
@@ -426,18 +549,21 @@ void TCustomTableElement::UpdateColumnLimits() {
   if (!Sheet() || FColumnCount == 0 || FUpdateCount > 0 || FApplyingLimits)
     return;
   FColumnDemands.assign(std::size_t(FColumnCount), 30);
+  FColumnDemandTies.assign(std::size_t(FColumnCount), 0);
   for (TTableCellElement *cell : FCells) {
-    std::int32_t &demand = FColumnDemands[std::size_t(cell->Column())];
-    demand = std::max(demand, cell->NaturalWidth());
+    const auto c = std::size_t(cell->Column());
+    CountInto(FColumnDemands[c], FColumnDemandTies[c], cell->NaturalWidth());
   }
   FDemandsStale = false;
   ApplyColumnLimits();
 }
 
 bool TCustomTableElement::UpdateColumnDemand(int column) {
-  std::int32_t demand = 30;
+  std::int32_t demand = 30, ties = 0;
   for (int r = 0; r < FRowCount; ++r)
-    demand = std::max(demand, Cell(column, r)->NaturalWidth());
+    CountInto(demand, ties, Cell(column, r)->NaturalWidth());
+  if (FColumnDemandTies.size() == FColumnDemands.size())
+    FColumnDemandTies[std::size_t(column)] = ties;
   std::int32_t &kept = FColumnDemands[std::size_t(column)];
   const bool changed = kept != demand;
   kept = demand;
@@ -498,6 +624,16 @@ void TCustomTableElement::ApplyColumnLimits() {
 }
 
 void TCustomTableElement::CellSizeChanged(TTableCellElement &cell) {
+  if (FUpdateCount > 0 && !FLayingOut && !FApplyingLimits && PlacedWhole()) {
+    // Inside the bracket of grid edits on a placed grid: a fresh cell is counted when the bracket closes,
+    // a cell that was there before has its row and column taken again.
+    if (!cell.FFresh) {
+      constexpr TTableLineMarks marks = TTableLineMark::Recount | TTableLineMark::Reported;
+      FRowMarks[std::size_t(cell.Row())] |= marks;
+      FColumnMarks[std::size_t(cell.Column())] |= marks;
+    }
+    return;
+  }
   if (FUpdateCount > 0 || FLayingOut || FApplyingLimits) {
     FDemandsStale = true;
     return;
@@ -574,12 +710,13 @@ void TCustomTableElement::Layout() {
   const std::int32_t hs = Sheet()->Canvas().Theme().HorizontalSpacing();
   const std::int32_t vs = Sheet()->Canvas().Theme().VerticalSpacing();
   FColumnWidths.assign(std::size_t(FColumnCount), 0);
+  FColumnWidthTies.assign(std::size_t(FColumnCount), 0);
   FRowHeights.assign(std::size_t(FRowCount), 0);
+  FRowHeightTies.assign(std::size_t(FRowCount), 0);
   for (TTableCellElement *cell : FCells) {
-    std::int32_t &w = FColumnWidths[std::size_t(cell->Column())];
-    std::int32_t &h = FRowHeights[std::size_t(cell->Row())];
-    w = std::max(w, cell->CachedSize().width());
-    h = std::max(h, cell->CachedSize().height());
+    const auto c = std::size_t(cell->Column()), r = std::size_t(cell->Row());
+    CountInto(FColumnWidths[c], FColumnWidthTies[c], cell->CachedSize().width());
+    CountInto(FRowHeights[r], FRowHeightTies[r], cell->CachedSize().height());
   }
   FColumnLefts.resize(std::size_t(FColumnCount));
   FRowTops.resize(std::size_t(FRowCount));
@@ -597,7 +734,128 @@ void TCustomTableElement::Layout() {
   FPlaced = true;
   FPlacedSpacingH = hs;
   FPlacedSpacingV = vs;
+  FRowMarks.assign(std::size_t(FRowCount), {});
+  FColumnMarks.assign(std::size_t(FColumnCount), {});
   ApplyGridBounds();
+}
+
+bool TCustomTableElement::PlaceGridEdit() {
+  if (!Sheet() || !IsVisible() || FLayingOut || IsDestroying() || FColumnCount == 0 || FRowCount == 0 ||
+      !PlacedWhole() || FPlacedSpacingH != Sheet()->Canvas().Theme().HorizontalSpacing() ||
+      FPlacedSpacingV != Sheet()->Canvas().Theme().VerticalSpacing())
+    return false;
+  const int columns = FColumnCount, rows = FRowCount;
+  const auto recountDemand = [this, rows](int c) {
+    std::int32_t &demand = FColumnDemands[std::size_t(c)], &ties = FColumnDemandTies[std::size_t(c)];
+    demand = 30;
+    ties = 0;
+    for (int r = 0; r < rows; ++r)
+      CountInto(demand, ties, Cell(c, r)->NaturalWidth());
+  };
+  // The demands first: they give the column limits, under which the cells of inserted columns lay out
+  // again. A limit that changed for a column holding older cells changes their sizes: a whole layout.
+  const std::vector<std::int32_t> demands = FColumnDemands;
+  for (int c = 0; c < columns; ++c)
+    if (FColumnMarks[std::size_t(c)] & TTableLineMark::Recount)
+      recountDemand(c);
+  for (TTableCellElement *cell : FFreshCells) {
+    const auto c = std::size_t(cell->Column());
+    if (!(FColumnMarks[c] & TTableLineMark::Recount))
+      CountInto(FColumnDemands[c], FColumnDemandTies[c], cell->NaturalWidth());
+  }
+  const std::vector<std::int32_t> limits = FColumnLimits;
+  if (FColumnsEdited || FColumnDemands != demands)
+    ApplyColumnLimits();
+  if (FColumnLimits != limits) {
+    for (int c = 0; c < columns; ++c)
+      if (FColumnLimits[std::size_t(c)] != limits[std::size_t(c)] &&
+          !(FColumnMarks[std::size_t(c)] & TTableLineMark::Inserted)) {
+        DropPlacement();
+        return false;
+      }
+    // Only fresh cells laid out again; their columns' demands follow their new layouts.
+    for (int c = 0; c < columns; ++c)
+      if (FColumnLimits[std::size_t(c)] != limits[std::size_t(c)])
+        recountDemand(c);
+    FDemandsStale = false;
+  }
+  const TValueScope<bool> layingOut(FLayingOut, true);
+  const std::vector<std::int32_t> oldWidths = FColumnWidths, oldHeights = FRowHeights;
+  for (int c = 0; c < columns; ++c)
+    if (FColumnMarks[std::size_t(c)] & TTableLineMark::Recount) {
+      std::int32_t &width = FColumnWidths[std::size_t(c)], &ties = FColumnWidthTies[std::size_t(c)];
+      width = ties = 0;
+      for (int r = 0; r < rows; ++r)
+        CountInto(width, ties, Cell(c, r)->CachedSize().width());
+    }
+  for (int r = 0; r < rows; ++r)
+    if (FRowMarks[std::size_t(r)] & TTableLineMark::Recount) {
+      std::int32_t &height = FRowHeights[std::size_t(r)], &ties = FRowHeightTies[std::size_t(r)];
+      height = ties = 0;
+      for (int c = 0; c < columns; ++c)
+        CountInto(height, ties, Cell(c, r)->CachedSize().height());
+    }
+  // A fresh cell in a line not taken again is counted into it.
+  for (TTableCellElement *cell : FFreshCells) {
+    const auto c = std::size_t(cell->Column()), r = std::size_t(cell->Row());
+    if (!(FColumnMarks[c] & TTableLineMark::Recount))
+      CountInto(FColumnWidths[c], FColumnWidthTies[c], cell->CachedSize().width());
+    if (!(FRowMarks[r] & TTableLineMark::Recount))
+      CountInto(FRowHeights[r], FRowHeightTies[r], cell->CachedSize().height());
+  }
+  // A cell in a line that changed size (or holds a cell that reported a new size, or is new) is placed
+  // from the vectors; a cell whose lines only moved is shifted by their distances, without reading its
+  // size. Cells of lines that neither moved nor changed stay.
+  QMargins padding;
+  GetPadding(padding);
+  std::vector<std::int32_t> dx(static_cast<std::size_t>(columns)), dy(static_cast<std::size_t>(rows));
+  std::vector<bool> columnResized(static_cast<std::size_t>(columns)), rowResized(static_cast<std::size_t>(rows));
+  constexpr TTableLineMarks kPlaceWhole = TTableLineMark::Reported | TTableLineMark::Inserted;
+  std::vector<int> movedColumns;
+  std::int32_t x = padding.left(), y = padding.top();
+  for (int c = 0; c < columns; ++c) {
+    const auto i = std::size_t(c);
+    columnResized[i] = FColumnWidths[i] != oldWidths[i] || (FColumnMarks[i] & kPlaceWhole);
+    dx[i] = x - FColumnLefts[i];
+    if (columnResized[i] || dx[i] != 0)
+      movedColumns.push_back(c);
+    FColumnLefts[i] = x;
+    x += FColumnWidths[i] + FPlacedSpacingH;
+  }
+  for (int r = 0; r < rows; ++r) {
+    const auto i = std::size_t(r);
+    rowResized[i] = FRowHeights[i] != oldHeights[i] || (FRowMarks[i] & kPlaceWhole);
+    dy[i] = y - FRowTops[i];
+    FRowTops[i] = y;
+    y += FRowHeights[i] + FPlacedSpacingV;
+  }
+  const auto shift = [this](TTableCellElement &cell, std::int32_t byX, std::int32_t byY) {
+    if (cell.ShiftBy(byX, byY))
+      FCellsShifted = true;
+  };
+  for (int r = 0; r < rows; ++r) {
+    const auto i = std::size_t(r);
+    if (rowResized[i]) {
+      for (int c = 0; c < columns; ++c)
+        PlaceCell(*Cell(c, r));
+    } else if (dy[i] != 0) {
+      for (int c = 0; c < columns; ++c) {
+        if (columnResized[std::size_t(c)])
+          PlaceCell(*Cell(c, r));
+        else
+          shift(*Cell(c, r), dx[std::size_t(c)], dy[i]);
+      }
+    } else {
+      for (const int c : movedColumns) {
+        if (columnResized[std::size_t(c)])
+          PlaceCell(*Cell(c, r));
+        else
+          shift(*Cell(c, r), dx[std::size_t(c)], 0);
+      }
+    }
+  }
+  ApplyGridBounds();
+  return true;
 }
 
 bool TCustomTableElement::PlaceChangedCell(TTableCellElement &cell) {
@@ -609,11 +867,15 @@ bool TCustomTableElement::PlaceChangedCell(TTableCellElement &cell) {
     return false;
   const TValueScope<bool> layingOut(FLayingOut, true);
   const int column = cell.Column(), row = cell.Row();
-  std::int32_t width = 0, height = 0;
+  std::int32_t width = 0, height = 0, widthTies = 0, heightTies = 0;
   for (int r = 0; r < FRowCount; ++r)
-    width = std::max(width, Cell(column, r)->CachedSize().width());
+    CountInto(width, widthTies, Cell(column, r)->CachedSize().width());
   for (int c = 0; c < FColumnCount; ++c)
-    height = std::max(height, Cell(c, row)->CachedSize().height());
+    CountInto(height, heightTies, Cell(c, row)->CachedSize().height());
+  if (FColumnWidthTies.size() == FColumnWidths.size() && FRowHeightTies.size() == FRowHeights.size()) {
+    FColumnWidthTies[std::size_t(column)] = widthTies;
+    FRowHeightTies[std::size_t(row)] = heightTies;
+  }
   const std::int32_t dw = width - FColumnWidths[std::size_t(column)];
   const std::int32_t dh = height - FRowHeights[std::size_t(row)];
   FColumnWidths[std::size_t(column)] = width;
@@ -623,16 +885,30 @@ bool TCustomTableElement::PlaceChangedCell(TTableCellElement &cell) {
   for (int r = row + 1; r < FRowCount; ++r)
     FRowTops[std::size_t(r)] += dh;
   // A cell's bounds follow from its column's left and width, its row's top and height and its own size:
-  // what changed is its own size, its row (when its height changed, with every row below it) and its
-  // column (when its width changed, with every column to its right).
-  const int rowsFrom = dh != 0 ? row : FRowCount;
-  for (int r = rowsFrom; r < FRowCount; ++r)
-    for (int c = 0; c < FColumnCount; ++c)
-      PlaceCell(*Cell(c, r));
-  if (dw != 0)
-    for (int r = 0; r < rowsFrom; ++r)
-      for (int c = column; c < FColumnCount; ++c)
+  // what changed is its own size, its row (when its height changed: the rows below only move) and its
+  // column (when its width changed: the columns to its right only move). The cells of the changed row
+  // and column are placed from the vectors, the ones that only move are shifted.
+  const auto shift = [this](TTableCellElement &moved, std::int32_t byX, std::int32_t byY) {
+    if (moved.ShiftBy(byX, byY))
+      FCellsShifted = true;
+  };
+  for (int r = 0; r < FRowCount; ++r) {
+    if (r == row && dh != 0) {
+      for (int c = 0; c < FColumnCount; ++c)
         PlaceCell(*Cell(c, r));
+    } else if (r > row && dh != 0) {
+      for (int c = 0; c < FColumnCount; ++c) {
+        if (c == column && dw != 0)
+          PlaceCell(*Cell(c, r));
+        else
+          shift(*Cell(c, r), c > column ? dw : 0, dh);
+      }
+    } else if (dw != 0) {
+      PlaceCell(*Cell(column, r));
+      for (int c = column + 1; c < FColumnCount; ++c)
+        shift(*Cell(c, r), dw, 0);
+    }
+  }
   if (dw == 0 && dh == 0)
     PlaceCell(cell);
   ApplyGridBounds();

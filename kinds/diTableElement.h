@@ -16,7 +16,10 @@
 // their column. A cell's size change re-places the cells arithmetically; the other cells' text is not laid
 // out again unless their column's width changes. That re-placing is incremental: it takes its column's
 // width and its row's height again from their cells, and moves only what they move (the columns to the
-// right, the rows below); the result is always the one a whole layout gives.
+// right, the rows below); the result is always the one a whole layout gives. Grid edits are placed the
+// same way when the update bracket closes: the lines they inserted are measured from their cells, a line
+// is measured again only when a removed cell was the last to reach its size, and only the cells of lines
+// that moved or changed size are placed again.
 #pragma once
 
 #include "diElementOperations.h"
@@ -24,6 +27,7 @@
 #include "diTableInteractive.h"
 #include "diTextorElement.h"
 
+#include <QFlags>
 #include <QSize>
 
 #include <memory>
@@ -68,6 +72,9 @@ private:
   std::int32_t FCachedDescent = 0;
   std::int32_t FNaturalWidth = 0;
   bool FRelayoutPending = false;
+  // Inserted by the grid edit of the open update bracket: its size is counted into its row and column
+  // when the bracket closes.
+  bool FFresh = false;
 };
 
 // The half-open range [Low, High) of columns or rows (or of boundaries between them).
@@ -76,6 +83,16 @@ struct TTableRange {
   bool Empty() const { return Low >= High; }
   bool operator==(const TTableRange &) const = default;
 };
+
+// What a grid edit did to a row or column of a placed grid, for the placement when the update bracket
+// closes.
+enum class TTableLineMark : std::uint8_t {
+  Recount = 0x01,   // its size (and a column's demand) may have dropped: taken again from its cells
+  Reported = 0x02,  // a cell that was there before reported a new size: the whole line is placed again
+  Inserted = 0x04,  // inserted by the edit: all its cells are fresh
+};
+Q_DECLARE_FLAGS(TTableLineMarks, TTableLineMark)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TTableLineMarks)
 
 class TCustomTableElement : public TVisualElement, public TInlineElementLink, private ITableInteractiveHost {
   QN_ELEMENT_CLASS(TCustomTableElement)
@@ -213,8 +230,20 @@ private:
   // Selects the cells of columns (rows, by the current orientation) [low, high) and no other; it touches
   // only the cells selected before and those selected now.
   void SelectCells(int low, int high);
-  // Numbers the cells after the grid changed.
-  void Reindex();
+  // Numbers the cells after the grid changed: every cell of the rows from `fromRow` on, and in the rows
+  // above, the cells of the columns from `fromColumn` on (the others kept their places).
+  void Reindex(int fromRow, int fromColumn);
+  // Whether the placement vectors hold a whole placement of the present grid (kept through grid edits
+  // inside the update bracket, which mark what they change in FRowMarks and FColumnMarks).
+  bool PlacedWhole() const;
+  // Forgets the placement: the next layout is a whole one.
+  void DropPlacement();
+  // When the update bracket closes after grid edits on a placed grid: takes again the demands, widths and
+  // heights of the marked columns and rows, counts the fresh cells into theirs, and re-places only the
+  // cells whose column or row moved or changed size; false when that cannot be done (the placement was
+  // not whole, or column limits changed for columns holding cells that were there before), which leaves
+  // it to a whole layout.
+  bool PlaceGridEdit();
   // Computes the columns' width limits from the cells' natural widths and the room; the cells of a column
   // whose limit changed lay out again. UpdateColumnLimits takes every column's demand (its cells' widest
   // natural width) again; UpdateColumnDemand takes one column's again and answers whether it changed;
@@ -248,6 +277,16 @@ private:
   std::int32_t FPlacedSpacingH = 0, FPlacedSpacingV = 0;
   // Some cell was shifted without repainting since the table last repainted itself.
   bool FCellsShifted = false;
+  // What the grid edits of the open update bracket changed, by row and by column (sized as the placement
+  // vectors while the placement is whole, otherwise unused).
+  std::vector<TTableLineMarks> FRowMarks, FColumnMarks;
+  // How many cells of each column (row) reach its width (height) or demand, so that removing a cell
+  // takes the line again only when it was the last to reach it. Kept with the vectors above.
+  std::vector<std::int32_t> FColumnWidthTies, FColumnDemandTies, FRowHeightTies;
+  // Columns were inserted or removed in the open update bracket: the limits are due again.
+  bool FColumnsEdited = false;
+  // The fresh cells of the open update bracket (each in the grid: freed cells leave it first).
+  std::vector<TTableCellElement *> FFreshCells;
   // The cells whose own selection is set (each in the grid: freed cells leave it first).
   std::vector<TTableCellElement *> FSelectedCells;
   int FUpdateCount = 0;

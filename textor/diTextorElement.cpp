@@ -181,9 +181,10 @@ void TSchemeTextor::DoLayout(bool contentChanged) {
   // While the element has the focus, its rows and inline elements are read through the rows (painting,
   // the caret) or after a hit test of the element (the pointer), which both apply the shifts a change left
   // pending. Otherwise an inline element may hold the focus, or messages signs follow inline elements:
-  // they read the elements' bounds directly, so the shifts are applied at once.
+  // they read the elements' bounds directly, so the shifts of their paragraphs are applied at once (the
+  // rows of the others still settle when read).
   if (ShiftsPending() && (!FOwner->IsFocused() || SheetShowsMessagesSigns(*FOwner->Sheet())))
-    SettleAll();
+    FOwner->SettleInlineElements();
   FOwner->AfterLayout();
 }
 
@@ -624,7 +625,7 @@ bool TTextorElement::LayOutSlice() {
     Invalidate();
   }
   if (FTextor->ShiftsPending() && (!IsFocused() || SheetShowsMessagesSigns(sheet)))
-    FTextor->SettleAll();
+    SettleInlineElements();
   // The rows laid out lie outside the view, whose rows were laid out and stayed in place, and the element's
   // end moved (if at all) below the view: nothing shown changed. Each row laid out invalidated the inline
   // elements it placed, which inside the update stands for a repaint of everything, at every slice.
@@ -728,6 +729,13 @@ void TTextorElement::ChildBoundsChanged(TVisualElement *child, const QRect &oldR
       const TValueScope suppress(FStateFlags, FStateFlags | TTextorState::SuppressChanges);
       portion->Paragraph()->InvalidateLayout();
     }
+}
+
+void TTextorElement::SettleInlineElements() {
+  for (TVisualElement *child = FirstVisualChild(); child; child = child->NextVisualSibling())
+    if (auto *link = dynamic_cast<TInlineElementLink *>(child))
+      if (const TElementPortion *portion = link->Portion())
+        portion->Paragraph()->Settle();
 }
 
 bool TTextorElement::HitTest(const QPoint &point) {

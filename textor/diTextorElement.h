@@ -495,6 +495,10 @@ private:
   // Copied image files (a file manager's copy), else the clipboard's picture.
   bool PasteClipboardPictures(TClipboard &clipboard);
   friend class TSchemeTextor;
+  // Applies the shifts the textor keeps pending to the paragraphs holding inline elements, which are read
+  // by their bounds (the focus, messages signs); the other paragraphs' rows settle when they are read.
+  // Costs the number of inline elements, not of paragraphs.
+  void SettleInlineElements();
   bool LayoutLocked() const { return FCreationLock || FTextor->LayingOut(); }
   QPoint TextPoint(const QPoint &point);
   // Inserting the element of an element palette item at the selection.

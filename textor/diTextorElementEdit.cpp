@@ -77,9 +77,9 @@ void TTextorElement::FocusChanged() {
     FSelection = {};
     SetSelection(start);
   } else if (!IsFocused() && FInteractive) {
-    // Unfocused, the element keeps no shift pending (TSchemeTextor::DoLayout): an inline element that
-    // takes the focus is read by its bounds.
-    FTextor->SettleAll();
+    // Unfocused, the element keeps no shift pending for its inline elements (TSchemeTextor::DoLayout): an
+    // inline element that takes the focus is read by its bounds.
+    SettleInlineElements();
     FInteractive.reset();
     FSelection = {};
     FPreedit.clear();

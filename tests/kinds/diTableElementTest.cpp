@@ -63,6 +63,14 @@ protected:
     return *table;
   }
   QString CellText(int column, int row) const { return Table().Cell(column, row)->Textor().Text(); }
+  // The column (x) and row (y) of the cell holding `text`, or (-1, -1).
+  QPoint CellHolding(const QString &text) const {
+    for (int r = 0; r < Table().RowCount(); ++r)
+      for (int c = 0; c < Table().ColumnCount(); ++c)
+        if (CellText(c, r) == text)
+          return {c, r};
+    return {-1, -1};
+  }
   // The cells' texts row by row, cells separated by "|", rows by "/".
   QString Grid() const {
     QString text;
@@ -328,8 +336,13 @@ std::vector<std::array<std::int32_t, 5>> Placement(TCustomTableElement &table) {
 }
 
 TEST_F(Tables, EditsInCellsPlaceTheGridAsAWholeLayoutFromScratchDoes) {
-  // Wide enough for every column, and so narrow that the columns share the width and their cells wrap.
-  for (const int width : {900, 260}) {
+  // Wide enough for every column; so narrow that the columns share the width and their cells wrap; and
+  // narrower than 30 pixels a column, so that the columns keep the least limit through column edits.
+  struct TWidth {
+    int Width;
+    bool Fits;
+  };
+  for (const auto [width, fits] : {TWidth{900, true}, TWidth{260, true}, TWidth{150, false}}) {
     SCOPED_TRACE(width);
     OpenGrid(5, 6, width);
     TCustomTableElement &table = Table();
@@ -368,7 +381,8 @@ TEST_F(Tables, EditsInCellsPlaceTheGridAsAWholeLayoutFromScratchDoes) {
     EXPECT_EQ(CellText(1, 2), QStringLiteral("c1r2x\r\ny\r\nz"));
     QSize room;
     Root().GetAvailableSize(&table, room);
-    EXPECT_LE(table.Width(), room.width());
+    if (fits)
+      EXPECT_LE(table.Width(), room.width());
     // Grid edits and their undo and redo move the cells after the edit as a whole: the same placement.
     struct TGridEdit {
       const char *Name;
@@ -390,6 +404,17 @@ TEST_F(Tables, EditsInCellsPlaceTheGridAsAWholeLayoutFromScratchDoes) {
         {"insert a column last", [&] { insert(TTableOrientation::Columns, table.ColumnCount()); }},
         {"undo", [&] { FUndo.Undo(); }},
         {"redo", [&] { FUndo.Redo(); }},
+        // The cell of three lines alone makes its row the tallest and its column the widest.
+        {"delete the row of the three lines", [&] {
+           const QPoint at = CellHolding(QStringLiteral("c1r2x\r\ny\r\nz"));
+           remove(TTableOrientation::Rows, at.y(), at.y() + 1);
+         }},
+        {"undo of deleting that row", [&] { FUndo.Undo(); }},
+        {"delete the column of the three lines", [&] {
+           const QPoint at = CellHolding(QStringLiteral("c1r2x\r\ny\r\nz"));
+           remove(TTableOrientation::Columns, at.x(), at.x() + 1);
+         }},
+        {"undo of deleting that column", [&] { FUndo.Undo(); }},
         {"delete two columns", [&] { remove(TTableOrientation::Columns, 2, 4); }},
         {"undo of deleting columns", [&] { FUndo.Undo(); }},
         {"delete a middle row", [&] { remove(TTableOrientation::Rows, 3, 4); }},

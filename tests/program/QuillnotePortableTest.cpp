@@ -1747,6 +1747,7 @@ TEST_F(ProgramOnDesktop, TheKeysAtATableCaretDeleteSelectAndHandTheFocusToCellsA
   Key(window, QStringLiteral("Down"));
   Key(window, QStringLiteral("shift+Up"));
   EXPECT_TRUE(copies(QStringLiteral("b3\tc3"))) << clipboard().toStdString();
+  Screenshot(QStringLiteral("table-keys-row"));
   // Right turns it back between columns, at their end: Shift+Left selects the last column.
   Key(window, QStringLiteral("Right"));
   Key(window, QStringLiteral("shift+Left"));

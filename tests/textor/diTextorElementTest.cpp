@@ -722,6 +722,24 @@ TEST(TextorElement, AnInlineElementThatGrowsMakesItsRowTaller) {
   EXPECT_EQ(star->Top() + star->Height(), row.Baseline() + doc.Sheet->Canvas().SkinPadding(steSheet).top());
 }
 
+TEST(TextorElement, AnInlineElementBelowARowThatGrowsStandsAtItsNewPlaceAtOnceInTextWithoutTheFocus) {
+  TSheetDocument doc;
+  doc.Settings->IncreaseWorkspaceHeight().SetValue(false);
+  doc.Load(Lines({"<Quillnote>", "\t<Star/><Br/>", "\t<Chars Value=\"b\"/><Br/>", "\t<Star/><Br/>",
+                  "\t<Chars Value=\"c\"/>", "</Quillnote>"}));
+  ASSERT_FALSE(doc.Root().IsFocused());
+  auto *first = static_cast<TElement_Star *>(doc.Root().FirstChildElement());
+  auto *second = static_cast<TElement_Star *>(first->NextElement());
+  ASSERT_NE(second, nullptr);
+  const int secondTop = second->Top();
+  const int lastTop = doc.Text().LastParagraph()->Top();
+  first->SetBounds(first->Left(), first->Top(), 0, 60, 16);
+  // The element is read by its bounds (as the focus or a messages sign would), before any row below.
+  const int moved = second->Top() - secondTop;
+  EXPECT_GT(moved, 0);
+  EXPECT_EQ(doc.Text().LastParagraph()->Top(), lastTop + moved);
+}
+
 TEST(TextorElement, FocusDataReadsAndSetsTheSelection) {
   TSheetDocument doc;
   doc.Text().SetText(QStringLiteral("ab\r\ncd"));
