@@ -1,6 +1,7 @@
 #include "cuDeviceContextManager.h"
 
 #include "cuClasses.h"
+#include "diGlyphBlend.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -73,6 +74,8 @@ TLogicalFont::TLogicalFont(const TFontKey &key) : FKey(key), FFont(MakeFont(key)
   FSources.push_back(QRawFont::fromFont(FFont));
 }
 
+TLogicalFont::~TLogicalFont() = default;
+
 char32_t TLogicalFont::DrawnCodePoint(QStringView text, qsizetype index) {
   const QChar c = text[index];
   if (c.unicode() < 0x20)
@@ -85,6 +88,15 @@ char32_t TLogicalFont::DrawnCodePoint(QStringView text, qsizetype index) {
   if (c.isLowSurrogate())
     return index > 0 && text[index - 1].isHighSurrogate() ? kSecondUnit : kReplacement;
   return c.unicode();
+}
+
+TGlyphBlender &TLogicalFont::Blender(int source) const {
+  if (FBlenders.size() <= std::size_t(source))
+    FBlenders.resize(std::size_t(source) + 1);
+  std::unique_ptr<TGlyphBlender> &blender = FBlenders[std::size_t(source)];
+  if (!blender)
+    blender = std::make_unique<TGlyphBlender>();
+  return *blender;
 }
 
 int TLogicalFont::SourceIndex(const QRawFont &font) const {
@@ -167,9 +179,16 @@ int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView t
   indexes.clear();
   positions.clear();
   int source = -1;
+  // On a dense screen the glyphs are blended straight into the window's pixels where they can be.
+  const std::optional<TGlyphTarget> direct = TGlyphBlender::Target(painter, color);
   auto flush = [&] {
     if (indexes.isEmpty())
       return;
+    if (direct && Blender(source).Draw(*direct, SourceFont(source), indexes, positions, QPoint(x, baseline))) {
+      indexes.clear();
+      positions.clear();
+      return;
+    }
     {
       // The run shares the lists only while it lives, so that clearing them keeps their storage.
       QGlyphRun run;

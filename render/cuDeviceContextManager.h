@@ -39,6 +39,7 @@
 
 class QColor;
 class QPainter;
+class TGlyphBlender;
 
 // Font styles.
 enum class TFontStyle : std::uint32_t { Bold = 0x01, Italic = 0x02, Underline = 0x04, StrikeOut = 0x08 };
@@ -86,6 +87,7 @@ public:
   };
 
   explicit TLogicalFont(const TFontKey &key);
+  ~TLogicalFont();
   TLogicalFont(const TLogicalFont &) = delete;
   TLogicalFont &operator=(const TLogicalFont &) = delete;
 
@@ -131,6 +133,8 @@ public:
 private:
   TGlyph Resolve(char32_t codePoint) const;
   int SourceIndex(const QRawFont &font) const;
+  // The blender of the glyphs of FSources[source] (diGlyphBlend.h), made on first use.
+  TGlyphBlender &Blender(int source) const;
 
   TFontKey FKey;
   QFont FFont;
@@ -146,6 +150,7 @@ private:
   // text again, so one pair serves every call).
   mutable QList<quint32> FRunIndexes;
   mutable QList<QPointF> FRunPositions;
+  mutable std::vector<std::unique_ptr<TGlyphBlender>> FBlenders;  // by source
 };
 
 // The process-wide service: one font per face, size, style and pitch, made on first request and kept

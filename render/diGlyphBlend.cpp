@@ -1,0 +1,256 @@
+#include "diGlyphBlend.h"
+
+#include <QColor>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Qt draws glyphs of this many device pixels and more as outlines, not from coverage.
+constexpr qreal kLargestCachedGlyph = 64;
+
+// x times a / 255 for each byte of x, rounded as Qt's raster engine rounds it.
+inline quint32 ByteMul(quint32 x, quint32 a) {
+  quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+  t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+  t &= 0x00ff00ff00ff00ffULL;
+  return quint32(t) | quint32(t >> 24);
+}
+
+// One pixel: coverage c of the opaque colour over the pixel.
+inline quint32 BlendPixel(quint32 pixel, quint32 color, quint32 c) {
+  const quint32 s = ByteMul(color, c);
+  return s + ByteMul(pixel, 255 - (s >> 24));
+}
+
+#ifdef __SSE2__
+// ByteMul on 16-bit lanes holding one byte each.
+inline __m128i ByteMul16(__m128i x, __m128i a) {
+  __m128i t = _mm_mullo_epi16(x, a);
+  t = _mm_add_epi16(t, _mm_srli_epi16(t, 8));
+  t = _mm_add_epi16(t, _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(t, 8);
+}
+
+// Two pixels of 16-bit lanes: the colour's share s at the coverage in `c` and the pixels' share.
+inline __m128i BlendTwo(__m128i pixels, __m128i color, __m128i c) {
+  const __m128i s = ByteMul16(color, c);
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm_add_epi16(s, ByteMul16(pixels, _mm_sub_epi16(_mm_set1_epi16(255), alpha)));
+}
+#endif
+
+// `count` pixels at `dst` under the coverage at `alpha`.
+void BlendSpan(quint32 *dst, const quint8 *alpha, int count, quint32 color) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i solid = _mm_set1_epi32(int(color));
+  const __m128i color16 = _mm_unpacklo_epi8(solid, zero);
+  for (; i + 4 <= count; i += 4) {
+    quint32 four;
+    std::memcpy(&four, alpha + i, 4);
+    if (four == 0)
+      continue;
+    if (four == 0xFFFFFFFFu) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), solid);
+      continue;
+    }
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero);  // c0 c1 c2 c3
+    const __m128i pairs = _mm_unpacklo_epi16(c16, c16);                           // c0 c0 c1 c1 ...
+    const __m128i low = _mm_unpacklo_epi32(pairs, pairs), high = _mm_unpackhi_epi32(pairs, pairs);
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
+    const __m128i blended = _mm_packus_epi16(BlendTwo(_mm_unpacklo_epi8(pixels, zero), color16, low),
+                                             BlendTwo(_mm_unpackhi_epi8(pixels, zero), color16, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), blended);
+  }
+#endif
+  for (; i < count; ++i)
+    if (alpha[i])
+      dst[i] = alpha[i] == 255 ? color : BlendPixel(dst[i], color, alpha[i]);
+}
+
+}  // namespace
+
+std::optional<TGlyphTarget> TGlyphBlender::Target(QPainter &painter, const QColor &color) {
+  QPaintEngine *engine = painter.paintEngine();
+  if (color.alpha() != 255 || !engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+      engine->paintDevice()->devType() != QInternal::Image)
+    return std::nullopt;
+  auto *image = static_cast<QImage *>(engine->paintDevice());
+  const QTransform transform = painter.deviceTransform();
+  const qreal scale = transform.m11();
+  if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
+      !image->isDetached() || transform.type() > QTransform::TxScale || scale < 2 || scale != transform.m22() ||
+      scale != std::floor(scale) || transform.dx() != std::floor(transform.dx()) ||
+      transform.dy() != std::floor(transform.dy()) || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver || !BlendsAsQt(int(scale)))
+    return std::nullopt;
+  QRect clip = image->rect();
+  if (painter.hasClipping()) {
+    // The clips this program sets are rectangles, which a scale and a translation keep rectangles.
+    const QRectF device = transform.mapRect(painter.clipBoundingRect());
+    const QRect whole = device.toAlignedRect();
+    if (QRectF(whole) != device)
+      return std::nullopt;
+    clip &= whole;
+  }
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty()) {
+    if (system.rectCount() == 1)
+      clip &= system.boundingRect();
+    else if (!(QRegion(clip) - system).isEmpty())
+      return std::nullopt;
+  }
+  TGlyphTarget target;
+  target.Bits = image->bits();
+  target.BytesPerLine = image->bytesPerLine();
+  target.Scale = int(scale);
+  target.Shift = QPoint(int(transform.dx()), int(transform.dy()));
+  target.Clip = clip;
+  target.Color = color.rgba();
+  return target;
+}
+
+const TGlyphBlender::TCoverage &TGlyphBlender::Coverage(const QRawFont &font, quint32 index, int scale) {
+  const quint64 key = (quint64(scale) << 32) | index;
+  auto it = FCoverage.find(key);
+  if (it != FCoverage.end())
+    return it->second;
+  // Drawn by Qt in white on a transparent picture at the scale: premultiplied, each pixel's alpha is the
+  // coverage and its colour channels equal it.
+  constexpr int kMargin = 4;
+  const QRect box = font.boundingRect(index).toAlignedRect().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+  QImage picture(box.size() * scale, QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(scale);
+  picture.fill(Qt::transparent);
+  {
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes({index});
+    run.setPositions({QPointF(0, 0)});
+    painter.drawGlyphRun(QPointF(-box.left(), -box.top()), run);
+  }
+  TCoverage coverage;
+  int left = picture.width(), top = picture.height(), right = -1, bottom = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb p = line[x];
+      if (qRed(p) != qAlpha(p) || qGreen(p) != qAlpha(p) || qBlue(p) != qAlpha(p))
+        coverage.Grey = false;
+      if (qAlpha(p)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  if (coverage.Grey && right >= 0) {
+    coverage.Offset = QPoint(left, top) + box.topLeft() * scale;
+    coverage.Width = right - left + 1;
+    coverage.Height = bottom - top + 1;
+    coverage.Alpha.resize(std::size_t(coverage.Width) * std::size_t(coverage.Height));
+    for (int y = 0; y < coverage.Height; ++y) {
+      const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(top + y));
+      for (int x = 0; x < coverage.Width; ++x)
+        coverage.Alpha[std::size_t(y) * std::size_t(coverage.Width) + std::size_t(x)] = quint8(qAlpha(line[left + x]));
+    }
+  }
+  return FCoverage.emplace(key, std::move(coverage)).first->second;
+}
+
+void TGlyphBlender::Blend(const TGlyphTarget &target, const TCoverage &coverage, QPoint at) {
+  const QRect rect = QRect(at, QSize(coverage.Width, coverage.Height)) & target.Clip;
+  if (rect.isEmpty())
+    return;
+  const int skip = rect.left() - at.x();
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    auto *dst = reinterpret_cast<quint32 *>(target.Bits + target.BytesPerLine * y) + rect.left();
+    const quint8 *alpha = coverage.Alpha.data() + std::size_t(y - at.y()) * std::size_t(coverage.Width) + skip;
+    BlendSpan(dst, alpha, rect.width(), target.Color);
+  }
+}
+
+bool TGlyphBlender::Draw(const TGlyphTarget &target, const QRawFont &font, const QList<quint32> &indexes,
+                         const QList<QPointF> &positions, QPoint origin) {
+  if (font.pixelSize() * target.Scale >= kLargestCachedGlyph)
+    return false;
+  FRun.clear();
+  for (quint32 index : indexes) {
+    const TCoverage &coverage = Coverage(font, index, target.Scale);
+    if (!coverage.Grey)
+      return false;
+    FRun.push_back(&coverage);
+  }
+  for (qsizetype i = 0; i < indexes.size(); ++i) {
+    const TCoverage &coverage = *FRun[std::size_t(i)];
+    if (coverage.Alpha.empty())
+      continue;
+    const QPoint position = origin + positions[i].toPoint();
+    Blend(target, coverage, target.Shift + position * target.Scale + coverage.Offset);
+  }
+  return true;
+}
+
+bool TGlyphBlender::BlendsAsQt(int scale) {
+  static std::map<int, bool> checked;
+  auto it = checked.find(scale);
+  if (it != checked.end())
+    return it->second;
+  checked[scale] = false;  // while checking, and for good if the check cannot be made
+  // A few glyphs of the default font in two colours over a background of many colours, drawn by Qt and
+  // by the blend.
+  QFont font;
+  font.setPixelSize(13);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  const QRawFont raw = QRawFont::fromFont(font);
+  const QList<quint32> indexes = raw.glyphIndexesForString(QStringLiteral("Ag&W@jx"));
+  QList<QPointF> positions;
+  for (qsizetype i = 0; i < indexes.size(); ++i)
+    positions.append(QPointF(9 * i, 0));
+  QImage qt(QSize(80, 24) * scale, QImage::Format_RGB32);
+  for (int y = 0; y < qt.height(); ++y)
+    for (int x = 0; x < qt.width(); ++x)
+      qt.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x + y) * 5 % 256));
+  qt.setDevicePixelRatio(scale);
+  QImage ours = qt.copy();
+  TGlyphBlender blender;
+  bool same = raw.isValid() && !indexes.isEmpty();
+  for (const QColor &color : {QColor(20, 120, 220), QColor(250, 40, 10)}) {
+    {
+      QPainter painter(&qt);
+      painter.setPen(color);
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(indexes);
+      run.setPositions(positions);
+      painter.drawGlyphRun(QPointF(3, 16), run);
+    }
+    TGlyphTarget target;
+    target.Bits = ours.bits();
+    target.BytesPerLine = ours.bytesPerLine();
+    target.Scale = scale;
+    target.Clip = ours.rect();
+    target.Color = color.rgba();
+    same = same && blender.Draw(target, raw, indexes, positions, QPoint(3, 16));
+  }
+  same = same && qt == ours;
+  checked[scale] = same;
+  return same;
+}

@@ -1,0 +1,72 @@
+// Glyphs blended straight into a window's pixels on a dense screen.
+//
+// Qt's raster engine blends each glyph's coverage into the image one pixel at a time; on a screen of two
+// device pixels per logical pixel a glyph has four times the pixels, and a page of text spends most of its
+// paint there. Where the painter allows it, the glyphs go instead through a blend that handles four pixels
+// at a time and gives the same pixels:
+//
+// - the painter is a raster engine on an unshared Format_RGB32 or Format_ARGB32_Premultiplied image,
+//   its device transform a whole-number scale of at least 2 with a whole-pixel translation (a ratio of 1
+//   or 1.5 keeps Qt's own path), its clip one rectangle, source-over at full opacity, the colour opaque;
+// - each glyph's coverage is taken from Qt itself: the glyph drawn once in white on a transparent picture
+//   at the same scale, its alpha kept with the glyph's offset from its origin. A glyph in colours (a colour
+//   font, subpixel rendering) is not kept, and its run goes through Qt;
+// - the blend is Qt's formula for grey coverage: full coverage takes the colour, none leaves the pixel,
+//   and coverage c gives s + s' with s the colour times c and s' the pixel times (255 - alpha of s), each
+//   product rounded as Qt rounds it. A check on first use draws a few glyphs both ways on a coloured
+//   background and turns the blend off for the process when a single pixel differs (a Qt that blends
+//   otherwise, with gamma correction, say).
+#pragma once
+
+#include <QPoint>
+#include <QRawFont>
+#include <QRect>
+#include <QtGlobal>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QColor;
+class QImage;
+class QPainter;
+class QPointF;
+
+// Where a painter's glyphs can be blended directly: the image's pixels, the device transform's scale and
+// translation, the clip in device pixels and the colour.
+struct TGlyphTarget {
+  uchar *Bits = nullptr;
+  qsizetype BytesPerLine = 0;
+  int Scale = 1;
+  QPoint Shift;   // device pixels of the painter's origin
+  QRect Clip;     // device pixels; inside the image
+  quint32 Color = 0;  // opaque, 0xAARRGGBB
+};
+
+// The coverage of the glyphs of one font at one scale, made on first use.
+class TGlyphBlender {
+public:
+  // The target of `painter` drawing in `color`, or nothing when Qt's own path must draw (see the top).
+  static std::optional<TGlyphTarget> Target(QPainter &painter, const QColor &color);
+
+  // Blends the glyphs `indexes` of `font` at `positions` (whole logical pixels, relative to `origin`) into
+  // the target. False, with nothing drawn, when a glyph has no grey coverage or the font is drawn as
+  // outlines at this scale (the caller draws the run through Qt then).
+  bool Draw(const TGlyphTarget &target, const QRawFont &font, const QList<quint32> &indexes,
+            const QList<QPointF> &positions, QPoint origin);
+
+private:
+  struct TCoverage {
+    QPoint Offset;  // of the top-left from the glyph's origin, device pixels
+    int Width = 0, Height = 0;
+    bool Grey = true;  // false: a glyph in colours, drawn by Qt
+    std::vector<quint8> Alpha;  // Width x Height
+  };
+  const TCoverage &Coverage(const QRawFont &font, quint32 index, int scale);
+  static void Blend(const TGlyphTarget &target, const TCoverage &coverage, QPoint at);
+  // Whether the blend gives Qt's pixels at `scale` (checked once per scale).
+  static bool BlendsAsQt(int scale);
+
+  std::unordered_map<quint64, TCoverage> FCoverage;  // by scale and glyph index; entries stay in place
+  std::vector<const TCoverage *> FRun;                // Draw's glyphs, kept for its next call
+};
