@@ -403,7 +403,7 @@ void TTrayAppDocument::Save(const QString &fileName, const QString &backupFileNa
     CopyDamagedOriginal(fileName);
   if (!backupFileName.isEmpty())
     RefreshBackup(fileName, backupFileName);
-  FSchemes.Document->SaveToFile(fileName, false);
+  FSchemes.Document->SaveToFile(fileName, TSaveTarget::Document);
   if (toDataFile)
     FOnDisk = ReadDiskState(fileName, FDisk);
 }
@@ -433,7 +433,7 @@ void TTrayAppDocument::SaveNow() {
 
 void TTrayAppDocument::SaveCopy(const QString &fileName) {
   WaitForSave();
-  FSchemes.Document->SaveToFile(fileName, true);
+  FSchemes.Document->SaveToFile(fileName, TSaveTarget::Copy);
 }
 
 void TTrayAppDocument::Saved() {

@@ -35,7 +35,7 @@ int RunExport(const QStringList &) {
   const QString data = folder.filePath(QStringLiteral("bench.qnt"));
   const QString html = folder.filePath(QStringLiteral("bench.html"));
   const QString markdown = folder.filePath(QStringLiteral("bench.md"));
-  const double save = MedianSeconds("our save", [&] { scheme.SaveToFile(data, false); });
+  const double save = MedianSeconds("our save", [&] { scheme.SaveToFile(data, TSaveTarget::Document); });
   const double toHtml = MedianSeconds("export html", [&] { ExportDocumentFile(scheme, html, TExportFormat::Html); });
   const double toMarkdown =
       MedianSeconds("export markdown", [&] { ExportDocumentFile(scheme, markdown, TExportFormat::Markdown); });

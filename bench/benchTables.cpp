@@ -169,11 +169,11 @@ int RunTables(const QStringList &) {
   QTemporaryDir folder;
   const QString target = folder.filePath(QStringLiteral("tables.qnt"));
   undo.Clear();
-  const double save = MedianSeconds("tables save", [&] { ours->Schemes.Document->SaveToFile(target, false); });
+  const double save = MedianSeconds("tables save", [&] { ours->Schemes.Document->SaveToFile(target, TSaveTarget::Document); });
   ours.reset();
   TOurDocument text(kBenchDocumentWidth);
   text.Load(plain);
-  const double savePlain = MedianSeconds("text save", [&] { text.Schemes.Document->SaveToFile(target, false); });
+  const double savePlain = MedianSeconds("text save", [&] { text.Schemes.Document->SaveToFile(target, TSaveTarget::Document); });
   PrintRatio(QStringLiteral("tables save vs 2x the save without the table"), save, 2 * savePlain);
   return 0;
 }

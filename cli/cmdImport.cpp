@@ -23,7 +23,7 @@ int RunImport(TCliContext &context) {
   if (knot->HasParseError() || knot->Name() != document.Document->RootName())
     throw EException(LoadString(sidDataCorrupt));
   document.Document->LoadFromKnot(document.Root(), fmDocument, *knot);
-  document.Document->SaveToFile(context.Args[1], false);
+  document.Document->SaveToFile(context.Args[1], TSaveTarget::Document);
   const TElementMessages &log = document.LogRoot().Messages();
   PrintMessages(log, context.Err);
   return log.Count() == 0 ? csOk : csDamaged;

@@ -17,7 +17,7 @@ int RunResave(TCliContext &context) {
     return csUsage;
   }
   TPlainDocumentSchemes document = OpenDocumentFile(context.Args[0]);
-  document.Document->SaveToFile(context.Args[1], false);
+  document.Document->SaveToFile(context.Args[1], TSaveTarget::Document);
   const TElementMessages &log = document.LogRoot().Messages();
   PrintMessages(log, context.Err);
   return log.Count() == 0 ? csOk : csDamaged;

@@ -261,7 +261,7 @@ TNodePtr<TKnot> TScheme::DocumentKnot() {
   return tree;
 }
 
-void TScheme::SaveToFile(const QString &fileName, bool restoreName) {
+void TScheme::SaveToFile(const QString &fileName, TSaveTarget target) {
   TWaitCursor wait;
   const QString remembered = FFileName;
   SetFileName(fileName);
@@ -273,7 +273,7 @@ void TScheme::SaveToFile(const QString &fileName, bool restoreName) {
     SetFileName(remembered);
     throw;
   }
-  if (restoreName)
+  if (target == TSaveTarget::Copy)
     SetFileName(remembered);
 }
 

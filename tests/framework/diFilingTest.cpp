@@ -106,7 +106,7 @@ TEST(Filing, UnknownKnotsAndUnreadAttributesAreReportedAndTheUnknownIsWrittenBac
 
   QTemporaryDir dir;
   const QString target = dir.filePath(QStringLiteral("out.qnt"));
-  doc.Scheme->SaveToFile(target, true);
+  doc.Scheme->SaveToFile(target, TSaveTarget::Copy);
   EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(QN_FIXTURE("unknown-saved.qnt")));
   EXPECT_EQ(doc.Scheme->FileName(), QN_FIXTURE("unknown.qnt"));  // restored on request
 }
@@ -320,7 +320,7 @@ TEST(SaveToFile, UsesTheFirstFreeReplacementNameAndLeavesOtherFilesAlone) {
   } watch;
   TDocument doc;
   doc.Load(QStringLiteral("<Quillnote><Note Text=\"n\"/></Quillnote>"));
-  doc.Scheme->SaveToFile(target, false);
+  doc.Scheme->SaveToFile(target, TSaveTarget::Document);
   EXPECT_EQ(watch.Created, QStringList{QStringLiteral("Rplc2.tmp")});
   EXPECT_EQ(watch.Renamed, QStringList{QStringLiteral("Rplc2.tmp -> data.qnt")});
   EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("Rplc1.tmp"))), QByteArray("someone else's"));
@@ -350,7 +350,7 @@ TEST(SaveToFile, AFailureLeavesTheOldFileByteIdenticalAndTheNameRestored) {
     doc.Load(TestDocumentText(2000));  // large enough that half a write is a partial document
     TFaultyFileSystem faulty(c.Fault);
     try {
-      doc.Scheme->SaveToFile(target, false);
+      doc.Scheme->SaveToFile(target, TSaveTarget::Document);
       ADD_FAILURE() << "no failure";
     } catch (const EException &e) {
       EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(target, QString::fromUtf8(c.Reason)));
@@ -371,7 +371,7 @@ TEST(SaveToFile, ADataFileWithoutWritePermissionIsNotReplaced) {
   QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   TDocument doc;
   try {
-    doc.Scheme->SaveToFile(target, true);
+    doc.Scheme->SaveToFile(target, TSaveTarget::Copy);
     ADD_FAILURE() << "a read-only data file was replaced";
   } catch (const EException &e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(target));

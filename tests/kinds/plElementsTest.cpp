@@ -100,7 +100,7 @@ TEST_F(PlainDocument, AMissingFileIsAnEmptyDocumentUnderThatName) {
   EXPECT_EQ(document.Document->UndoRedo(), &undoRedo);
   EXPECT_TRUE(LogTexts(document).isEmpty());
   // The first save creates it: top knot and format version only, no content children.
-  document.Document->SaveToFile(Path("new.qnt"), false);
+  document.Document->SaveToFile(Path("new.qnt"), TSaveTarget::Document);
   EXPECT_EQ(ReadFileBytes(Path("new.qnt")), QByteArray("\xEF\xBB\xBF<Quillnote FormatVersion=\"1.1\"/>\r\n"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(PlainDocument, TheBackgroundSavesCopyTakenInSlicesWritesTheBytesOfAWholeS
   // time; its writer runs here.
   const auto expectSameBytes = [&](const char *when) {
     SCOPED_TRACE(when);
-    document.Document->SaveToFile(Path("whole.qnt"), true);
+    document.Document->SaveToFile(Path("whole.qnt"), TSaveTarget::Copy);
     const QByteArray whole = ReadFileBytes(Path("whole.qnt"));
     for (const int slice : {1, 2, 5, std::numeric_limits<int>::max()}) {
       SCOPED_TRACE(slice);

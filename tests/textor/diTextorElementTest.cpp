@@ -257,7 +257,7 @@ QByteArray Resave(const QString &source, bool onSheet) {
   EXPECT_TRUE(doc->Messages().isEmpty()) << doc->Messages().join(u'|').toStdString();
   QTemporaryDir dir;
   const QString target = dir.filePath(QStringLiteral("out.qnt"));
-  doc->Scheme->SaveToFile(target, true);
+  doc->Scheme->SaveToFile(target, TSaveTarget::Copy);
   return ReadBytes(target);
 }
 
