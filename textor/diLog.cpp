@@ -178,7 +178,7 @@ void TLogRoot::LinkActivated(TPortion *portion) {
     visited.Assign(*rich);
     visited.SetColor(kVisitedLinkColor);
     const TTextPosition end{start->Paragraph, start->Portion->Next(), 0};
-    Textor().ApplyAttributes({*start, end}, false, SharedOf(visited));
+    Textor().ApplyAttributes({*start, end}, TLastParagraphEnd::Excluded, SharedOf(visited));
   }
 }
 

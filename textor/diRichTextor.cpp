@@ -412,7 +412,7 @@ void TParagraph::InvalidateLayoutAt(std::int32_t at, std::int32_t removed, std::
 void TParagraph::InvalidatePosition() {
   FPositionValid = false;
   FTextor->NoteDirty(this);
-  FTextor->RequestLayout(false);
+  FTextor->RequestLayout(TLayoutChange::Placement);
 }
 
 TPortion *TParagraph::CreatePortion(TPortionKind kind, TPortion *before, TTextAttributes *attributes) {

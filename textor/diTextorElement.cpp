@@ -98,7 +98,7 @@ bool IsLinkToken(QStringView token) {
 // ---------------------------------------------------------------------------------------------------------
 // TSchemeTextor
 
-TSchemeTextor::TSchemeTextor(TTextorElement *owner) : TTextor(true), FOwner(owner) {}
+TSchemeTextor::TSchemeTextor(TTextorElement *owner) : TTextor(TTextorLayoutLock::Locked), FOwner(owner) {}
 
 TParagraphAttributes *TSchemeTextor::DefaultParagraphAttributes() const { return &::DefaultParagraphAttributes(); }
 
@@ -761,7 +761,7 @@ void TTextorElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
     drawFlags |= TTextDrawFlag::NonPrinting;
   const TCustomSheetCanvas::TTranslateScope translate(canvas, padding.left(), padding.top());
   if (!FInteractive) {
-    FTextor->Draw(canvas, flags, drawFlags, FTextor->WholeRange(), false);
+    FTextor->Draw(canvas, flags, drawFlags, FTextor->WholeRange(), TParagraphEndSelection::Hidden);
     return;
   }
   if (!(flags & TPaintFlag::NoSelections))
@@ -811,11 +811,11 @@ void TTextorElement::ParagraphLayout(TParagraph &paragraph) {
     if (!stretch.IsEmpty()) {
       const QString text = textor.RangeText(stretch);
       const std::int32_t base = OffsetInParagraph(stretch.Start);
-      textor.ApplyAttributes(stretch, false, nullptr);
+      textor.ApplyAttributes(stretch, TLastParagraphEnd::Excluded, nullptr);
       ForEachLinkToken(text, [&](qsizetype start, qsizetype length) {
         const TTextRange link{PositionInParagraph(paragraph, base + std::int32_t(start)),
                               PositionInParagraph(paragraph, base + std::int32_t(start + length))};
-        textor.ApplyAttributes(link, false, HyperlinkAttributes(paragraph.TextAttributes(), text.mid(start, length)));
+        textor.ApplyAttributes(link, TLastParagraphEnd::Excluded, HyperlinkAttributes(paragraph.TextAttributes(), text.mid(start, length)));
       });
     }
     if (endOffset < 0)
@@ -847,7 +847,7 @@ void TTextorElement::AppendRangeText(const TTextRange &range, QString &builder, 
     if (builder.size() > start && !builder.back().isSpace())
       builder += u' ';
   };
-  FTextor->ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
+  FTextor->ForEachInRange(range, TLastParagraphEnd::Excluded, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
     if (!portion) {
       spaceOwed = false;
       builder += QStringLiteral("\r\n");
@@ -1166,7 +1166,7 @@ void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRa
     text.clear();
   };
   const bool clipboard = filer.Mode() == fmClipboard;
-  FTextor->ForEachInRange(range ? *range : FTextor->WholeRange(), false,
+  FTextor->ForEachInRange(range ? *range : FTextor->WholeRange(), TLastParagraphEnd::Excluded,
                           [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
                             if (!portion) {
                               flush();

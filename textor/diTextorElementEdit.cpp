@@ -130,7 +130,7 @@ void TTextorElement::UpdateInlineSelection() {
   if (FMarkedInline == 0) {
     bool holdsElement = false;
     if (selection)
-      FTextor->ForEachInRange(*selection, false, [&](TParagraph *, TPortion *portion, TSpan, bool &stop) {
+      FTextor->ForEachInRange(*selection, TLastParagraphEnd::Excluded, [&](TParagraph *, TPortion *portion, TSpan, bool &stop) {
         if (portion && portion->Kind() == TPortionKind::Element)
           holdsElement = stop = true;
       });
@@ -488,13 +488,13 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
       throw EException(QStringLiteral("The palette item makes no visual element"));
     if (FTextor->ParagraphBreaksAllowed()) {
       const TTextPosition &start = selection.Start, &end = selection.End;
-      const bool atStart = FTextor->AtParagraphEdge(start, false);
+      const bool atStart = FTextor->AtParagraphEdge(start, TTextDirection::Backward);
       TPortion *previous = start.Portion ? start.Portion->Previous() : start.Paragraph->LastPortion();
       if ((ownParagraph && !atStart) || (start.Offset == 0 && OnOwnParagraph(ElementOf(previous))))
         knot->AddChild(kBr);
       TSchemeSaver saver(fmSnapshot, knot.get(), {});
       SaveChild(saver, element, *knot);
-      brAfter = (ownParagraph && !FTextor->AtParagraphEdge(end, true)) || OnOwnParagraph(ElementOf(end.Portion));
+      brAfter = (ownParagraph && !FTextor->AtParagraphEdge(end, TTextDirection::Forward)) || OnOwnParagraph(ElementOf(end.Portion));
       if (brAfter)
         knot->AddChild(kBr);
     } else {
@@ -608,7 +608,7 @@ void TTextorElement::InsertElements(const std::vector<TVisualElement *> &element
   const bool breaks = FTextor->ParagraphBreaksAllowed();
   const TTextRange selection = SelectionRange();
   if (breaks && (HasTextorOption(TTextorOption::OwnParagraph) || OnOwnParagraph(elements.front())) &&
-      !FTextor->AtParagraphEdge(selection.Start, false))
+      !FTextor->AtParagraphEdge(selection.Start, TTextDirection::Backward))
     knot->AddChild(kBr);
   TSchemeSaver saver(fmSnapshot, knot.get(), {});
   for (TVisualElement *element : elements) {

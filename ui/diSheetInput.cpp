@@ -391,7 +391,7 @@ std::optional<TViewAnchor> TSheetInput::TopAnchor(int top) const {
   if (!text || top <= origin.y())
     return std::nullopt;
   TTextor &textor = text->Textor();
-  const std::optional<TTextor::TRowRef> row = textor.RowAtY(top - origin.y(), false);
+  const std::optional<TTextor::TRowRef> row = textor.RowAtY(top - origin.y(), TRowPick::Exact);
   if (!row)
     return std::nullopt;
   const TTextPosition start = row->Row().Start();
@@ -409,7 +409,7 @@ std::optional<int> TSheetInput::AnchorTop(const TViewAnchor &anchor) const {
   const std::optional<TTextPosition> at = textor.CoordinatesToPosition({anchor.Index, anchor.Offset});
   if (!at)
     return std::nullopt;
-  const TTextor::TRowRef row = textor.RowOfPosition(*at, true);
+  const TTextor::TRowRef row = textor.RowOfPosition(*at, TWrapSide::Later);
   return origin.y() + textor.CaretRect(row, *at, 1).top() + anchor.Below;
 }
 

@@ -193,10 +193,10 @@ TEST(TextorElementContent, RunsDifferingInDataAreSeparateCharsAndEqualDataJoins)
   TTextor &t = doc.Text();
   TParagraph *p = t.FirstParagraph();
   // "two" carries data "x"; "one " and " three" carry an empty data string on attributes of their own.
-  t.ApplyAttributes({TTextPosition{p, p->FirstPortion(), 0}, TTextPosition{p, p->FirstPortion(), 4}}, false,
+  t.ApplyAttributes({TTextPosition{p, p->FirstPortion(), 0}, TTextPosition{p, p->FirstPortion(), 4}}, TLastParagraphEnd::Excluded,
                     withData(""));
   auto at = [&](int offset) { return *t.CoordinatesToPosition({0, offset}); };
-  t.ApplyAttributes({at(4), at(7)}, false, withData("x"));
+  t.ApplyAttributes({at(4), at(7)}, TLastParagraphEnd::Excluded, withData("x"));
   EXPECT_EQ(PortionKinds(p), "ttt");
   EXPECT_EQ(doc.Save(), Lines({"<Quillnote FormatVersion=\"1.1\">", "\t<Chars Value=\"one \"/>",
                                "\t<Chars Value=\"two\" Data=\"x\"/>", "\t<Chars Value=\" three\"/>",

@@ -83,7 +83,7 @@ protected:
   // The sheet point in the middle of the character cell that starts at `at`, on the row that starts there.
   QPoint PointAt(TTextCoordinates at) const {
     const TTextPosition p = *Text().CoordinatesToPosition(at);
-    const TTextor::TRowRef row = Text().RowOfPosition(p, true);
+    const TTextor::TRowRef row = Text().RowOfPosition(p, TWrapSide::Later);
     const QRect caret = Text().CaretRect(row, p, 1);
     QMargins padding;
     Root().GetPadding(padding);
@@ -243,7 +243,7 @@ TEST_F(Typing, PageUpAndPageDownMoveTheCaretAViewsHeightAndExtendWithShift) {
   Load(content);
   const auto rowTop = [&](int paragraph) {
     const TTextPosition start = *Text().CoordinatesToPosition({paragraph, 0});
-    return Text().CaretRect(Text().RowOfPosition(start, true), start, 1).top();
+    return Text().CaretRect(Text().RowOfPosition(start, TWrapSide::Later), start, 1).top();
   };
   const int rowHeight = rowTop(1) - rowTop(0);
   ASSERT_GT(rowHeight, 0);
