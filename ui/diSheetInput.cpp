@@ -218,8 +218,8 @@ void TSheetInput::MouseLeave() {
     FSheet->MouseMove(QPoint(-1, -1), Qt::NoModifier);
 }
 
-std::optional<QString> TSheetInput::HintAt(const QPoint &point, bool hintsOn) {
-  if (!FSheet || FSheet->Pressed() || !hintsOn)
+std::optional<QString> TSheetInput::HintAt(const QPoint &point, THints hints) {
+  if (!FSheet || FSheet->Pressed() || hints == THints::Off)
     return std::nullopt;
   TVisualElement *element = FSheet->HitTest(point, THitTestFlag::Selected);
   if (element == FHinted)
