@@ -142,11 +142,11 @@ int RunTables(const QStringList &) {
   table->Interactive()->SetCaret(kColumns / 2, TTableCaretMode::Plain);
   report("inserting a column", [&] { table->InsertSeries(TTableOrientation::Columns); });
   report("undo of inserting a column", [&] { undo.Undo(); });
-  table->Interactive()->SwitchOrientation(TTableOrientation::Rows, false);
+  table->Interactive()->SwitchOrientation(TTableOrientation::Rows, TTableCaretEnd::Start);
   table->Interactive()->SetCaret(kRows / 2, TTableCaretMode::Plain);
   report("inserting a row", [&] { table->InsertSeries(TTableOrientation::Rows); });
   report("undo of inserting a row", [&] { undo.Undo(); });
-  table->Interactive()->SwitchOrientation(TTableOrientation::Columns, false);
+  table->Interactive()->SwitchOrientation(TTableOrientation::Columns, TTableCaretEnd::Start);
   report("deleting a selected column", [&] {
     table->Interactive()->Select(kColumns / 2, kColumns / 2 + 1);
     table->Delete();

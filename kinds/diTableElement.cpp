@@ -672,7 +672,8 @@ std::int32_t TCustomTableElement::RowTop(int row) const {
   return FRowTops.back() + FRowHeights.back();
 }
 
-int TCustomTableElement::BoundaryAt(const QPoint &point, TTableOrientation orientation, bool nearest) const {
+int TCustomTableElement::BoundaryAt(const QPoint &point, TTableOrientation orientation, TBoundaryPick pick) const {
+  const bool nearest = pick == TBoundaryPick::Nearest;
   const bool columns = orientation == TTableOrientation::Columns;
   const std::int32_t v = columns ? point.x() : point.y();
   const std::int32_t extent = columns ? Width() : Height();
@@ -780,11 +781,11 @@ TVisualElement *TCustomTableElement::CellAt(int column, int row) {
   return Cell(std::clamp(column, 0, FColumnCount - 1), std::clamp(row, 0, FRowCount - 1));
 }
 
-void TCustomTableElement::CaretChanged(bool moved) {
+void TCustomTableElement::CaretChanged(TTableCaretChange change) {
   if (!Sheet())
     return;
   Sheet()->UpdateCaret();
-  if (moved)
+  if (change == TTableCaretChange::Moved)
     Sheet()->BringIntoView();
 }
 
@@ -868,9 +869,9 @@ void TCustomTableElement::SelectAll() {
 int TCustomTableElement::GetCursor(const QPoint &point) {
   if (FInteractive)
     return FInteractive->CursorId();
-  if (BoundaryAt(point, TTableOrientation::Columns, false) >= 0)
+  if (BoundaryAt(point, TTableOrientation::Columns, TBoundaryPick::Exact) >= 0)
     return crTableColumnsBeam;
-  if (BoundaryAt(point, TTableOrientation::Rows, false) >= 0)
+  if (BoundaryAt(point, TTableOrientation::Rows, TBoundaryPick::Exact) >= 0)
     return crTableRowsBeam;
   return TVisualElement::GetCursor(point);
 }
@@ -888,7 +889,7 @@ void TCustomTableElement::SetFocus(TNavigation direction, const QString &focusDa
   auto *cell = dynamic_cast<TTableCellElement *>(fromChild);
   const TTableOrientation orientation =
       direction.Horizontal ? TTableOrientation::Columns : TTableOrientation::Rows;
-  FInteractive->SwitchOrientation(orientation, false);
+  FInteractive->SwitchOrientation(orientation, TTableCaretEnd::Start);
   if (cell && cell->Table() == this) {
     const int forward = direction.Forward ? 1 : 0;
     FInteractive->SetCrossIndex(direction.Horizontal ? cell->Row() : cell->Column());
@@ -900,7 +901,7 @@ void TCustomTableElement::SetFocus(TNavigation direction, const QString &focusDa
     FInteractive->SetCrossIndex(direction.Horizontal ? std::max(0, FRowCount - 1) : std::max(0, FColumnCount - 1));
     FInteractive->SetCaret(Count(orientation), TTableCaretMode::Plain);
   }
-  CaretChanged(true);
+  CaretChanged(TTableCaretChange::Moved);
 }
 
 bool TCustomTableElement::FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
@@ -978,7 +979,7 @@ void TCustomTableElement::InsertSeries(TTableOrientation orientation) {
   if (IsReadOnly())
     return;
   if (FInteractive && FInteractive->Orientation() != orientation)
-    FInteractive->SwitchOrientation(orientation, false);
+    FInteractive->SwitchOrientation(orientation, TTableCaretEnd::Start);
   const bool columns = orientation == TTableOrientation::Columns;
   std::vector<QStringList> rows;
   if (columns)
@@ -1121,7 +1122,7 @@ void TTableEditOperation::DoOnElement(TElement *element) {
     InsertedRange = result;
     if (table->IsFocused()) {
       if (table->Interactive())
-        table->Interactive()->SwitchOrientation(Orientation, false);
+        table->Interactive()->SwitchOrientation(Orientation, TTableCaretEnd::Start);
       if (!KeepSelection)
         result.Low = result.High;
       table->SetPendingSelection(result);
@@ -1150,7 +1151,7 @@ void TTableEditOperation::UndoOnElement(TElement *element) {
     }
     if (table->IsFocused()) {
       if (table->Interactive())
-        table->Interactive()->SwitchOrientation(Orientation, false);
+        table->Interactive()->SwitchOrientation(Orientation, TTableCaretEnd::Start);
       table->SetPendingSelection(result);
     }
   }

@@ -189,7 +189,7 @@ public:
   // The boundary at `point` (table coordinates) between columns or rows: exact, only a point in a gap (or
   // the padding before the first, or after the last while inside the table) answers, else -1; nearest,
   // a point inside a column answers the closer of its two boundaries, and points beyond the table clamp.
-  int BoundaryAt(const QPoint &point, TTableOrientation orientation, bool nearest) const;
+  int BoundaryAt(const QPoint &point, TTableOrientation orientation, TBoundaryPick pick) const;
 
 protected:
   void Freeing() override;
@@ -200,10 +200,10 @@ private:
   bool CanEdit() override { return !IsReadOnly(); }
   TVisualElement *CellAt(int column, int row) override;
   int IndexCount(TTableOrientation orientation) override { return Count(orientation); }
-  int BoundaryAtPoint(const QPoint &point, TTableOrientation orientation, bool nearest) override {
-    return BoundaryAt(point, orientation, nearest);
+  int BoundaryAtPoint(const QPoint &point, TTableOrientation orientation, TBoundaryPick pick) override {
+    return BoundaryAt(point, orientation, pick);
   }
-  void CaretChanged(bool moved) override;
+  void CaretChanged(TTableCaretChange change) override;
   void SelectionChanged() override;
   void MouseModeChanged() override;
   void CursorChanged() override;

@@ -433,7 +433,7 @@ TEST_F(Tables, ExactlyTheCellsOfTheSelectedColumnsOrRowsAreSelectedThroughEditsU
   const TStep steps[] = {
       {"two columns", [&] { FocusTable(TTableOrientation::Columns, 1).Select(1, 3); }},
       {"one of them", [&] { table.Interactive()->Select(2, 3); }},
-      {"rows instead", [&] { table.Interactive()->SwitchOrientation(TTableOrientation::Rows, false); }},
+      {"rows instead", [&] { table.Interactive()->SwitchOrientation(TTableOrientation::Rows, TTableCaretEnd::Start); }},
       {"the last two rows", [&] { table.Interactive()->Select(1, 3); }},
       {"a row inserted above them", [&] { table.Interactive()->SetCaret(1, TTableCaretMode::Plain); table.InsertSeries(TTableOrientation::Rows); }},
       {"the rows deleted", [&] { table.Interactive()->Select(1, 3); table.Delete(); }},
