@@ -59,6 +59,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TElementStates)
 // leaves the name as it was.
 enum class TSaveTarget : std::uint8_t { Document, Copy };
 
+// The checked state a palette item runs with: the new state of a checkable item; Off for a plain command.
+enum class TPaletteCheck : std::uint8_t { Off, On };
+
 // Filer modes.
 enum TFilerMode : std::uint8_t { fmDocument = 0, fmClipboard = 1, fmSnapshot = 2 };
 

@@ -55,7 +55,7 @@ TSchemePaletteItem::TSchemePaletteItem(TPaletteItemOptions options, int image, i
     SetImage(options.testFlag(TPaletteItemOption::LargeImage) ? ClassesImages().Large : ClassesImages().Small);
 }
 
-bool TSchemePaletteItem::ExecuteOn(TVisualElement &element, bool state) {
+bool TSchemePaletteItem::ExecuteOn(TVisualElement &element, TPaletteCheck state) {
   TSheetUpdate update(HasOption(TPaletteItemOption::NoSheetUpdate) ? nullptr : element.Sheet());
   return element.ExecutePaletteItem(element, *this, state);
 }
@@ -69,13 +69,13 @@ bool ReportsEnabled(TVisualElement &element, TPaletteItem &item) {
 }
 }  // namespace
 
-void TSchemePaletteItem::ExecuteOnList(const TVisualElementList &elements, bool state) {
+void TSchemePaletteItem::ExecuteOnList(const TVisualElementList &elements, TPaletteCheck state) {
   for (TVisualElement *element : elements)
     if (ReportsEnabled(*element, *this))
       ExecuteOn(*element, state);
 }
 
-QString TSchemePaletteItem::GetSoundName(bool) const { return QStringLiteral("diClassesItemSound"); }
+QString TSchemePaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesItemSound"); }
 
 TElementPaletteItem::TElementPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
                                          const TElementClass &elementClass, std::int32_t weight)
@@ -83,7 +83,7 @@ TElementPaletteItem::TElementPaletteItem(TPaletteItemOptions options, int image,
                          descriptionId, captionId, weight),
       FElementClass(&elementClass) {}
 
-QString TElementPaletteItem::GetSoundName(bool) const { return QStringLiteral("diClassesElementSound"); }
+QString TElementPaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesElementSound"); }
 
 void TSubExecutablePaletteItem::ExecuteSubCommand(TVisualElement &, const QString &) {}
 
@@ -93,7 +93,7 @@ void TSubExecutablePaletteItem::ExecuteSubOnList(const TVisualElementList &eleme
       ExecuteSubCommand(*element, text);
 }
 
-QString TDisablePaletteItem::GetSoundName(bool) const { return QStringLiteral("diClassesDisableSound"); }
+QString TDisablePaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesDisableSound"); }
 
 TElementPaletteItem *TPalette::FindElementItem(const TElementClass &elementClass) const {
   for (TNode *n = FirstChild(); n; n = n->NextInTree(this))
@@ -280,7 +280,7 @@ TPaletteItemTune GetPaletteItemTune(TVisualElement &element, TPaletteItem &item)
 }
 
 namespace {
-void PlayItemSound(TVisualElement *element, TSchemePaletteItem &item, bool state) {
+void PlayItemSound(TVisualElement *element, TSchemePaletteItem &item, TPaletteCheck state) {
   if (element && element->Sheet())
     element->Sheet()->PlaySound(item.GetSoundName(state));
 }
@@ -301,25 +301,25 @@ private:
 };
 }  // namespace
 
-void ExecutePaletteItemOn(TVisualElement &element, TSchemePaletteItem &item, bool state) {
+void ExecutePaletteItemOn(TVisualElement &element, TSchemePaletteItem &item, TPaletteCheck state) {
   PlayItemSound(&element, item, state);
   item.ExecuteOn(element, state);
 }
 
-void ExecutePaletteItemOnGroup(const TVisualElementList &selected, TSchemePaletteItem &item, bool state) {
+void ExecutePaletteItemOnGroup(const TVisualElementList &selected, TSchemePaletteItem &item, TPaletteCheck state) {
   TGroupRun run(selected, item);
   PlayItemSound(run.First(), item, state);
   item.ExecuteOnList(selected, state);
 }
 
 void ExecutePaletteSubCommandOn(TVisualElement &element, TSubExecutablePaletteItem &item, const QString &text) {
-  PlayItemSound(&element, item, false);
+  PlayItemSound(&element, item, TPaletteCheck::Off);
   item.ExecuteSubCommand(element, text);
 }
 
 void ExecutePaletteSubCommandOnGroup(const TVisualElementList &selected, TSubExecutablePaletteItem &item,
                                      const QString &text) {
   TGroupRun run(selected, item);
-  PlayItemSound(run.First(), item, false);
+  PlayItemSound(run.First(), item, TPaletteCheck::Off);
   item.ExecuteSubOnList(selected, text);
 }

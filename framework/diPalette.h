@@ -122,12 +122,12 @@ public:
 
   // Runs the item on one element, inside an update of its sheet unless NoSheetUpdate: the element's
   // ExecutePaletteItem(element, this, state), whose answer (handled) it returns. `state` is the new checked state of a checkable item, false for commands.
-  virtual bool ExecuteOn(TVisualElement &element, bool state);
+  virtual bool ExecuteOn(TVisualElement &element, TPaletteCheck state);
   // ExecuteOn for each element in order on which the item is enabled (GetPaletteItemDisplayState: as
   // the element reports it, not AlwaysDisabled, not ChangesDocument on a read-only element).
-  virtual void ExecuteOnList(const TVisualElementList &elements, bool state);
+  virtual void ExecuteOnList(const TVisualElementList &elements, TPaletteCheck state);
   // The resource name of the sound played when the item runs with that new state.
-  virtual QString GetSoundName(bool state) const;
+  virtual QString GetSoundName(TPaletteCheck state) const;
 };
 
 // An item that inserts an element of ElementClass: the focused container recognises it in its
@@ -138,7 +138,7 @@ public:
                       const TElementClass &elementClass, std::int32_t weight);
 
   const TElementClass &ElementClass() const { return *FElementClass; }
-  QString GetSoundName(bool state) const override;
+  QString GetSoundName(TPaletteCheck state) const override;
 
 private:
   const TElementClass *FElementClass;
@@ -163,7 +163,7 @@ public:
 class TDisablePaletteItem : public TSchemePaletteItem {
 public:
   using TSchemePaletteItem::TSchemePaletteItem;
-  QString GetSoundName(bool state) const override;
+  QString GetSoundName(TPaletteCheck state) const override;
 };
 
 // The root of the tree; its children are the groups.
@@ -261,8 +261,8 @@ TPaletteItemTune GetPaletteItemTune(TVisualElement &element, TPaletteItem &item)
 // selected child that reports it enabled. The item's sound (GetSoundName) plays through the sheet of the
 // element (of the first selected child) first; a group selection runs inside one undo group and, unless
 // NoSheetUpdate, one sheet update (TSchemePaletteItem::ExecuteOn opens one per element as well).
-void ExecutePaletteItemOn(TVisualElement &element, TSchemePaletteItem &item, bool state);
-void ExecutePaletteItemOnGroup(const TVisualElementList &selected, TSchemePaletteItem &item, bool state);
+void ExecutePaletteItemOn(TVisualElement &element, TSchemePaletteItem &item, TPaletteCheck state);
+void ExecutePaletteItemOnGroup(const TVisualElementList &selected, TSchemePaletteItem &item, TPaletteCheck state);
 void ExecutePaletteSubCommandOn(TVisualElement &element, TSubExecutablePaletteItem &item, const QString &text);
 void ExecutePaletteSubCommandOnGroup(const TVisualElementList &selected, TSubExecutablePaletteItem &item,
                                      const QString &text);

@@ -81,10 +81,10 @@ TPaletteItemState PaletteButtonState(TVisualElement *target, TPaletteItem &item)
 // item itself is; a plain item (such as "Other") is enabled by its entries alone.
 bool PaletteMenuButtonEnabled(const TPaletteItem &item, bool itemEnabled, bool anyEntryEnabled);
 
-// A click on a button or a menu entry: the new checked state of a checkable item (false for commands), or
+// A click on a button or a menu entry: the new checked state of a checkable item (Off for commands), or
 // the value of a sub-command.
 struct TPaletteRun {
-  bool State = false;
+  TPaletteCheck State = TPaletteCheck::Off;
   std::optional<QString> SubCommand;
 };
 // Runs `item` as the window's click asks, on the focused `element` or, in group mode, on its selected

@@ -731,11 +731,12 @@ void TVisualElement::PlaceMessagesSign() {
   sign->SetBounds(at.x(), at.y(), sign->Descent(), h, sign->Width());
 }
 
-bool TVisualElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TVisualElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (&item != FrameworkPalette().Disable || !(FVisualOptions & TVisualOption::CanDisable))
     return false;
-  if (state != IsDisabledOwn())
-    ChangeDisabled(state);
+  const bool disabled = state == TPaletteCheck::On;
+  if (disabled != IsDisabledOwn())
+    ChangeDisabled(disabled);
   return true;
 }
 

@@ -179,7 +179,7 @@ public:
   // element is disabled by itself. AdjustGroupPaletteItems receives the commands common to a group
   // selection of the element's children; the base keeps them. TunePaletteItem adjusts how an item is shown
   // on the element: a part asks its owner's TunePartPaletteItem, others change nothing.
-  virtual bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state);
+  virtual bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state);
   virtual void GetPaletteItems(TPaletteItemList &list);
   virtual void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state);
   virtual void AdjustGroupPaletteItems(TPaletteItemList &list) {}

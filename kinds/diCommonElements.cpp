@@ -56,7 +56,7 @@ void TElement_Comment::Freeing() {
 
 QN_DEFINE_ELEMENT_CLASS(TLogicFrameCaptionField, TCustomCommentElement)
 
-bool TLogicFrameCaptionField::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TLogicFrameCaptionField::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (&item == TitledPalette().Collapsed)
     if (auto *frame = dynamic_cast<TVisualElement *>(OwnerElement()))
       return frame->ExecutePaletteItem(target, item, state);

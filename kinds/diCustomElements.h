@@ -81,7 +81,7 @@ public:
   int GetCursor(const QPoint &point) override { return crExpandButton; }
   void GetHint(QString &text) override;
   // The "Collapsed" command and its state belong to the owner: the button hands them on.
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override;
   void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override;
   void Load(TSchemeLoader &filer, TKnot &knot) override;
   void Save(TSchemeSaver &filer, TKnot &knot) override;

@@ -842,7 +842,7 @@ void TCustomDataElement::CancelExternalEditing() {
   ChangeExternalEditingMode(QString());
 }
 
-bool TCustomDataElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TCustomDataElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   const TDataElements &items = DataElements();
   if (const int format = items.FormatOf(item)) {
     if (format != TypeNumber())

@@ -1048,7 +1048,7 @@ bool TCustomTableElement::Paste() {
   return true;
 }
 
-bool TCustomTableElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TCustomTableElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   const TTableElements &table = TableElements();
   if (&item == table.InsertColumn || &item == table.InsertRow) {
     InsertSeries(&item == table.InsertColumn ? TTableOrientation::Columns : TTableOrientation::Rows);

@@ -160,7 +160,7 @@ public:
   void Realign(const TRealignOptions &options) override;
   void VisibleChanged() override;
   void Activate() override;
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override;
   void GetPaletteItems(TPaletteItemList &list) override;
   bool CanCopy() override { return HasSelection(); }
   bool CanCopyText() override { return HasSelection(); }

@@ -364,11 +364,12 @@ void TTitledElement::SetExpanded(bool expanded) {
 
 TSheetThemeElement TTitledElement::SkinIndex() { return steElement; }
 
-bool TTitledElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TTitledElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (&item != TitledPalette().Collapsed)
     return TCustomTitledElement::ExecutePaletteItem(target, item, state);
-  if (Expanded() == state)
-    SetExpanded(!state);
+  const bool collapsed = state == TPaletteCheck::On;
+  if (Expanded() == collapsed)
+    SetExpanded(!collapsed);
   return true;
 }
 
@@ -464,8 +465,8 @@ void TTitledElementWithContent::GetPartKnotName(TElement *part, TFilerMode mode,
 // ---------------------------------------------------------------------------------------------------------
 // Palette
 
-QString TCollapsedPaletteItem::GetSoundName(bool state) const {
-  return state ? QStringLiteral("diExpandButtonCollapseSound") : QStringLiteral("diExpandButtonExpandSound");
+QString TCollapsedPaletteItem::GetSoundName(TPaletteCheck state) const {
+  return state == TPaletteCheck::On ? QStringLiteral("diExpandButtonCollapseSound") : QStringLiteral("diExpandButtonExpandSound");
 }
 
 namespace {

@@ -365,7 +365,7 @@ void TTextorElement::MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &na
 // ---------------------------------------------------------------------------------------------------------
 // Palette
 
-bool TTextorElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TTextorElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (TVisualElement *delegate = DelegateVisual(); delegate && delegate->ExecutePaletteItem(target, item, state))
     return true;
   if (auto *elementItem = dynamic_cast<TElementPaletteItem *>(&item); elementItem && &target == this) {

@@ -426,7 +426,7 @@ public:
   void SelectAll() override;
   // A delegating element lets its target execute and tune items first, and offers its target's items
   // except the element-insertion ones, followed by its own insertion items.
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override;
   void GetPaletteItems(TPaletteItemList &list) override;
   void TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune) override;
   // One step of a search walk: searches the text (FindInStretches) from the selection while focused, else

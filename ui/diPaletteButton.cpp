@@ -94,7 +94,9 @@ QMenu *TPaletteButton::CreateMenu(const TPaletteStripButton &record, const TPale
     if (looks.Hints)
       action->setToolTip(entry.Caption + QLatin1Char('\n') + entry.Description);
     TPaletteItem *item = entry.Item;
-    connect(action, &QAction::triggered, form, [form, item](bool checked) { form->PostRun(item, {.State = checked}); });
+    connect(action, &QAction::triggered, form, [form, item](bool checked) {
+      form->PostRun(item, {.State = checked ? TPaletteCheck::On : TPaletteCheck::Off});
+    });
   }
   return menu;
 }
@@ -205,7 +207,7 @@ bool TPaletteButton::event(QEvent *event) {
 void TPaletteButton::Clicked() {
   FForm->HideHint();
   if (FExecutes) {
-    FForm->PostRun(FItem, {.State = isCheckable() && isChecked()});
+    FForm->PostRun(FItem, {.State = isCheckable() && isChecked() ? TPaletteCheck::On : TPaletteCheck::Off});
     return;
   }
   if (!FMenu)

@@ -725,7 +725,7 @@ TEST_F(Holder, AfterARestartTheCaretIsBackInTheCommentInsertedBeforeAnother) {
   TElementPaletteItem *item = Palette().FindElementItem(TElement_Comment::Class());
   ASSERT_NE(item, nullptr);
   TVisualElement &root = FDocument->Root();
-  ASSERT_TRUE(root.ExecutePaletteItem(root, *item, true));
+  ASSERT_TRUE(root.ExecutePaletteItem(root, *item, TPaletteCheck::On));
   TPortion *first = FDocument->Root().Textor().FirstParagraph()->FirstPortion();
   ASSERT_TRUE(first && first->Kind() == TPortionKind::Element);
   TVisualElement *inNew = nullptr;

@@ -110,7 +110,7 @@ TEST_F(ElementOperationsTest, SchemeGroupsMakeOneStep) {
 TEST_F(ElementOperationsTest, TheDisabledPaletteItem) {
   TFakeDesktop desktop;
   TDisablePaletteItem &item = *FrameworkPalette().Disable;
-  ExecutePaletteItemOn(*Panel, item, true);
+  ExecutePaletteItemOn(*Panel, item, TPaletteCheck::On);
   EXPECT_TRUE(Panel->IsDisabledOwn());
   EXPECT_EQ(Engine.UndoCount(), 1);
   ASSERT_EQ(desktop.Sound.Started.size(), 1);  // "diClassesDisableSound"
@@ -118,10 +118,10 @@ TEST_F(ElementOperationsTest, TheDisabledPaletteItem) {
   Panel->GetPaletteItemState(item, state);
   EXPECT_TRUE(state.Checked);
   // The state it already has: handled, nothing recorded.
-  EXPECT_TRUE(item.ExecuteOn(*Panel, true));
+  EXPECT_TRUE(item.ExecuteOn(*Panel, TPaletteCheck::On));
   EXPECT_EQ(Engine.UndoCount(), 1);
   // An element that cannot be disabled does not handle it.
-  EXPECT_FALSE(item.ExecuteOn(*Child, true));
+  EXPECT_FALSE(item.ExecuteOn(*Child, TPaletteCheck::On));
   EXPECT_FALSE(Child->IsDisabledOwn());
   Engine.Undo();
   EXPECT_FALSE(Panel->IsDisabledOwn());

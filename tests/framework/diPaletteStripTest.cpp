@@ -59,8 +59,8 @@ public:
   void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override {
     state.Enabled = &item != Items().Entry2;
   }
-  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, bool state) override {
-    Ran.push_back({&item, state});
+  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, TPaletteCheck state) override {
+    Ran.push_back({&item, state == TPaletteCheck::On});
     return true;
   }
   std::vector<std::pair<TSchemePaletteItem *, bool>> Ran;
@@ -168,7 +168,7 @@ TEST_F(PaletteStrip, StatesAndTheEnablingOfMenuButtons) {
 }
 
 TEST_F(PaletteStrip, ARunExecutesTheItemOrItsSubCommandOnTheElement) {
-  ExecutePaletteRun(&Element, false, *T.Toggle, {.State = true});
+  ExecutePaletteRun(&Element, false, *T.Toggle, {.State = TPaletteCheck::On});
   ExecutePaletteRun(&Element, false, *T.Split, {.SubCommand = QStringLiteral("2")});
   // Neither a plain item, nor a sub-command of an item without them, nor a run without element does a thing.
   ExecutePaletteRun(&Element, false, *T.Menu, {});

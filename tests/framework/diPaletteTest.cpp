@@ -52,7 +52,7 @@ TEST(Palette, FrameworkGroupsAndItems) {
   EXPECT_EQ(d.LargeImage(), ClassesImages().Large + 1);
   EXPECT_EQ(d.SmallImage(), -1);
   EXPECT_EQ(d.RadioGroup(), 0);
-  EXPECT_EQ(d.GetSoundName(true), QStringLiteral("diClassesDisableSound"));
+  EXPECT_EQ(d.GetSoundName(TPaletteCheck::On), QStringLiteral("diClassesDisableSound"));
 
   for (TPaletteItem *other : {f.InsertOther, f.AdditionalOther}) {
     EXPECT_EQ(other->Caption(), QStringLiteral("Other"));
@@ -85,7 +85,7 @@ TEST(Palette, ItemImagesOptionsAndSounds) {
   EXPECT_EQ(small->RadioGroup(), 0);
   EXPECT_EQ(large->RadioGroup(), 1);
   EXPECT_TRUE(given->Description().isEmpty());
-  EXPECT_EQ(small->GetSoundName(false), QStringLiteral("diClassesItemSound"));
+  EXPECT_EQ(small->GetSoundName(TPaletteCheck::Off), QStringLiteral("diClassesItemSound"));
 
   // An element item always changes the document and is offered for one element only.
   auto *element = CreatePaletteItem<TElementPaletteItem>(*group, TPaletteItemOptions::fromInt(0x1000), 3,
@@ -93,7 +93,7 @@ TEST(Palette, ItemImagesOptionsAndSounds) {
   EXPECT_EQ(element->Tune().toInt(), 0x1042);
   EXPECT_EQ(&element->ElementClass(), &TElement_PaletteA::Class());
   EXPECT_EQ(element->SmallImage(), 3);
-  EXPECT_EQ(element->GetSoundName(true), QStringLiteral("diClassesElementSound"));
+  EXPECT_EQ(element->GetSoundName(TPaletteCheck::On), QStringLiteral("diClassesElementSound"));
   EXPECT_EQ(group->ChildCount(), 4);
 }
 
@@ -144,8 +144,8 @@ class TElement_PaletteKind : public TVisualElement {
   QN_ELEMENT_CLASS(TElement_PaletteKind)
 public:
   TPaletteItemList Refused;  // reported disabled by GetPaletteItemState
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override {
-    GExecuted.push_back({this, &target, &item, state});
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override {
+    GExecuted.push_back({this, &target, &item, state == TPaletteCheck::On});
     return true;
   }
   void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override {
@@ -486,18 +486,18 @@ TEST_F(PaletteOffers, Execution) {
   auto *star1 = Add<TElement_PaletteStar>();
   auto *star2 = Add<TElement_PaletteStar>();
   auto *star3 = Add<TElement_PaletteStar>();
-  ExecutePaletteItemOn(*star1, *T.Description, true);
+  ExecutePaletteItemOn(*star1, *T.Description, TPaletteCheck::On);
   ASSERT_EQ(GExecuted.size(), 1u);
   EXPECT_EQ(GExecuted[0].Element, star1);
   EXPECT_EQ(GExecuted[0].Target, star1);
   EXPECT_EQ(GExecuted[0].Item, T.Description);
   EXPECT_TRUE(GExecuted[0].State);
-  EXPECT_TRUE(T.Description->ExecuteOn(*star1, false));
+  EXPECT_TRUE(T.Description->ExecuteOn(*star1, TPaletteCheck::Off));
 
   // A group selection runs the item on each child that reports it enabled, in order.
   GExecuted.clear();
   star2->Refused = {T.Description, T.SubExecutable};
-  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Description, false);
+  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Description, TPaletteCheck::Off);
   ASSERT_EQ(GExecuted.size(), 2u);
   EXPECT_EQ(GExecuted[0].Element, star1);
   EXPECT_EQ(GExecuted[1].Element, star3);
@@ -508,15 +508,15 @@ TEST_F(PaletteOffers, Execution) {
   GExecuted.clear();
   star2->Refused.clear();
   star2->SetVisualOptions(star2->VisualOptions() | TVisualOption::ReadOnly);
-  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Caption, true);
+  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Caption, TPaletteCheck::On);
   ASSERT_EQ(GExecuted.size(), 2u);
   EXPECT_EQ(GExecuted[0].Element, star1);
   EXPECT_EQ(GExecuted[1].Element, star3);
   GExecuted.clear();
-  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Sub1, true);  // changes nothing of the document
+  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Sub1, TPaletteCheck::On);  // changes nothing of the document
   EXPECT_EQ(GExecuted.size(), 3u);
   GExecuted.clear();
-  ExecutePaletteItemOnGroup({star1, star3}, *T.Always, true);
+  ExecutePaletteItemOnGroup({star1, star3}, *T.Always, TPaletteCheck::On);
   EXPECT_TRUE(GExecuted.empty());
   star2->SetVisualOptions(star2->VisualOptions() & ~TVisualOptions(TVisualOption::ReadOnly));
   star2->Refused = {T.Description, T.SubExecutable};

@@ -221,7 +221,7 @@ TEST_F(Signs, FiledAsEmptyKnotsByTypeNameAndNeverDisabled) {
 
   // The Disabled command does not apply to a sign, alone or in a selection.
   auto *star = static_cast<TCustomSignElement *>(Host.FirstChildElement());
-  EXPECT_FALSE(FrameworkPalette().Disable->ExecuteOn(*star, true));
+  EXPECT_FALSE(FrameworkPalette().Disable->ExecuteOn(*star, TPaletteCheck::On));
   EXPECT_FALSE(star->IsDisabled());
   TPaletteItemList offered;
   GetOfferedItems(*star, offered);

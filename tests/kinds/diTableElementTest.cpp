@@ -224,7 +224,7 @@ TEST_F(Tables, InsertingAColumnAtTheCaretAndUndoRedoKeepIdentities) {
   const std::vector<std::int32_t> ids = Ids();
   FocusTable(TTableOrientation::Columns, 2);
   FUndo.Clear();
-  ExecutePaletteItemOn(Table(), *TableElements().InsertColumn, false);
+  ExecutePaletteItemOn(Table(), *TableElements().InsertColumn, TPaletteCheck::Off);
   ASSERT_EQ(Table().ColumnCount(), 5);
   EXPECT_EQ(Grid(), QStringLiteral("c0r0|c1r0||c2r0|c3r0/c0r1|c1r1||c2r1|c3r1/c0r2|c1r2||c2r2|c3r2"));
   // The caret stands after the new column.
@@ -244,14 +244,14 @@ TEST_F(Tables, InsertingAColumnAtTheCaretAndUndoRedoKeepIdentities) {
 
 TEST_F(Tables, InsertingARowWithoutFocusAppendsItAtTheEnd) {
   OpenGrid(2, 2);
-  ExecutePaletteItemOn(Table(), *TableElements().InsertRow, false);
+  ExecutePaletteItemOn(Table(), *TableElements().InsertRow, TPaletteCheck::Off);
   EXPECT_EQ(Grid(), QStringLiteral("c0r0|c1r0/c0r1|c1r1/|"));
 }
 
 TEST_F(Tables, ATableFromThePaletteHasThreeRowsOfFourCellsAndCellsTakeTyping) {
   OpenContent("");
   Root().Activate();
-  ExecutePaletteItemOn(Root(), *TableElements().Table, false);
+  ExecutePaletteItemOn(Root(), *TableElements().Table, TPaletteCheck::Off);
   TCustomTableElement &table = Table();
   EXPECT_EQ(table.ColumnCount(), 4);
   EXPECT_EQ(table.RowCount(), 3);

@@ -664,12 +664,12 @@ TEST(TextorElement, ADelegatingPartOffersAndRunsItsTargetsCommandsBeforeItsOwn) 
   EXPECT_EQ(contentItems, TPaletteItemList({disable, star}));
 
   // The Disabled item, executed on the part, is handled by the target first.
-  ExecutePaletteItemOn(content, *disable, true);
+  ExecutePaletteItemOn(content, *disable, TPaletteCheck::On);
   EXPECT_TRUE(doc.Root().IsDisabledOwn());
   EXPECT_FALSE(content.IsDisabledOwn());
   // An element that does not delegate handles it only with the option to be disabled.
   TTextDocument other;
-  ExecutePaletteItemOn(other.Root(), *disable, true);
+  ExecutePaletteItemOn(other.Root(), *disable, TPaletteCheck::On);
   EXPECT_FALSE(other.Root().IsDisabledOwn());
 }
 

@@ -561,7 +561,7 @@ TEST_F(Typing, InsertingAnElementOnAParagraphOfItsOwnSplitsTheParagraphAndLeaves
   Key(Qt::Key_Right);
   Key(Qt::Key_Right);
   TElementPaletteItem item(TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 10);
-  EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, false));
+  EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, TPaletteCheck::Off));
   EXPECT_EQ(Plain(), QStringLiteral("ab\r\n\r\ncd"));
   ASSERT_EQ(Text().ParagraphCount(), 3);
   EXPECT_EQ(Text().ParagraphAt(1)->FirstPortion()->Kind(), TPortionKind::Element);
@@ -579,7 +579,7 @@ TEST_F(Typing, InsertingAnElementWithoutTheOptionStaysInTheParagraph) {
   Load(QStringLiteral("<Chars Value=\"abcd\"/>"));
   Key(Qt::Key_Right);
   TElementPaletteItem item(TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 10);
-  EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, false));
+  EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, TPaletteCheck::Off));
   EXPECT_EQ(Text().ParagraphCount(), 1);
   EXPECT_EQ(Caret(), (TTextCoordinates{0, 2}));
 }

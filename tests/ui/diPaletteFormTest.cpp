@@ -212,7 +212,7 @@ public:
     for (TSchemePaletteItem *item : Items())
       AddPaletteItem(list, item);
   }
-  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, bool) override {
+  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, TPaletteCheck) override {
     const auto &items = Items();
     Executed.push_back(int(std::find(items.begin(), items.end(), &item) - items.begin()) + 1);
     return true;
@@ -420,9 +420,9 @@ public:
     state.Checked = &item == Items().Toggle && ToggledOn;
     state.Enabled = &item != Items().Separated || SeparatedEnabled;
   }
-  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, bool state) override {
+  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, TPaletteCheck state) override {
     if (&item == Items().Toggle)
-      ToggledOn = state;
+      ToggledOn = state == TPaletteCheck::On;
     ++Executed;
     return true;
   }
