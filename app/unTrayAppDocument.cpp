@@ -54,7 +54,7 @@ void LoadRootContent(TTextorElement &root, TKnot &content, TFilerMode mode) {
 class TReplaceContentOperation : public TElementOperation {
 public:
   TReplaceContentOperation(TTextorElement &root, TNodePtr<TKnot> content)
-      : TElementOperation(&root, true), FContent(std::move(content)) {}
+      : TElementOperation(&root, TMessageRefresh::Held), FContent(std::move(content)) {}
   QString GetCaption() const override {
     return WithoutAccelerator(LoadString(sidFileImport)).remove(QStringLiteral("..."));
   }

@@ -86,7 +86,7 @@ bool TVisualElement::IsReadOnly() const {
 }
 
 void TVisualElement::ChangeDisabled(bool disabled) {
-  auto op = MakeNode<TVisualElementDisableOperation>(this, false);
+  auto op = MakeNode<TVisualElementDisableOperation>(this, TMessageRefresh::None);
   op->NewDisabled = disabled;
   TSchemeOperation::Execute(std::move(op));
 }

@@ -212,7 +212,7 @@ private:
 // taking back a collapse of ten thousand frames costs what the collapse cost.
 class TFramesChangeGroup : public TSchemeGroupingOperation {
 public:
-  explicit TFramesChangeGroup(TScheme &scheme) { SetScheme(&scheme, false); }
+  explicit TFramesChangeGroup(TScheme &scheme) { SetScheme(&scheme, TMessageRefresh::None); }
   // The scope never outlives a run: AfterRun, which every run ends with, closes it.
   ~TFramesChangeGroup() noexcept override = default;
 

@@ -102,7 +102,7 @@ private:
 class TExpandButtonOperation : public TElementOperation {
 public:
   TExpandButtonOperation(TExpandButton *button, bool expanded)
-      : TElementOperation(button, false), FNewState(expanded) {}
+      : TElementOperation(button, TMessageRefresh::None), FNewState(expanded) {}
 
   TOperationFlags GetFlags() const override { return {}; }
 

@@ -990,7 +990,7 @@ void TCustomDataChangeOperation::UndoOnElement(TElement *element) {
 }
 
 TDataNewDataOperation::TDataNewDataOperation(TElement *element, QString newType, QByteArray newPacked)
-    : TCustomDataChangeOperation(element, false), FNewType(std::move(newType)), FNewData(std::move(newPacked)) {}
+    : TCustomDataChangeOperation(element, TMessageRefresh::None), FNewType(std::move(newType)), FNewData(std::move(newPacked)) {}
 
 void TDataNewDataOperation::DoOnElement(TElement *element) {
   TCustomDataChangeOperation::DoOnElement(element);
@@ -1001,7 +1001,7 @@ void TDataNewDataOperation::DoOnElement(TElement *element) {
 }
 
 TDataNewDataFormatOperation::TDataNewDataFormatOperation(TElement *element, int newTypeNumber)
-    : TCustomDataChangeOperation(element, false), FNewTypeNumber(newTypeNumber) {}
+    : TCustomDataChangeOperation(element, TMessageRefresh::None), FNewTypeNumber(newTypeNumber) {}
 
 void TDataNewDataFormatOperation::DoOnElement(TElement *element) {
   TCustomDataChangeOperation::DoOnElement(element);
@@ -1012,7 +1012,7 @@ void TDataNewDataFormatOperation::DoOnElement(TElement *element) {
 }
 
 TDataExternalEditingModeOperation::TDataExternalEditingModeOperation(TElement *element, QString newFileName)
-    : TElementOperation(element, false), FNewFileName(std::move(newFileName)) {}
+    : TElementOperation(element, TMessageRefresh::None), FNewFileName(std::move(newFileName)) {}
 
 void TDataExternalEditingModeOperation::DoOnElement(TElement *element) {
   TElementOperation::DoOnElement(element);

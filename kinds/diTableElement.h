@@ -269,7 +269,7 @@ public:
 // identities, and redo re-creates what was inserted with the identities of the first run.
 class TTableEditOperation : public TElementOperation {
 public:
-  explicit TTableEditOperation(TCustomTableElement *table) : TElementOperation(table, true) {}
+  explicit TTableEditOperation(TCustomTableElement *table) : TElementOperation(table, TMessageRefresh::Held) {}
 
   TTableOrientation Orientation = TTableOrientation::Columns;
   TTableRange Range;

@@ -86,7 +86,7 @@ std::optional<QString> PlainTextOfContent(const TKnot &content) {
 // Filling
 
 TTextorEditOperation::TTextorEditOperation(TTextorElement &element, TEditRange kind, const TTextRange *range)
-    : TElementOperation(&element, true) {
+    : TElementOperation(&element, TMessageRefresh::Held) {
   TTextor &textor = element.Textor();
   TSchemeTextorInteractive *interactive = element.Interactive();
   TTextRange deleted;

@@ -54,7 +54,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_TestText, TVisualElement)
 
 class TTestTextChange : public TElementOperation {
 public:
-  TTestTextChange(TElement *element, QString text) : TElementOperation(element, false), FNew(std::move(text)) {}
+  TTestTextChange(TElement *element, QString text) : TElementOperation(element, TMessageRefresh::None), FNew(std::move(text)) {}
 
 protected:
   void DoOnElement(TElement *element) override {
