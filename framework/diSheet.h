@@ -232,9 +232,9 @@ public:
   void KeyDown(int &key, Qt::KeyboardModifiers shift);
   void KeyPress(char16_t &ch);
   void KeyUp(int &key, Qt::KeyboardModifiers shift);
-  void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick);
+  void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, TClickKind click);
   // A press with its place in a click series (1 single, 2 double, 3 triple, 4 quadruple; the window counts
-  // them): MouseDown with doubleClick for 2, while PressClicks answers `clicks`.
+  // them): MouseDown with TClickKind::Double for 2, while PressClicks answers `clicks`.
   void MousePress(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, int clicks);
   // The click count of the press being delivered: as MousePress gave it, else 2 for a double click and 1.
   int PressClicks() const { return FPressClicks; }
@@ -347,7 +347,7 @@ private:
   // Moves the focus from `hidden`, the focused element that has just become hidden, to the nearest place
   // still shown; no focus when there is none.
   void FocusNearestVisible(TVisualElement *hidden);
-  void DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick);
+  void DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, TClickKind click);
   // The update pending flag or the notification at once.
   void Request(TPendingAction pending, const TSheetNotice &notice);
   void Send(const TSheetNotice &notice);

@@ -570,8 +570,8 @@ bool TVisualElement::CanPaste() { return (FVisualOptions & TVisualOption::CanPas
 // Input
 
 void TVisualElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                               bool doubleClick) {
-  if (doubleClick) {
+                               TClickKind click) {
+  if (click == TClickKind::Double) {
     DoubleClick();
     return;
   }
@@ -582,7 +582,7 @@ void TVisualElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::
     return;
   }
   if (FVisualParent)
-    FVisualParent->MouseDown(ToParent(point), button, shift, doubleClick);
+    FVisualParent->MouseDown(ToParent(point), button, shift, click);
 }
 
 void TVisualElement::MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) {

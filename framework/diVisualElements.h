@@ -25,6 +25,9 @@
 class TSchemePaletteItem;
 struct TPaletteItemState;
 
+// Whether a mouse press is the second of a double click.
+enum class TClickKind : std::uint8_t { Single, Double };
+
 // Visual options (TVisualElement::VisualOptions), fixed by each kind's constructor.
 enum class TVisualOption : std::uint16_t {
   CanDisable = 0x0001,  // the Disabled command applies and "Disabled" is filed
@@ -403,7 +406,7 @@ public:
   virtual void DoubleClick() {}
   // Mouse input from the sheet, points in own coordinates.
   virtual void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                         bool doubleClick);
+                         TClickKind click);
   virtual void MouseEnter() {}
   virtual void MouseLeave() {}
   virtual void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) {}

@@ -835,10 +835,10 @@ void TCustomTableElement::KeyDown(int &key, Qt::KeyboardModifiers shift) {
 }
 
 void TCustomTableElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                                    bool doubleClick) {
+                                    TClickKind click) {
   // The base focuses the table (its caret goes to the point) and presses it.
-  TVisualElement::MouseDown(point, button, shift, doubleClick);
-  if (FInteractive && !doubleClick)
+  TVisualElement::MouseDown(point, button, shift, click);
+  if (FInteractive && click != TClickKind::Double)
     FInteractive->MouseDown(point, button, shift);
 }
 

@@ -175,7 +175,7 @@ public:
   void GetCaret(int &kind, QRect &rect) override;
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
   void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                 bool doubleClick) override;
+                 TClickKind click) override;
   void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) override;
   void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) override;
   void CancelMode() override;

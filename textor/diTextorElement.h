@@ -455,7 +455,7 @@ public:
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
   void KeyPress(char16_t &ch) override;
   void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                 bool doubleClick) override;
+                 TClickKind click) override;
   void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) override;
   void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) override;
   // The text beam of the element's kind of content (the crTextor... ids): the drop-down beam for an element

@@ -281,20 +281,20 @@ void TTextorElement::PaintPreedit(TCustomSheetCanvas &canvas) {
 }
 
 void TTextorElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                               bool doubleClick) {
+                               TClickKind click) {
   if (button == Qt::MiddleButton) {
     PastePrimarySelection(point);
     return;
   }
   if (button != Qt::LeftButton) {
-    TCustomDropDownElement::MouseDown(point, button, shift, doubleClick);
+    TCustomDropDownElement::MouseDown(point, button, shift, click);
     return;
   }
   if (!IsFocused())
     SetFocus({.Horizontal = true}, QString(), nullptr, &point);
   if (!FInteractive)
     return;
-  const int clicks = Sheet() ? Sheet()->PressClicks() : (doubleClick ? 2 : 1);
+  const int clicks = Sheet() ? Sheet()->PressClicks() : (click == TClickKind::Double ? 2 : 1);
   FInteractive->MouseDown(TextPoint(point), {.Button = button, .Modifiers = shift, .Clicks = clicks});
   if (clicks == 2 || clicks == 3)
     OfferPrimarySelection();

@@ -210,7 +210,7 @@ TEST_F(SheetTest, ArrowKeysMoveTheFocus) {
 TEST_F(SheetTest, KeysAndMouseReachTheirElements) {
   TElement_TestPanel *button = Add(Doc(), 10, 10, 20, 20, clNone, TVisualOption::Focusable | TVisualOption::Pressable);
   TElement_TestPanel *other = Add(Doc(), 40, 10, 20, 20, clNone, TVisualOption::Focusable);
-  Sheet->MouseDown(QPoint(15, 15), Qt::LeftButton, Qt::NoModifier, false);
+  Sheet->MouseDown(QPoint(15, 15), Qt::LeftButton, Qt::NoModifier, TClickKind::Single);
   EXPECT_EQ(Sheet->Focused(), button);
   EXPECT_EQ(Sheet->Pressed(), button);
   EXPECT_EQ(Sheet->Hot(), button);
@@ -218,7 +218,7 @@ TEST_F(SheetTest, KeysAndMouseReachTheirElements) {
   EXPECT_EQ(Sheet->Pressed(), nullptr);
   EXPECT_EQ(button->Clicks, 1);
   // Released outside: no click.
-  Sheet->MouseDown(QPoint(15, 15), Qt::LeftButton, Qt::NoModifier, false);
+  Sheet->MouseDown(QPoint(15, 15), Qt::LeftButton, Qt::NoModifier, TClickKind::Single);
   Sheet->MouseMove(QPoint(50, 50), Qt::NoModifier);
   EXPECT_EQ(Sheet->Hot(), button);  // the pressed element keeps the mouse
   Sheet->MouseUp(QPoint(50, 50), Qt::LeftButton, Qt::NoModifier);
@@ -226,7 +226,7 @@ TEST_F(SheetTest, KeysAndMouseReachTheirElements) {
   Sheet->MouseMove(QPoint(45, 15), Qt::NoModifier);
   EXPECT_EQ(Sheet->Hot(), other);
   // A press on an element that is not pressable goes up to its parent and focuses nothing new.
-  Sheet->MouseDown(QPoint(45, 15), Qt::LeftButton, Qt::NoModifier, false);
+  Sheet->MouseDown(QPoint(45, 15), Qt::LeftButton, Qt::NoModifier, TClickKind::Single);
   EXPECT_EQ(Sheet->Focused(), button);
 
   struct Char {

@@ -77,7 +77,7 @@ protected:
   }
   void Click(TVisualElement &element) {
     const QPoint centre = element.ToSheet(QPoint(element.Width() / 2, element.Height() / 2));
-    FSheet.MouseDown(centre, Qt::LeftButton, {}, false);
+    FSheet.MouseDown(centre, Qt::LeftButton, {}, TClickKind::Single);
     FSheet.MouseUp(centre, Qt::LeftButton, {});
   }
 

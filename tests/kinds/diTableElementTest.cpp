@@ -600,7 +600,7 @@ TEST_F(Tables, TheMouseSetsTheCaretInGapsAndSelectsAcrossThem) {
   auto gapX = [&](int column) { return table.Cell(column, 0)->Left() - 1; };
   const QPoint inGap = table.ToSheet(QPoint(gapX(1), table.Height() / 2));
   EXPECT_EQ(table.GetCursor(table.FromSheet(inGap)), crTableColumnsBeam);
-  FSheet.MouseDown(inGap, Qt::LeftButton, {}, false);
+  FSheet.MouseDown(inGap, Qt::LeftButton, {}, TClickKind::Single);
   ASSERT_EQ(FSheet.Focused(), &table);
   TSchemeTableInteractive &i = *table.Interactive();
   EXPECT_EQ(i.Orientation(), TTableOrientation::Columns);
@@ -612,7 +612,7 @@ TEST_F(Tables, TheMouseSetsTheCaretInGapsAndSelectsAcrossThem) {
   EXPECT_EQ(i.SelectionHigh(), 3);
   // Shift+click on a gap moves the selection's free end, the anchor stays.
   const QPoint secondGap = table.ToSheet(QPoint(gapX(2), table.Height() / 2));
-  FSheet.MouseDown(secondGap, Qt::LeftButton, Qt::ShiftModifier, false);
+  FSheet.MouseDown(secondGap, Qt::LeftButton, Qt::ShiftModifier, TClickKind::Single);
   FSheet.MouseUp(secondGap, Qt::LeftButton, {});
   EXPECT_EQ(i.SelectionLow(), 1);
   EXPECT_EQ(i.SelectionHigh(), 2);
@@ -620,7 +620,7 @@ TEST_F(Tables, TheMouseSetsTheCaretInGapsAndSelectsAcrossThem) {
   EXPECT_TRUE(table.Cell(1, 1)->IsSelected());
   // The padding below the cells puts the caret on the nearest row boundary.
   FSheet.MouseDown(table.ToSheet(QPoint(table.Cell(0, 0)->Left() + 5, table.Height() - 2)), Qt::LeftButton, {},
-                   false);
+                   TClickKind::Single);
   EXPECT_EQ(i.Orientation(), TTableOrientation::Rows);
   EXPECT_EQ(i.Caret(), 2);
 }
