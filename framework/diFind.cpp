@@ -123,7 +123,7 @@ TFindOutcome TSheet::WalkAround(TFindMode mode, const TFindData &findData, bool 
   return TFindOutcome::NotFound;
 }
 
-bool TSheet::Find(TFindMode mode, const TFindData &findData, bool forward) {
+bool TSheet::Find(TFindMode mode, const TFindData &findData, TFindDirection direction) {
   TVisualElement *current = FFocused;
   if (!current)
     return false;
@@ -131,12 +131,12 @@ bool TSheet::Find(TFindMode mode, const TFindData &findData, bool forward) {
   TSchemeGroup group(current->Scheme(), QString());
   TSheetUpdate update(this);
   TWalkReveal reveal(*this);
-  const bool found = Walk(mode, findData, forward);
+  const bool found = Walk(mode, findData, direction == TFindDirection::Forward);
   reveal.Finish();
   return found;
 }
 
-TFindOutcome TSheet::FindAround(TFindMode mode, const TFindData &findData, bool forward) {
+TFindOutcome TSheet::FindAround(TFindMode mode, const TFindData &findData, TFindDirection direction) {
   TVisualElement *current = FFocused;
   if (!current)
     return TFindOutcome::NotFound;
@@ -144,7 +144,7 @@ TFindOutcome TSheet::FindAround(TFindMode mode, const TFindData &findData, bool 
   TSchemeGroup group(current->Scheme(), QString());
   TSheetUpdate update(this);
   TWalkReveal reveal(*this);
-  const TFindOutcome outcome = WalkAround(mode, findData, forward);
+  const TFindOutcome outcome = WalkAround(mode, findData, direction == TFindDirection::Forward);
   reveal.Finish();
   return outcome;
 }

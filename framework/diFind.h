@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 
 class TVisualElement;
 
@@ -24,6 +25,9 @@ enum TFindMode : int {
   // replaced.
   fmReplace = 2,
 };
+
+// The direction of a search through the document.
+enum class TFindDirection : std::uint8_t { Backward, Forward };
 
 class TFindData {
 public:

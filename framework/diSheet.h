@@ -278,12 +278,12 @@ public:
   // update, with RevealOnFocus off; at its end RevealOnFocus is restored and, when it was on, the focused
   // element is revealed, and the window is asked to bring the focus into view. The caller reports a
   // failure (TFindData::NotFound).
-  bool Find(TFindMode mode, const TFindData &findData, bool forward);
+  bool Find(TFindMode mode, const TFindData &findData, TFindDirection direction);
   // Find Next as a person expects it: Find(mode), and when no match follows in the direction, the walk
   // continues once from the scope's edge (its start forward, its end backward; the sheet's document root
   // without a scope). When no match is found anywhere the focus and the selection go back to where they
   // were. The caller reports NotFound and may say that the search wrapped.
-  TFindOutcome FindAround(TFindMode mode, const TFindData &findData, bool forward);
+  TFindOutcome FindAround(TFindMode mode, const TFindData &findData, TFindDirection direction);
   // In a read-only sheet only beeps (and answers NotFound). Otherwise, in one scheme group (so one undo
   // step) and one update:
   // - with options.All, the walk starts at the scope's edge in the direction and every match of the whole

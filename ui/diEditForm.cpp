@@ -364,7 +364,8 @@ void TEditForm::RunFind(TFindDialog &dialog) {
   if (!sheet || dialog.FindText().isEmpty())
     return;
   const TFindData data = FindRequest(*sheet, dialog);
-  const TFindOutcome outcome = sheet->FindAround(fmFind, data, dialog.Forward());
+  const TFindOutcome outcome =
+      sheet->FindAround(fmFind, data, dialog.Forward() ? TFindDirection::Forward : TFindDirection::Backward);
   FollowSearch(dialog, outcome, dialog.Forward());
   if (outcome == TFindOutcome::NotFound)
     data.NotFound();

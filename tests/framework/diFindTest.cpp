@@ -174,7 +174,7 @@ TEST_F(FindTest, DocumentWithoutTextElementsWalksToTheEndAndReportsNotFound) {
   Sheet->SetFocus(panels[0]);
   Data.FindText = QStringLiteral("x");
 
-  EXPECT_FALSE(Sheet->Find(fmFind, Data, true));
+  EXPECT_FALSE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
   EXPECT_EQ(Sheet->Focused(), panels[3]);
   EXPECT_TRUE(Sheet->RevealOnFocus());
   EXPECT_EQ(Desktop.Ui.CursorChanges, (QList<bool>{true, false}));
@@ -186,7 +186,7 @@ TEST_F(FindTest, DocumentWithoutTextElementsWalksToTheEndAndReportsNotFound) {
 TEST_F(FindTest, WithoutFocusNothingIsSearched) {
   AddText(Doc(), "a", "x");
   Data.FindText = QStringLiteral("x");
-  EXPECT_FALSE(Sheet->Find(fmFind, Data, true));
+  EXPECT_FALSE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
   EXPECT_EQ(Sheet->Focused(), nullptr);
   EXPECT_TRUE(Desktop.Ui.CursorChanges.isEmpty());
 }
@@ -218,7 +218,8 @@ TEST_F(FindTest, WalksInFocusOrderInEitherDirection) {
       }
     GFocusLog.clear();
     Data.FindText = c.find;
-    EXPECT_EQ(Sheet->Find(fmFind, Data, c.forward), c.found) << c.find.toStdString();
+    const TFindDirection direction = c.forward ? TFindDirection::Forward : TFindDirection::Backward;
+    EXPECT_EQ(Sheet->Find(fmFind, Data, direction), c.found) << c.find.toStdString();
     EXPECT_EQ(FocusedName(), c.focused) << c.find.toStdString();
     EXPECT_EQ(GFocusLog.join(' '), c.log) << c.find.toStdString();
   }
@@ -230,13 +231,13 @@ TEST_F(FindTest, ModesTreatTheSelectedMatch) {
   Data.FindText = QStringLiteral("x");
   Sheet->SetFocus(a);
 
-  EXPECT_TRUE(Sheet->Find(fmReplace, Data, true));  // the unselected start itself matches
+  EXPECT_TRUE(Sheet->Find(fmReplace, Data, TFindDirection::Forward));  // the unselected start itself matches
   EXPECT_EQ(FocusedName(), "a");
-  EXPECT_TRUE(Sheet->Find(fmReplace, Data, true));  // a selected match is found again
+  EXPECT_TRUE(Sheet->Find(fmReplace, Data, TFindDirection::Forward));  // a selected match is found again
   EXPECT_EQ(FocusedName(), "a");
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, true));  // Find Next passes it over
+  EXPECT_TRUE(Sheet->Find(fmFind, Data, TFindDirection::Forward));  // Find Next passes it over
   EXPECT_EQ(FocusedName(), "b");
-  EXPECT_FALSE(Sheet->Find(fmAfterReplace, Data, true));
+  EXPECT_FALSE(Sheet->Find(fmAfterReplace, Data, TFindDirection::Forward));
 }
 
 TEST_F(FindTest, ScopeLimitsTheWalk) {
@@ -249,12 +250,12 @@ TEST_F(FindTest, ScopeLimitsTheWalk) {
 
   Data.Scope = first;
   Sheet->SetFocus(start);
-  EXPECT_FALSE(Sheet->Find(fmFind, Data, true));
+  EXPECT_FALSE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
   EXPECT_EQ(FocusedName(), "b");
   EXPECT_EQ(GFocusLog.join(' '), "b");
 
   Data.Scope = Doc();
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, true));
+  EXPECT_TRUE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
   EXPECT_EQ(FocusedName(), "c");
 }
 
@@ -294,7 +295,7 @@ TEST_F(FindTest, SkipDisabledAndVisibleOnly) {
     Sheet->SetFocus(start);
     Data.SkipDisabled = c.skipDisabled;
     Data.VisibleOnly = c.visibleOnly;
-    EXPECT_EQ(Sheet->Find(fmFind, Data, true), c.found) << c.skipDisabled << c.visibleOnly;
+    EXPECT_EQ(Sheet->Find(fmFind, Data, TFindDirection::Forward), c.found) << c.skipDisabled << c.visibleOnly;
     EXPECT_EQ(FocusedName(), c.focused) << c.skipDisabled << c.visibleOnly;
   }
 }
@@ -310,7 +311,7 @@ TEST_F(FindTest, MatchInCollapsedFrameIsFoundAndRevealedOnlyAtTheEnd) {
   Sheet->SetFocus(start);
   Data.FindText = QStringLiteral("needle");
 
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, true));
+  EXPECT_TRUE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
   EXPECT_EQ(Sheet->Focused(), needle);
   EXPECT_FALSE(target->Collapsed);
   EXPECT_TRUE(needle->IsVisible());
@@ -327,7 +328,7 @@ TEST_F(FindTest, WithRevealOnFocusOffTheEndRevealsNothing) {
   Sheet->SetFocus(start);
   Sheet->SetRevealOnFocus(false);
   Data.FindText = QStringLiteral("needle");
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, true));
+  EXPECT_TRUE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
   EXPECT_TRUE(target->Collapsed);
   EXPECT_FALSE(Sheet->RevealOnFocus());
 }
@@ -447,7 +448,8 @@ TEST_F(FindTest, FindAroundContinuesFromTheFarEdgeAndSaysSo) {
   for (const Case &c : cases) {
     Sheet->SetFocus(byName[c.start]);
     byName[c.start]->Selected = byName[c.start]->Text == "x";  // a match selected, as after a search
-    EXPECT_EQ(Sheet->FindAround(fmFind, Data, c.forward), c.outcome) << c.start << c.forward;
+    const TFindDirection direction = c.forward ? TFindDirection::Forward : TFindDirection::Backward;
+    EXPECT_EQ(Sheet->FindAround(fmFind, Data, direction), c.outcome) << c.start << c.forward;
     EXPECT_EQ(FocusedName(), c.focused) << c.start << c.forward;
   }
 }
@@ -458,7 +460,7 @@ TEST_F(FindTest, FindAroundWithoutAnyMatchLeavesTheFocusWhereItWas) {
   AddText(Doc(), "c", "x");
   Sheet->SetFocus(b);
   Data.FindText = QStringLiteral("z");
-  EXPECT_EQ(Sheet->FindAround(fmFind, Data, true), TFindOutcome::NotFound);
+  EXPECT_EQ(Sheet->FindAround(fmFind, Data, TFindDirection::Forward), TFindOutcome::NotFound);
   EXPECT_EQ(Sheet->Focused(), b);
   EXPECT_TRUE(Desktop.Ui.Boxes.isEmpty());  // the caller reports it
 }

@@ -512,7 +512,7 @@ TEST_F(Frames, FindNextWalksIntoACollapsedFrameAndOpensIt) {
   TFindData data;
   data.Scope = &Root();
   data.FindText = QStringLiteral("needle");
-  ASSERT_TRUE(FSheet.Find(fmFind, data, true));
+  ASSERT_TRUE(FSheet.Find(fmFind, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), frame.Content());
   EXPECT_TRUE(frame.Expanded());
   EXPECT_TRUE(frame.Content()->IsVisible());

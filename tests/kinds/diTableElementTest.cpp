@@ -521,11 +521,11 @@ TEST_F(Tables, FindWalksIntoCellsAndReplaceReplacesThere) {
   Root().Activate();
   TFindData data;
   data.FindText = QStringLiteral("needle");
-  ASSERT_TRUE(FSheet.Find(fmFind, data, true));
+  ASSERT_TRUE(FSheet.Find(fmFind, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), Table().Cell(1, 0));
-  ASSERT_TRUE(FSheet.Find(fmFind, data, true));
+  ASSERT_TRUE(FSheet.Find(fmFind, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), Table().Cell(0, 1));
-  ASSERT_TRUE(FSheet.Find(fmFind, data, true));
+  ASSERT_TRUE(FSheet.Find(fmFind, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), &Root());
   QString text;
   Root().GetText(text);

@@ -316,7 +316,7 @@ TEST(TextorFindTest, WalkGoesIntoInlineElementsAndBackOut) {
       {false, false, "outer 0,4-0,10"},
   };
   for (const Step &s : steps) {
-    const bool found = sheet.Find(fmFind, data, s.forward);
+    const bool found = sheet.Find(fmFind, data, s.forward ? TFindDirection::Forward : TFindDirection::Backward);
     EXPECT_EQ(found, s.found) << s.at.toStdString();
     if (found)
       EXPECT_EQ(where(), s.at);
