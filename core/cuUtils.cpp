@@ -113,7 +113,7 @@ TLaunchResult MissingFile(const QString &file) {
 
 }  // namespace
 
-bool ShellOpen(const QString &file, const QStringList &parameters, bool raiseErrors) {
+bool ShellOpen(const QString &file, const QStringList &parameters, TShellErrors errors) {
   TWaitCursor wait;
   TLaunchResult result;
   if (!parameters.isEmpty()) {
@@ -131,7 +131,7 @@ bool ShellOpen(const QString &file, const QStringList &parameters, bool raiseErr
   }
   if (result.Ok())
     return true;
-  if (raiseErrors)
+  if (errors == TShellErrors::Raise)
     RaiseLaunchError(file, result);
   return false;
 }

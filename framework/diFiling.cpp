@@ -115,7 +115,7 @@ void TSchemeLoader::Finish() {
   std::vector<TKnotParam *> params;
   const bool report = FMessages && Mode() != fmSnapshot;
   if (report)
-    Knot().CollectUnaccessed(knots, params, false);
+    Knot().CollectUnaccessed(knots, params, TKnot::TUnaccessedScope::BelowOnly);
   FScheme.EndLoad();
   if (!report)
     return;

@@ -784,7 +784,7 @@ TKnot *TVisualElement::SaveChild(TSchemeSaver &filer, TVisualElement *child, TKn
 TElement *TVisualElement::LoadChild(TSchemeLoader &filer, TKnot &knot, TElement *before,
                                     TAcceptedClasses &accepted) {
   // A knot whose name cannot be written would make the saved text unreadable: it is left out.
-  if (!IsWritableKnotName(knot.Name(), false)) {
+  if (!IsWritableKnotName(knot.Name(), TKnotLevel::Child)) {
     filer.LeaveOut(knot);
     return nullptr;
   }

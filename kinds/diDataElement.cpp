@@ -813,7 +813,7 @@ void TCustomDataElement::LaunchEditor(const QString &file, const QString &progra
       OpenWithDialog(file);
       return;
     case TEditorChoice::Named:
-      ShellOpen(program, {file}, true);
+      ShellOpen(program, {file}, TShellErrors::Raise);
       return;
     case TEditorChoice::Default: break;
   }
@@ -823,10 +823,10 @@ void TCustomDataElement::LaunchEditor(const QString &file, const QString &progra
     if (editor.isEmpty() || !QFileInfo(editor).isFile())
       throw EException(FormatString(sidExternalEditorNotFound, {editor}));
     // One argument, never through a shell.
-    ShellOpen(editor, {file}, true);
+    ShellOpen(editor, {file}, TShellErrors::Raise);
     return;
   }
-  ShellOpen(file, {}, true);
+  ShellOpen(file, {}, TShellErrors::Raise);
 }
 
 void TCustomDataElement::ApplyExternalEditing() {
