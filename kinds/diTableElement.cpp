@@ -724,7 +724,7 @@ void TCustomTableElement::PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags 
     return;
   const QRect band = SelectionBand();
   if (!band.isEmpty())
-    canvas.DrawSelection(band, !(flags & TPaintFlag::Inactive));
+    canvas.DrawSelection(band, flags & TPaintFlag::Inactive ? TSelectionLook::Inactive : TSelectionLook::Active);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -262,7 +262,8 @@ void TSheetTheme::ResetDefaults() {
   ApplyScale();
 }
 
-QColor TSheetTheme::TextColor(TColor stored, bool link) const {
+QColor TSheetTheme::TextColor(TColor stored, TTextUse use) const {
+  const bool link = use == TTextUse::Link;
   const auto opaque = [](TColor32 c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); };
   if (link && stored == LinkStandIn)
     return opaque(LinkColor);

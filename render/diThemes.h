@@ -135,7 +135,8 @@ public:
   // The colour text is drawn in for a stored colour: the link stand-ins of a link become the theme's link
   // colours, the desktop's window text (clWindowText) the theme's element font colour, so that text stays
   // readable on the theme's page whatever the desktop style; any other colour stays as stored.
-  QColor TextColor(TColor stored, bool link) const;
+  enum class TTextUse : std::uint8_t { Plain, Link };
+  QColor TextColor(TColor stored, TTextUse use) const;
   // Between table cells (3 at 100 %), and around the caption of titled elements ((3, 0, 3, 0) at 100 %).
   int HorizontalSpacing() const { return FHorizontalSpacing; }
   int VerticalSpacing() const { return FVerticalSpacing; }

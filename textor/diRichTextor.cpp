@@ -940,6 +940,7 @@ void TElementPortion::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, T
     FElement->PaintElement(canvas, paintState);
   }
   if (flags & TTextDrawFlag::Selected)
-    canvas.DrawSelection(cell, !(flags & TTextDrawFlag::SecondSelectColor));
+    canvas.DrawSelection(cell,
+                        flags & TTextDrawFlag::SecondSelectColor ? TSelectionLook::Inactive : TSelectionLook::Active);
   x = cell.right() + 1;
 }

@@ -1141,7 +1141,8 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
         if (r + 1 == p->Rows().size() && endInRange) {
           const QRect box(left + row.Width, row.Top(), kParagraphEndWidth, row.Height());
           if (showParagraphEnd && (flags & TTextDrawFlag::Selected))
-            canvas.DrawSelection(box, !(paintState & TPaintFlag::Inactive));
+            canvas.DrawSelection(box,
+                                paintState & TPaintFlag::Inactive ? TSelectionLook::Inactive : TSelectionLook::Active);
           if ((flags & TTextDrawFlag::NonPrinting) && p->Next()) {
             const QString mark(QChar(0xB6));
             p->TextAttributes().DrawText(canvas, paintState, {}, mark, {.Index = 0, .Count = 1}, box.left(),

@@ -153,7 +153,7 @@ TPaletteLook TPaletteLook::Of(const TSheet *sheet) {
     return look;
   look.Themed = true;
   look.Page = pageColour;
-  look.Text = theme.TextColor(clWindowText, false);
+  look.Text = theme.TextColor(clWindowText, TSheetTheme::TTextUse::Plain);
   return look;
 }
 
