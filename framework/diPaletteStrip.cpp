@@ -30,7 +30,7 @@ std::vector<TPaletteMenuEntry> MenuOf(TVisualElement &element, const TRecord &re
                     .Caption = entry.Tune.Caption,
                     .Description = entry.Item->Description(),
                     .Image = large ? entry.Tune.LargeImage : entry.Tune.SmallImage,
-                    .LargeImage = large,
+                    .ImageList = large ? TPaletteImageList::Large : TPaletteImageList::Small,
                     .Checkable = o.testFlag(TPaletteItemOption::Toggle) || o.testFlag(TPaletteItemOption::Radio),
                     .SeparatorBefore = o.testFlag(TPaletteItemOption::NewColumn)});
   }
@@ -51,8 +51,9 @@ TPaletteStripButton ButtonOf(TVisualElement &element, const TRecord &record, con
   button.HasMenu = menu && !imagePart;
   button.NewColumn = o.testFlag(TPaletteItemOption::NewColumn);
   if (!captionPart) {
-    button.LargeImage = o.testFlag(TPaletteItemOption::LargeImage);
-    button.Image = button.LargeImage ? record.Tune.LargeImage : record.Tune.SmallImage;
+    const bool large = o.testFlag(TPaletteItemOption::LargeImage);
+    button.ImageList = large ? TPaletteImageList::Large : TPaletteImageList::Small;
+    button.Image = large ? record.Tune.LargeImage : record.Tune.SmallImage;
     button.Exclusive = o.testFlag(TPaletteItemOption::Radio);
     button.Checkable = button.Exclusive || o.testFlag(TPaletteItemOption::Toggle);
   }

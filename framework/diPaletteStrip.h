@@ -17,6 +17,9 @@
 class TVisualElement;
 
 // One entry of a button's menu: a sub-item of the button's item, or a sub-command of a sub-executable item.
+// The image list a palette image is a cell of: the 16-pixel (Small) or the 32-pixel (Large) one.
+enum class TPaletteImageList : std::uint8_t { Small, Large };
+
 struct TPaletteMenuEntry {
   // The sub-item the entry runs; null for a sub-command, which follows its button's item in its states.
   TPaletteItem *Item = nullptr;
@@ -24,7 +27,7 @@ struct TPaletteMenuEntry {
   QString Value;        // the sub-command's value, handed to ExecuteSubCommand
   QString Description;  // the sub-item's hint; empty for sub-commands
   int Image = -1;       // a cell of the list ImageList names; -1 for none
-  bool LargeImage = false;
+  TPaletteImageList ImageList = TPaletteImageList::Small;
   bool Checkable = false;
   bool SeparatorBefore = false;  // the sub-item starts a new column: a separator above it
 };
@@ -43,8 +46,8 @@ struct TPaletteStripButton {
   bool Exclusive = false;     // one of the radio group (Radio)
   bool HasMenu = false;       // the item is a menu (its arrow); the entries may still be empty
   bool NewColumn = false;
-  int Image = -1;  // a cell of the large list with LargeImage, else of the small one; -1 for none (caption parts)
-  bool LargeImage = false;
+  int Image = -1;  // a cell of the list ImageList names; -1 for none (caption parts)
+  TPaletteImageList ImageList = TPaletteImageList::Small;
   std::vector<TPaletteMenuEntry> Menu;  // none for an image part
 };
 

@@ -34,8 +34,8 @@ TPaletteButton::TPaletteButton(TPaletteForm &form, QWidget *panel, const TPalett
   setAccessibleName(record.Tune.Caption);
   setAccessibleDescription(record.Item->Description());
   setText(record.Tune.Caption);
-  FImage = PaletteImage(record.LargeImage, record.Image, TImageLook::Normal);
-  FDisabledImage = PaletteImage(record.LargeImage, record.Image, TImageLook::Greyed);
+  FImage = PaletteImage(record.ImageList, record.Image, TImageLook::Normal);
+  FDisabledImage = PaletteImage(record.ImageList, record.Image, TImageLook::Greyed);
   setCheckable(record.Checkable);
   setAutoExclusive(record.Exclusive);
   if (record.Kind != TPaletteButtonKind::ImagePart)
@@ -86,7 +86,7 @@ QMenu *TPaletteButton::CreateMenu(const TPaletteStripButton &record, const TPale
     if (entry.SeparatorBefore)
       menu->addSeparator();
     QAction *action = menu->addAction(entry.Caption);
-    const QImage image = PaletteImage(entry.LargeImage, entry.Image, TImageLook::Normal);
+    const QImage image = PaletteImage(entry.ImageList, entry.Image, TImageLook::Normal);
     if (!image.isNull())
       action->setIcon(QIcon(QPixmap::fromImage(image)));
     action->setCheckable(entry.Checkable);
