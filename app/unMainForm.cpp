@@ -91,7 +91,7 @@ TMainForm::~TMainForm() {
   TrayIcon().SetMenu({});
   RemoveTrayIcon();
   GlobalHotKey().SetHandler({});
-  FHotKey.Register(QString(), false);
+  FHotKey.Register(QString(), THotKeyRegistration::TUse::Off);
   // The forms let go of the sheets before the document holder frees them.
   if (FEditForm)
     FEditForm->Connect(nullptr, nullptr, nullptr, nullptr);
@@ -396,7 +396,9 @@ void TMainForm::TrayAreaChanged() {
 }
 
 void TMainForm::RegisterShowHotKey(const QString &text) {
-  if (FHotKey.Register(text, FGlobal.Settings().General().ShowByHotKey().Value()) && FTrayIconShown)
+  using TUse = THotKeyRegistration::TUse;
+  const TUse use = FGlobal.Settings().General().ShowByHotKey().Value() ? TUse::On : TUse::Off;
+  if (FHotKey.Register(text, use) && FTrayIconShown)
     TrayIcon().SetTip(GetTrayTip());
 }
 

@@ -444,25 +444,25 @@ void TTrayAppDocument::Saved() {
   }
 }
 
-bool TTrayAppDocument::TrySave(bool showFailure) {
+bool TTrayAppDocument::TrySave(TFailureReport report) {
   try {
     SaveNow();
     Saved();
     return true;
   } catch (const EException &e) {
     SetState(FState | TSaveStateFlag::SaveFailing);
-    if (showFailure)
+    if (report == TFailureReport::Shown)
       ShowMessageBox(e.Message(), {}, mbIconError);
     return false;
   }
 }
 
-bool TTrayAppDocument::SaveByUser() { return TrySave(true); }
+bool TTrayAppDocument::SaveByUser() { return TrySave(TFailureReport::Shown); }
 
 bool TTrayAppDocument::SaveIfRenamed() {
   if (!Opened() || FFiles().Data == FileName())
     return true;
-  return TrySave(true);
+  return TrySave(TFailureReport::Shown);
 }
 
 void TTrayAppDocument::AutoSave() {
@@ -484,8 +484,7 @@ void TTrayAppDocument::AutoSave() {
       return;
     }
     // Only the first failure of a run is shown; the retries every ten seconds stay silent.
-    const bool firstFailure = !SaveFailing();
-    if (!TrySave(firstFailure)) {
+    if (!TrySave(SaveFailing() ? TFailureReport::Silent : TFailureReport::Shown)) {
       FAutoSaveTimer->Start(AutoSaveDelayMs);
       return;
     }
