@@ -500,7 +500,7 @@ void TMainForm::HideMainWindow() {
     showMinimized();
     if (FFirstRun && !FNoticeShown && !TrayIcon().IsAvailable()) {
       FNoticeShown = true;
-      ShowMessageBox(LoadString(sidNoNotificationArea), {}, mbIconInformation);
+      ShowMessageBox(LoadString(sidNoNotificationArea), {}, {.Icon = TMessageIcon::Information});
     }
     return;
   }
@@ -671,7 +671,7 @@ bool TMainForm::CloseQuery() {
       FDocument->SaveAtExit();
     } catch (const EException &e) {
       if (!FForced) {
-        ShowMessageBox(e.Message(), {}, mbIconError);
+        ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
         // The end may have been asked for from outside while the box was open.
         if (!FForced)
           return false;

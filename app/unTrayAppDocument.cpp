@@ -440,7 +440,7 @@ void TTrayAppDocument::Saved() {
   // Another program's version kept aside is said once in a box besides the log.
   if (!FOtherVersionNote.isEmpty() && !FOtherVersionShown) {
     FOtherVersionShown = true;
-    ShowMessageBox(FOtherVersionNote, {}, mbIconWarning);
+    ShowMessageBox(FOtherVersionNote, {}, {.Icon = TMessageIcon::Warning});
   }
 }
 
@@ -452,7 +452,7 @@ bool TTrayAppDocument::TrySave(TFailureReport report) {
   } catch (const EException &e) {
     SetState(FState | TSaveStateFlag::SaveFailing);
     if (report == TFailureReport::Shown)
-      ShowMessageBox(e.Message(), {}, mbIconError);
+      ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
     return false;
   }
 }
@@ -497,7 +497,7 @@ void TTrayAppDocument::AutoSaveFailed(const QString &error) {
   const bool firstFailure = !SaveFailing();
   SetState(FState | TSaveStateFlag::SaveFailing);
   if (firstFailure)
-    ShowMessageBox(error, {}, mbIconError);
+    ShowMessageBox(error, {}, {.Icon = TMessageIcon::Error});
   FAutoSaveTimer->Start(AutoSaveDelayMs);
 }
 
@@ -583,19 +583,19 @@ void TTrayAppDocument::ImportFile(const QString &fileName) {
   try {
     knot = ReadImportFile(fileName);
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
     return;
   }
   // A damaged text or another kind of file would replace the document by what little was understood.
   if (knot->HasParseError() || knot->Name() != FSchemes.Document->RootName()) {
-    ShowMessageBox(LoadString(sidDataCorrupt), {}, mbIconError);
+    ShowMessageBox(LoadString(sidDataCorrupt), {}, {.Icon = TMessageIcon::Error});
     return;
   }
   QString copy;
   try {
     copy = CopyBeforeImport();
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
     return;
   }
   TPlainRoot &root = FSchemes.Root();
@@ -643,7 +643,7 @@ void TTrayAppDocument::Export() {
       Save(dialog.FileName(), QString());
     }
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
   }
 }
 

@@ -18,9 +18,9 @@ namespace {
 // change and no sound to make.
 class TCliUserInterface : public TUserInterface {
 public:
-  int MessageBox(const QString &text, const QString &caption, int) override {
+  TMessageAnswer MessageBox(const QString &text, const QString &caption, const TMessageBoxStyle &) override {
     std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-    return 1;
+    return TMessageAnswer::Ok;
   }
   void SetWaitCursor(bool) override {}
   void SetDragCursor(const TPointerCursor &) override {}

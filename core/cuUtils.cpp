@@ -294,7 +294,7 @@ bool IsEastAsianCharacter(char16_t c) {
 
 }  // namespace
 
-int ShowMessageBox(const QString &text, const QString &caption, int flags) {
+TMessageAnswer ShowMessageBox(const QString &text, const QString &caption, const TMessageBoxStyle &style) {
   QString shown = text;
   if (!shown.isEmpty()) {
     const char16_t last = shown.back().unicode();
@@ -303,7 +303,7 @@ int ShowMessageBox(const QString &text, const QString &caption, int flags) {
     if (!ended)
       shown += IsEastAsianCharacter(last) ? QChar(u'\u3002') : QChar(u'.');
   }
-  return UserInterface().MessageBox(shown, caption.isEmpty() ? LoadString(sidAppTitle) : caption, flags);
+  return UserInterface().MessageBox(shown, caption.isEmpty() ? LoadString(sidAppTitle) : caption, style);
 }
 
 namespace {

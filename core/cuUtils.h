@@ -129,8 +129,8 @@ TImageSize ImageSizeOf(QIODevice &stream, int format);
 
 // The program's message box: a period is appended to `text` unless it is empty or ends with ".", "?" or
 // a character below the double quote (space, "!" or a control character); an empty caption becomes the
-// application title (string 4000). Answers the button pressed (idOk, ...).
-int ShowMessageBox(const QString &text, const QString &caption = {}, int flags = mbOk);
+// application title (string 4000). Answers the button pressed.
+TMessageAnswer ShowMessageBox(const QString &text, const QString &caption = {}, const TMessageBoxStyle &style = {});
 
 // The busy cursor, nested: the first BeginWait shows it, later ones only count, and the EndWait that
 // brings the count back to 0 restores the cursor shown before. An EndWait without a BeginWait does

@@ -15,7 +15,7 @@ bool TFindData::Matches(QStringView text) const {
 }
 
 void TFindData::NotFound() const {
-  ShowMessageBox(FormatString(sidCouldNotFind, {FindText}), QString(), mbOk | mbIconInformation);
+  ShowMessageBox(FormatString(sidCouldNotFind, {FindText}), QString(), {.Icon = TMessageIcon::Information});
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -188,6 +188,6 @@ TFindOutcome TSheet::Replace(const TFindData &findData, const QString &replaceTe
     findData.NotFound();
   else if (options.All)
     ShowMessageBox(FormatString(sidReplacementsMade, {QString::number(count)}), QString(),
-                   mbOk | mbIconInformation);
+                   {.Icon = TMessageIcon::Information});
   return outcome;
 }

@@ -426,7 +426,7 @@ void TCustomDataElement::ChangeFormat(int typeNumber) {
     return;
   const bool lossy = typeNumber != ifBmp && typeNumber != ifPng;
   if (IsFilled() && lossy)
-    ShowMessageBox(LoadString(sidFormatChangeWarning), QString(), mbOk | mbIconInformation);
+    ShowMessageBox(LoadString(sidFormatChangeWarning), QString(), {.Icon = TMessageIcon::Information});
   TSchemeOperation::Execute(MakeNode<TDataNewDataFormatOperation>(this, typeNumber));
 }
 

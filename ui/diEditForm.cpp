@@ -304,7 +304,8 @@ int TEditForm::ShowElementsByIds(const std::vector<std::int32_t> &ids) {
     if (lookup == TElementLookup::Found)
       continue;
     const int message = lookup == TElementLookup::Missing ? sidElementNotFound : sidElementNotDisplayable;
-    ShowMessageBox(LoadString(message).replace(QStringLiteral("%1"), QString::number(id)), {}, mbIconInformation);
+    ShowMessageBox(LoadString(message).replace(QStringLiteral("%1"), QString::number(id)), {},
+        {.Icon = TMessageIcon::Information});
   }
   if (marks.First)
     ScrollElementIntoView(marks.First);
@@ -315,7 +316,7 @@ void TEditForm::ScrollElementIntoView(TVisualElement *element) {
   if (!element->IsVisible()) {
     ShowMessageBox(
         LoadString(sidElementNotDisplayable).replace(QStringLiteral("%1"), QString::number(element->ID())), {},
-        mbIconInformation);
+        {.Icon = TMessageIcon::Information});
     return;
   }
   const QPoint at = element->VisualParent() ? element->VisualParent()->ToSheet(element->BoundsRect().topLeft())

@@ -199,7 +199,7 @@ TEST_F(MainForm, ExitWithAFailedSaveShowsTheErrorAndStaysOpen) {
   EXPECT_TRUE(FForm->isVisible());
   ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(FDesktop.Ui.Boxes[0].Text, QLatin1String("Cannot create file \"QuillnotePortable.qnt\". No space left on device."));
-  EXPECT_EQ(FDesktop.Ui.Boxes[0].Flags, mbIconError);
+  EXPECT_EQ(FDesktop.Ui.Boxes[0].Style, (TMessageBoxStyle{.Icon = TMessageIcon::Error}));
   EXPECT_FALSE(QFile::exists(Path("QuillnotePortable.session")));
   EXPECT_FALSE(QFile::exists(Path("QuillnotePortable.settings")));
   EXPECT_TRUE(Recovered().isEmpty());

@@ -146,7 +146,7 @@ TEST_F(Holder, AFailingAutosaveIsShownOncePerRunOfFailuresAndRetriedSilently) {
     ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
     EXPECT_EQ(FDesktop.Ui.Boxes[0].Text,
               QStringLiteral("Cannot create file \"%1\". No space left on device.").arg(FFiles.Data));
-    EXPECT_EQ(FDesktop.Ui.Boxes[0].Flags, mbIconError);
+    EXPECT_EQ(FDesktop.Ui.Boxes[0].Style, (TMessageBoxStyle{.Icon = TMessageIcon::Error}));
     EXPECT_EQ(Data(), Other);  // the old file stays whole
   }
   // Space again: the next retry writes the file and the failure state ends.

@@ -118,10 +118,12 @@ TEST(ShowMessageBox, AppendsAPeriodUnlessTheTextEndsInOne) {
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(desktop.Ui.Boxes[qsizetype(i)].Text, QString::fromUtf16(cases[i].Shown)) << i;
 
-  desktop.Ui.Answer = idNo;
-  EXPECT_EQ(ShowMessageBox(QStringLiteral("Save?"), {}, mbYesNo | mbIconQuestion), idNo);
+  desktop.Ui.Answer = TMessageAnswer::No;
+  EXPECT_EQ(ShowMessageBox(QStringLiteral("Save?"), {},
+      {.Buttons = TMessageButtons::YesNo, .Icon = TMessageIcon::Question}), TMessageAnswer::No);
   EXPECT_EQ(desktop.Ui.Boxes.back().Caption, QLatin1String("Quillnote"));
-  EXPECT_EQ(desktop.Ui.Boxes.back().Flags, mbYesNo | mbIconQuestion);
+  EXPECT_EQ(desktop.Ui.Boxes.back().Style,
+      (TMessageBoxStyle{.Buttons = TMessageButtons::YesNo, .Icon = TMessageIcon::Question}));
 }
 
 TEST(WaitCursor, NestedWaitsRestoreOnlyAtTheOuterEnd) {

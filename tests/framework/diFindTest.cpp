@@ -162,7 +162,7 @@ TEST(FindDataTest, NotFoundShowsInformationBoxWithFullStop) {
   data.NotFound();
   ASSERT_EQ(desktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(desktop.Ui.Boxes[0].Text, QStringLiteral("Could not find \"needle\"."));
-  EXPECT_EQ(desktop.Ui.Boxes[0].Flags & mbIconMask, mbIconInformation);
+  EXPECT_EQ(desktop.Ui.Boxes[0].Style.Icon, TMessageIcon::Information);
 }
 
 TEST_F(FindTest, DocumentWithoutTextElementsWalksToTheEndAndReportsNotFound) {
@@ -344,7 +344,7 @@ TEST_F(FindTest, ReplaceAllReportsTheCountAndUndoesInOneStep) {
   Sheet->Replace(Data, QStringLiteral("cat"), {.All = true});  // the replacement itself matches again
   ASSERT_EQ(Desktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(Desktop.Ui.Boxes[0].Text, QStringLiteral("The program has made 3\u00A0replacements."));
-  EXPECT_EQ(Desktop.Ui.Boxes[0].Flags & mbIconMask, mbIconInformation);
+  EXPECT_EQ(Desktop.Ui.Boxes[0].Style.Icon, TMessageIcon::Information);
   EXPECT_EQ(Engine.UndoCount(), 1);
 
   Desktop.Ui.Boxes.clear();

@@ -977,7 +977,7 @@ TEST(TextorElementFind, NoMatchReportsCouldNotFind) {
   ASSERT_EQ(doc.Desktop.Ui.Boxes.size(), 2);
   for (const TShownBox &box : doc.Desktop.Ui.Boxes) {
     EXPECT_EQ(box.Text, QStringLiteral("Could not find \"three\"."));
-    EXPECT_EQ(box.Flags & mbIconMask, mbIconInformation);
+    EXPECT_EQ(box.Style.Icon, TMessageIcon::Information);
   }
   EXPECT_EQ(doc.Text().Text(), QStringLiteral("one\r\ntwo"));
 }
