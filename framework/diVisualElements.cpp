@@ -32,9 +32,9 @@ struct TVisualElement::VisualLinks {
 };
 using TVisualChildren = TBidirectionalList<TVisualElement, TVisualElement::VisualLinks>;
 
-bool TVisualElement::SetBounds(std::int32_t left, std::int32_t top, std::int32_t descent, std::int32_t height,
-                               std::int32_t width) {
-  if (left == FLeft && top == FTop && descent == FDescent && height == FHeight && width == FWidth)
+bool TVisualElement::SetBounds(const TElementBox &box) {
+  const auto [left, top, width, height, descent] = box;
+  if (box == Box())
     return false;
   const QRect oldRect = BoundsRect();
   const std::int32_t oldDescent = FDescent;
@@ -714,7 +714,7 @@ void TVisualElement::UpdateMessagesSign() {
     // Sized and placed before it joins the root, so that the root never counts it at a spot it leaves
     // at once (a text with thousands of signed elements would rescan the root's children each time).
     const QSize size = FSheet->Canvas().SkinSize(steErrorSign);
-    sign->SetBounds(0, 0, 0, size.height(), size.width());
+    sign->SetBounds({.Left = 0, .Top = 0, .Width = size.width(), .Height = size.height(), .Descent = 0});
     PlaceMessagesSign();
     sign->SetVisualParent(root);
   }
@@ -728,7 +728,7 @@ void TVisualElement::PlaceMessagesSign() {
   const std::int32_t h = sign->Height();
   QPoint at = FSheet->RootElement()->FromSheet(ToSheet(QPoint(0, -(h / 2) - 1)));
   at.setY(std::max(at.y(), -(h / 4)));
-  sign->SetBounds(at.x(), at.y(), sign->Descent(), h, sign->Width());
+  sign->SetBounds({.Left = at.x(), .Top = at.y(), .Width = sign->Width(), .Height = h, .Descent = sign->Descent()});
 }
 
 bool TVisualElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
@@ -822,8 +822,8 @@ void TVisualElement::Load(TSchemeLoader &filer, TKnot &knot) {
   if (FVisualOptions & TVisualOption::CanDisable)
     SetDisabled(knot.ReadBool(QStringLiteral("Disabled"), false));
   if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(TFilerOption::NoPositions))
-    SetBounds(knot.ReadInt(QStringLiteral("Left"), 0, 0, 0), knot.ReadInt(QStringLiteral("Top"), 0, 0, 0), FDescent,
-              FHeight, FWidth);
+    SetBounds(
+        Box().MovedTo(knot.ReadInt(QStringLiteral("Left"), 0, 0, 0), knot.ReadInt(QStringLiteral("Top"), 0, 0, 0)));
 }
 
 void TVisualElement::Save(TSchemeSaver &filer, TKnot &knot) {
@@ -902,7 +902,7 @@ void TPanelElement::ApplySize() {
     width = Width();
   if (height == 0)
     height = Height();
-  SetBounds(Left(), Top(), Descent(), height, width);
+  SetBounds(Box().Sized(width, height));
 }
 
 void TPanelElement::UpdateSize() {
@@ -1037,7 +1037,7 @@ void TMessagesSignElement::Realign(const TRealignOptions &options) {
   if (!(options.SheetChanged || options.SettingsChanged) || !Sheet())
     return;
   const QSize size = Sheet()->Canvas().SkinSize(steErrorSign);
-  SetBounds(Left(), Top(), Descent(), size.height(), size.width());
+  SetBounds(Box().Sized(size.width(), size.height()));
   if (FElement)
     FElement->PlaceMessagesSign();
 }
@@ -1167,8 +1167,8 @@ void TElement_Unaccepted::UpdateSize() {
     lines = 1;
     width = lineHeight * 2 / 3;
   }
-  SetBounds(Left(), Top(), Descent(), lines * lineHeight + padding.top() + padding.bottom(),
-            width + padding.left() + padding.right());
+  SetBounds(Box().Sized(width + padding.left() + padding.right(),
+                        lines * lineHeight + padding.top() + padding.bottom()));
 }
 
 void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {

@@ -25,6 +25,24 @@
 class TSchemePaletteItem;
 struct TPaletteItemState;
 
+// An element's place and size in its visual parent, and how far its bottom reaches below the text
+// baseline when it stands in a line of text.
+struct TElementBox {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t Descent = 0;
+  bool operator==(const TElementBox &) const = default;
+  // The same box with another size, or at another place.
+  TElementBox Sized(std::int32_t width, std::int32_t height) const {
+    return {.Left = Left, .Top = Top, .Width = width, .Height = height, .Descent = Descent};
+  }
+  TElementBox MovedTo(std::int32_t left, std::int32_t top) const {
+    return {.Left = left, .Top = top, .Width = Width, .Height = Height, .Descent = Descent};
+  }
+};
+
 // Whether a mouse press is the second of a double click.
 enum class TClickKind : std::uint8_t { Single, Double };
 
@@ -128,12 +146,14 @@ public:
   // How far the bottom reaches below the text baseline when the element stands in a line of text.
   std::int32_t Descent() const { return FDescent; }
   QRect BoundsRect() const { return QRect(FLeft, FTop, FWidth, FHeight); }
+  TElementBox Box() const {
+    return {.Left = FLeft, .Top = FTop, .Width = FWidth, .Height = FHeight, .Descent = FDescent};
+  }
   QRect ClientRect() const { return QRect(0, 0, FWidth, FHeight); }
-  // Stores the five values and, when any changed, invalidates the old and the new area, tells the element
-  // (PositionChanged when it moved, BoundsChanged last), its visual parent (ChildBoundsChanged) and, for
-  // the sheet's root, the sheet. Answers whether any changed.
-  bool SetBounds(std::int32_t left, std::int32_t top, std::int32_t descent, std::int32_t height,
-                 std::int32_t width);
+  // Stores the box and, when any of its values changed, invalidates the old and the new area, tells the
+  // element (PositionChanged when it moved, BoundsChanged last), its visual parent (ChildBoundsChanged)
+  // and, for the sheet's root, the sheet. Answers whether any changed.
+  bool SetBounds(const TElementBox &box);
   // Moves the element by (dx, dy) for a parent that re-places many children at once, telling no one: the
   // parent then invalidates the area the children cover and runs its own PositionChanged, once each (which
   // places the messages signs inside and the caret). Answers whether it moved.

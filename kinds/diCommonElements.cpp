@@ -286,7 +286,7 @@ QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomSmallImageElement, TVisualElement)
 TCustomSmallImageElement::TCustomSmallImageElement() {
   InitVisualOptions(VisualOptions() | TVisualOption::CanDisable);
   const TSchemeImages &images = SchemeSmallImages();
-  SetBounds(Left(), Top(), Descent(), images.CellHeight(), images.CellWidth());
+  SetBounds(Box().Sized(images.CellWidth(), images.CellHeight()));
 }
 
 void TCustomSmallImageElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags) {

@@ -110,7 +110,7 @@ void TExpandButton::TakeSkinSize() {
   if (!Sheet())
     return;
   const QSize size = Sheet()->Canvas().SkinSize(steCollapsed);
-  SetBounds(Left(), Top(), Descent(), size.height(), size.width());
+  SetBounds(Box().Sized(size.width(), size.height()));
 }
 
 void TExpandButton::VisibleChanged() {

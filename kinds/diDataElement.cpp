@@ -272,7 +272,7 @@ QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomDataElement, TVisualElement)
 TCustomDataElement::TCustomDataElement() {
   InitOptions(Options() | TElementOption::Checked);
   InitVisualOptions(VisualOptions() | TVisualOption::Pressable | TVisualOption::Focusable | TVisualOption::CanPaste);
-  SetBounds(Left(), Top(), Descent(), kEmptyHeight, kEmptyWidth);
+  SetBounds(Box().Sized(kEmptyWidth, kEmptyHeight));
 }
 
 TCustomDataElement::~TCustomDataElement() { TDisplayPictureCache::Instance().Remove(*this); }
@@ -376,8 +376,8 @@ void TCustomDataElement::UpdateSize() {
   }
   QMargins padding;
   GetPadding(padding);
-  SetBounds(Left(), Top(), Descent(), size.height() + padding.top() + padding.bottom(),
-            size.width() + padding.left() + padding.right());
+  SetBounds(Box().Sized(size.width() + padding.left() + padding.right(),
+                        size.height() + padding.top() + padding.bottom()));
 }
 
 void TCustomDataElement::AssignData(const QByteArray &bytes, const QString &type) {

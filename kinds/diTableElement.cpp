@@ -133,7 +133,7 @@ TCustomTableElement::TCustomTableElement() {
   InitOptions(Options() | TElementOption::Checked);
   InitVisualOptions(VisualOptions() | TVisualOption::Pressable | TVisualOption::Focusable | TVisualOption::CanPaste |
                     TVisualOption::CanSelectAll);
-  SetBounds(Left(), Top(), Descent(), 20, 20);
+  SetBounds(Box().Sized(20, 20));
 }
 
 TTableCellElement *TCustomTableElement::Cell(int column, int row) const {
@@ -536,7 +536,7 @@ void TCustomTableElement::PlaceCell(TTableCellElement &cell) {
       FCellsShifted = true;
     return;
   }
-  cell.SetBounds(left, top, descent, height, width);
+  cell.SetBounds({.Left = left, .Top = top, .Width = width, .Height = height, .Descent = descent});
 }
 
 void TCustomTableElement::ApplyGridBounds() {
@@ -546,7 +546,7 @@ void TCustomTableElement::ApplyGridBounds() {
   const std::int32_t height = FRowTops.back() + FRowHeights.back() + padding.bottom();
   const TTableCellElement *last = FCells.back();
   const std::int32_t baseline = padding.top() + last->Height() - last->Descent();
-  SetBounds(Left(), Top(), height - baseline, height, width);
+  SetBounds({.Left = Left(), .Top = Top(), .Width = width, .Height = height, .Descent = height - baseline});
   if (FCellsShifted) {
     // The moved cells lie inside the table's new bounds, their old places inside its old ones (which
     // SetBounds repainted when they differ). The signs inside them and the caret follow them here.
@@ -568,7 +568,7 @@ void TCustomTableElement::Layout() {
     FRowTops.clear();
     FRowHeights.clear();
     FPlaced = false;
-    SetBounds(Left(), Top(), 20 - padding.top(), 20, 20);
+    SetBounds({.Left = Left(), .Top = Top(), .Width = 20, .Height = 20, .Descent = 20 - padding.top()});
     return;
   }
   const std::int32_t hs = Sheet()->Canvas().Theme().HorizontalSpacing();

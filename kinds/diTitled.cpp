@@ -215,14 +215,15 @@ void TCustomTitledElement::Arrange() {
             const std::int32_t descent = container ? container->StoredDescent() : e->Descent();
             const std::int32_t extra = e == ContentContainer() ? extraHeight : 0;
             const std::int32_t w = size.width() - CollapseMargins(item.Margins.right(), padding.right()) - x;
-            e->SetBounds(x, y, descent, stored.height() + extra, std::max(0, w));
+            e->SetBounds(
+                {.Left = x, .Top = y, .Width = std::max(0, w), .Height = stored.height() + extra, .Descent = descent});
           } else {
             std::int32_t shift = 0;
             if (item.Alignment == TTitleAlignment::Centre)
               shift = std::max(0, (line.Reference - item.BoxHeight) / 2);
             else if (item.Alignment == TTitleAlignment::Bottom)
               shift = std::max(0, line.Reference - item.BoxHeight);
-            e->SetBounds(x + item.Offset.x(), y + item.Offset.y() + shift, e->Descent(), e->Height(), e->Width());
+            e->SetBounds(e->Box().MovedTo(x + item.Offset.x(), y + item.Offset.y() + shift));
           }
         }
         x += item.Width;
@@ -250,7 +251,7 @@ void TCustomTitledElement::Arrange() {
     last->GetMargins(margins);
     descent = std::max(descent, CollapseMargins(padding.bottom(), margins.bottom()) + last->Descent());
   }
-  SetBounds(Left(), Top(), descent, size.height(), size.width());
+  SetBounds({.Left = Left(), .Top = Top(), .Width = size.width(), .Height = size.height(), .Descent = descent});
 }
 
 bool TCustomTitledElement::IsChildShown(TVisualElement *child) {

@@ -43,7 +43,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_Sign, TVisualElement)
 TElement_Sign::TElement_Sign() {
   InitVisualOptions(VisualOptions() | TVisualOption::LogSign);
   const TSchemeImages &images = SchemeLogImages();
-  SetBounds(Left(), Top(), 0, images.CellHeight(), images.CellWidth());
+  SetBounds({.Left = Left(), .Top = Top(), .Width = images.CellWidth(), .Height = images.CellHeight(), .Descent = 0});
 }
 
 void TElement_Sign::SetKind(int kind) {

@@ -566,14 +566,13 @@ void TElementPortion::PlaceInRow(int x, int baseline, const QRect &padding) {
   if (!FElement)
     return;
   const QRect m = Paragraph()->Textor().InlineMargins();
-  FElement->SetBounds(x + padding.left() + m.left(), baseline + padding.top() - FElement->Height() + FElement->Descent(),
-                      FElement->Descent(), FElement->Height(), FElement->Width());
+  FElement->SetBounds(FElement->Box().MovedTo(x + padding.left() + m.left(),
+                                              baseline + padding.top() - FElement->Height() + FElement->Descent()));
 }
 
 void TElementPortion::MoveBy(int dx, int dy) {
   if (FElement)
-    FElement->SetBounds(FElement->Left() + dx, FElement->Top() + dy, FElement->Descent(), FElement->Height(),
-                        FElement->Width());
+    FElement->SetBounds(FElement->Box().MovedTo(FElement->Left() + dx, FElement->Top() + dy));
 }
 
 // The wrapping walks the positions once in order, keeping the last break candidate of the current row

@@ -474,7 +474,7 @@ protected:
   // Where UpdateSize puts the size it computed: the element's bounds at its place. A container whose owner
   // lays it out stores the size instead.
   virtual void ApplySize(std::int32_t descent, std::int32_t height, std::int32_t width) {
-    SetBounds(Left(), Top(), descent, height, width);
+    SetBounds({.Left = Left(), .Top = Top(), .Width = width, .Height = height, .Descent = descent});
   }
   // Clears the textor's owner and frees the textor, whose element portions free the inline elements,
   // before the children are freed; so no portion ever refers to a freed element.

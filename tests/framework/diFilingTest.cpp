@@ -165,7 +165,7 @@ TEST(Filing, PartsFreeChildrenDisabledStateAndPositions) {
   auto *inner = CreateElement<TElement_Box>(doc.Scheme.get(), box);  // empty caption: its knot is dropped
   auto *note = CreateElement<TElement_Note>(doc.Scheme.get(), inner);
   note->Text = QStringLiteral("n");
-  note->SetBounds(12, -3, 3, 0, 0);
+  note->SetBounds({.Left = 12, .Top = -3, .Width = 0, .Height = 0, .Descent = 3});
   const QString document = Lines({
       "<Quillnote FormatVersion=\"1.1\">",
       "\t<Box Flag=\"1\" Disabled=\"1\" Title=\"T\">",

@@ -256,7 +256,7 @@ TEST_F(Signs, PaintedAsTheirStripCellAtTheirPlace) {
   for (const TSignKind &s : kSigns) {
     SCOPED_TRACE(s.TypeName);
     TCustomSignElement *sign = AddSign(*s.Class);
-    sign->SetBounds(5, 3, sign->Descent(), sign->Height(), sign->Width());
+    sign->SetBounds(sign->Box().MovedTo(5, 3));
     canvas.BeginPaint(QRect(0, 0, 24, 20));
     sign->PaintElement(canvas, {});
 
@@ -277,7 +277,7 @@ TEST_F(Signs, PaintedAsTheirStripCellAtTheirPlace) {
 
 TEST_F(Signs, TheCursorIsTheParentsAtThatPoint) {
   TCustomSignElement *sign = AddSign(TElement_Question::Class());
-  sign->SetBounds(10, 20, sign->Descent(), sign->Height(), sign->Width());
+  sign->SetBounds(sign->Box().MovedTo(10, 20));
   EXPECT_EQ(sign->GetCursor(QPoint(1, 2)), Host.GetCursor(QPoint(11, 22)));
   EXPECT_EQ(sign->GetCursor(QPoint(1, 2)), 11022);
   sign->SetVisualParent(nullptr);

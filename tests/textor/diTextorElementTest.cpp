@@ -714,7 +714,7 @@ TEST(TextorElement, AnInlineElementThatGrowsMakesItsRowTaller) {
   auto *star = static_cast<TElement_Star *>(doc.Root().FirstChildElement());
   const int height = doc.Root().Height();
   const int secondTop = doc.Text().LastParagraph()->Top();
-  star->SetBounds(star->Left(), star->Top(), 0, 60, 16);
+  star->SetBounds({.Left = star->Left(), .Top = star->Top(), .Width = 16, .Height = 60, .Descent = 0});
   const TRow &row = doc.Text().FirstParagraph()->Rows().front();
   EXPECT_EQ(row.Ascent, 61);  // with the top inline margin
   EXPECT_EQ(doc.Text().LastParagraph()->Top(), row.Bottom);

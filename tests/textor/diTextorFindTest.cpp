@@ -71,7 +71,7 @@ struct TFindFixture {
         flush();
         auto *e = CreateElement<TElement_TestFindInline>(nullptr, Host.get());
         e->Name = c + QString::number(i);
-        e->SetBounds(0, 0, 3, 10, 20);
+        e->SetBounds({.Left = 0, .Top = 0, .Width = 20, .Height = 10, .Descent = 3});
         if (c == u'*' || c == u'!')
           e->SetVisualOptions(TVisualOption::Focusable);
         if (c == u'!')
@@ -231,7 +231,7 @@ public:
 
   TElement_TestTextHost *AddInline(TScheme *scheme) {
     auto *e = CreateElement<TElement_TestTextHost>(scheme, this);
-    e->SetBounds(0, 0, 3, 10, 20);
+    e->SetBounds({.Left = 0, .Top = 0, .Width = 20, .Height = 10, .Descent = 3});
     e->SetVisualParent(this);
     T.InsertElement(T.TextEnd(), e, nullptr);
     return e;

@@ -87,7 +87,7 @@ struct TextorTest : ::testing::Test {
   TTestTextor T;
   TElement_TestInline *NewInline(int width = 20) {
     auto *e = CreateElement<TElement_TestInline>(nullptr, Host.get());
-    e->SetBounds(0, 0, 3, 10, width);
+    e->SetBounds({.Left = 0, .Top = 0, .Width = width, .Height = 10, .Descent = 3});
     return e;
   }
 };
@@ -846,7 +846,8 @@ TEST_F(TextorTest, PendingShiftsEqualAFreshLayout) {
   T.SetText(paragraphs.join("\r\n"));
   auto newInline = [&] {
     TElement_TestInline *e = NewInline(3 + random.bounded(40));
-    e->SetBounds(0, 0, random.bounded(4), 5 + random.bounded(30), e->Width());
+    const int height = 5 + random.bounded(30);
+    e->SetBounds({.Left = 0, .Top = 0, .Width = e->Width(), .Height = height, .Descent = random.bounded(4)});
     return e;
   };
   // The paragraphs read in a random order, by index.
@@ -991,7 +992,7 @@ TEST_F(TextorTest, InlineElementDrawsItselfInItsCell) {
   t.ApplyAttributes(t.WholeRange(), TLastParagraphEnd::Included, Font());
   auto *panel = CreateElement<TElement_TestPanel>(nullptr, Host.get());
   panel->Fill = kRed;
-  panel->SetBounds(0, 0, 3, 10, 20);
+  panel->SetBounds({.Left = 0, .Top = 0, .Width = 20, .Height = 10, .Descent = 3});
   t.InsertElement(At(t, 0, 1), panel, green.Get());
   const TRow &row = t.FirstParagraph()->Rows()[0];
   const int cellLeft = Width("a"), cellRight = cellLeft + 20 + 2;
