@@ -26,11 +26,10 @@ QString TextOf(int id) { return id ? LoadString(id) : QString(); }
 
 QString TPaletteNode::Caption() const { return TextOf(FCaptionId); }
 
-TPaletteItem::TPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
-                           std::int32_t weight)
-    : TPaletteNode(captionId, weight), FDescriptionId(descriptionId), FTune(options),
-      FRadioGroup(options.testFlag(TPaletteItemOption::Radio) ? 1 : 0) {
-  SetImage(image);
+TPaletteItem::TPaletteItem(const TPaletteItemSpec &spec)
+    : TPaletteNode(spec.Caption, spec.Weight), FDescriptionId(spec.Description), FTune(spec.Options),
+      FRadioGroup(spec.Options.testFlag(TPaletteItemOption::Radio) ? 1 : 0) {
+  SetImage(spec.Image);
 }
 
 QString TPaletteItem::Description() const { return TextOf(FDescriptionId); }
@@ -48,11 +47,9 @@ TPaletteGroup *TPaletteItem::Group() const {
   return nullptr;
 }
 
-TSchemePaletteItem::TSchemePaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
-                                       std::int32_t weight)
-    : TPaletteItem(options, image, descriptionId, captionId, weight) {
-  if (image < 0)
-    SetImage(options.testFlag(TPaletteItemOption::LargeImage) ? ClassesImages().Large : ClassesImages().Small);
+TSchemePaletteItem::TSchemePaletteItem(const TPaletteItemSpec &spec) : TPaletteItem(spec) {
+  if (spec.Image < 0)
+    SetImage(spec.Options.testFlag(TPaletteItemOption::LargeImage) ? ClassesImages().Large : ClassesImages().Small);
 }
 
 bool TSchemePaletteItem::ExecuteOn(TVisualElement &element, TPaletteCheck state) {
@@ -77,11 +74,15 @@ void TSchemePaletteItem::ExecuteOnList(const TVisualElementList &elements, TPale
 
 QString TSchemePaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesItemSound"); }
 
-TElementPaletteItem::TElementPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
-                                         const TElementClass &elementClass, std::int32_t weight)
-    : TSchemePaletteItem(options | TPaletteItemOption::SingleOnly | TPaletteItemOption::ChangesDocument, image,
-                         descriptionId, captionId, weight),
-      FElementClass(&elementClass) {}
+namespace {
+TPaletteItemSpec InsertingSpec(TPaletteItemSpec spec) {
+  spec.Options |= TPaletteItemOption::SingleOnly | TPaletteItemOption::ChangesDocument;
+  return spec;
+}
+}  // namespace
+
+TElementPaletteItem::TElementPaletteItem(const TPaletteItemSpec &spec, const TElementClass &elementClass)
+    : TSchemePaletteItem(InsertingSpec(spec)), FElementClass(&elementClass) {}
 
 QString TElementPaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesElementSound"); }
 
@@ -145,13 +146,19 @@ struct TProcessPalette {
     f.Insert = CreatePaletteGroup(p, sidGroupInsert, 700);
     f.State = CreatePaletteGroup(p, sidGroupState, 150);
     f.Additional = CreatePaletteGroup(p, sidGroupAdditional, 100);
-    const auto otherMenu = TPaletteItemOptions::fromInt(0x3100);
-    f.InsertOther = CreatePaletteItem<TPaletteItem>(*f.Insert, otherMenu, -1, sidItemOtherHint, sidItemOther, 10);
-    f.AdditionalOther = CreatePaletteItem<TPaletteItem>(*f.Additional, otherMenu, -1,
-                                                        sidItemOtherHint, sidItemOther, 10);
-    f.Disable = CreatePaletteItem<TDisablePaletteItem>(*f.State, TPaletteItemOptions::fromInt(0x0341),
-                                                       ClassesImages().Large + 1, sidItemDisabledHint,
-                                                       sidItemDisabled, 10);
+    const auto otherMenu = TPaletteItemOption::LargeImage | TPaletteItemOption::NoCaption | TPaletteItemOption::Menu;
+    f.InsertOther = CreatePaletteItem<TPaletteItem>(
+        *f.Insert,
+        {.Options = otherMenu, .Description = sidItemOtherHint, .Caption = sidItemOther, .Weight = 10});
+    f.AdditionalOther = CreatePaletteItem<TPaletteItem>(
+        *f.Additional,
+        {.Options = otherMenu, .Description = sidItemOtherHint, .Caption = sidItemOther, .Weight = 10});
+    f.Disable = CreatePaletteItem<TDisablePaletteItem>(
+        *f.State,
+        {.Options = TPaletteItemOption::GroupOnly | TPaletteItemOption::ChangesDocument |
+                    TPaletteItemOption::LargeImage | TPaletteItemOption::Toggle,
+         .Image = ClassesImages().Large + 1, .Description = sidItemDisabledHint, .Caption = sidItemDisabled,
+         .Weight = 10});
     f.Disable->SetShortcut(QStringLiteral("D"));
   }
 };

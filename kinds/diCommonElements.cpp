@@ -370,18 +370,23 @@ TCommonElements RegisterCommonElements() {
 
   r.Signs = CreatePaletteGroup(Palette(), sidGroupSigns, 1500);
   TPaletteGroup &additional = *FrameworkPalette().Additional;
-  r.Comment = CreatePaletteItem<TElementPaletteItem>(additional, TPaletteItemOptions(), r.SmallImages + ciComment,
-                                                     sidItemCommentHint, sidItemComment, TElement_Comment::Class(),
-                                                     1000);
-  r.LogicFrame = CreatePaletteItem<TElementPaletteItem>(additional, TPaletteItemOption::OwnParagraph,
-                                                        r.SmallImages + ciLogicFrame,
-                                                        sidItemLogicFrameHint, sidItemLogicFrame,
-                                                        TElement_LogicFrame::Class(), 900);
+  r.Comment = CreatePaletteItem<TElementPaletteItem>(
+      additional,
+      {.Image = r.SmallImages + ciComment, .Description = sidItemCommentHint, .Caption = sidItemComment,
+       .Weight = 1000},
+      TElement_Comment::Class());
+  r.LogicFrame = CreatePaletteItem<TElementPaletteItem>(
+      additional,
+      {.Options = TPaletteItemOption::OwnParagraph, .Image = r.SmallImages + ciLogicFrame,
+       .Description = sidItemLogicFrameHint, .Caption = sidItemLogicFrame, .Weight = 900},
+      TElement_LogicFrame::Class());
   r.LogicFrame->SetShortcut(QStringLiteral("L"));
   auto item = [&r](int image, int hint, int caption, const TElementClass &sign, std::int32_t weight) {
-    return CreatePaletteItem<TElementPaletteItem>(*r.Signs, TPaletteItemOption::NoCaption, r.SmallImages + image,
-                                                  hint, caption,
-                                                  sign, weight);
+    return CreatePaletteItem<TElementPaletteItem>(
+        *r.Signs,
+        {.Options = TPaletteItemOption::NoCaption, .Image = r.SmallImages + image, .Description = hint,
+         .Caption = caption, .Weight = weight},
+        sign);
   };
   r.Information = item(ciInformation, sidItemInformationHint, sidItemInformation, TElement_Information::Class(), 40);
   r.Question = item(ciQuestion, sidItemQuestionHint, sidItemQuestion, TElement_Question::Class(), 35);

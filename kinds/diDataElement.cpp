@@ -1046,20 +1046,32 @@ TDataElements RegisterDataElements() {
   groups.Register(cgInlineElements, TElement_Image::Class());
   groups.Register(r.DataGroup, TElement_Image::Class());
   r.Image = CreatePaletteItem<TElementPaletteItem>(
-      *FrameworkPalette().Insert, TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument,
-      r.LargeImages + 7, sidItemImageHint, sidItemImage, TElement_Image::Class(), 100);
+      *FrameworkPalette().Insert,
+      {.Options = TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument, .Image = r.LargeImages + 7,
+       .Description = sidItemImageHint, .Caption = sidItemImage, .Weight = 100},
+      TElement_Image::Class());
 
   using enum TPaletteItemOption;
   r.EditGroup = CreatePaletteGroup(Palette(), sidGroupEdit, 1500);
   r.FormatGroup = CreatePaletteGroup(Palette(), sidGroupImageFormat, 100);
-  r.Edit = CreatePaletteItem<TDataEditPaletteItem>(*r.EditGroup, Split | Menu | LargeImage | ChangesDocument | SingleOnly,
-                                                   r.LargeImages + 0, sidItemEditHint, sidItemEdit, 100);
+  r.Edit = CreatePaletteItem<TDataEditPaletteItem>(
+      *r.EditGroup,
+      {.Options = Split | Menu | LargeImage | ChangesDocument | SingleOnly, .Image = r.LargeImages + 0,
+       .Description = sidItemEditHint, .Caption = sidItemEdit, .Weight = 100});
   const TPaletteItemOptions command = LargeImage | ChangesDocument | SingleOnly;
-  r.Apply = CreatePaletteItem(*r.EditGroup, command, r.LargeImages + 1, sidItemApplyHint, sidItemApply, 60);
-  r.Cancel = CreatePaletteItem(*r.EditGroup, command, r.LargeImages + 2, sidItemCancelHint, sidItemCancel, 30);
+  r.Apply = CreatePaletteItem(
+      *r.EditGroup,
+      {.Options = command, .Image = r.LargeImages + 1, .Description = sidItemApplyHint, .Caption = sidItemApply,
+       .Weight = 60});
+  r.Cancel = CreatePaletteItem(
+      *r.EditGroup,
+      {.Options = command, .Image = r.LargeImages + 2, .Description = sidItemCancelHint, .Caption = sidItemCancel,
+       .Weight = 30});
   const TPaletteItemOptions format = Radio | LargeImage | ChangesDocument;
   auto formatItem = [&](int hint, int caption, std::int32_t weight) {
-    return CreatePaletteItem(*r.FormatGroup, format, r.LargeImages + 3, hint, caption, weight);
+    return CreatePaletteItem(
+        *r.FormatGroup,
+        {.Options = format, .Image = r.LargeImages + 3, .Description = hint, .Caption = caption, .Weight = weight});
   };
   r.Png = formatItem(sidItemPngHint, sidItemPng, 90);
   r.Jpeg = formatItem(sidItemJpegHint, sidItemJpeg, 85);
@@ -1067,10 +1079,14 @@ TDataElements RegisterDataElements() {
   r.Bmp = formatItem(sidItemBmpHint, sidItemBmp, 80);
   r.Ico = formatItem(sidItemIcoHint, sidItemIco, 70);
   r.Cur = formatItem(sidItemCurHint, sidItemCur, 60);
-  r.LoadFromFile = CreatePaletteItem(*framework.Actions, command, r.LargeImages + 4, sidItemLoadFromFileHint,
-                                     sidItemLoadFromFile, 40);
-  r.SaveToFile = CreatePaletteItem(*framework.Actions, LargeImage | SingleOnly, r.LargeImages + 5,
-                                   sidItemSaveToFileHint, sidItemSaveToFile, 30);
+  r.LoadFromFile = CreatePaletteItem(
+      *framework.Actions,
+      {.Options = command, .Image = r.LargeImages + 4, .Description = sidItemLoadFromFileHint,
+       .Caption = sidItemLoadFromFile, .Weight = 40});
+  r.SaveToFile = CreatePaletteItem(
+      *framework.Actions,
+      {.Options = LargeImage | SingleOnly, .Image = r.LargeImages + 5, .Description = sidItemSaveToFileHint,
+       .Caption = sidItemSaveToFile, .Weight = 30});
   return r;
 }
 

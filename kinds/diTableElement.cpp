@@ -1259,12 +1259,19 @@ TTableElements RegisterTableElements() {
   groups.Register(DataElements().DataGroup, TElement_Table::Class());
   TPaletteGroup &insert = *FrameworkPalette().Insert;
   const TPaletteItemOptions series = TPaletteItemOption::ChangesDocument | TPaletteItemOption::LargeImage;
-  r.InsertColumn = CreatePaletteItem(insert, series, r.LargeImages + tiInsertColumn, sidItemSeriesHint,
-                                     sidItemSeries, 20);
-  r.InsertRow = CreatePaletteItem(insert, series, r.LargeImages + tiInsertRow, sidItemSeriesHint, sidItemSeries, 10);
+  r.InsertColumn = CreatePaletteItem(
+      insert,
+      {.Options = series, .Image = r.LargeImages + tiInsertColumn, .Description = sidItemSeriesHint,
+       .Caption = sidItemSeries, .Weight = 20});
+  r.InsertRow = CreatePaletteItem(
+      insert,
+      {.Options = series, .Image = r.LargeImages + tiInsertRow, .Description = sidItemSeriesHint,
+       .Caption = sidItemSeries, .Weight = 10});
   r.Table = CreatePaletteItem<TElementPaletteItem>(
-      insert, TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument | TPaletteItemOption::SingleOnly,
-      r.LargeImages + tiTable, sidItemTableHint, sidItemTable, TElement_Table::Class(), 110);
+      insert,
+      {.Options = TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument | TPaletteItemOption::SingleOnly,
+       .Image = r.LargeImages + tiTable, .Description = sidItemTableHint, .Caption = sidItemTable, .Weight = 110},
+      TElement_Table::Class());
   return r;
 }
 

@@ -477,11 +477,15 @@ TTitledPalette RegisterTitledPalette() {
   TTitledPalette r{};
   r.LargeImages = SchemeLargeImages().AddStrip(QStringLiteral("diTitledLargeImages"));
   using enum TPaletteItemOption;
-  r.Description = CreatePaletteItem(*framework.Actions, NotForSeveral | ChangesDocument | LargeImage,
-                                    r.LargeImages + 1, sidItemDescriptionHint, sidItemDescription, 30);
+  r.Description = CreatePaletteItem(
+      *framework.Actions,
+      {.Options = NotForSeveral | ChangesDocument | LargeImage, .Image = r.LargeImages + 1,
+       .Description = sidItemDescriptionHint, .Caption = sidItemDescription, .Weight = 30});
   r.Description->SetShortcut(QStringLiteral("M"));
-  r.Collapsed = CreatePaletteItem<TCollapsedPaletteItem>(*framework.State, LargeImage | Toggle,
-                                                         r.LargeImages + 0, sidItemCollapsedHint, sidItemCollapsed, 20);
+  r.Collapsed = CreatePaletteItem<TCollapsedPaletteItem>(
+      *framework.State,
+      {.Options = LargeImage | Toggle, .Image = r.LargeImages + 0, .Description = sidItemCollapsedHint,
+       .Caption = sidItemCollapsed, .Weight = 20});
   r.Collapsed->SetShortcut(QStringLiteral("E"));
   return r;
 }

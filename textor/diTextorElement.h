@@ -67,7 +67,11 @@ enum class TTextorOption : std::uint32_t {
 Q_DECLARE_FLAGS(TTextorOptions, TTextorOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TTextorOptions)
 // The option bits a delegating element takes from its target.
-constexpr TTextorOptions kDelegatedTextorOptions = TTextorOptions::fromInt(0x003EE067);
+constexpr TTextorOptions kDelegatedTextorOptions =
+    TTextorOption::InlineElements | TTextorOption::RichFormat | TTextorOption::Hyperlinks |
+    TTextorOption::IdentifierWords | TTextorOption::OwnParagraph | TTextorOption::FixedFont | TTextorOption::ArtFont |
+    TTextorOption::CommentFont | TTextorOption::MaxWidth240 | TTextorOption::MaxWidth480 | TTextorOption::MaxWidth720 |
+    TTextorOption::MaxWidth960 | TTextorOption::UnlimitedWidth;
 
 // The content set (TTextorElement::ContentSet): what the text may hold. Only these bits are named.
 enum class TContentFlag : std::uint32_t {

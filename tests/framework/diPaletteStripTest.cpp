@@ -28,16 +28,30 @@ struct TStripPalette {
   TNodePtr<TPalette> Tree = MakeNode<TPalette>();
   TPaletteGroup *Light = CreatePaletteGroup(*Tree, sidGroupOptions, 10);
   TPaletteGroup *Heavy = CreatePaletteGroup(*Tree, sidGroupActions, 20);
-  TSchemePaletteItem *Toggle = CreatePaletteItem(*Light, TPaletteItemOption::Toggle, 2, 0, sidItemBold, 30);
+  TSchemePaletteItem *Toggle = CreatePaletteItem(
+      *Light,
+      {.Options = TPaletteItemOption::Toggle, .Image = 2, .Caption = sidItemBold, .Weight = 30});
   TPaletteItem *Menu = CreatePaletteItem<TPaletteItem>(
-      *Light, TPaletteItemOption::Menu | TPaletteItemOption::LargeImage, 1, sidItemOtherHint, sidItemOther, 20);
-  TSchemePaletteItem *Entry1 = CreatePaletteItem(*Menu, TPaletteItemOption::Radio, 3, sidItemItalicHint, sidItemItalic, 2);
-  TSchemePaletteItem *Entry2 = CreatePaletteItem(*Menu, TPaletteItemOption::NewColumn, -1, 0, sidItemUnderline, 1);
+      *Light,
+      {.Options = TPaletteItemOption::Menu | TPaletteItemOption::LargeImage, .Image = 1,
+       .Description = sidItemOtherHint, .Caption = sidItemOther, .Weight = 20});
+  TSchemePaletteItem *Entry1 = CreatePaletteItem(
+      *Menu,
+      {.Options = TPaletteItemOption::Radio, .Image = 3, .Description = sidItemItalicHint, .Caption = sidItemItalic,
+       .Weight = 2});
+  TSchemePaletteItem *Entry2 = CreatePaletteItem(
+      *Menu,
+      {.Options = TPaletteItemOption::NewColumn, .Caption = sidItemUnderline, .Weight = 1});
   TStripSubItem *Split = CreatePaletteItem<TStripSubItem>(
-      *Light, TPaletteItemOption::Split | TPaletteItemOption::Menu | TPaletteItemOption::LargeImage, 4, 0,
-      sidItemSeries, 10);
-  TSchemePaletteItem *Radio = CreatePaletteItem(*Heavy, TPaletteItemOption::Radio, 5, 0, sidItemTable, 5);
-  TSchemePaletteItem *Bare = CreatePaletteItem(*Heavy, TPaletteItemOption::NoCaption, 6, 0, sidItemDescription, 9);
+      *Light,
+      {.Options = TPaletteItemOption::Split | TPaletteItemOption::Menu | TPaletteItemOption::LargeImage, .Image = 4,
+       .Caption = sidItemSeries, .Weight = 10});
+  TSchemePaletteItem *Radio = CreatePaletteItem(
+      *Heavy,
+      {.Options = TPaletteItemOption::Radio, .Image = 5, .Caption = sidItemTable, .Weight = 5});
+  TSchemePaletteItem *Bare = CreatePaletteItem(
+      *Heavy,
+      {.Options = TPaletteItemOption::NoCaption, .Image = 6, .Caption = sidItemDescription, .Weight = 9});
   TStripPalette() { Radio->SetShortcut(QStringLiteral("t")); }
 };
 

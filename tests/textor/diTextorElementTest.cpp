@@ -379,7 +379,7 @@ public:
   TElement_TestLogText() {
     SetTextorOptions(TTextorOption::InlineElements | TTextorOption::NoNonPrinting | TTextorOption::UnlimitedWidth |
                      TTextorOption::ParentWidth | TTextorOption::ParentHeight);
-    SetContentSet(TContentSet::fromInt(111));
+    SetContentSet(TContentSet(TContentFlag::All) & ~TContentSet(TContentFlag::Tabs));
   }
   void GetAcceptedClasses(TElementClassList &list) override {
     AddAcceptedClass(list, &TElement_Star::Class());
@@ -644,7 +644,7 @@ QN_DEFINE_ELEMENT_CLASS(TCountingText, TTextorElement)
 TElementPaletteItem *StarItem() {
   static TElementPaletteItem *item = [] {
     TPaletteGroup *group = CreatePaletteGroup(Palette(), 0, 1);
-    return CreatePaletteItem<TElementPaletteItem>(*group, TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 1);
+    return CreatePaletteItem<TElementPaletteItem>(*group, {.Weight = 1}, TElement_Star::Class());
   }();
   return item;
 }

@@ -560,7 +560,7 @@ TEST_F(Typing, InsertingAnElementOnAParagraphOfItsOwnSplitsTheParagraphAndLeaves
   Load(QStringLiteral("<Chars Value=\"abcd\"/>"));
   Key(Qt::Key_Right);
   Key(Qt::Key_Right);
-  TElementPaletteItem item(TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 10);
+  TElementPaletteItem item({.Weight = 10}, TElement_Star::Class());
   EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, TPaletteCheck::Off));
   EXPECT_EQ(Plain(), QStringLiteral("ab\r\n\r\ncd"));
   ASSERT_EQ(Text().ParagraphCount(), 3);
@@ -578,7 +578,7 @@ TEST_F(Typing, InsertingAnElementOnAParagraphOfItsOwnSplitsTheParagraphAndLeaves
 TEST_F(Typing, InsertingAnElementWithoutTheOptionStaysInTheParagraph) {
   Load(QStringLiteral("<Chars Value=\"abcd\"/>"));
   Key(Qt::Key_Right);
-  TElementPaletteItem item(TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 10);
+  TElementPaletteItem item({.Weight = 10}, TElement_Star::Class());
   EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, TPaletteCheck::Off));
   EXPECT_EQ(Text().ParagraphCount(), 1);
   EXPECT_EQ(Caret(), (TTextCoordinates{0, 2}));
