@@ -56,6 +56,10 @@ struct TPaletteStripGroup {
   std::vector<TPaletteStripButton> Buttons;
 };
 
+// What the strip's items apply to: the focused element, or the selection of its children (group mode: the
+// items are the commands common to the selected children, GetPaletteFor).
+enum class TPaletteScope : std::uint8_t { Focused, SelectedChildren };
+
 struct TPaletteStripOptions {
   bool Captions = true;  // buttons show their captions (an item with NoCaption never does)
 };
@@ -63,8 +67,7 @@ struct TPaletteStripOptions {
 struct TPaletteStrip {
   // The focused element the strip was built for; null (and the strip empty) without one.
   TVisualElement *Element = nullptr;
-  // The items are the commands common to a selection of the element's children (GetPaletteFor).
-  bool GroupMode = false;
+  TPaletteScope Scope = TPaletteScope::Focused;
   // The groups that hold a button, by descending weight (stable in tree order), each with its items by
   // descending weight (stable in offering order).
   std::vector<TPaletteStripGroup> Groups;
@@ -75,14 +78,18 @@ struct TPaletteStrip {
 // The strip `palette`'s groups give the focused `element` (null: empty).
 TPaletteStrip BuildPaletteStrip(const TPalette &palette, TVisualElement *element, const TPaletteStripOptions &options);
 
-// The element whose states the buttons show: the element, or in group mode its first selected visual child
-// (the element itself when none is selected); null without an element.
-TVisualElement *PaletteStateTarget(TVisualElement *element, bool groupMode);
+// The element whose states the buttons show: the element, or for SelectedChildren its first selected visual
+// child (the element itself when none is selected); null without an element.
+TVisualElement *PaletteStateTarget(TVisualElement *element, TPaletteScope scope);
 // The state shown for `item` on `target` (GetPaletteItemDisplayState); disabled without a target.
 TPaletteItemState PaletteButtonState(TVisualElement *target, TPaletteItem &item);
 // A button with menu entries is enabled while one of its entries is and, for an executing item, while the
 // item itself is; a plain item (such as "Other") is enabled by its entries alone.
-bool PaletteMenuButtonEnabled(const TPaletteItem &item, bool itemEnabled, bool anyEntryEnabled);
+struct TMenuButtonStates {
+  bool ItemEnabled = false;      // the button's own item, as the target reports it
+  bool AnyEntryEnabled = false;  // one of the menu's entries
+};
+bool PaletteMenuButtonEnabled(const TPaletteItem &item, TMenuButtonStates states);
 
 // A click on a button or a menu entry: the new checked state of a checkable item (Off for commands), or
 // the value of a sub-command.
@@ -90,7 +97,7 @@ struct TPaletteRun {
   TPaletteCheck State = TPaletteCheck::Off;
   std::optional<QString> SubCommand;
 };
-// Runs `item` as the window's click asks, on the focused `element` or, in group mode, on its selected
-// children. An element that repaints on activation hears of the activation first. Nothing happens without
+// Runs `item` as the window's click asks, on the focused `element` or, for SelectedChildren, on its
+// selected children. An element that repaints on activation hears of the activation first. Nothing happens without
 // an element, for an item that does not execute, or for a sub-command of an item that has none.
-void ExecutePaletteRun(TVisualElement *element, bool groupMode, TPaletteItem &item, const TPaletteRun &run);
+void ExecutePaletteRun(TVisualElement *element, TPaletteScope scope, TPaletteItem &item, const TPaletteRun &run);

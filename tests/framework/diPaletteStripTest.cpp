@@ -92,7 +92,7 @@ protected:
 
 TEST_F(PaletteStrip, GroupsAndButtonsComeByWeightWithTheirKindsShortcutsAndCaptions) {
   const TPaletteStrip strip = BuildPaletteStrip(*T.Tree, &Element, {.Captions = true});
-  EXPECT_FALSE(strip.GroupMode);
+  EXPECT_EQ(strip.Scope, TPaletteScope::Focused);
   ASSERT_EQ(strip.Groups.size(), 2u);
   EXPECT_EQ(strip.Groups[0].Group, T.Heavy);
   EXPECT_EQ(strip.Groups[1].Group, T.Light);
@@ -159,9 +159,9 @@ TEST_F(PaletteStrip, MenusHoldTheSubItemsOrTheSubCommands) {
 }
 
 TEST_F(PaletteStrip, StatesAndTheEnablingOfMenuButtons) {
-  EXPECT_EQ(PaletteStateTarget(&Element, false), &Element);
-  EXPECT_EQ(PaletteStateTarget(&Element, true), &Element);  // no selected child
-  EXPECT_EQ(PaletteStateTarget(nullptr, true), nullptr);
+  EXPECT_EQ(PaletteStateTarget(&Element, TPaletteScope::Focused), &Element);
+  EXPECT_EQ(PaletteStateTarget(&Element, TPaletteScope::SelectedChildren), &Element);  // no selected child
+  EXPECT_EQ(PaletteStateTarget(nullptr, TPaletteScope::SelectedChildren), nullptr);
   EXPECT_FALSE(PaletteButtonState(nullptr, *T.Toggle).Enabled);
   EXPECT_TRUE(PaletteButtonState(&Element, *T.Toggle).Enabled);
   EXPECT_FALSE(PaletteButtonState(&Element, *T.Entry2).Enabled);
@@ -177,17 +177,18 @@ TEST_F(PaletteStrip, StatesAndTheEnablingOfMenuButtons) {
       {T.Split, true, false, false},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(PaletteMenuButtonEnabled(*c.Item, c.ItemEnabled, c.AnyEntry), c.Enabled)
+    EXPECT_EQ(PaletteMenuButtonEnabled(*c.Item, {.ItemEnabled = c.ItemEnabled, .AnyEntryEnabled = c.AnyEntry}),
+              c.Enabled)
         << c.ItemEnabled << c.AnyEntry;
 }
 
 TEST_F(PaletteStrip, ARunExecutesTheItemOrItsSubCommandOnTheElement) {
-  ExecutePaletteRun(&Element, false, *T.Toggle, {.State = TPaletteCheck::On});
-  ExecutePaletteRun(&Element, false, *T.Split, {.SubCommand = QStringLiteral("2")});
+  ExecutePaletteRun(&Element, TPaletteScope::Focused, *T.Toggle, {.State = TPaletteCheck::On});
+  ExecutePaletteRun(&Element, TPaletteScope::Focused, *T.Split, {.SubCommand = QStringLiteral("2")});
   // Neither a plain item, nor a sub-command of an item without them, nor a run without element does a thing.
-  ExecutePaletteRun(&Element, false, *T.Menu, {});
-  ExecutePaletteRun(&Element, false, *T.Toggle, {.SubCommand = QStringLiteral("x")});
-  ExecutePaletteRun(nullptr, false, *T.Toggle, {});
+  ExecutePaletteRun(&Element, TPaletteScope::Focused, *T.Menu, {});
+  ExecutePaletteRun(&Element, TPaletteScope::Focused, *T.Toggle, {.SubCommand = QStringLiteral("x")});
+  ExecutePaletteRun(nullptr, TPaletteScope::Focused, *T.Toggle, {});
   ASSERT_EQ(Element.Ran.size(), 1u);
   EXPECT_EQ(Element.Ran[0], std::make_pair(static_cast<TSchemePaletteItem *>(T.Toggle), true));
   EXPECT_EQ(T.Split->Ran, QStringList({"2"}));
