@@ -141,7 +141,7 @@ void TTextor::RequestLayout(TLayoutChange change) {
     return;
   if (FLayoutLockCount <= 0) {
     FLayingOut = true;
-    DoLayout(change == TLayoutChange::Content);
+    DoLayout(change);
     FLayingOut = false;
   } else {
     FLayoutPending = true;
@@ -795,7 +795,7 @@ void TTextor::ForEachParagraphToLayOut(const std::function<void(TParagraph &)> &
       f(*p);
 }
 
-void TTextor::DoLayout(bool) {
+void TTextor::DoLayout(TLayoutChange) {
   PlanLayout();
   FPlanned = false;
   FListEdits = 0;

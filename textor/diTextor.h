@@ -282,7 +282,7 @@ protected:
   // planned paragraphs, not the whole text.
   void ForEachParagraphToLayOut(const std::function<void(TParagraph &)> &f);
   // Lays out the paragraphs whose layout or position is invalid and shifts the later ones.
-  virtual void DoLayout(bool contentChanged);
+  virtual void DoLayout(TLayoutChange change);
 
 private:
   friend class TParagraph;

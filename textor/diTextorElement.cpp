@@ -167,16 +167,16 @@ bool SheetShowsMessagesSigns(const TSheet &sheet) {
 }
 }  // namespace
 
-void TSchemeTextor::DoLayout(bool contentChanged) {
+void TSchemeTextor::DoLayout(TLayoutChange change) {
   if (!FOwner) {
-    TTextor::DoLayout(contentChanged);
+    TTextor::DoLayout(change);
     return;
   }
   TSheetUpdate update(FOwner->Sheet());
   const auto defaults = HoldDefaults();
   PlanLayout();
   ForEachParagraphToLayOut([this](TParagraph &p) { FOwner->ParagraphLayout(p); });
-  TTextor::DoLayout(contentChanged);
+  TTextor::DoLayout(change);
   // While the element has the focus, its rows and inline elements are read through the rows (painting,
   // the caret) or after a hit test of the element (the pointer), which both apply the shifts a change left
   // pending. Otherwise an inline element may hold the focus, or messages signs follow inline elements:

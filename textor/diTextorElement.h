@@ -232,7 +232,7 @@ protected:
   void Changed() override;
   // Inside a sheet update: the element's ParagraphLayout for every paragraph about to be laid out, the
   // layout, then the element's AfterLayout.
-  void DoLayout(bool contentChanged) override;
+  void DoLayout(TLayoutChange change) override;
   // The element's ParagraphLayout.
   void PrepareEstimated(TParagraph &paragraph) override;
 

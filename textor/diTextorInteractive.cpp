@@ -144,13 +144,13 @@ TKeyResult TTextorInteractive::KeyDown(int key, Qt::KeyboardModifiers modifiers)
     return {};
   switch (key) {
   case Qt::Key_Backspace:
-    return DeleteKey(false);
+    return DeleteKey(TTextDirection::Backward);
   case Qt::Key_Delete:
     // Shift+Delete over a selection is the sheet's Cut: the selection must reach the clipboard, so the
     // key passes on. Without a selection there is nothing to cut and it deletes like Delete.
     if ((modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier) && HasSelection())
       return {};
-    return DeleteKey(true);
+    return DeleteKey(TTextDirection::Forward);
   case Qt::Key_Return:
   case Qt::Key_Enter:
     return (modifiers & Qt::ControlModifier) ? CtrlEnter() : TKeyResult{};
@@ -168,11 +168,12 @@ TKeyResult TTextorInteractive::KeyDown(int key, Qt::KeyboardModifiers modifiers)
   }
 }
 
-TKeyResult TTextorInteractive::DeleteKey(bool forward) {
+TKeyResult TTextorInteractive::DeleteKey(TTextDirection direction) {
   if (!FHost.CanEdit())
     return {};
+  const bool forward = direction == TTextDirection::Forward;
   if (!HasSelection()) {
-    if (FTextor.AtTextEdge(FCaret, forward ? TTextDirection::Forward : TTextDirection::Backward))
+    if (FTextor.AtTextEdge(FCaret, direction))
       return {};
     const TTextPosition other = forward ? FTextor.NextPosition(FCaret) : FTextor.PreviousPosition(FCaret);
     Select(forward ? TTextRange{FCaret, other} : TTextRange{other, FCaret},

@@ -180,7 +180,7 @@ private:
   // The link attributes' portion at `point` (textor coordinates), when the point hits a link character.
   TPortion *LinkAt(const QPoint &point) const;
   TKeyResult MoveKey(int key, Qt::KeyboardModifiers modifiers);
-  TKeyResult DeleteKey(bool forward);
+  TKeyResult DeleteKey(TTextDirection direction);
   TKeyResult CtrlEnter();
 
   TTextor &FTextor;

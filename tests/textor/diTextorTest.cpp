@@ -47,9 +47,9 @@ public:
 
 protected:
   void Changed() override { ++Changes; }
-  void DoLayout(bool changed) override {
+  void DoLayout(TLayoutChange change) override {
     ++Layouts;
-    TTextor::DoLayout(changed);
+    TTextor::DoLayout(change);
   }
 };
 
