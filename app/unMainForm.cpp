@@ -303,9 +303,9 @@ void TMainForm::SetCaptions() {
   FHelpAbout->setText(LoadString(sidHelpAbout));
   FStayOnTopItem->setText((FStayOnTop ? QStringLiteral("+ ") : QStringLiteral("- ")) + LoadString(sidStayOnTop) +
                           QLatin1Char(' '));
-  TrayIcon().SetMenu({{LoadString(sidAppTitle), true, [this] { ShowMainWindow(); }},
+  TrayIcon().SetMenu({{.Text = LoadString(sidAppTitle), .Default = true, .Action = [this] { ShowMainWindow(); }},
                       {},
-                      {LoadString(sidFileExit), false, [this] { FFileExit->trigger(); }}});
+                      {.Text = LoadString(sidFileExit), .Action = [this] { FFileExit->trigger(); }}});
 }
 
 void TMainForm::LocalizationNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {

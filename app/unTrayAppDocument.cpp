@@ -135,16 +135,20 @@ QString WriteUniquelyNamed(const QString &first, const std::function<bool(const 
 
 // The file dialogs' types of documents, each by its name, the data format first (the save dialog's default).
 void AddDocumentFilters(TOpenSaveDialog &dialog) {
-  const auto add = [&dialog](const char *ext, int name, bool open, bool save) {
-    TFileFilter &filter = dialog.FileFilters().Add(QString::fromLatin1(ext), LoadString(name));
-    filter.UseForOpen = open;
-    filter.UseForSave = save;
+  struct TUse {
+    bool Open = false;
+    bool Save = false;
   };
-  add("qnt", sidFormatDataFiles, true, true);
-  add("txt", sidFormatPlainText, true, false);
-  add("md", sidFormatMarkdown, true, true);
-  add("markdown", sidFormatMarkdown, true, false);
-  add("html", sidFormatHtml, false, true);
+  const auto add = [&dialog](const char *ext, int name, TUse use) {
+    TFileFilter &filter = dialog.FileFilters().Add(QString::fromLatin1(ext), LoadString(name));
+    filter.UseForOpen = use.Open;
+    filter.UseForSave = use.Save;
+  };
+  add("qnt", sidFormatDataFiles, {.Open = true, .Save = true});
+  add("txt", sidFormatPlainText, {.Open = true});
+  add("md", sidFormatMarkdown, {.Open = true, .Save = true});
+  add("markdown", sidFormatMarkdown, {.Open = true});
+  add("html", sidFormatHtml, {.Save = true});
 }
 
 }  // namespace
