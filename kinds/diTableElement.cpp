@@ -955,7 +955,7 @@ void TCustomTableElement::Activate() {
 // Commands
 
 void TCustomTableElement::EditGrid(TEditSource source, TTableOrientation orientation, const TKnot *content,
-                                   TFilerMode mode, TFilerOptions options, bool keepSelection) {
+                                   TFilerMode mode, TFilerOptions options) {
   auto op = MakeNode<TTableEditOperation>(this);
   op->Orientation = orientation;
   if (source == TEditSource::Selection && HasSelection())
@@ -971,7 +971,6 @@ void TCustomTableElement::EditGrid(TEditSource source, TTableOrientation orienta
     op->InsertMode = mode;
     op->InsertOptions = options;
   }
-  op->KeepSelection = keepSelection;
   TSchemeOperation::Execute(std::move(op));
 }
 
@@ -987,12 +986,12 @@ void TCustomTableElement::InsertSeries(TTableOrientation orientation) {
   else
     rows.assign(1, QStringList(std::max(FColumnCount, 1), QString()));
   TNodePtr<TKnot> content = GridContent(rows);
-  EditGrid(FInteractive ? TEditSource::Selection : TEditSource::None, orientation, content.get(), fmDocument, {}, false);
+  EditGrid(FInteractive ? TEditSource::Selection : TEditSource::None, orientation, content.get(), fmDocument, {});
 }
 
 void TCustomTableElement::Delete() {
   if (CanDelete())
-    EditGrid(TEditSource::Selection, CurrentOrientation(), nullptr, fmDocument, {}, false);
+    EditGrid(TEditSource::Selection, CurrentOrientation(), nullptr, fmDocument, {});
 }
 
 void TCustomTableElement::Copy() {
@@ -1044,7 +1043,7 @@ bool TCustomTableElement::Paste() {
   if (!knot)
     return false;
   knot->SetAddedOptions(knot->AddedOptions() | koPositionalChildren);
-  EditGrid(TEditSource::Selection, CurrentOrientation(), knot.get(), mode, options, false);
+  EditGrid(TEditSource::Selection, CurrentOrientation(), knot.get(), mode, options);
   return true;
 }
 
@@ -1123,8 +1122,7 @@ void TTableEditOperation::DoOnElement(TElement *element) {
     if (table->IsFocused()) {
       if (table->Interactive())
         table->Interactive()->SwitchOrientation(Orientation, TTableCaretEnd::Start);
-      if (!KeepSelection)
-        result.Low = result.High;
+      result.Low = result.High;
       table->SetPendingSelection(result);
     }
   }

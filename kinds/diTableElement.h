@@ -125,7 +125,7 @@ public:
   // that is not focused is a row, whatever a caret would say.
   enum class TEditSource : std::uint8_t { Selection, Whole, None };
   void EditGrid(TEditSource source, TTableOrientation orientation, const TKnot *content, TFilerMode mode,
-                TFilerOptions options, bool keepSelection);
+                TFilerOptions options);
   // The column (row) insertion of the palette: one empty column (row) at the caret, or at the end while
   // the table is not focused.
   void InsertSeries(TTableOrientation orientation);
@@ -277,7 +277,6 @@ public:
   TNodePtr<TKnot> InsertContent;
   TFilerMode InsertMode = fmDocument;
   TFilerOptions InsertOptions;
-  bool KeepSelection = false;
   TNodePtr<TKnot> RemovedContent;
   TTableRange InsertedRange;
 
