@@ -189,15 +189,17 @@ private:
 
   void ResetDefaults();
   void ReadInfo(TKnot &root);
+  // Which image of a skin: the one at the sheet's pixels, or the one at twice that (for dense screens).
+  enum class TDensity : std::uint8_t { Normal, Dense };
   // The cut of the image (or of the dense image), tinted with `color`; made once and kept in the skin.
-  const TBitmap32 &TintedCopy(TSheetThemeElementData &element, TColor32 color, bool dense = false);
+  const TBitmap32 &TintedCopy(TSheetThemeElementData &element, TColor32 color, TDensity density = TDensity::Normal);
   // Where a skin's pixels come from: the bitmap, the area of its cut and its pixels per sheet pixel.
   struct TSkinSource {
     const TBitmap32 *Bitmap = nullptr;
     QRect From;
     int Scale = 1;
   };
-  TSkinSource SourceOf(TSheetThemeElementData &element, TColor32 tint, bool dense);
+  TSkinSource SourceOf(TSheetThemeElementData &element, TColor32 tint, TDensity density);
   // The slices of `element` from `from` of `source` onto `target` of `bitmap`, inside the bitmap's clip
   // rectangle; appends to `drawn` (when given) the target rectangle of every slice drawn. The source has
   // `sourceScale` pixels and the bitmap `ratio` pixels per sheet pixel (both 1 for a sheet-pixel draw):

@@ -9,7 +9,8 @@ bool IsLinkPortion(const TPortion *portion) {
 }
 
 // The inline element that can take the focus searching into `portion` from the given side, or null.
-TVisualElement *FocusableInline(TPortion *portion, bool forward) {
+TVisualElement *FocusableInline(TPortion *portion, TTextDirection direction) {
+  const bool forward = direction == TTextDirection::Forward;
   if (!portion || portion->Kind() != TPortionKind::Element)
     return nullptr;
   TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
@@ -230,7 +231,7 @@ TKeyResult TTextorInteractive::MoveKey(int key, Qt::KeyboardModifiers modifiers)
       TPortion *before =
           FCaret.Offset == 0 ? (FCaret.Portion ? FCaret.Portion->Previous() : FCaret.Paragraph->LastPortion()) : nullptr;
       if (!shift)
-        if (TVisualElement *inside = FocusableInline(before, false))
+        if (TVisualElement *inside = FocusableInline(before, TTextDirection::Backward))
           return {.Consumed = true, .FocusTarget = inside, .FocusForward = false};
       target = FTextor.PreviousPosition(FCaret);
     }
@@ -242,7 +243,7 @@ TKeyResult TTextorInteractive::MoveKey(int key, Qt::KeyboardModifiers modifiers)
         target = FTextor.NextPosition(FCaret);
     } else {
       if (!shift && FCaret.Offset == 0)
-        if (TVisualElement *inside = FocusableInline(FCaret.Portion, true))
+        if (TVisualElement *inside = FocusableInline(FCaret.Portion, TTextDirection::Forward))
           return {.Consumed = true, .FocusTarget = inside, .FocusForward = true};
       target = FTextor.NextPosition(FCaret);
     }
