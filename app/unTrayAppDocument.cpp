@@ -38,7 +38,7 @@ namespace {
 // first run loads the knot as a document (new identities); undo and redo load snapshots taken around that
 // run, which keep the identities, so that later steps find their elements again.
 // Replaces the whole content of `root` (shown on a sheet) by `content`; problems go to the log unless
-// `mode` is fmSnapshot.
+// `mode` is TFilerMode::Snapshot.
 void LoadRootContent(TTextorElement &root, TKnot &content, TFilerMode mode) {
   TSheetUpdate update(root.Sheet());
   root.SetSelection({});
@@ -46,7 +46,8 @@ void LoadRootContent(TTextorElement &root, TKnot &content, TFilerMode mode) {
   text.BeginUpdate();
   const auto end = qScopeGuard([&text] { text.EndUpdate(); });
   text.Clear();
-  TSchemeLoader loader(*root.Scheme(), mode == fmSnapshot ? nullptr : root.Scheme()->Messages(), &content, {}, mode);
+  TSchemeLoader loader(*root.Scheme(), mode == TFilerMode::Snapshot ? nullptr : root.Scheme()->Messages(), &content,
+                       {}, mode);
   root.LoadContent(loader, content, text.TextEnd());
   loader.Finish();
 }
@@ -65,22 +66,22 @@ protected:
     auto &root = static_cast<TTextorElement &>(*element);
     if (Phase() == opFirstRun) {
       FBefore = Snapshot(root);
-      Load(root, *FContent, fmDocument);
+      Load(root, *FContent, TFilerMode::Document);
       FContent.reset();
       FAfter = Snapshot(root);
     } else {
-      Load(root, *FAfter, fmSnapshot);
+      Load(root, *FAfter, TFilerMode::Snapshot);
     }
   }
   void UndoOnElement(TElement *element) override {
     TElementOperation::UndoOnElement(element);
-    Load(static_cast<TTextorElement &>(*element), *FBefore, fmSnapshot);
+    Load(static_cast<TTextorElement &>(*element), *FBefore, TFilerMode::Snapshot);
   }
 
 private:
   static TNodePtr<TKnot> Snapshot(TTextorElement &root) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    root.SaveContentKnot(*knot, fmSnapshot, {}, nullptr);
+    root.SaveContentKnot(*knot, TFilerMode::Snapshot, {}, nullptr);
     return knot;
   }
   void Load(TTextorElement &root, TKnot &content, TFilerMode mode) { LoadRootContent(root, content, mode); }
@@ -221,7 +222,7 @@ void TTrayAppDocument::Open(const QSize &sheetSize, const std::optional<QString>
   if (recovery.isEmpty() && !FOnDisk && FFirstStartContent)
     if (TNodePtr<TKnot> content = FFirstStartContent()) {
       content->SetAddedOptions(content->AddedOptions() | koPositionalChildren);
-      LoadRootContent(FSchemes.Root(), *content, fmDocument);
+      LoadRootContent(FSchemes.Root(), *content, TFilerMode::Document);
       FFirstStartShown = true;
     }
   FocusFirst(FSchemes.Root());
@@ -624,7 +625,7 @@ QString TTrayAppDocument::CopyBeforeImport() {
   if (FSchemes.Root().IsEmpty())
     return {};  // nothing to lose
   TNodePtr<TKnot> tree = MakeNode<TKnot>();
-  FSchemes.Document->SaveToKnot(FSchemes.Root(), fmDocument, *tree, TFilerOption::DocumentSave);
+  FSchemes.Document->SaveToKnot(FSchemes.Root(), TFilerMode::Document, *tree, TFilerOption::DocumentSave);
   const QByteArray bytes = tree->ToBytes(teUtf8);
   return WriteUniquelyNamed(BeforeImportCopyName(FFiles().Data, Clock().WallNow().date()),
                             [&bytes, access = FileAccessOf(FFiles().Data)](const QString &to) {

@@ -69,7 +69,7 @@ int RunExport(const QStringList &) {
       "import markdown",
       [&] {
         TNodePtr<TKnot> knot = ReadImportFile(source);
-        target->Schemes.Document->LoadFromKnot(target->Schemes.Root(), fmDocument, *knot);
+        target->Schemes.Document->LoadFromKnot(target->Schemes.Root(), TFilerMode::Document, *knot);
       },
       [&] {
         target.reset();

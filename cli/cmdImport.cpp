@@ -22,7 +22,7 @@ int RunImport(TCliContext &context) {
   TPlainDocumentSchemes document = OpenPlainDocument(QString());
   if (knot->HasParseError() || knot->Name() != document.Document->RootName())
     throw EException(LoadString(sidDataCorrupt));
-  document.Document->LoadFromKnot(document.Root(), fmDocument, *knot);
+  document.Document->LoadFromKnot(document.Root(), TFilerMode::Document, *knot);
   document.Document->SaveToFile(context.Args[1], TSaveTarget::Document);
   const TElementMessages &log = document.LogRoot().Messages();
   PrintMessages(log, context.Err);

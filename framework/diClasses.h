@@ -63,7 +63,7 @@ enum class TSaveTarget : std::uint8_t { Document, Copy };
 enum class TPaletteCheck : std::uint8_t { Off, On };
 
 // Filer modes.
-enum TFilerMode : std::uint8_t { fmDocument = 0, fmClipboard = 1, fmSnapshot = 2 };
+enum class TFilerMode : std::uint8_t { Document = 0, Clipboard = 1, Snapshot = 2 };
 
 // Filer options.
 enum class TFilerOption : std::uint8_t {

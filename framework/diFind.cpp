@@ -172,15 +172,15 @@ TFindOutcome TSheet::Replace(const TFindData &findData, const QString &replaceTe
     };
     if (options.All) {
       // Every match of the scope, wherever the caret stood: the walk starts at the scope's edge.
-      if (FocusScopeEdge(findData, forward) && Walk(fmReplace, findData, forward)) {
+      if (FocusScopeEdge(findData, forward) && Walk(TFindMode::Replace, findData, forward)) {
         replaceSelection();
-        while (Walk(fmAfterReplace, findData, forward))
+        while (Walk(TFindMode::AfterReplace, findData, forward))
           replaceSelection();
       }
       outcome = count > 0 ? TFindOutcome::Found : TFindOutcome::NotFound;
-    } else if (WalkAround(fmReplace, findData, forward) != TFindOutcome::NotFound) {
+    } else if (WalkAround(TFindMode::Replace, findData, forward) != TFindOutcome::NotFound) {
       replaceSelection();
-      outcome = WalkAround(fmAfterReplace, findData, forward);
+      outcome = WalkAround(TFindMode::AfterReplace, findData, forward);
     }
     reveal.Finish();
   }

@@ -287,10 +287,10 @@ public:
   // In a read-only sheet only beeps (and answers NotFound). Otherwise, in one scheme group (so one undo
   // step) and one update:
   // - with options.All, the walk starts at the scope's edge in the direction and every match of the whole
-  //   scope is replaced (Find(fmReplace), then Find(fmAfterReplace) until none is left), wherever the
+  //   scope is replaced (Find(TFindMode::Replace), then Find(TFindMode::AfterReplace) until none is left), wherever the
   //   caret stood; the count is reported (string sidReplacementsMade), NotFound only when there was none;
-  // - without All, FindAround(fmReplace) selects the nearest match, the selection included, whose element
-  //   replaces it (ITextElement), and FindAround(fmAfterReplace) selects the next one; NotFound when either
+  // - without All, FindAround(TFindMode::Replace) selects the nearest match, the selection included, whose element
+  //   replaces it (ITextElement), and FindAround(TFindMode::AfterReplace) selects the next one; NotFound when either
   //   finds nothing. The answer tells whether the selection of the next match wrapped.
   TFindOutcome Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options);
 

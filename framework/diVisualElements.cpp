@@ -1099,7 +1099,7 @@ void TElement_Unaccepted::CheckValue() {
 void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {
   TVisualElement::Load(filer, knot);
   TKnot *source = &knot;
-  if (filer.Mode() == fmSnapshot && knot.Name() == QLatin1String("Unaccepted"))
+  if (filer.Mode() == TFilerMode::Snapshot && knot.Name() == QLatin1String("Unaccepted"))
     source = knot.FirstChild();
   if (source) {
     filer.DropUnwritableNames(*source);
@@ -1185,7 +1185,7 @@ void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
 
 void TElement_Unaccepted::Save(TSchemeSaver &filer, TKnot &knot) {
   TVisualElement::Save(filer, knot);
-  TKnot *target = filer.Mode() == fmSnapshot ? knot.AddChild(QString()) : &knot;
+  TKnot *target = filer.Mode() == TFilerMode::Snapshot ? knot.AddChild(QString()) : &knot;
   if (FLines.isEmpty())
     return;
   const auto text = [this] { return FLines.size() == 1 ? FLines.front() : FLines.join(QStringLiteral("\r\n")); };

@@ -314,7 +314,7 @@ TTableRange TCustomTableElement::InsertContent(TSchemeLoader &filer, TKnot &cont
 void TCustomTableElement::SaveRange(TSchemeSaver &filer, TKnot &knot, TTableOrientation orientation,
                                     TTableRange range) {
   TKnot *owner = &knot;
-  if (filer.Mode() == fmSnapshot) {
+  if (filer.Mode() == TFilerMode::Snapshot) {
     owner = knot.AddChild(kFloating);
     owner->SetAddedOptions(koPositionalChildren);
   }
@@ -338,7 +338,7 @@ void TCustomTableElement::SchemeEvent(TNotifyArg p) {
     return;
   std::vector<QStringList> rows(3, QStringList(4, QString()));
   TNodePtr<TKnot> content = GridContent(rows);
-  TSchemeLoader loader(*Scheme(), nullptr, content.get(), {}, fmDocument);
+  TSchemeLoader loader(*Scheme(), nullptr, content.get(), {}, TFilerMode::Document);
   InsertContent(loader, *content, TTableOrientation::Columns, 0);
   loader.Finish();
 }
@@ -347,14 +347,14 @@ void TCustomTableElement::Load(TSchemeLoader &filer, TKnot &knot) {
   // Positional, so that a problem reported below names the row and cell it lies in.
   knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
   TVisualElement::Load(filer, knot);
-  TKnot *rows = filer.Mode() == fmSnapshot ? knot.FindChild(kFloating) : &knot;
+  TKnot *rows = filer.Mode() == TFilerMode::Snapshot ? knot.FindChild(kFloating) : &knot;
   if (rows)
     InsertContent(filer, *rows, TTableOrientation::Columns, 0);
 }
 
 void TCustomTableElement::Save(TSchemeSaver &filer, TKnot &knot) {
   TVisualElement::Save(filer, knot);
-  if (filer.Mode() == fmSnapshot)
+  if (filer.Mode() == TFilerMode::Snapshot)
     knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
   SaveRange(filer, knot, TTableOrientation::Rows, {0, FRowCount});
 }
@@ -986,12 +986,13 @@ void TCustomTableElement::InsertSeries(TTableOrientation orientation) {
   else
     rows.assign(1, QStringList(std::max(FColumnCount, 1), QString()));
   TNodePtr<TKnot> content = GridContent(rows);
-  EditGrid(FInteractive ? TEditSource::Selection : TEditSource::None, orientation, content.get(), fmDocument, {});
+  EditGrid(FInteractive ? TEditSource::Selection : TEditSource::None, orientation, content.get(), TFilerMode::Document,
+           {});
 }
 
 void TCustomTableElement::Delete() {
   if (CanDelete())
-    EditGrid(TEditSource::Selection, CurrentOrientation(), nullptr, fmDocument, {});
+    EditGrid(TEditSource::Selection, CurrentOrientation(), nullptr, TFilerMode::Document, {});
 }
 
 void TCustomTableElement::Copy() {
@@ -1000,7 +1001,7 @@ void TCustomTableElement::Copy() {
   const TTableOrientation orientation = FInteractive->Orientation();
   const TTableRange range{FInteractive->SelectionLow(), FInteractive->SelectionHigh()};
   TNodePtr<TKnot> knot = NewContentKnot();
-  TSchemeSaver saver(fmClipboard, knot.get(), TFilerOption::ClipboardCopy);
+  TSchemeSaver saver(TFilerMode::Clipboard, knot.get(), TFilerOption::ClipboardCopy);
   saver.WriteFormatVersion();
   SaveRange(saver, *knot, orientation, range);
   TClipboard &clipboard = Clipboard();
@@ -1023,19 +1024,19 @@ bool TCustomTableElement::Paste() {
   if (rich.isEmpty())
     rich = clipboard.Text();
   TNodePtr<TKnot> knot;
-  TFilerMode mode = fmDocument;
+  TFilerMode mode = TFilerMode::Document;
   TFilerOptions options;
   if (QStringView(rich).trimmed().startsWith(u"<LoomContent")) {
     knot = MakeNode<TKnot>();
     knot->ParseString(rich);
     if (knot->Name() != kLoomContent || !knot->FindChild(kRow))
       knot.reset();
-    mode = fmClipboard;
+    mode = TFilerMode::Clipboard;
     options = TFilerOption::ClipboardCopy;
   }
   if (!knot) {
     knot = GridContentFromHtml(clipboard.Html());
-    mode = fmDocument;
+    mode = TFilerMode::Document;
     options = {};
   }
   if (!knot)
@@ -1091,7 +1092,7 @@ void TTableEditOperation::DoOnElement(TElement *element) {
     if (!Range.Empty()) {
       if (!RemovedContent) {
         RemovedContent = NewContentKnot();
-        TSchemeSaver saver(fmSnapshot, RemovedContent.get(), {});
+        TSchemeSaver saver(TFilerMode::Snapshot, RemovedContent.get(), {});
         table->SaveRange(saver, *RemovedContent, Orientation, Range);
       }
       table->RemoveRange(Orientation, Range);
@@ -1104,17 +1105,17 @@ void TTableEditOperation::DoOnElement(TElement *element) {
     if (InsertContent) {
       TSchemeLoader loader(*table->Scheme(), table->Scheme()->Messages(), InsertContent.get(), InsertOptions,
                            InsertMode);
-      TKnot *rows = InsertMode == fmSnapshot ? InsertContent->FindChild(kFloating) : InsertContent.get();
+      TKnot *rows = InsertMode == TFilerMode::Snapshot ? InsertContent->FindChild(kFloating) : InsertContent.get();
       if (rows)
         result = table->InsertContent(loader, *rows, Orientation, insertAt);
       loader.Finish();
-      if (InsertMode != fmSnapshot) {
+      if (InsertMode != TFilerMode::Snapshot) {
         // Redo re-creates the very cells of this run, with their identities.
         TNodePtr<TKnot> snapshot = NewContentKnot();
-        TSchemeSaver saver(fmSnapshot, snapshot.get(), {});
+        TSchemeSaver saver(TFilerMode::Snapshot, snapshot.get(), {});
         table->SaveRange(saver, *snapshot, Orientation, result);
         InsertContent = std::move(snapshot);
-        InsertMode = fmSnapshot;
+        InsertMode = TFilerMode::Snapshot;
         InsertOptions = {};
       }
     }
@@ -1142,7 +1143,7 @@ void TTableEditOperation::UndoOnElement(TElement *element) {
       result = {InsertedRange.Low, InsertedRange.Low};
     }
     if (RemovedContent) {
-      TSchemeLoader loader(*table->Scheme(), nullptr, RemovedContent.get(), {}, fmSnapshot);
+      TSchemeLoader loader(*table->Scheme(), nullptr, RemovedContent.get(), {}, TFilerMode::Snapshot);
       if (TKnot *rows = RemovedContent->FindChild(kFloating))
         result = table->InsertContent(loader, *rows, Orientation, Range.Low);
       loader.Finish();

@@ -275,7 +275,7 @@ public:
   TTableRange Range;
   int InsertIndex = 0;
   TNodePtr<TKnot> InsertContent;
-  TFilerMode InsertMode = fmDocument;
+  TFilerMode InsertMode = TFilerMode::Document;
   TFilerOptions InsertOptions;
   TNodePtr<TKnot> RemovedContent;
   TTableRange InsertedRange;

@@ -798,7 +798,7 @@ std::optional<TExportFormat> ExportFormatOfFile(const QString &fileName) {
 
 void ExportDocumentFile(TScheme &scheme, const QString &fileName, TExportFormat format) {
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
-  scheme.SaveToKnot(*scheme.Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+  scheme.SaveToKnot(*scheme.Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
   TExportOptions options;
   options.Format = format;
   options.Title = QFileInfo(fileName).completeBaseName();

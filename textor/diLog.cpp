@@ -204,7 +204,7 @@ void TLogRoot::AppendMessage(TElementMessage &message) {
   }
   TSheetUpdate update(Sheet());
   if (TScheme *scheme = Scheme()) {
-    TSchemeLoader loader(*scheme, nullptr, content.get(), {}, fmDocument);
+    TSchemeLoader loader(*scheme, nullptr, content.get(), {}, TFilerMode::Document);
     LoadContent(loader, *content, Textor().TextEnd());
     loader.Finish();
   }

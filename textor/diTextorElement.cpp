@@ -1000,9 +1000,9 @@ bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, 
     // it is itself a match, on Replace never.
     const TTextRange selection = SelectionRange();
     bool passOver;
-    if (mode == fmAfterReplace)
+    if (mode == TFindMode::AfterReplace)
       passOver = true;
-    else if (mode == fmReplace)
+    else if (mode == TFindMode::Replace)
       passOver = false;
     else
       passOver = !selection.IsEmpty() && findData.Matches(textor.RangeText(selection));
@@ -1165,7 +1165,7 @@ void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRa
     value = nullptr;
     text.clear();
   };
-  const bool clipboard = filer.Mode() == fmClipboard;
+  const bool clipboard = filer.Mode() == TFilerMode::Clipboard;
   FTextor->ForEachInRange(range ? *range : FTextor->WholeRange(), TLastParagraphEnd::Excluded,
                           [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
                             if (!portion) {
@@ -1296,7 +1296,7 @@ void TTextorElement::Load(TSchemeLoader &filer, TKnot &knot) {
   }
   knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
   TKnot *source = &knot;
-  if (filer.Mode() == fmSnapshot && FirstChildElement() && FirstChildElement()->IsPart())
+  if (filer.Mode() == TFilerMode::Snapshot && FirstChildElement() && FirstChildElement()->IsPart())
     if (TKnot *floating = knot.FindChild(kFloating)) {
       floating->SetAddedOptions(floating->AddedOptions() | koPositionalChildren);
       source = floating;
@@ -1318,10 +1318,10 @@ void TTextorElement::Save(TSchemeSaver &filer, TKnot &knot) {
     return;
   }
   knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
-  if (filer.Mode() == fmSnapshot ? FTextor->IsEmpty() : IsEmpty())
+  if (filer.Mode() == TFilerMode::Snapshot ? FTextor->IsEmpty() : IsEmpty())
     return;
   TKnot *target = &knot;
-  if (filer.Mode() == fmSnapshot && FirstChildElement() && FirstChildElement()->IsPart()) {
+  if (filer.Mode() == TFilerMode::Snapshot && FirstChildElement() && FirstChildElement()->IsPart()) {
     target = knot.AddChild(kFloating);
     target->SetAddedOptions(koPositionalChildren);
   }

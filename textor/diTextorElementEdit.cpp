@@ -178,7 +178,7 @@ void TTextorElement::RequestReplace(const std::optional<QString> &text) {
   if (text)
     ReplaceWithText(*text);
   else
-    Edit(TEditRange::Selection, nullptr, {}, fmSnapshot, {});
+    Edit(TEditRange::Selection, nullptr, {}, TFilerMode::Snapshot, {});
   if (!IsFilled() && Sheet())
     Sheet()->EditabilityChanged(this);
 }
@@ -348,7 +348,7 @@ void TTextorElement::Edit(TEditRange kind, const TTextRange *range, TNodePtr<TKn
 }
 
 void TTextorElement::ReplaceWithText(const QString &text, TEditRange kind, const TTextRange *range, TAfterEdit after) {
-  Edit(kind, range, TextContentKnot(text), fmSnapshot, {}, after);
+  Edit(kind, range, TextContentKnot(text), TFilerMode::Snapshot, {}, after);
 }
 
 void TTextorElement::ReplaceSelection(const QString &text) {
@@ -385,7 +385,7 @@ void TTextorElement::Copy() {
     return;
   const TTextRange selection = FInteractive->Selection();
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
-  SaveContentKnot(*knot, fmClipboard, TFilerOption::ClipboardCopy, &selection);
+  SaveContentKnot(*knot, TFilerMode::Clipboard, TFilerOption::ClipboardCopy, &selection);
   if (std::optional<QString> plain = PlainTextOfContent(*knot)) {
     Clipboard().SetText(*plain);
   } else {
@@ -423,10 +423,10 @@ bool TTextorElement::Paste() {
     converted = clipboardContentReader(*this, clipboard);
   if (knot && HasTextorOption(TTextorOption::InlineElements)) {
     knot->SetAddedOptions(knot->AddedOptions() | koPositionalChildren);
-    Edit(TEditRange::Selection, nullptr, std::move(knot), fmClipboard, TFilerOption::ClipboardCopy);
+    Edit(TEditRange::Selection, nullptr, std::move(knot), TFilerMode::Clipboard, TFilerOption::ClipboardCopy);
     pasted = true;
   } else if (converted) {
-    Edit(TEditRange::Selection, nullptr, std::move(converted), fmClipboard, TFilerOption::ClipboardCopy);
+    Edit(TEditRange::Selection, nullptr, std::move(converted), TFilerMode::Clipboard, TFilerOption::ClipboardCopy);
     pasted = true;
   } else if (FContentSet & TContentFlag::TextMask) {
     QString plain = text;
@@ -492,13 +492,13 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
       TPortion *previous = start.Portion ? start.Portion->Previous() : start.Paragraph->LastPortion();
       if ((ownParagraph && !atStart) || (start.Offset == 0 && OnOwnParagraph(ElementOf(previous))))
         knot->AddChild(kBr);
-      TSchemeSaver saver(fmSnapshot, knot.get(), {});
+      TSchemeSaver saver(TFilerMode::Snapshot, knot.get(), {});
       SaveChild(saver, element, *knot);
       brAfter = (ownParagraph && !FTextor->AtParagraphEdge(end, TTextDirection::Forward)) || OnOwnParagraph(ElementOf(end.Portion));
       if (brAfter)
         knot->AddChild(kBr);
     } else {
-      TSchemeSaver saver(fmSnapshot, knot.get(), {});
+      TSchemeSaver saver(TFilerMode::Snapshot, knot.get(), {});
       SaveChild(saver, element, *knot);
     }
   } catch (...) {
@@ -507,7 +507,7 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
   }
   const std::int32_t id = created->ID();
   created->Free();
-  Edit(FInteractive ? TEditRange::Given : TEditRange::TextEnd, &selection, std::move(knot), fmSnapshot, {});
+  Edit(FInteractive ? TEditRange::Given : TEditRange::TextEnd, &selection, std::move(knot), TFilerMode::Snapshot, {});
   if (brAfter && FInteractive)
     FInteractive->PlaceCaret(FTextor->PreviousPosition(FInteractive->Caret()));
   if (Sheet() && Sheet()->Settings().FocusNew().Value() && IsFocused())
@@ -610,7 +610,7 @@ void TTextorElement::InsertElements(const std::vector<TVisualElement *> &element
   if (breaks && (HasTextorOption(TTextorOption::OwnParagraph) || OnOwnParagraph(elements.front())) &&
       !FTextor->AtParagraphEdge(selection.Start, TTextDirection::Backward))
     knot->AddChild(kBr);
-  TSchemeSaver saver(fmSnapshot, knot.get(), {});
+  TSchemeSaver saver(TFilerMode::Snapshot, knot.get(), {});
   for (TVisualElement *element : elements) {
     if (breaks && element != elements.front())
       knot->AddChild(kBr);
@@ -619,5 +619,5 @@ void TTextorElement::InsertElements(const std::vector<TVisualElement *> &element
   // The knot now stands for them: reading it re-creates them with their identities.
   for (TVisualElement *element : elements)
     element->Free();
-  Edit(TEditRange::Selection, nullptr, std::move(knot), fmSnapshot, {});
+  Edit(TEditRange::Selection, nullptr, std::move(knot), TFilerMode::Snapshot, {});
 }

@@ -366,7 +366,7 @@ void TEditForm::RunFind(TFindDialog &dialog) {
     return;
   const TFindData data = FindRequest(*sheet, dialog);
   const TFindOutcome outcome =
-      sheet->FindAround(fmFind, data, dialog.Forward() ? TFindDirection::Forward : TFindDirection::Backward);
+      sheet->FindAround(TFindMode::Find, data, dialog.Forward() ? TFindDirection::Forward : TFindDirection::Backward);
   FollowSearch(dialog, outcome, dialog.Forward());
   if (outcome == TFindOutcome::NotFound)
     data.NotFound();

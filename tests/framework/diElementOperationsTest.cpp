@@ -45,10 +45,10 @@ TEST_F(ElementOperationsTest, DisableUndoAndRedoAPanel) {
   EXPECT_TRUE(Child->IsDisabled());
   // Only the panel's own state is filed.
   auto knot = MakeNode<TKnot>();
-  Panel->SaveToKnot(*knot, fmDocument, {});
+  Panel->SaveToKnot(*knot, TFilerMode::Document, {});
   EXPECT_TRUE(knot->ReadBool(QStringLiteral("Disabled"), false));
   auto childKnot = MakeNode<TKnot>();
-  Child->SaveToKnot(*childKnot, fmDocument, {});
+  Child->SaveToKnot(*childKnot, TFilerMode::Document, {});
   EXPECT_FALSE(childKnot->ReadBool(QStringLiteral("Disabled"), false));
 }
 

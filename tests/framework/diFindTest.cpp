@@ -18,8 +18,8 @@ QStringList GFocusLog;
 
 // A focusable element whose whole text is its only searchable content: it finds a match when its text
 // as a whole Matches, and then holds it selected. A selection that is itself a match is passed over by
-// fmFind, any selection by fmAfterReplace, none by fmReplace. Replacing goes through an undoable
-// operation and leaves the new text selected.
+// TFindMode::Find, any selection by TFindMode::AfterReplace, none by TFindMode::Replace. Replacing goes
+// through an undoable operation and leaves the new text selected.
 class TElement_TestText : public TVisualElement, public ITextElement {
   QN_ELEMENT_CLASS(TElement_TestText)
 public:
@@ -30,7 +30,8 @@ public:
 
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild, TVisualElement *&next,
                        bool forward) override {
-    const bool passOver = Selected && (mode == fmAfterReplace || (mode == fmFind && findData.Matches(Text)));
+    const bool passOver =
+        Selected && (mode == TFindMode::AfterReplace || (mode == TFindMode::Find && findData.Matches(Text)));
     if (!passOver && findData.Matches(Text)) {
       FocusIfNotFocused();
       Selected = true;
@@ -174,7 +175,7 @@ TEST_F(FindTest, DocumentWithoutTextElementsWalksToTheEndAndReportsNotFound) {
   Sheet->SetFocus(panels[0]);
   Data.FindText = QStringLiteral("x");
 
-  EXPECT_FALSE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
+  EXPECT_FALSE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(Sheet->Focused(), panels[3]);
   EXPECT_TRUE(Sheet->RevealOnFocus());
   EXPECT_EQ(Desktop.Ui.CursorChanges, (QList<bool>{true, false}));
@@ -186,7 +187,7 @@ TEST_F(FindTest, DocumentWithoutTextElementsWalksToTheEndAndReportsNotFound) {
 TEST_F(FindTest, WithoutFocusNothingIsSearched) {
   AddText(Doc(), "a", "x");
   Data.FindText = QStringLiteral("x");
-  EXPECT_FALSE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
+  EXPECT_FALSE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(Sheet->Focused(), nullptr);
   EXPECT_TRUE(Desktop.Ui.CursorChanges.isEmpty());
 }
@@ -219,7 +220,7 @@ TEST_F(FindTest, WalksInFocusOrderInEitherDirection) {
     GFocusLog.clear();
     Data.FindText = c.find;
     const TFindDirection direction = c.forward ? TFindDirection::Forward : TFindDirection::Backward;
-    EXPECT_EQ(Sheet->Find(fmFind, Data, direction), c.found) << c.find.toStdString();
+    EXPECT_EQ(Sheet->Find(TFindMode::Find, Data, direction), c.found) << c.find.toStdString();
     EXPECT_EQ(FocusedName(), c.focused) << c.find.toStdString();
     EXPECT_EQ(GFocusLog.join(' '), c.log) << c.find.toStdString();
   }
@@ -231,13 +232,13 @@ TEST_F(FindTest, ModesTreatTheSelectedMatch) {
   Data.FindText = QStringLiteral("x");
   Sheet->SetFocus(a);
 
-  EXPECT_TRUE(Sheet->Find(fmReplace, Data, TFindDirection::Forward));  // the unselected start itself matches
+  EXPECT_TRUE(Sheet->Find(TFindMode::Replace, Data, TFindDirection::Forward));  // the unselected start itself matches
   EXPECT_EQ(FocusedName(), "a");
-  EXPECT_TRUE(Sheet->Find(fmReplace, Data, TFindDirection::Forward));  // a selected match is found again
+  EXPECT_TRUE(Sheet->Find(TFindMode::Replace, Data, TFindDirection::Forward));  // a selected match is found again
   EXPECT_EQ(FocusedName(), "a");
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, TFindDirection::Forward));  // Find Next passes it over
+  EXPECT_TRUE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));  // Find Next passes it over
   EXPECT_EQ(FocusedName(), "b");
-  EXPECT_FALSE(Sheet->Find(fmAfterReplace, Data, TFindDirection::Forward));
+  EXPECT_FALSE(Sheet->Find(TFindMode::AfterReplace, Data, TFindDirection::Forward));
 }
 
 TEST_F(FindTest, ScopeLimitsTheWalk) {
@@ -250,12 +251,12 @@ TEST_F(FindTest, ScopeLimitsTheWalk) {
 
   Data.Scope = first;
   Sheet->SetFocus(start);
-  EXPECT_FALSE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
+  EXPECT_FALSE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(FocusedName(), "b");
   EXPECT_EQ(GFocusLog.join(' '), "b");
 
   Data.Scope = Doc();
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
+  EXPECT_TRUE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(FocusedName(), "c");
 }
 
@@ -265,11 +266,11 @@ TEST_F(FindTest, BaseStepNamesNoneOutsideTheScope) {
   TElement_TestText *b = AddText(Doc(), "b", "");
   TVisualElement *fromChild = a, *next = nullptr;
   Data.Scope = first;
-  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(fmFind, Data, fromChild, next, true));
+  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(TFindMode::Find, Data, fromChild, next, true));
   EXPECT_EQ(next, nullptr);
   EXPECT_EQ(fromChild, nullptr);
   Data.Scope = nullptr;  // no limit
-  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(fmFind, Data, fromChild, next, true));
+  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(TFindMode::Find, Data, fromChild, next, true));
   EXPECT_EQ(next, b);
 }
 
@@ -295,7 +296,7 @@ TEST_F(FindTest, SkipDisabledAndVisibleOnly) {
     Sheet->SetFocus(start);
     Data.SkipDisabled = c.skipDisabled;
     Data.VisibleOnly = c.visibleOnly;
-    EXPECT_EQ(Sheet->Find(fmFind, Data, TFindDirection::Forward), c.found) << c.skipDisabled << c.visibleOnly;
+    EXPECT_EQ(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward), c.found) << c.skipDisabled << c.visibleOnly;
     EXPECT_EQ(FocusedName(), c.focused) << c.skipDisabled << c.visibleOnly;
   }
 }
@@ -311,7 +312,7 @@ TEST_F(FindTest, MatchInCollapsedFrameIsFoundAndRevealedOnlyAtTheEnd) {
   Sheet->SetFocus(start);
   Data.FindText = QStringLiteral("needle");
 
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
+  EXPECT_TRUE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(Sheet->Focused(), needle);
   EXPECT_FALSE(target->Collapsed);
   EXPECT_TRUE(needle->IsVisible());
@@ -328,7 +329,7 @@ TEST_F(FindTest, WithRevealOnFocusOffTheEndRevealsNothing) {
   Sheet->SetFocus(start);
   Sheet->SetRevealOnFocus(false);
   Data.FindText = QStringLiteral("needle");
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, TFindDirection::Forward));
+  EXPECT_TRUE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_TRUE(target->Collapsed);
   EXPECT_FALSE(Sheet->RevealOnFocus());
 }
@@ -449,7 +450,7 @@ TEST_F(FindTest, FindAroundContinuesFromTheFarEdgeAndSaysSo) {
     Sheet->SetFocus(byName[c.start]);
     byName[c.start]->Selected = byName[c.start]->Text == "x";  // a match selected, as after a search
     const TFindDirection direction = c.forward ? TFindDirection::Forward : TFindDirection::Backward;
-    EXPECT_EQ(Sheet->FindAround(fmFind, Data, direction), c.outcome) << c.start << c.forward;
+    EXPECT_EQ(Sheet->FindAround(TFindMode::Find, Data, direction), c.outcome) << c.start << c.forward;
     EXPECT_EQ(FocusedName(), c.focused) << c.start << c.forward;
   }
 }
@@ -460,7 +461,7 @@ TEST_F(FindTest, FindAroundWithoutAnyMatchLeavesTheFocusWhereItWas) {
   AddText(Doc(), "c", "x");
   Sheet->SetFocus(b);
   Data.FindText = QStringLiteral("z");
-  EXPECT_EQ(Sheet->FindAround(fmFind, Data, TFindDirection::Forward), TFindOutcome::NotFound);
+  EXPECT_EQ(Sheet->FindAround(TFindMode::Find, Data, TFindDirection::Forward), TFindOutcome::NotFound);
   EXPECT_EQ(Sheet->Focused(), b);
   EXPECT_TRUE(Desktop.Ui.Boxes.isEmpty());  // the caller reports it
 }

@@ -58,11 +58,11 @@ protected:
   void Load(const QString &text) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     knot->ParseString(text);
-    Scheme->LoadFromKnot(Host, fmDocument, *knot);
+    Scheme->LoadFromKnot(Host, TFilerMode::Document, *knot);
   }
   QString Save() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    Scheme->SaveToKnot(Host, fmDocument, *knot, TFilerOption::DocumentSave);
+    Scheme->SaveToKnot(Host, TFilerMode::Document, *knot, TFilerOption::DocumentSave);
     return knot->GetText();
   }
 };

@@ -186,7 +186,8 @@ protected:
   }
   QByteArray Saved() {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    Document().Document->SaveToKnot(*Document().Document->Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+    Document().Document->SaveToKnot(*Document().Document->Root(), TFilerMode::Document, *knot,
+                                    TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   QStringList Log() {

@@ -45,7 +45,7 @@ protected:
   TPlainRoot &Root() const { return FDocument.Root(); }
   QByteArray Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    FDocument.Document->SaveToKnot(Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+    FDocument.Document->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   QStringList LogTexts() const {
@@ -512,7 +512,7 @@ TEST_F(Frames, FindNextWalksIntoACollapsedFrameAndOpensIt) {
   TFindData data;
   data.Scope = &Root();
   data.FindText = QStringLiteral("needle");
-  ASSERT_TRUE(FSheet.Find(fmFind, data, TFindDirection::Forward));
+  ASSERT_TRUE(FSheet.Find(TFindMode::Find, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), frame.Content());
   EXPECT_TRUE(frame.Expanded());
   EXPECT_TRUE(frame.Content()->IsVisible());

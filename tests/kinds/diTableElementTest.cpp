@@ -80,7 +80,7 @@ protected:
   }
   QByteArray Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    FDocument.Document->SaveToKnot(Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+    FDocument.Document->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   QStringList LogTexts() const {
@@ -521,11 +521,11 @@ TEST_F(Tables, FindWalksIntoCellsAndReplaceReplacesThere) {
   Root().Activate();
   TFindData data;
   data.FindText = QStringLiteral("needle");
-  ASSERT_TRUE(FSheet.Find(fmFind, data, TFindDirection::Forward));
+  ASSERT_TRUE(FSheet.Find(TFindMode::Find, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), Table().Cell(1, 0));
-  ASSERT_TRUE(FSheet.Find(fmFind, data, TFindDirection::Forward));
+  ASSERT_TRUE(FSheet.Find(TFindMode::Find, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), Table().Cell(0, 1));
-  ASSERT_TRUE(FSheet.Find(fmFind, data, TFindDirection::Forward));
+  ASSERT_TRUE(FSheet.Find(TFindMode::Find, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), &Root());
   QString text;
   Root().GetText(text);

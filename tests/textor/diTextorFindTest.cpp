@@ -251,8 +251,8 @@ public:
   }
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild, TVisualElement *&next,
                        bool forward) override {
-    const bool passOver = mode == fmAfterReplace ||
-                          (mode == fmFind && !Selection.IsEmpty() && findData.Matches(SelectedText()));
+    const bool passOver = mode == TFindMode::AfterReplace ||
+                          (mode == TFindMode::Find && !Selection.IsEmpty() && findData.Matches(SelectedText()));
     const TTextPosition start = forward == passOver ? Selection.End : Selection.Start;
     const TTextFindResult r = T.FindInStretches(start, forward, findData);
     if (r.Match) {
@@ -316,7 +316,8 @@ TEST(TextorFindTest, WalkGoesIntoInlineElementsAndBackOut) {
       {false, false, "outer 0,4-0,10"},
   };
   for (const Step &s : steps) {
-    const bool found = sheet.Find(fmFind, data, s.forward ? TFindDirection::Forward : TFindDirection::Backward);
+    const TFindDirection direction = s.forward ? TFindDirection::Forward : TFindDirection::Backward;
+    const bool found = sheet.Find(TFindMode::Find, data, direction);
     EXPECT_EQ(found, s.found) << s.at.toStdString();
     if (found)
       EXPECT_EQ(where(), s.at);

@@ -43,7 +43,7 @@ protected:
   void Load(const QString &content) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     knot->ParseString(QStringLiteral("<Quillnote FormatVersion=\"1.1\">") + content + QStringLiteral("</Quillnote>"));
-    Scheme->LoadFromKnot(Root(), fmDocument, *knot);
+    Scheme->LoadFromKnot(Root(), TFilerMode::Document, *knot);
     Undo.Clear();
     Sheet->SetFocus(&Root());
     Key(Qt::Key_Home, Qt::ControlModifier);
@@ -51,7 +51,7 @@ protected:
   // The document's content as the data file keeps it.
   QString Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    Scheme->SaveToKnot(Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+    Scheme->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
     return knot->GetText();
   }
 
