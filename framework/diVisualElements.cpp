@@ -1091,7 +1091,7 @@ void TElement_Unaccepted::CheckValue() {
   }
   auto message = std::make_unique<TElementMessage>(*last.Message);
   for (TElementMessagePart &part : message->Parts)
-    if (part.PartKind == mpElement)
+    if (part.PartKind == TMessagePart::Element)
       part.Data = QString::number(ID());
   GetMessages().Add(std::move(message));
 }

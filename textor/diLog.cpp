@@ -199,7 +199,7 @@ void TLogRoot::AppendMessage(TElementMessage &message) {
   for (const TElementMessagePart &part : message.Parts) {
     TKnot *k = content->AddChild(chars);
     k->WriteStr(value, part.Text);
-    if (part.PartKind == mpElement)
+    if (part.PartKind == TMessagePart::Element)
       k->WriteStr(kElementsParam, part.Data);
   }
   TSheetUpdate update(Sheet());

@@ -99,7 +99,7 @@ TEST(Filing, UnknownKnotsAndUnreadAttributesAreReportedAndTheUnknownIsWrittenBac
   const TElementMessage &m = *unknown->Messages()->Items(0);
   EXPECT_EQ(m.Kind, TElementMessageKind::Error);
   ASSERT_EQ(m.Parts.size(), 2u);
-  EXPECT_EQ(m.Parts[0].PartKind, mpElement);
+  EXPECT_EQ(m.Parts[0].PartKind, TMessagePart::Element);
   EXPECT_EQ(m.Parts[0].Text, QStringLiteral("Unsupported"));
   EXPECT_EQ(m.Parts[0].Data, QString::number(unknown->ID()));
   EXPECT_EQ(m.Parts[1].Text, QStringLiteral(" element \"Foo\" in\u00A0this editor"));
