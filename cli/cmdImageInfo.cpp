@@ -25,7 +25,7 @@ bool IsDataFile(const QString &fileName, QFile &file) {
   return start.trimmed().startsWith('<');
 }
 
-int PrintDocumentImages(TCliContext &context, const QString &fileName) {
+TCliStatus PrintDocumentImages(TCliContext &context, const QString &fileName) {
   TPlainDocumentSchemes document = OpenDocumentFile(fileName);
   int count = 0;
   TElement *root = document.Document->Root();
@@ -53,13 +53,13 @@ int PrintDocumentImages(TCliContext &context, const QString &fileName) {
     e = e && e != root ? e->NextElement() : nullptr;
   }
   context.Out << "images: " << count << '\n';
-  return csOk;
+  return TCliStatus::Ok;
 }
 
-int RunImageInfo(TCliContext &context) {
+TCliStatus RunImageInfo(TCliContext &context) {
   if (context.Args.size() != 1 || context.Args[0].startsWith(QLatin1Char('-'))) {
     context.Err << "usage: quillnote-cli image-info FILE\n";
-    return csUsage;
+    return TCliStatus::Usage;
   }
   const QString fileName = context.Args[0];
   QFile file(fileName);
@@ -91,7 +91,7 @@ int RunImageInfo(TCliContext &context) {
   image.LoadFromFile(fileName);
   for (int i = 0; i < image.Count(); ++i)
     context.Out << "bitmap " << (i + 1) << ": " << image.Images(i).Width() << 'x' << image.Images(i).Height() << '\n';
-  return csOk;
+  return TCliStatus::Ok;
 }
 
 } // namespace

@@ -12,11 +12,11 @@
 
 namespace {
 
-int RunImport(TCliContext &context) {
+TCliStatus RunImport(TCliContext &context) {
   if (context.Args.size() != 2 || context.Args[0].startsWith(QLatin1Char('-')) ||
       context.Args[1].startsWith(QLatin1Char('-'))) {
     context.Err << "usage: quillnote-cli import IN OUT\n";
-    return csUsage;
+    return TCliStatus::Usage;
   }
   TNodePtr<TKnot> knot = ReadImportFile(context.Args[0]);
   TPlainDocumentSchemes document = OpenPlainDocument(QString());
@@ -26,7 +26,7 @@ int RunImport(TCliContext &context) {
   document.Document->SaveToFile(context.Args[1], TSaveTarget::Document);
   const TElementMessages &log = document.LogRoot().Messages();
   PrintMessages(log, context.Err);
-  return log.Count() == 0 ? csOk : csDamaged;
+  return log.Count() == 0 ? TCliStatus::Ok : TCliStatus::Damaged;
 }
 
 }  // namespace

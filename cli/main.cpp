@@ -56,19 +56,19 @@ int main(int argc, char **argv) {
   QStringList args = application.arguments().mid(1);
   if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
     PrintUsage(args.isEmpty() ? err : out);
-    return args.isEmpty() ? csUsage : csOk;
+    return int(args.isEmpty() ? TCliStatus::Usage : TCliStatus::Ok);
   }
   auto it = CliCommands().find(args[0]);
   if (it == CliCommands().end()) {
     err << "quillnote-cli: unknown command '" << args[0] << "'\n";
     PrintUsage(err);
-    return csUsage;
+    return int(TCliStatus::Usage);
   }
   TCliContext context{args.mid(1), out, err};
   try {
-    return it->second.Run(context);
+    return int(it->second.Run(context));
   } catch (const EException &e) {
     err << e.Message() << '\n';
-    return csFailed;
+    return int(TCliStatus::Failed);
   }
 }
