@@ -33,7 +33,8 @@ bool IsInScope(const TVisualElement *element, const TVisualElement *scope) {
 }  // namespace
 
 bool TVisualElement::FindFocusTarget(TFindMode, const TFindData &findData, TVisualElement *&fromChild,
-                                     TVisualElement *&next, bool forward) {
+                                     TVisualElement *&next, TFindDirection direction) {
+  const bool forward = direction == TFindDirection::Forward;
   next = FindNextFocusable({.Horizontal = true,
                             .Forward = forward,
                             .SkipDisabled = findData.SkipDisabled,
@@ -86,7 +87,8 @@ bool TSheet::Walk(TFindMode mode, const TFindData &findData, bool forward) {
   while (current) {
     TVisualElement *fromChild = nullptr;
     TVisualElement *next = nullptr;
-    if (current->FindFocusTarget(mode, findData, fromChild, next, forward))
+    if (current->FindFocusTarget(mode, findData, fromChild, next,
+                                 forward ? TFindDirection::Forward : TFindDirection::Backward))
       return true;
     if (next)
       next->SetFocus({.Horizontal = true, .Forward = forward}, QString(), fromChild, nullptr);

@@ -411,10 +411,10 @@ public:
   // match in the direction, has selected it and taken the focus. Otherwise `next` names the element to
   // visit next (none ends the walk) and `fromChild` the child of `next` the walk leaves, as
   // FindNextFocusable gives them. The base holds no text: `next` is FindNextFocusable({.Horizontal = true,
-  // .Forward = forward, .SkipDisabled and .VisibleOnly of the find data}, fromChild), replaced by none when it lies
-  // outside the find data's Scope.
+  // .Forward in the direction, .SkipDisabled and .VisibleOnly of the find data}, fromChild), replaced by none
+  // when it lies outside the find data's Scope.
   virtual bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                               TVisualElement *&next, bool forward);
+                               TVisualElement *&next, TFindDirection direction);
   // Keyboard input from the sheet; setting the key (character) to 0 consumes it.
   virtual void KeyDown(int &key, Qt::KeyboardModifiers shift) {}
   virtual void KeyPress(char16_t &ch) {}

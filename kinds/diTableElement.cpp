@@ -905,7 +905,8 @@ void TCustomTableElement::SetFocus(TNavigation direction, const QString &focusDa
 }
 
 bool TCustomTableElement::FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                                          TVisualElement *&next, bool forward) {
+                                          TVisualElement *&next, TFindDirection direction) {
+  const bool forward = direction == TFindDirection::Forward;
   TTableCellElement *target = nullptr;
   if (!FInteractive) {
     if (!FCells.empty())
@@ -941,7 +942,7 @@ bool TCustomTableElement::FindFocusTarget(TFindMode mode, const TFindData &findD
       return false;
     }
   }
-  return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, forward);
+  return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, direction);
 }
 
 void TCustomTableElement::Activate() {

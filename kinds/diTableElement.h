@@ -184,7 +184,7 @@ public:
   void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override;
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                       TVisualElement *&next, bool forward) override;
+                       TVisualElement *&next, TFindDirection direction) override;
 
   // The boundary at `point` (table coordinates) between columns or rows: exact, only a point in a gap (or
   // the padding before the first, or after the last while inside the table) answers, else -1; nearest,

@@ -992,7 +992,8 @@ int TTextorElement::GetCursor(const QPoint &) {
 // Search
 
 bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                                     TVisualElement *&next, bool forward) {
+                                     TVisualElement *&next, TFindDirection direction) {
+  const bool forward = direction == TFindDirection::Forward;
   TTextor &textor = *FTextor;
   TTextPosition start;
   if (IsFocused()) {
@@ -1025,7 +1026,7 @@ bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, 
     fromChild = nullptr;
     return false;
   }
-  return TCustomDropDownElement::FindFocusTarget(mode, findData, fromChild, next, forward);
+  return TCustomDropDownElement::FindFocusTarget(mode, findData, fromChild, next, direction);
 }
 
 // ---------------------------------------------------------------------------------------------------------

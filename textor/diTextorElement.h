@@ -437,7 +437,7 @@ public:
   // from the text's edge in the direction; a match is selected (caret at its end) and the element
   // focused. An inline element that can take the focus on the way is named as the next element to visit.
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                       TVisualElement *&next, bool forward) override;
+                       TVisualElement *&next, TFindDirection direction) override;
   // Clipboard and deletion of the selection.
   bool CanCopy() override;
   bool CanCopyText() override { return true; }

@@ -29,7 +29,7 @@ public:
   bool Selected = false;
 
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild, TVisualElement *&next,
-                       bool forward) override {
+                       TFindDirection direction) override {
     const bool passOver =
         Selected && (mode == TFindMode::AfterReplace || (mode == TFindMode::Find && findData.Matches(Text)));
     if (!passOver && findData.Matches(Text)) {
@@ -37,7 +37,7 @@ public:
       Selected = true;
       return true;
     }
-    return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, forward);
+    return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, direction);
   }
   void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override {
@@ -266,11 +266,11 @@ TEST_F(FindTest, BaseStepNamesNoneOutsideTheScope) {
   TElement_TestText *b = AddText(Doc(), "b", "");
   TVisualElement *fromChild = a, *next = nullptr;
   Data.Scope = first;
-  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(TFindMode::Find, Data, fromChild, next, true));
+  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(TFindMode::Find, Data, fromChild, next, TFindDirection::Forward));
   EXPECT_EQ(next, nullptr);
   EXPECT_EQ(fromChild, nullptr);
   Data.Scope = nullptr;  // no limit
-  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(TFindMode::Find, Data, fromChild, next, true));
+  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(TFindMode::Find, Data, fromChild, next, TFindDirection::Forward));
   EXPECT_EQ(next, b);
 }
 

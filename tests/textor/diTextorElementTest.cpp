@@ -992,7 +992,8 @@ TEST(TextorElementFind, AnUnfocusedElementIsSearchedFromItsEdgeAndTakesTheFocus)
     doc.Sheet->SetFocus(nullptr);
     TVisualElement *fromChild = nullptr;
     TVisualElement *next = nullptr;
-    EXPECT_TRUE(doc.Root().FindFocusTarget(TFindMode::Find, doc.Data, fromChild, next, forward));
+    const TFindDirection direction = forward ? TFindDirection::Forward : TFindDirection::Backward;
+    EXPECT_TRUE(doc.Root().FindFocusTarget(TFindMode::Find, doc.Data, fromChild, next, direction));
     EXPECT_EQ(doc.Sheet->Focused(), &doc.Root());
     EXPECT_EQ(doc.Selection(), forward ? QStringLiteral("0,0,0,2") : QStringLiteral("1,0,1,2"));
   }
@@ -1012,7 +1013,7 @@ TEST(TextorElementFind, AFocusableInlineElementIsVisitedOnTheWay) {
   TVisualElement *fromChild = star;
   TVisualElement *next = nullptr;
   doc.Data.FindText = QStringLiteral("two");
-  EXPECT_FALSE(doc.Root().FindFocusTarget(TFindMode::Find, doc.Data, fromChild, next, true));
+  EXPECT_FALSE(doc.Root().FindFocusTarget(TFindMode::Find, doc.Data, fromChild, next, TFindDirection::Forward));
   EXPECT_EQ(next, star);
   EXPECT_EQ(fromChild, nullptr);
   // The walk goes through the star and comes back after it.

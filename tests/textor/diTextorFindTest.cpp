@@ -250,7 +250,8 @@ public:
     TVisualElement::SetFocus(direction, focusData, fromChild, point);
   }
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild, TVisualElement *&next,
-                       bool forward) override {
+                       TFindDirection direction) override {
+    const bool forward = direction == TFindDirection::Forward;
     const bool passOver = mode == TFindMode::AfterReplace ||
                           (mode == TFindMode::Find && !Selection.IsEmpty() && findData.Matches(SelectedText()));
     const TTextPosition start = forward == passOver ? Selection.End : Selection.Start;
@@ -265,7 +266,7 @@ public:
       fromChild = nullptr;
       return false;
     }
-    return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, forward);
+    return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, direction);
   }
 
 protected:
