@@ -80,7 +80,7 @@ void TElement_LogicFrame::Create() {
   TTitledElementWithContent::Create();
   TTitledTextContainer *content = Container();
   auto *button = CreatePart<TExpandButton>(this, content);
-  button->InitState(true);
+  button->InitExpanded(true);
   button->SetVisualParentAt(this, content);
   button->AddControlled(content);
   SetExpandButton(button);

@@ -49,7 +49,7 @@ public:
   bool Expanded() const { return FExpanded; }
   bool DefaultState() const { return FDefaultState; }
   // For the owner's constructor: the state a new button has and the one that is not filed.
-  void InitState(bool expanded) { FExpanded = FDefaultState = expanded; }
+  void InitExpanded(bool expanded) { FExpanded = FDefaultState = expanded; }
   const std::vector<TVisualElement *> &Controlled() const { return FControlled; }
   bool Controls(const TVisualElement *element) const;
   // Appends the element and re-evaluates the emptiness.
