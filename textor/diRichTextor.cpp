@@ -585,14 +585,15 @@ void TElementPortion::MoveBy(int dx, int dy) {
 // A row therefore depends only on the characters from its start to the position that did not fit
 // (ReadTo), and on whether it is the paragraph's first row: the rows from a given start are the same
 // whatever came before. Rewrap relies on both.
-bool TParagraph::Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion, std::int32_t offset,
+bool TParagraph::Wrap(std::vector<TRow> &rows, TRowPlace row, TPortion *portion, std::int32_t offset,
                       std::int32_t startOffset, int y, const std::function<bool(std::int32_t)> &meet) {
   const int width = FLayoutWidth;
   const TTextAttributes &t = TextAttributes();
   const TParagraphAttributes &pa = ParagraphAttributes();
   const bool wrapping = width > 0;
-  auto available = [&](bool first) {
-    return std::max(1, width - pa.LeftIndent(t) - (first ? pa.FirstIndent() : 0) - pa.RightIndent());
+  auto available = [&](TRowPlace place) {
+    const int firstIndent = place == TRowPlace::First ? pa.FirstIndent() : 0;
+    return std::max(1, width - pa.LeftIndent(t) - firstIndent - pa.RightIndent());
   };
   TTextor &textor = *FTextor;
 
@@ -606,7 +607,7 @@ bool TParagraph::Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion,
   TPortion *candidatePortion = nullptr;
   std::int32_t candidateOffset = 0, candidateAt = 0;
   int candidateX = 0, candidateAscent = 0, candidateDescent = 0;
-  int limit = available(firstRow);
+  int limit = available(row);
   while (p) {
     if (i >= p->Length()) {
       p = p->Next();
@@ -656,7 +657,7 @@ bool TParagraph::Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion,
       ascent = t.Ascent();
       descent = t.Descent();
       portionCounted = rowHasPositions = hasCandidate = false;
-      limit = available(false);
+      limit = available(TRowPlace::Later);
       continue;
     }
     if (!portionCounted) {
@@ -704,7 +705,7 @@ void TParagraph::Layout(int width, const QRect &padding) {
   // empty.
   std::vector<TRow> &rows = FTextor->FWrapRows;
   rows.clear();
-  Wrap(rows, true, FFirstPortion, 0, 0, FPrevious ? FPrevious->Bottom() : 0, {});
+  Wrap(rows, TRowPlace::First, FFirstPortion, 0, 0, FPrevious ? FPrevious->Bottom() : 0, {});
   if (FRows.capacity() == rows.size())
     FRows.assign(rows.begin(), rows.end());
   else
@@ -788,8 +789,9 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
   };
   std::vector<TRow> fresh;
   const TRow &start = FRows[first];
-  const bool met = Wrap(fresh, first == 0, start.StartPortion, start.StartPortionOffset, start.StartOffset, start.Top(),
-                        meet);
+  const TRowPlace place = first == 0 ? TRowPlace::First : TRowPlace::Later;
+  const bool met =
+      Wrap(fresh, place, start.StartPortion, start.StartPortionOffset, start.StartOffset, start.Top(), meet);
   if (!met) {
     FRows.resize(first);
     FRows.insert(FRows.end(), fresh.begin(), fresh.end());
