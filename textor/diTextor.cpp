@@ -333,8 +333,7 @@ TTextRange TTextor::ApplyAttributes(const TTextRange &range, TLastParagraphEnd l
 
 TTextRange TTextor::TextStretch(const TTextPosition &position, TStretchOptions options) const {
   const bool forward = options.Forward;
-  const TParagraphCrossing crossParagraphs =
-      options.CrossParagraphs ? TParagraphCrossing::Cross : TParagraphCrossing::Stop;
+  const TParagraphCrossing crossing = options.CrossParagraphs ? TParagraphCrossing::Cross : TParagraphCrossing::Stop;
   auto isElement = [](TPortion *p) { return p && p->Kind() == TPortionKind::Element; };
   TTextRange r{position, position};
   if (forward) {
@@ -342,7 +341,7 @@ TTextRange TTextor::TextStretch(const TTextPosition &position, TStretchOptions o
       r.Start = {r.Start.Paragraph, r.Start.Portion->Next(), 0};
     r.End = r.Start;
     while (!(isElement(r.End.Portion) && r.End.Offset == 0)) {
-      std::optional<TTextPosition> next = NextPortionStart(r.End, crossParagraphs);
+      std::optional<TTextPosition> next = NextPortionStart(r.End, crossing);
       if (!next)
         break;
       r.End = *next;
@@ -366,7 +365,7 @@ TTextRange TTextor::TextStretch(const TTextPosition &position, TStretchOptions o
         r.Start = {r.Start.Paragraph, previous, 0};
         continue;
       }
-      if (!crossParagraphs || !r.Start.Paragraph->Previous())
+      if (!options.CrossParagraphs || !r.Start.Paragraph->Previous())
         break;
       r.Start = r.Start.Paragraph->Previous()->End();
     }
