@@ -129,7 +129,7 @@ TEST_F(ElementOperationsTest, TheDisabledPaletteItem) {
 
 TEST(ElementOperationDependents, MergeMovesTheEntriesInOrder) {
   TScheme scheme(&TElement_TestPanel::Class(), QStringLiteral("Quillnote"));
-  TVisualElementDisableOperation a(scheme.Root(), false), b(scheme.Root(), false);
+  TVisualElementDisableOperation a(scheme.Root(), TMessageRefresh::None), b(scheme.Root(), TMessageRefresh::None);
   a.RedoDependents().Add(7, MakeNode<TKnot>(QStringLiteral("r7")));
   a.UndoDependents().Add(8, MakeNode<TKnot>(QStringLiteral("u8")));
   b.RedoDependents().Add(5, MakeNode<TKnot>(QStringLiteral("r5")));
