@@ -891,9 +891,10 @@ struct TFindDocument : TSheetDocument {
     Sheet->SetFocus(&Root());
   }
   // Find with `text` in `mode`; answers the selection afterwards as focus data, "-" when nothing was found.
-  QString Find(const char *text, TFindMode mode = TFindMode::Find, bool forward = true) {
+  QString Find(const char *text, TFindMode mode = TFindMode::Find,
+               TFindDirection direction = TFindDirection::Forward) {
     Data.FindText = QString::fromUtf8(text);
-    if (!Sheet->Find(mode, Data, forward))
+    if (!Sheet->Find(mode, Data, direction))
       return QStringLiteral("-");
     return Selection();
   }
@@ -916,9 +917,9 @@ TEST(TextorElementFind, FindNextWalksSuccessiveMatchesForwardAndBackward) {
   EXPECT_EQ(doc.Find("two"), QStringLiteral("-"));
   EXPECT_EQ(doc.Selection(), QStringLiteral("2,2,2,5"));  // a failed search leaves the selection
   EXPECT_EQ(doc.Sheet->Focused(), &doc.Root());
-  EXPECT_EQ(doc.Find("two", TFindMode::Find, false), QStringLiteral("1,0,1,3"));
-  EXPECT_EQ(doc.Find("two", TFindMode::Find, false), QStringLiteral("0,2,0,5"));
-  EXPECT_EQ(doc.Find("two", TFindMode::Find, false), QStringLiteral("-"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("1,0,1,3"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,2,0,5"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("-"));
   // A match spanning a paragraph break is no match: stretches do not cross paragraphs.
   EXPECT_EQ(doc.Find("bTwo"), QStringLiteral("-"));
 }
@@ -951,7 +952,8 @@ TEST(TextorElementFind, ModesPassOverOrFindAgainTheSelection) {
     TFindDocument doc;
     doc.Text().SetText(QStringLiteral("x two two y"));
     doc.Select(c.selection);
-    EXPECT_EQ(doc.Find("two", c.mode, c.forward), QString::fromUtf8(c.found))
+    const TFindDirection direction = c.forward ? TFindDirection::Forward : TFindDirection::Backward;
+    EXPECT_EQ(doc.Find("two", c.mode, direction), QString::fromUtf8(c.found))
         << c.selection << " mode " << int(c.mode) << (c.forward ? " forward" : " backward");
   }
 }
@@ -961,9 +963,9 @@ TEST(TextorElementFind, MatchCaseTellsTheLettersApart) {
   doc.Text().SetText(QStringLiteral("TWO Two two"));
   doc.Data.MatchCase = true;
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,8,0,11"));
-  EXPECT_EQ(doc.Find("Two", TFindMode::Find, false), QStringLiteral("0,4,0,7"));
+  EXPECT_EQ(doc.Find("Two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,4,0,7"));
   doc.Data.MatchCase = false;
-  EXPECT_EQ(doc.Find("two", TFindMode::Find, false), QStringLiteral("0,0,0,3"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,0,0,3"));
 }
 
 TEST(TextorElementFind, NoMatchReportsCouldNotFind) {
@@ -1007,7 +1009,7 @@ TEST(TextorElementFind, AFocusableInlineElementIsVisitedOnTheWay) {
   // Not focusable, the star is passed over like a character that matches nothing.
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,0,0,3"));
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,6,0,9"));
-  EXPECT_EQ(doc.Find("two", TFindMode::Find, false), QStringLiteral("0,0,0,3"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,0,0,3"));
   star->SetVisualOptions(TVisualOption::Focusable);
   doc.Select("0,1,0,1");
   TVisualElement *fromChild = star;
@@ -1019,7 +1021,7 @@ TEST(TextorElementFind, AFocusableInlineElementIsVisitedOnTheWay) {
   // The walk goes through the star and comes back after it.
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,6,0,9"));
   EXPECT_EQ(doc.Sheet->Focused(), &doc.Root());
-  EXPECT_EQ(doc.Find("two", TFindMode::Find, false), QStringLiteral("0,0,0,3"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,0,0,3"));
 }
 
 }  // namespace
