@@ -149,13 +149,15 @@ void TWebCommands::CheckForUpdates() {
     const TAppInfo app = ReadAppInfo();
     const QStringList listed = ListedVersions(feed, app.Key);
     if (IsCurrentVersion(listed, app.Version)) {
-      ShowMessageBox(LoadString(sidLatestVersion), {}, mbIconInformation);
+      ShowMessageBox(LoadString(sidLatestVersion), {}, {.Icon = TMessageIcon::Information});
       return;
     }
     // The page is looked up before asking, so that a feed without it says so instead of offering it.
     const QUrl download = FeedPage(feed, app.Key, QString::fromUtf16(kDownloadPage), FLanguageCode());
     const QString text = FormatString(sidNewerVersionAvailable, {listed.join(QStringLiteral(", ")), app.Version});
-    if (ShowMessageBox(text, {}, mbOkCancel | mbIconInformation) == idOk && !Shell().OpenAddress(download))
+    const TMessageAnswer answer =
+        ShowMessageBox(text, {}, {.Buttons = TMessageButtons::OkCancel, .Icon = TMessageIcon::Information});
+    if (answer == TMessageAnswer::Ok && !Shell().OpenAddress(download))
       Beep();
   });
 }
@@ -213,7 +215,7 @@ void TWebCommands::Finished() {
   try {
     then(*feed);
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
   }
 }
 
@@ -221,7 +223,8 @@ void TWebCommands::DeadlinePassed() { Fail(FormatString(sidNoAnswerInTime, {QStr
 
 void TWebCommands::Fail(const QString &reason) {
   EndDownload();
-  ShowMessageBox(FormatString(sidCannotOpenUrl, {FConfig.Address.toDisplayString(), reason}), {}, mbIconError);
+  ShowMessageBox(FormatString(sidCannotOpenUrl, {FConfig.Address.toDisplayString(), reason}), {},
+      {.Icon = TMessageIcon::Error});
 }
 
 void TWebCommands::Cancel() { EndDownload(); }

@@ -73,7 +73,7 @@ TSettingsForm::TSettingsForm(QWidget *parent, TSettings &settings, TSettingsSour
   FTree->setFixedWidth(widest + 2 * FTree->frameWidth() + 24);
   connect(FTree, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem *item) { FPages->setCurrentIndex(FTree->indexOfTopLevelItem(item)); });
-  FTree->setCurrentItem(FTree->topLevelItem(page));
+  FTree->setCurrentItem(FTree->topLevelItem(int(page)));
 
   auto *buttons = new QDialogButtonBox(this);
   QPushButton *ok = buttons->addButton(LoadString(sidOk), QDialogButtonBox::AcceptRole);
@@ -135,13 +135,13 @@ void TSettingsForm::done(int result) {
 void ShowSettings(QWidget *mainWindow, TSettings &settings, const TSettingsSources &sources,
                   TSessionFile *sessionFile) {
   // The page selected when the dialog last closed, for the rest of this run.
-  static TSettingsForm::TPage remembered = TSettingsForm::pgGeneral;
+  static TSettingsForm::TPage remembered = TSettingsForm::TPage::General;
   for (;;) {
     TSettingsForm form(mainWindow, settings, sources, sessionFile, remembered);
     const int result = form.exec();
     remembered = form.CurrentPage();
     if (result != TSettingsForm::RecreateResult)
       return;
-    remembered = TSettingsForm::pgGeneral;
+    remembered = TSettingsForm::TPage::General;
   }
 }

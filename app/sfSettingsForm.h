@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <memory>
 
 class QStackedWidget;
@@ -22,7 +23,8 @@ public:
   // The result with which the dialog closes after an Apply that changed the language: it is then made
   // again, in the new language.
   static constexpr int RecreateResult = 2;
-  enum TPage { pgGeneral, pgPalette, pgEditor, pgSounds, pgPrint };
+  // The pages in the order of the tree; the numbers are their rows.
+  enum class TPage : std::uint8_t { General, Palette, Editor, Sounds, Print };
 
   // Builds the pages from `settings` on page `page`; the placement is kept in `sessionFile` (may be null)
   // under "SettingsForm". Without a stored placement the dialog opens centred on `parent`.

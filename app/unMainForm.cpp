@@ -91,7 +91,7 @@ TMainForm::~TMainForm() {
   TrayIcon().SetMenu({});
   RemoveTrayIcon();
   GlobalHotKey().SetHandler({});
-  FHotKey.Register(QString(), false);
+  FHotKey.Register(QString(), THotKeyRegistration::TUse::Off);
   // The forms let go of the sheets before the document holder frees them.
   if (FEditForm)
     FEditForm->Connect(nullptr, nullptr, nullptr, nullptr);
@@ -303,9 +303,9 @@ void TMainForm::SetCaptions() {
   FHelpAbout->setText(LoadString(sidHelpAbout));
   FStayOnTopItem->setText((FStayOnTop ? QStringLiteral("+ ") : QStringLiteral("- ")) + LoadString(sidStayOnTop) +
                           QLatin1Char(' '));
-  TrayIcon().SetMenu({{LoadString(sidAppTitle), true, [this] { ShowMainWindow(); }},
+  TrayIcon().SetMenu({{.Text = LoadString(sidAppTitle), .Default = true, .Action = [this] { ShowMainWindow(); }},
                       {},
-                      {LoadString(sidFileExit), false, [this] { FFileExit->trigger(); }}});
+                      {.Text = LoadString(sidFileExit), .Action = [this] { FFileExit->trigger(); }}});
 }
 
 void TMainForm::LocalizationNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
@@ -396,7 +396,9 @@ void TMainForm::TrayAreaChanged() {
 }
 
 void TMainForm::RegisterShowHotKey(const QString &text) {
-  if (FHotKey.Register(text, FGlobal.Settings().General().ShowByHotKey().Value()) && FTrayIconShown)
+  using TUse = THotKeyRegistration::TUse;
+  const TUse use = FGlobal.Settings().General().ShowByHotKey().Value() ? TUse::On : TUse::Off;
+  if (FHotKey.Register(text, use) && FTrayIconShown)
     TrayIcon().SetTip(GetTrayTip());
 }
 
@@ -498,7 +500,7 @@ void TMainForm::HideMainWindow() {
     showMinimized();
     if (FFirstRun && !FNoticeShown && !TrayIcon().IsAvailable()) {
       FNoticeShown = true;
-      ShowMessageBox(LoadString(sidNoNotificationArea), {}, mbIconInformation);
+      ShowMessageBox(LoadString(sidNoNotificationArea), {}, {.Icon = TMessageIcon::Information});
     }
     return;
   }
@@ -669,7 +671,7 @@ bool TMainForm::CloseQuery() {
       FDocument->SaveAtExit();
     } catch (const EException &e) {
       if (!FForced) {
-        ShowMessageBox(e.Message(), {}, mbIconError);
+        ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
         // The end may have been asked for from outside while the box was open.
         if (!FForced)
           return false;

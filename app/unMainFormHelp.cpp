@@ -48,10 +48,11 @@ void TMainForm::ShowHelpContents() {
   try {
     page = WriteWelcomePage(CurrentLanguageCode());
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
     return;
   }
   const TLaunchResult result = Shell().OpenDocument(page);
   if (!result.Ok())
-    ShowMessageBox(FormatString(sidCannotOpenUrl, {QDir::toNativeSeparators(page), result.Reason}), {}, mbIconError);
+    ShowMessageBox(FormatString(sidCannotOpenUrl, {QDir::toNativeSeparators(page), result.Reason}), {},
+        {.Icon = TMessageIcon::Error});
 }

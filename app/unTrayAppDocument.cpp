@@ -38,7 +38,7 @@ namespace {
 // first run loads the knot as a document (new identities); undo and redo load snapshots taken around that
 // run, which keep the identities, so that later steps find their elements again.
 // Replaces the whole content of `root` (shown on a sheet) by `content`; problems go to the log unless
-// `mode` is fmSnapshot.
+// `mode` is TFilerMode::Snapshot.
 void LoadRootContent(TTextorElement &root, TKnot &content, TFilerMode mode) {
   TSheetUpdate update(root.Sheet());
   root.SetSelection({});
@@ -46,7 +46,8 @@ void LoadRootContent(TTextorElement &root, TKnot &content, TFilerMode mode) {
   text.BeginUpdate();
   const auto end = qScopeGuard([&text] { text.EndUpdate(); });
   text.Clear();
-  TSchemeLoader loader(*root.Scheme(), mode == fmSnapshot ? nullptr : root.Scheme()->Messages(), &content, {}, mode);
+  TSchemeLoader loader(*root.Scheme(), mode == TFilerMode::Snapshot ? nullptr : root.Scheme()->Messages(), &content,
+                       {}, mode);
   root.LoadContent(loader, content, text.TextEnd());
   loader.Finish();
 }
@@ -54,7 +55,7 @@ void LoadRootContent(TTextorElement &root, TKnot &content, TFilerMode mode) {
 class TReplaceContentOperation : public TElementOperation {
 public:
   TReplaceContentOperation(TTextorElement &root, TNodePtr<TKnot> content)
-      : TElementOperation(&root, true), FContent(std::move(content)) {}
+      : TElementOperation(&root, TMessageRefresh::Held), FContent(std::move(content)) {}
   QString GetCaption() const override {
     return WithoutAccelerator(LoadString(sidFileImport)).remove(QStringLiteral("..."));
   }
@@ -65,22 +66,22 @@ protected:
     auto &root = static_cast<TTextorElement &>(*element);
     if (Phase() == opFirstRun) {
       FBefore = Snapshot(root);
-      Load(root, *FContent, fmDocument);
+      Load(root, *FContent, TFilerMode::Document);
       FContent.reset();
       FAfter = Snapshot(root);
     } else {
-      Load(root, *FAfter, fmSnapshot);
+      Load(root, *FAfter, TFilerMode::Snapshot);
     }
   }
   void UndoOnElement(TElement *element) override {
     TElementOperation::UndoOnElement(element);
-    Load(static_cast<TTextorElement &>(*element), *FBefore, fmSnapshot);
+    Load(static_cast<TTextorElement &>(*element), *FBefore, TFilerMode::Snapshot);
   }
 
 private:
   static TNodePtr<TKnot> Snapshot(TTextorElement &root) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    root.SaveContentKnot(*knot, fmSnapshot, {}, nullptr);
+    root.SaveContentKnot(*knot, TFilerMode::Snapshot, {}, nullptr);
     return knot;
   }
   void Load(TTextorElement &root, TKnot &content, TFilerMode mode) { LoadRootContent(root, content, mode); }
@@ -135,16 +136,20 @@ QString WriteUniquelyNamed(const QString &first, const std::function<bool(const 
 
 // The file dialogs' types of documents, each by its name, the data format first (the save dialog's default).
 void AddDocumentFilters(TOpenSaveDialog &dialog) {
-  const auto add = [&dialog](const char *ext, int name, bool open, bool save) {
-    TFileFilter &filter = dialog.FileFilters().Add(QString::fromLatin1(ext), LoadString(name));
-    filter.UseForOpen = open;
-    filter.UseForSave = save;
+  struct TUse {
+    bool Open = false;
+    bool Save = false;
   };
-  add("qnt", sidFormatDataFiles, true, true);
-  add("txt", sidFormatPlainText, true, false);
-  add("md", sidFormatMarkdown, true, true);
-  add("markdown", sidFormatMarkdown, true, false);
-  add("html", sidFormatHtml, false, true);
+  const auto add = [&dialog](const char *ext, int name, TUse use) {
+    TFileFilter &filter = dialog.FileFilters().Add(QString::fromLatin1(ext), LoadString(name));
+    filter.UseForOpen = use.Open;
+    filter.UseForSave = use.Save;
+  };
+  add("qnt", sidFormatDataFiles, {.Open = true, .Save = true});
+  add("txt", sidFormatPlainText, {.Open = true});
+  add("md", sidFormatMarkdown, {.Open = true, .Save = true});
+  add("markdown", sidFormatMarkdown, {.Open = true});
+  add("html", sidFormatHtml, {.Save = true});
 }
 
 }  // namespace
@@ -217,7 +222,7 @@ void TTrayAppDocument::Open(const QSize &sheetSize, const std::optional<QString>
   if (recovery.isEmpty() && !FOnDisk && FFirstStartContent)
     if (TNodePtr<TKnot> content = FFirstStartContent()) {
       content->SetAddedOptions(content->AddedOptions() | koPositionalChildren);
-      LoadRootContent(FSchemes.Root(), *content, fmDocument);
+      LoadRootContent(FSchemes.Root(), *content, TFilerMode::Document);
       FFirstStartShown = true;
     }
   FocusFirst(FSchemes.Root());
@@ -403,7 +408,7 @@ void TTrayAppDocument::Save(const QString &fileName, const QString &backupFileNa
     CopyDamagedOriginal(fileName);
   if (!backupFileName.isEmpty())
     RefreshBackup(fileName, backupFileName);
-  FSchemes.Document->SaveToFile(fileName, false);
+  FSchemes.Document->SaveToFile(fileName, TSaveTarget::Document);
   if (toDataFile)
     FOnDisk = ReadDiskState(fileName, FDisk);
 }
@@ -433,36 +438,36 @@ void TTrayAppDocument::SaveNow() {
 
 void TTrayAppDocument::SaveCopy(const QString &fileName) {
   WaitForSave();
-  FSchemes.Document->SaveToFile(fileName, true);
+  FSchemes.Document->SaveToFile(fileName, TSaveTarget::Copy);
 }
 
 void TTrayAppDocument::Saved() {
   // Another program's version kept aside is said once in a box besides the log.
   if (!FOtherVersionNote.isEmpty() && !FOtherVersionShown) {
     FOtherVersionShown = true;
-    ShowMessageBox(FOtherVersionNote, {}, mbIconWarning);
+    ShowMessageBox(FOtherVersionNote, {}, {.Icon = TMessageIcon::Warning});
   }
 }
 
-bool TTrayAppDocument::TrySave(bool showFailure) {
+bool TTrayAppDocument::TrySave(TFailureReport report) {
   try {
     SaveNow();
     Saved();
     return true;
   } catch (const EException &e) {
     SetState(FState | TSaveStateFlag::SaveFailing);
-    if (showFailure)
-      ShowMessageBox(e.Message(), {}, mbIconError);
+    if (report == TFailureReport::Shown)
+      ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
     return false;
   }
 }
 
-bool TTrayAppDocument::SaveByUser() { return TrySave(true); }
+bool TTrayAppDocument::SaveByUser() { return TrySave(TFailureReport::Shown); }
 
 bool TTrayAppDocument::SaveIfRenamed() {
   if (!Opened() || FFiles().Data == FileName())
     return true;
-  return TrySave(true);
+  return TrySave(TFailureReport::Shown);
 }
 
 void TTrayAppDocument::AutoSave() {
@@ -484,8 +489,7 @@ void TTrayAppDocument::AutoSave() {
       return;
     }
     // Only the first failure of a run is shown; the retries every ten seconds stay silent.
-    const bool firstFailure = !SaveFailing();
-    if (!TrySave(firstFailure)) {
+    if (!TrySave(SaveFailing() ? TFailureReport::Silent : TFailureReport::Shown)) {
       FAutoSaveTimer->Start(AutoSaveDelayMs);
       return;
     }
@@ -498,7 +502,7 @@ void TTrayAppDocument::AutoSaveFailed(const QString &error) {
   const bool firstFailure = !SaveFailing();
   SetState(FState | TSaveStateFlag::SaveFailing);
   if (firstFailure)
-    ShowMessageBox(error, {}, mbIconError);
+    ShowMessageBox(error, {}, {.Icon = TMessageIcon::Error});
   FAutoSaveTimer->Start(AutoSaveDelayMs);
 }
 
@@ -596,19 +600,19 @@ void TTrayAppDocument::ImportFile(const QString &fileName) {
   try {
     knot = ReadImportFile(fileName);
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
     return;
   }
   // A damaged text or another kind of file would replace the document by what little was understood.
   if (knot->HasParseError() || knot->Name() != FSchemes.Document->RootName()) {
-    ShowMessageBox(LoadString(sidDataCorrupt), {}, mbIconError);
+    ShowMessageBox(LoadString(sidDataCorrupt), {}, {.Icon = TMessageIcon::Error});
     return;
   }
   QString copy;
   try {
     copy = CopyBeforeImport();
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
     return;
   }
   TPlainRoot &root = FSchemes.Root();
@@ -633,7 +637,7 @@ QString TTrayAppDocument::CopyBeforeImport() {
   if (FSchemes.Root().IsEmpty())
     return {};  // nothing to lose
   TNodePtr<TKnot> tree = MakeNode<TKnot>();
-  FSchemes.Document->SaveToKnot(FSchemes.Root(), fmDocument, *tree, TFilerOption::DocumentSave);
+  FSchemes.Document->SaveToKnot(FSchemes.Root(), TFilerMode::Document, *tree, TFilerOption::DocumentSave);
   const QByteArray bytes = tree->ToBytes(teUtf8);
   return WriteUniquelyNamed(BeforeImportCopyName(FFiles().Data, Clock().WallNow().date()),
                             [&bytes, access = FileAccessOf(FFiles().Data)](const QString &to) {
@@ -656,7 +660,7 @@ void TTrayAppDocument::Export() {
       Save(dialog.FileName(), QString());
     }
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
   }
 }
 

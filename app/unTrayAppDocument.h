@@ -231,8 +231,9 @@ private:
   QString CopyBeforeImport();
   void RefreshBackup(const QString &dataFileName, const QString &backupFileName);
   void SetState(TSaveState state);
-  // SaveNow; a failure is shown when `showFailure` and answers false.
-  bool TrySave(bool showFailure);
+  // SaveNow; a failure answers false, after an error box when Shown.
+  enum class TFailureReport : std::uint8_t { Silent, Shown };
+  bool TrySave(TFailureReport report);
   // After a successful save: the pending state and the box about another program's version kept aside.
   void Saved();
   // After a failed autosave: the error shown at the first failure of a run, the retry in ten seconds.

@@ -73,8 +73,8 @@ QRect VisiblePlacement(const QRect &stored, const QList<QRect> &availableAreas, 
   return placed;
 }
 
-bool THotKeyRegistration::Register(const QString &text, bool enabled) {
-  if (!text.isEmpty() && enabled) {
+bool THotKeyRegistration::Register(const QString &text, TUse use) {
+  if (!text.isEmpty() && use == TUse::On) {
     if (text == FRegistered)
       return false;
     const bool had = !FRegistered.isEmpty();

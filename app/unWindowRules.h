@@ -56,10 +56,11 @@ QRect VisiblePlacement(const QRect &stored, const QList<QRect> &availableAreas, 
 // The hotkey that shows the window, registered through GlobalHotKey() of cuDesktop.
 class THotKeyRegistration {
 public:
-  // Registers `text` when it is not empty and `enabled`, in place of a different one registered before;
-  // otherwise unregisters. A text that cannot be registered (no such key, taken by another program)
-  // leaves none registered and is not reported. Answers whether the registered hotkey changed.
-  bool Register(const QString &text, bool enabled);
+  // Registers `text` when it is not empty and the hotkey is On, in place of a different one registered
+  // before; otherwise unregisters. A text that cannot be registered (no such key, taken by another
+  // program) leaves none registered and is not reported. Answers whether the registered hotkey changed.
+  enum class TUse : std::uint8_t { Off, On };
+  bool Register(const QString &text, TUse use);
   // Whether the desktop would give the program `text` now (Free for the registered one); what is
   // registered stays as it is.
   THotKeyAvailability Probe(const QString &text) const;

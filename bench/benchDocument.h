@@ -22,7 +22,7 @@ struct TOurDocument {
   void Load(const QByteArray &file, bool layOut = true) {
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
     tree->LoadFromBytes(file);
-    Schemes.Document->LoadFromKnot(Schemes.Root(), fmDocument, *tree);
+    Schemes.Document->LoadFromKnot(Schemes.Root(), TFilerMode::Document, *tree);
     if (layOut)
       Schemes.Root().SetVisualParent(Sheet->RootElement());
   }

@@ -35,7 +35,7 @@ int RunExport(const QStringList &) {
   const QString data = folder.filePath(QStringLiteral("bench.qnt"));
   const QString html = folder.filePath(QStringLiteral("bench.html"));
   const QString markdown = folder.filePath(QStringLiteral("bench.md"));
-  const double save = MedianSeconds("our save", [&] { scheme.SaveToFile(data, false); });
+  const double save = MedianSeconds("our save", [&] { scheme.SaveToFile(data, TSaveTarget::Document); });
   const double toHtml = MedianSeconds("export html", [&] { ExportDocumentFile(scheme, html, TExportFormat::Html); });
   const double toMarkdown =
       MedianSeconds("export markdown", [&] { ExportDocumentFile(scheme, markdown, TExportFormat::Markdown); });
@@ -69,7 +69,7 @@ int RunExport(const QStringList &) {
       "import markdown",
       [&] {
         TNodePtr<TKnot> knot = ReadImportFile(source);
-        target->Schemes.Document->LoadFromKnot(target->Schemes.Root(), fmDocument, *knot);
+        target->Schemes.Document->LoadFromKnot(target->Schemes.Root(), TFilerMode::Document, *knot);
       },
       [&] {
         target.reset();

@@ -123,7 +123,7 @@ int RunChain(const QString &path, int count = kChainFrames) {
       "chain expand all", [&] { ChangeAllFrames(scheme, TFramesChange::ExpandAll); }, undoAll);
   const double save = MedianSeconds("chain save", [&] {
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
-    scheme.SaveToKnot(doc->Schemes.Root(), fmDocument, *tree, TFilerOption::DocumentSave);
+    scheme.SaveToKnot(doc->Schemes.Root(), TFilerMode::Document, *tree, TFilerOption::DocumentSave);
     tree->ToBytes(teUtf8);
   });
   // Undo and redo of the expand all that MedianSeconds left done.

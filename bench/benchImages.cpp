@@ -199,7 +199,7 @@ int RunImages(const QStringList &) {
 
   QTemporaryDir folder;
   const QString target = folder.filePath(QStringLiteral("images.qnt"));
-  const double save = MedianSeconds("images save", [&] { ours->Schemes.Document->SaveToFile(target, false); });
+  const double save = MedianSeconds("images save", [&] { ours->Schemes.Document->SaveToFile(target, TSaveTarget::Document); });
   const QString hexTarget = folder.filePath(QStringLiteral("pictures.hex"));
   const double hex = MedianSeconds("pictures as hexadecimal", [&] {
     QByteArray all;

@@ -28,7 +28,7 @@ TRichTextAttributes *BenchFont() {
 
 class TBenchTextor : public TTextor {
 public:
-  TBenchTextor() : TTextor(true) {}
+  TBenchTextor() : TTextor(TTextorLayoutLock::Locked) {}
   TTextAttributes *DefaultTextAttributes() const override { return BenchFont(); }
   int LayoutWidth() const override { return kWidth; }
   bool ParagraphBreaksAllowed() const override { return true; }

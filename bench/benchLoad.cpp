@@ -91,11 +91,11 @@ int RunLoad(const QStringList &) {
 
   QTemporaryDir folder;
   const QString target = folder.filePath(QStringLiteral("bench.qnt"));
-  const double saveSynced = MedianSeconds("our save", [&] { ours->Schemes.Document->SaveToFile(target, false); });
+  const double saveSynced = MedianSeconds("our save", [&] { ours->Schemes.Document->SaveToFile(target, TSaveTarget::Document); });
   TNoSyncFileSystem noSync;
   TFileSystem *previous = SetFileSystem(&noSync);
   const double saveUnsynced =
-      MedianSeconds("our save without fsync", [&] { ours->Schemes.Document->SaveToFile(target, false); });
+      MedianSeconds("our save without fsync", [&] { ours->Schemes.Document->SaveToFile(target, TSaveTarget::Document); });
   SetFileSystem(previous);
   QFile saved(target);
   if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != file) {

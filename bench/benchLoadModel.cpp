@@ -27,7 +27,7 @@ int RunLoadModel(const QStringList &) {
       "element load",
       [&] {
         tree->ParseString(text);
-        scheme->LoadFromKnot(*scheme->Root(), fmDocument, *tree);
+        scheme->LoadFromKnot(*scheme->Root(), TFilerMode::Document, *tree);
       },
       [&] {
         scheme = NewTestScheme();
@@ -42,7 +42,7 @@ int RunLoadModel(const QStringList &) {
   const double save = MedianSeconds(
       "element save",
       [&] {
-        scheme->SaveToKnot(*scheme->Root(), fmDocument, *out, TFilerOption::DocumentSave);
+        scheme->SaveToKnot(*scheme->Root(), TFilerMode::Document, *out, TFilerOption::DocumentSave);
         written = out->GetText();
       },
       [&] { out = MakeNode<TKnot>(); });

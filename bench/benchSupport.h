@@ -33,7 +33,9 @@ struct TBenchRegistration {
 // Saves put the wait cursor up; there is no window here.
 class TNoUserInterface : public TUserInterface {
 public:
-  int MessageBox(const QString &, const QString &, int) override { return 1; }
+  TMessageAnswer MessageBox(const QString &, const QString &, const TMessageBoxStyle &) override {
+    return TMessageAnswer::Ok;
+  }
   void SetWaitCursor(bool) override {}
   void SetDragCursor(const TPointerCursor &) override {}
   void ClearDragCursor() override {}

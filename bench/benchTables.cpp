@@ -142,11 +142,11 @@ int RunTables(const QStringList &) {
   table->Interactive()->SetCaret(kColumns / 2, TTableCaretMode::Plain);
   report("inserting a column", [&] { table->InsertSeries(TTableOrientation::Columns); });
   report("undo of inserting a column", [&] { undo.Undo(); });
-  table->Interactive()->SwitchOrientation(TTableOrientation::Rows, false);
+  table->Interactive()->SwitchOrientation(TTableOrientation::Rows, TTableCaretEnd::Start);
   table->Interactive()->SetCaret(kRows / 2, TTableCaretMode::Plain);
   report("inserting a row", [&] { table->InsertSeries(TTableOrientation::Rows); });
   report("undo of inserting a row", [&] { undo.Undo(); });
-  table->Interactive()->SwitchOrientation(TTableOrientation::Columns, false);
+  table->Interactive()->SwitchOrientation(TTableOrientation::Columns, TTableCaretEnd::Start);
   report("deleting a selected column", [&] {
     table->Interactive()->Select(kColumns / 2, kColumns / 2 + 1);
     table->Delete();
@@ -169,11 +169,11 @@ int RunTables(const QStringList &) {
   QTemporaryDir folder;
   const QString target = folder.filePath(QStringLiteral("tables.qnt"));
   undo.Clear();
-  const double save = MedianSeconds("tables save", [&] { ours->Schemes.Document->SaveToFile(target, false); });
+  const double save = MedianSeconds("tables save", [&] { ours->Schemes.Document->SaveToFile(target, TSaveTarget::Document); });
   ours.reset();
   TOurDocument text(kBenchDocumentWidth);
   text.Load(plain);
-  const double savePlain = MedianSeconds("text save", [&] { text.Schemes.Document->SaveToFile(target, false); });
+  const double savePlain = MedianSeconds("text save", [&] { text.Schemes.Document->SaveToFile(target, TSaveTarget::Document); });
   PrintRatio(QStringLiteral("tables save vs 2x the save without the table"), save, 2 * savePlain);
   return 0;
 }

@@ -134,7 +134,7 @@ struct TOurs {
     Sheet->SetLimits(kBenchDocumentWidth, 0);
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
     tree->LoadFromBytes(file);
-    Schemes.Document->LoadFromKnot(Schemes.Root(), fmDocument, *tree);
+    Schemes.Document->LoadFromKnot(Schemes.Root(), TFilerMode::Document, *tree);
     Schemes.Root().SetVisualParent(Sheet->RootElement());
     Sheet->Subscribe(NotifyMethod<&TOurs::SheetNotified>, this);
   }
@@ -401,7 +401,7 @@ int TypingDuringTheAutosave(TTypistClock &clock, const QByteArray &file, int par
       TScheme &scheme = *holder.Root().Scheme();
       timer.start();
       TNodePtr<TKnot> tree = MakeNode<TKnot>();
-      scheme.SaveToKnot(*scheme.Root(), fmDocument, *tree, TFilerOption::DocumentSave);
+      scheme.SaveToKnot(*scheme.Root(), TFilerMode::Document, *tree, TFilerOption::DocumentSave);
       atOnce.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
     type();

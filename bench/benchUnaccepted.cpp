@@ -56,7 +56,7 @@ bool Measure(const char *label, const QByteArray &file, int elements, int paragr
   QByteArray saved;
   times.Save = MedianSeconds(label, [&] {
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
-    ours->Schemes.Document->SaveToKnot(root, fmDocument, *tree, TFilerOption::DocumentSave);
+    ours->Schemes.Document->SaveToKnot(root, TFilerMode::Document, *tree, TFilerOption::DocumentSave);
     saved = tree->ToBytes(teUtf8);
   });
   if (saved != file) {

@@ -15,18 +15,19 @@ struct TCliContext {
 };
 
 // Exit statuses shared by all commands.
-enum TCliStatus { csOk = 0, csFailed = 1, csUsage = 2, csDamaged = 3 };
+enum class TCliStatus : int { Ok = 0, Failed = 1, Usage = 2, Damaged = 3 };
 
 struct TCliCommand {
   QString Usage;  // one line: the arguments after the command name
   QString Help;   // one line: what the command does
-  std::function<int(TCliContext &)> Run;
+  std::function<TCliStatus(TCliContext &)> Run;
 };
 
 std::map<QString, TCliCommand> &CliCommands();
 
 struct TCliRegistration {
-  TCliRegistration(const char *name, const char *usage, const char *help, std::function<int(TCliContext &)> run) {
+  TCliRegistration(const char *name, const char *usage, const char *help,
+                   std::function<TCliStatus(TCliContext &)> run) {
     CliCommands()[QString::fromLatin1(name)] = {QString::fromUtf8(usage), QString::fromUtf8(help), std::move(run)};
   }
 };

@@ -43,13 +43,13 @@ bool ApplyLanguageOption(TCliContext &context, QStringList &args) {
   return true;
 }
 
-int RunCheck(TCliContext &context) {
+TCliStatus RunCheck(TCliContext &context) {
   QStringList args = context.Args;
   if (!ApplyLanguageOption(context, args))
-    return csUsage;
+    return TCliStatus::Usage;
   if (args.size() != 1 || args[0].startsWith(QLatin1Char('-'))) {
     context.Err << "usage: quillnote-cli check [--language CODE] FILE\n";
-    return csUsage;
+    return TCliStatus::Usage;
   }
   TPlainDocumentSchemes document = OpenDocumentFile(args[0]);
   const TElementMessages &log = document.LogRoot().Messages();
@@ -63,7 +63,7 @@ int RunCheck(TCliContext &context) {
                   << ": " << TElementMessages::MessageText(*messages->Items(i)) << '\n';
   });
   context.Out.flush();
-  return log.Count() == 0 && elementMessages == 0 ? csOk : csDamaged;
+  return log.Count() == 0 && elementMessages == 0 ? TCliStatus::Ok : TCliStatus::Damaged;
 }
 
 }  // namespace

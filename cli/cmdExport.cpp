@@ -9,10 +9,10 @@
 
 namespace {
 
-int RunExport(TCliContext &context) {
+TCliStatus RunExport(TCliContext &context) {
   const auto usage = [&context] {
     context.Err << "usage: quillnote-cli export --format html|markdown FILE OUT\n";
-    return csUsage;
+    return TCliStatus::Usage;
   };
   QStringList args = context.Args;
   if (args.size() != 4 || args[0] != QLatin1String("--format"))
@@ -30,7 +30,7 @@ int RunExport(TCliContext &context) {
   ExportDocumentFile(*document.Document, args[3], format);
   const TElementMessages &log = document.LogRoot().Messages();
   PrintMessages(log, context.Err);
-  return log.Count() == 0 ? csOk : csDamaged;
+  return log.Count() == 0 ? TCliStatus::Ok : TCliStatus::Damaged;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ bool IsDataFile(const QString &fileName, QFile &file) {
   return start.trimmed().startsWith('<');
 }
 
-int PrintDocumentImages(TCliContext &context, const QString &fileName) {
+TCliStatus PrintDocumentImages(TCliContext &context, const QString &fileName) {
   TPlainDocumentSchemes document = OpenDocumentFile(fileName);
   int count = 0;
   // Pictures stand in comments and frames too: the whole tree is walked.
@@ -46,13 +46,13 @@ int PrintDocumentImages(TCliContext &context, const QString &fileName) {
     }
   });
   context.Out << "images: " << count << '\n';
-  return csOk;
+  return TCliStatus::Ok;
 }
 
-int RunImageInfo(TCliContext &context) {
+TCliStatus RunImageInfo(TCliContext &context) {
   if (context.Args.size() != 1 || context.Args[0].startsWith(QLatin1Char('-'))) {
     context.Err << "usage: quillnote-cli image-info FILE\n";
-    return csUsage;
+    return TCliStatus::Usage;
   }
   const QString fileName = context.Args[0];
   QFile file(fileName);
@@ -84,7 +84,7 @@ int RunImageInfo(TCliContext &context) {
   image.LoadFromFile(fileName);
   for (int i = 0; i < image.Count(); ++i)
     context.Out << "bitmap " << (i + 1) << ": " << image.Images(i).Width() << 'x' << image.Images(i).Height() << '\n';
-  return csOk;
+  return TCliStatus::Ok;
 }
 
 } // namespace

@@ -12,21 +12,21 @@
 
 namespace {
 
-int RunImport(TCliContext &context) {
+TCliStatus RunImport(TCliContext &context) {
   if (context.Args.size() != 2 || context.Args[0].startsWith(QLatin1Char('-')) ||
       context.Args[1].startsWith(QLatin1Char('-'))) {
     context.Err << "usage: quillnote-cli import IN OUT\n";
-    return csUsage;
+    return TCliStatus::Usage;
   }
   TNodePtr<TKnot> knot = ReadImportFile(context.Args[0]);
   TPlainDocumentSchemes document = OpenPlainDocument(QString());
   if (knot->HasParseError() || knot->Name() != document.Document->RootName())
     throw EException(LoadString(sidDataCorrupt));
-  document.Document->LoadFromKnot(document.Root(), fmDocument, *knot);
-  document.Document->SaveToFile(context.Args[1], false);
+  document.Document->LoadFromKnot(document.Root(), TFilerMode::Document, *knot);
+  document.Document->SaveToFile(context.Args[1], TSaveTarget::Document);
   const TElementMessages &log = document.LogRoot().Messages();
   PrintMessages(log, context.Err);
-  return log.Count() == 0 ? csOk : csDamaged;
+  return log.Count() == 0 ? TCliStatus::Ok : TCliStatus::Damaged;
 }
 
 }  // namespace

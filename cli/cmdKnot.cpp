@@ -9,12 +9,12 @@
 
 namespace {
 
-int RunKnot(TCliContext &context) {
+TCliStatus RunKnot(TCliContext &context) {
   QStringList args = context.Args;
   const bool raw = args.removeAll(QStringLiteral("--raw")) > 0;
   if (args.size() != 1 || args[0].startsWith(QLatin1Char('-'))) {
     context.Err << "usage: quillnote-cli knot [--raw] FILE\n";
-    return csUsage;
+    return TCliStatus::Usage;
   }
   auto knot = MakeNode<TKnot>();
   knot->SetInheritedOptions(raw ? koSettingsFileOptions : 0);
@@ -23,13 +23,13 @@ int RunKnot(TCliContext &context) {
   context.Out.flush();
   if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout)) {
     context.Err << "quillnote-cli knot: cannot write standard output\n";
-    return csFailed;
+    return TCliStatus::Failed;
   }
   if (knot->HasParseError()) {
     context.Err << "quillnote-cli knot: " << args[0] << ": the text is damaged\n";
-    return csDamaged;
+    return TCliStatus::Damaged;
   }
-  return csOk;
+  return TCliStatus::Ok;
 }
 
 }  // namespace

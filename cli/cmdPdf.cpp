@@ -22,13 +22,13 @@ constexpr double kMarginMillimetres = 25.0;
 // Printer resolution of the PDF: text and shapes are drawn as drawing, the resolution places them.
 constexpr int kPdfResolution = 1200;
 
-int Usage(TCliContext &context) {
+TCliStatus Usage(TCliContext &context) {
   context.Err << "usage: quillnote-cli pdf FILE OUT.pdf [--scale N] [--theme NAME] [--font-size normal|large|great] "
                  "[--page a4|letter]\n";
-  return csUsage;
+  return TCliStatus::Usage;
 }
 
-int RunPdf(TCliContext &context) {
+TCliStatus RunPdf(TCliContext &context) {
   QString themeName = QStringLiteral("Default"), fontSize = QStringLiteral("normal"), page = QStringLiteral("a4");
   int scale = 50;
   QStringList files;
@@ -40,7 +40,7 @@ int RunPdf(TCliContext &context) {
       scale = args[++i].toInt(&ok);
       if (!ok || scale < 1 || scale > 500) {
         context.Err << "quillnote-cli pdf: the scale must be a number from 1 to 500 (per cent)\n";
-        return csUsage;
+        return TCliStatus::Usage;
       }
     } else if (args[i] == QLatin1String("--theme") && hasValue) {
       themeName = args[++i];
@@ -62,7 +62,7 @@ int RunPdf(TCliContext &context) {
   if (!builtIn && !QFileInfo::exists(QDir(TSheetTheme::ThemesFolder()).filePath(themeName + QStringLiteral(".txt")))) {
     context.Err << "quillnote-cli pdf: there is no theme \"" << themeName << "\" in "
                 << QDir::toNativeSeparators(TSheetTheme::ThemesFolder()) << '\n';
-    return csFailed;
+    return TCliStatus::Failed;
   }
 
   TPlainDocumentSchemes document = OpenDocumentFile(files[0]);
@@ -87,7 +87,7 @@ int RunPdf(TCliContext &context) {
   }
   AtomicWriteFile(files[1], pdf);
   context.Out << report.Pages.size() << (report.Pages.size() == 1 ? " page\n" : " pages\n");
-  return csOk;
+  return TCliStatus::Ok;
 }
 
 }  // namespace

@@ -29,13 +29,13 @@ struct TPlacedRoot {
   ~TPlacedRoot() { Root.SetVisualParent(nullptr); }
 };
 
-int Usage(TCliContext &context) {
+TCliStatus Usage(TCliContext &context) {
   context.Err << "usage: quillnote-cli render FILE OUT.png [--width N] [--theme NAME] "
                  "[--font-size normal|large|great]\n";
-  return csUsage;
+  return TCliStatus::Usage;
 }
 
-int RunRender(TCliContext &context) {
+TCliStatus RunRender(TCliContext &context) {
   QString themeName = QStringLiteral("Default"), fontSize = QStringLiteral("normal");
   int width = 800;
   QStringList files;
@@ -47,7 +47,7 @@ int RunRender(TCliContext &context) {
       width = args[++i].toInt(&ok);
       if (!ok || width < 1 || width > kMaxWidth) {
         context.Err << "quillnote-cli render: the width must be a number from 1 to " << kMaxWidth << '\n';
-        return csUsage;
+        return TCliStatus::Usage;
       }
     } else if (args[i] == QLatin1String("--theme") && hasValue) {
       themeName = args[++i];
@@ -68,7 +68,7 @@ int RunRender(TCliContext &context) {
   if (!builtIn && !QFileInfo::exists(QDir(TSheetTheme::ThemesFolder()).filePath(themeName + QStringLiteral(".txt")))) {
     context.Err << "quillnote-cli render: there is no theme \"" << themeName << "\" in "
                 << QDir::toNativeSeparators(TSheetTheme::ThemesFolder()) << '\n';
-    return csFailed;
+    return TCliStatus::Failed;
   }
 
   TPlainDocumentSchemes document = OpenDocumentFile(files[0]);
@@ -85,13 +85,13 @@ int RunRender(TCliContext &context) {
   if (height > kMaxHeight) {
     context.Err << "quillnote-cli render: the document is " << height << " pixels tall at width " << width
                 << "; pictures taller than " << kMaxHeight << " pixels are not drawn\n";
-    return csFailed;
+    return TCliStatus::Failed;
   }
   QImage image(width, height, QImage::Format_ARGB32);
   if (image.isNull()) {
     context.Err << "quillnote-cli render: there is not enough memory for a picture of " << width << " x " << height
                 << " pixels\n";
-    return csFailed;
+    return TCliStatus::Failed;
   }
   image.fill(Qt::white);
   {
@@ -105,10 +105,10 @@ int RunRender(TCliContext &context) {
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) {
     context.Err << "quillnote-cli render: the picture could not be encoded\n";
-    return csFailed;
+    return TCliStatus::Failed;
   }
   AtomicWriteFile(files[1], png);
-  return csOk;
+  return TCliStatus::Ok;
 }
 
 }  // namespace

@@ -10,17 +10,17 @@
 
 namespace {
 
-int RunResave(TCliContext &context) {
+TCliStatus RunResave(TCliContext &context) {
   if (context.Args.size() != 2 || context.Args[0].startsWith(QLatin1Char('-')) ||
       context.Args[1].startsWith(QLatin1Char('-'))) {
     context.Err << "usage: quillnote-cli resave IN OUT\n";
-    return csUsage;
+    return TCliStatus::Usage;
   }
   TPlainDocumentSchemes document = OpenDocumentFile(context.Args[0]);
-  document.Document->SaveToFile(context.Args[1], false);
+  document.Document->SaveToFile(context.Args[1], TSaveTarget::Document);
   const TElementMessages &log = document.LogRoot().Messages();
   PrintMessages(log, context.Err);
-  return log.Count() == 0 ? csOk : csDamaged;
+  return log.Count() == 0 ? TCliStatus::Ok : TCliStatus::Damaged;
 }
 
 }  // namespace

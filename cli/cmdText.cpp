@@ -4,10 +4,10 @@
 
 namespace {
 
-int RunText(TCliContext &context) {
+TCliStatus RunText(TCliContext &context) {
   if (context.Args.size() != 1 || context.Args[0].startsWith(QLatin1Char('-'))) {
     context.Err << "usage: quillnote-cli text FILE\n";
-    return csUsage;
+    return TCliStatus::Usage;
   }
   TPlainDocumentSchemes document = OpenDocumentFile(context.Args[0]);
   QString text;
@@ -15,7 +15,7 @@ int RunText(TCliContext &context) {
   // Copy-as-text separates paragraphs by CR LF; here each paragraph, the last one included, ends in LF.
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text += QLatin1Char('\n');
-  return WriteStandardOutput(context, "text", text.toUtf8()) ? csOk : csFailed;
+  return WriteStandardOutput(context, "text", text.toUtf8()) ? TCliStatus::Ok : TCliStatus::Failed;
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ private:
   int FY = kMargin;
 };
 
-int RunThemeSheet(TCliContext &context) {
+TCliStatus RunThemeSheet(TCliContext &context) {
   QString themeName = QStringLiteral("Default"), fontSize = QStringLiteral("normal"), output;
   const QStringList &args = context.Args;
   for (int i = 0; i < args.size(); ++i) {
@@ -250,7 +250,7 @@ int RunThemeSheet(TCliContext &context) {
       {QStringLiteral("normal"), {0, 100}}, {QStringLiteral("large"), {2, 140}}, {QStringLiteral("great"), {4, 180}}};
   if (output.isEmpty() || !scales.count(fontSize)) {
     context.Err << "usage: quillnote-cli theme-sheet [--theme NAME] [--font-size normal|large|great] OUT.png\n";
-    return csUsage;
+    return TCliStatus::Usage;
   }
 
   TSheetTheme theme;
@@ -277,7 +277,7 @@ int RunThemeSheet(TCliContext &context) {
   painter.Colours();
   painter.Strips();
   AtomicWriteFile(output, painter.Png());
-  return csOk;
+  return TCliStatus::Ok;
 }
 
 } // namespace

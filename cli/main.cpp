@@ -18,9 +18,9 @@ namespace {
 // change and no sound to make.
 class TCliUserInterface : public TUserInterface {
 public:
-  int MessageBox(const QString &text, const QString &caption, int) override {
+  TMessageAnswer MessageBox(const QString &text, const QString &caption, const TMessageBoxStyle &) override {
     std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-    return 1;
+    return TMessageAnswer::Ok;
   }
   void SetWaitCursor(bool) override {}
   void SetDragCursor(const TPointerCursor &) override {}
@@ -56,19 +56,19 @@ int main(int argc, char **argv) {
   QStringList args = application.arguments().mid(1);
   if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
     PrintUsage(args.isEmpty() ? err : out);
-    return args.isEmpty() ? csUsage : csOk;
+    return int(args.isEmpty() ? TCliStatus::Usage : TCliStatus::Ok);
   }
   auto it = CliCommands().find(args[0]);
   if (it == CliCommands().end()) {
     err << "quillnote-cli: unknown command '" << args[0] << "'\n";
     PrintUsage(err);
-    return csUsage;
+    return int(TCliStatus::Usage);
   }
   TCliContext context{args.mid(1), out, err};
   try {
-    return it->second.Run(context);
+    return int(it->second.Run(context));
   } catch (const EException &e) {
     err << e.Message() << '\n';
-    return csFailed;
+    return int(TCliStatus::Failed);
   }
 }

@@ -51,7 +51,7 @@ TKnot *TFormPlace::PlaceKnot() {
     return nullptr;
   TKnot *under = &FSessionFile->Knot();
   if (!FKnotPath.isEmpty())
-    under = under->FindPath(FKnotPath, true);
+    under = under->FindPath(FKnotPath, TKnot::TPathLookup::Create);
   return under->GetKnot(FFormName);
 }
 

@@ -280,12 +280,14 @@ public:
   TNode *NextInTree(const TNode *stop = nullptr) const;
   int TreeIndex() const;
 
-  // Appends the node and its children (all descendants when deep) in pre-order, keeping only nodes for
-  // which `keep` answers true (all when it is empty).
-  template <class T = TNode> void CollectNodes(std::vector<T *> &list, bool deep) {
-    CollectNodesIf(list, deep, [](TNode *n) { return dynamic_cast<T *>(n) != nullptr; });
+  // Appends the node and its children (all descendants for Descendants) in pre-order, keeping only nodes
+  // for which `keep` answers true (all when it is empty).
+  enum class TDepth : std::uint8_t { Children, Descendants };
+  template <class T = TNode> void CollectNodes(std::vector<T *> &list, TDepth depth) {
+    CollectNodesIf(list, depth, [](TNode *n) { return dynamic_cast<T *>(n) != nullptr; });
   }
-  template <class T, class Pred> void CollectNodesIf(std::vector<T *> &list, bool deep, Pred keep) {
+  template <class T, class Pred> void CollectNodesIf(std::vector<T *> &list, TDepth depth, Pred keep) {
+    const bool deep = depth == TDepth::Descendants;
     const TNode *stop = this;
     for (TNode *n = this; n; n = deep ? n->NextInTree(stop) : (n == this ? FFirstChild : n->FNext))
       if (keep(n))

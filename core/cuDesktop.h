@@ -19,27 +19,25 @@
 // ---------------------------------------------------------------------------------------------------------
 // Message boxes, the wait and drag cursors and the beep.
 
-// Buttons and icon of a message box (combine one button set, one icon and one default button).
-enum : int {
-  mbOk = 0x0000,
-  mbOkCancel = 0x0001,
-  mbYesNoCancel = 0x0003,
-  mbYesNo = 0x0004,
-  mbRetryCancel = 0x0005,
-  mbButtonsMask = 0x000F,
-  mbIconError = 0x0010,
-  mbIconQuestion = 0x0020,
-  mbIconWarning = 0x0030,
-  mbIconInformation = 0x0040,
-  mbIconMask = 0x00F0,
-  mbDefButton2 = 0x0100,
-  mbDefButton3 = 0x0200,
-  mbDefButtonMask = 0x0F00,
+// The buttons of a message box, in the order they are shown.
+enum class TMessageButtons : std::uint8_t { Ok, OkCancel, YesNoCancel, YesNo, RetryCancel };
+// The icon of a message box.
+enum class TMessageIcon : std::uint8_t { None, Error, Question, Warning, Information };
+// The button that is the default (Enter presses it); one the box does not have falls back to the first.
+enum class TDefaultButton : std::uint8_t { First, Second, Third };
+
+// How a message box looks: `ShowMessageBox(text, {}, {.Buttons = TMessageButtons::YesNo, .Icon =
+// TMessageIcon::Question})`.
+struct TMessageBoxStyle {
+  TMessageButtons Buttons = TMessageButtons::Ok;
+  TMessageIcon Icon = TMessageIcon::None;
+  TDefaultButton Default = TDefaultButton::First;
+  bool operator==(const TMessageBoxStyle &) const = default;
 };
 
 // The button that closed a message box. Closing the box without a button (Esc, the title bar) answers
 // Cancel where the box has one, No where it has No but no Cancel, and OK for a box with only OK.
-enum : int { idOk = 1, idCancel = 2, idRetry = 4, idYes = 6, idNo = 7 };
+enum class TMessageAnswer : std::uint8_t { Ok, Cancel, Retry, Yes, No };
 
 // The pointer cursors the program draws itself, for states the desktop has no cursor for: the beam that
 // stands in a gap between a table's columns (rows) and puts the table's caret there.
@@ -60,7 +58,7 @@ public:
   virtual ~TUserInterface() = default;
   // Shows a modal box over the active window (kept above other windows when that window stays on top)
   // and answers the button pressed. The text and caption are shown as given.
-  virtual int MessageBox(const QString &text, const QString &caption, int flags) = 0;
+  virtual TMessageAnswer MessageBox(const QString &text, const QString &caption, const TMessageBoxStyle &style) = 0;
   // Shows (true) or takes away (false) the busy cursor over every window of the program. Calls come in
   // pairs, never nested: the nesting counter lives in BeginWait/EndWait (cuUtils).
   virtual void SetWaitCursor(bool waiting) = 0;

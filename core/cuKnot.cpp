@@ -61,8 +61,8 @@ bool KnotStrToInt(QStringView text, int &value) {
   return true;
 }
 
-bool IsWritableKnotName(QStringView name, bool top) {
-  if (name.isEmpty() || (top && name.front() == u'?'))
+bool IsWritableKnotName(QStringView name, TKnotLevel level) {
+  if (name.isEmpty() || (level == TKnotLevel::Top && name.front() == u'?'))
     return false;
   const qsizetype n = name.size();
   for (qsizetype i = 0; i < n; ++i) {
@@ -320,7 +320,8 @@ TKnot *TKnot::FindNextNamed(const QString &name) {
   return nullptr;
 }
 
-TKnot *TKnot::FindPath(const QString &path, bool create) {
+TKnot *TKnot::FindPath(const QString &path, TPathLookup lookup) {
+  const bool create = lookup == TPathLookup::Create;
   TKnot *k = this;
   for (QStringView name : QStringView(path).split(u'.')) {
     const QString n = name.toString();
@@ -434,7 +435,9 @@ QString TKnot::Path() const {
   return path;
 }
 
-bool TKnot::CollectUnaccessed(std::vector<TKnot *> &knots, std::vector<TKnotParam *> &params, bool testSelf) {
+bool TKnot::CollectUnaccessed(std::vector<TKnot *> &knots, std::vector<TKnotParam *> &params,
+                              TUnaccessedScope scope) {
+  const bool testSelf = scope == TUnaccessedScope::WithSelf;
   const size_t before = knots.size() + params.size();
   TNode *n = this;
   while (n) {
@@ -457,7 +460,7 @@ void TKnot::DropUnwritableNames(const std::function<void(const QString &path)> &
   TNode *n = this;
   while (n) {
     TKnot *k = static_cast<TKnot *>(n);
-    if (n != this && !IsWritableKnotName(k->FName, false)) {
+    if (n != this && !IsWritableKnotName(k->FName, TKnotLevel::Child)) {
       dropped(k->Path());
       doomed.push_back(k);
       n = NextAfterSubtree(n, this);
@@ -467,7 +470,7 @@ void TKnot::DropUnwritableNames(const std::function<void(const QString &path)> &
     TKnotParam *kept = nullptr, *last = nullptr;
     for (TKnotParam *p = k->FFirstParam; p;) {
       TKnotParam *next = p->FNext;
-      if (IsWritableKnotName(p->FName, false)) {
+      if (IsWritableKnotName(p->FName, TKnotLevel::Child)) {
         last = TKnotParam::List::Append(kept, last, p);
       } else {
         dropped(p->Path());

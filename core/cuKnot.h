@@ -155,8 +155,9 @@ public:
   TKnot *FindChildAfter(const QString &name, const TKnot *after);
   // The next sibling of that name (nullptr for a knot without owner).
   TKnot *FindNextNamed(const QString &name);
-  // Names separated by "."; each is looked up with FindChild, or GetKnot when `create` is set.
-  TKnot *FindPath(const QString &path, bool create);
+  // Names separated by "."; each is looked up with FindChild (Find), or GetKnot (Create).
+  enum class TPathLookup : std::uint8_t { Find, Create };
+  TKnot *FindPath(const QString &path, TPathLookup lookup);
   TKnot *FirstChild();
   TKnot *LastChild();
   TKnot *NextSibling();
@@ -177,9 +178,10 @@ public:
   // "owner path.name", with "[n]" (1-based) when the owner has koPositionalChildren.
   QString Path() const;
   // Adds unaccessed knots (whose content is then not examined) to `knots` and unaccessed parameters of
-  // the examined knots to `params`; this knot itself is tested only when `testSelf` is set. Answers
-  // whether anything was added.
-  bool CollectUnaccessed(std::vector<TKnot *> &knots, std::vector<TKnotParam *> &params, bool testSelf);
+  // the examined knots to `params`; this knot itself is tested only for WithSelf. Answers whether
+  // anything was added.
+  enum class TUnaccessedScope : std::uint8_t { BelowOnly, WithSelf };
+  bool CollectUnaccessed(std::vector<TKnot *> &knots, std::vector<TKnotParam *> &params, TUnaccessedScope scope);
 
   // Frees every knot below this one whose name IsWritableKnotName rejects (with its subtree), and every
   // parameter of this knot and of the kept knots whose name it rejects; `dropped` hears the path of each
@@ -265,10 +267,11 @@ private:
 
 // True when the writer's text of a knot or parameter of this name reads back under the same name: not
 // empty, none of the units that end a name (TAB, LF, CR, space, quote, "/", "<", "=", ">"), no lone
-// surrogate (UTF-8 cannot carry one), and for the top knot (`top`) no "?" first, which would start a
-// declaration. The reader makes names outside this set from damaged or foreign text; a loader leaves the
+// surrogate (UTF-8 cannot carry one), and for the top knot (TKnotLevel::Top) no "?" first, which would start
+// a declaration. The reader makes names outside this set from damaged or foreign text; a loader leaves the
 // knots and parameters they name out rather than write text that no longer reads.
-bool IsWritableKnotName(QStringView name, bool top);
+enum class TKnotLevel : std::uint8_t { Child, Top };
+bool IsWritableKnotName(QStringView name, TKnotLevel level);
 
 // Converts like ReadInt: optional leading spaces and sign, then decimal digits or hexadecimal digits after
 // "$", "x" or "0x". Answers false for anything else and for a value that does not fit 32 bits.

@@ -113,7 +113,7 @@ TLaunchResult MissingFile(const QString &file) {
 
 }  // namespace
 
-bool ShellOpen(const QString &file, const QStringList &parameters, bool raiseErrors) {
+bool ShellOpen(const QString &file, const QStringList &parameters, TShellErrors errors) {
   TWaitCursor wait;
   TLaunchResult result;
   if (!parameters.isEmpty()) {
@@ -131,7 +131,7 @@ bool ShellOpen(const QString &file, const QStringList &parameters, bool raiseErr
   }
   if (result.Ok())
     return true;
-  if (raiseErrors)
+  if (errors == TShellErrors::Raise)
     RaiseLaunchError(file, result);
   return false;
 }
@@ -294,7 +294,7 @@ bool IsEastAsianCharacter(char16_t c) {
 
 }  // namespace
 
-int ShowMessageBox(const QString &text, const QString &caption, int flags) {
+TMessageAnswer ShowMessageBox(const QString &text, const QString &caption, const TMessageBoxStyle &style) {
   QString shown = text;
   if (!shown.isEmpty()) {
     const char16_t last = shown.back().unicode();
@@ -303,7 +303,7 @@ int ShowMessageBox(const QString &text, const QString &caption, int flags) {
     if (!ended)
       shown += IsEastAsianCharacter(last) ? QChar(u'\u3002') : QChar(u'.');
   }
-  return UserInterface().MessageBox(shown, caption.isEmpty() ? LoadString(sidAppTitle) : caption, flags);
+  return UserInterface().MessageBox(shown, caption.isEmpty() ? LoadString(sidAppTitle) : caption, style);
 }
 
 namespace {

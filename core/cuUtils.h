@@ -60,10 +60,11 @@ QDateTime FileDate(const QString &path);
 // Without parameters, opens the file or folder `file` with the application its type is associated with;
 // when the desktop associates none, its application chooser is offered instead and its result counts.
 // With parameters, `file` is a program (see TShell::StartProgram) started with them. Answers whether
-// something was launched. With `raiseErrors` a failure raises EException: "Path not found: %1" (2067)
+// something was launched. With TShellErrors::Raise a failure raises EException: "Path not found: %1" (2067)
 // when the folder is missing or `file` ends with "/", "File not found: %1" (2066) when the file or
 // program is missing, and "Desktop launch error (reason) to launch "file"" otherwise.
-bool ShellOpen(const QString &file, const QStringList &parameters = {}, bool raiseErrors = false);
+enum class TShellErrors : std::uint8_t { Quiet, Raise };
+bool ShellOpen(const QString &file, const QStringList &parameters = {}, TShellErrors errors = TShellErrors::Quiet);
 // Offers the desktop's application chooser for `file`; answers whether the chooser could be shown.
 bool OpenWithDialog(const QString &file);
 // Opens an http, https or ftp address in the user's browser. Anything else (other schemes, addresses
@@ -128,8 +129,8 @@ TImageSize ImageSizeOf(QIODevice &stream, int format);
 
 // The program's message box: a period is appended to `text` unless it is empty or ends with ".", "?" or
 // a character below the double quote (space, "!" or a control character); an empty caption becomes the
-// application title (string 4000). Answers the button pressed (idOk, ...).
-int ShowMessageBox(const QString &text, const QString &caption = {}, int flags = mbOk);
+// application title (string 4000). Answers the button pressed.
+TMessageAnswer ShowMessageBox(const QString &text, const QString &caption = {}, const TMessageBoxStyle &style = {});
 
 // The busy cursor, nested: the first BeginWait shows it, later ones only count, and the EndWait that
 // brings the count back to 0 restores the cursor shown before. An EndWait without a BeginWait does

@@ -427,7 +427,7 @@ void TScheme::BeginGroup(const QString &caption) {
     return;
   auto group = MakeNode<TSchemeGroupingOperation>(caption);
   // The message sink is left alone: its outermost update would clear the messages loaders reported.
-  group->SetScheme(this, false);
+  group->SetScheme(this, TMessageRefresh::None);
   FUndoRedo->BeginGroup(std::move(group));
 }
 

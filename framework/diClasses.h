@@ -55,8 +55,15 @@ enum class TElementState : std::uint8_t {
 Q_DECLARE_FLAGS(TElementStates, TElementState)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TElementStates)
 
+// What a save to a file does with the scheme's file name: a document save takes the new name on, a copy
+// leaves the name as it was.
+enum class TSaveTarget : std::uint8_t { Document, Copy };
+
+// The checked state a palette item runs with: the new state of a checkable item; Off for a plain command.
+enum class TPaletteCheck : std::uint8_t { Off, On };
+
 // Filer modes.
-enum TFilerMode : std::uint8_t { fmDocument = 0, fmClipboard = 1, fmSnapshot = 2 };
+enum class TFilerMode : std::uint8_t { Document = 0, Clipboard = 1, Snapshot = 2 };
 
 // Filer options.
 enum class TFilerOption : std::uint8_t {
@@ -409,10 +416,10 @@ public:
   // the message sink. SaveToKnot names `knot` after RootName, writes "FormatVersion" and saves `element`.
   // SaveToFile writes the root as a document into a new "Rplc<n>.tmp" beside `fileName` and renames it
   // over `fileName` in one step, so that a failure leaves the old file whole; the file name becomes
-  // `fileName`, and goes back to the old one when `restoreName` is set or the save fails.
+  // `fileName`, and goes back to the old one for a TSaveTarget::Copy or when the save fails.
   TLoadFindings LoadFromFile(const QString &fileName);
   TLoadFindings LoadFromKnot(TElement &element, TFilerMode mode, TKnot &knot);
-  void SaveToFile(const QString &fileName, bool restoreName);
+  void SaveToFile(const QString &fileName, TSaveTarget target);
   void SaveToKnot(TElement &element, TFilerMode mode, TKnot &knot, TFilerOptions options);
 
 private:

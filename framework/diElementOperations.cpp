@@ -65,8 +65,8 @@ bool IsFocusedElement(TElement *element) {
 }
 }  // namespace
 
-TElementOperation::TElementOperation(TElement *element, bool refreshMessages)
-    : TSchemeOperation(element->Scheme(), refreshMessages), FElementId(element->ID()),
+TElementOperation::TElementOperation(TElement *element, TMessageRefresh refresh)
+    : TSchemeOperation(element->Scheme(), refresh), FElementId(element->ID()),
       FWasFocused(IsFocusedElement(element)) {}
 
 TElementOperationDependents &TElementOperation::RedoDependents() {
@@ -88,7 +88,8 @@ void TElementOperation::MergeDependentsInto(TElementOperation &other) {
     FUndoDependents->MoveInto(other.UndoDependents());
 }
 
-void TElementOperation::RunOnElement(bool undo) {
+void TElementOperation::RunOnElement(TStep step) {
+  const bool undo = step == TStep::Undo;
   if (!Scheme())
     return;
   TElement *element = Scheme()->FindElement(FElementId);
@@ -113,9 +114,9 @@ void TElementOperation::RunOnElement(bool undo) {
       }
 }
 
-void TElementOperation::DoStep() { RunOnElement(false); }
+void TElementOperation::DoStep() { RunOnElement(TStep::Redo); }
 
-void TElementOperation::UndoStep() { RunOnElement(true); }
+void TElementOperation::UndoStep() { RunOnElement(TStep::Undo); }
 
 void TElementOperation::RefocusElement(TElement *element) {
   if (FWasFocused)

@@ -10,16 +10,21 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 class TElement;
 class TScheme;
 
+// Whether the scheme's message sink is held in update mode while an operation runs (Held), so that the
+// messages it reports are refreshed once at its end, or left as it is.
+enum class TMessageRefresh : std::uint8_t { None, Held };
+
 class TSchemeOperation : public TOperation {
 public:
-  // With `refreshMessages`, the scheme's message sink is held in update mode while the operation runs.
-  TSchemeOperation(TScheme *scheme, bool refreshMessages) : FScheme(scheme), FRefreshMessages(refreshMessages) {}
+  TSchemeOperation(TScheme *scheme, TMessageRefresh refresh)
+      : FScheme(scheme), FRefreshMessages(refresh == TMessageRefresh::Held) {}
 
   TScheme *Scheme() const { return FScheme; }
   bool RefreshMessages() const { return FRefreshMessages; }
@@ -44,9 +49,9 @@ public:
   TScheme *Scheme() const { return FScheme; }
   bool RefreshMessages() const { return FRefreshMessages; }
   // Set by the scheme that opens the group.
-  void SetScheme(TScheme *scheme, bool refreshMessages) {
+  void SetScheme(TScheme *scheme, TMessageRefresh refresh) {
     FScheme = scheme;
-    FRefreshMessages = refreshMessages;
+    FRefreshMessages = refresh == TMessageRefresh::Held;
   }
 
 protected:
@@ -77,7 +82,7 @@ class TElementOperation : public TSchemeOperation {
 public:
   // Stores the element's identity and whether it holds the focus of its sheet now; the scheme is the
   // element's.
-  TElementOperation(TElement *element, bool refreshMessages);
+  TElementOperation(TElement *element, TMessageRefresh refresh);
 
   std::int32_t ElementId() const { return FElementId; }
   bool WasFocused() const { return FWasFocused; }
@@ -97,7 +102,8 @@ protected:
   virtual void UndoOnElement(TElement *element);
 
 private:
-  void RunOnElement(bool undo);
+  enum class TStep : std::uint8_t { Redo, Undo };
+  void RunOnElement(TStep step);
   void RefocusElement(TElement *element);
 
   std::int32_t FElementId;

@@ -113,9 +113,9 @@ void TSchemeLoader::Finish() {
   // The unread parts are collected before anything else runs, because writing a knot marks what it reads.
   std::vector<TKnot *> knots;
   std::vector<TKnotParam *> params;
-  const bool report = FMessages && Mode() != fmSnapshot;
+  const bool report = FMessages && Mode() != TFilerMode::Snapshot;
   if (report)
-    Knot().CollectUnaccessed(knots, params, false);
+    Knot().CollectUnaccessed(knots, params, TKnot::TUnaccessedScope::BelowOnly);
   FScheme.EndLoad();
   if (!report)
     return;
@@ -146,18 +146,18 @@ void TSchemeLoader::Warn(int stringId, const QString &argument) {
 // The framework's share of element filing
 
 bool TElement::ShouldFilePart(TSchemeFiler &filer, TElement *part) {
-  if (filer.Mode() != fmSnapshot && (part->Options() & TElementOption::Transient))
+  if (filer.Mode() != TFilerMode::Snapshot && (part->Options() & TElementOption::Transient))
     return false;
   return !(filer.HasOption(TFilerOption::SkipComments) && (part->Options() & TElementOption::Comment));
 }
 
 bool TElement::IsFiledInline(TSchemeFiler &filer) {
-  return IsPart() && (Options() & TElementOption::InlinePart) && filer.Mode() != fmSnapshot;
+  return IsPart() && (Options() & TElementOption::InlinePart) && filer.Mode() != TFilerMode::Snapshot;
 }
 
 void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
   const std::int32_t oldId = FID;
-  if (filer.Mode() == fmSnapshot) {
+  if (filer.Mode() == TFilerMode::Snapshot) {
     const std::int32_t id = knot.ReadInt(QStringLiteral("ID"), 0, 0, 0);
     SetID(id);
     RaiseElementIdCounter(id);
@@ -169,7 +169,7 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
   if (FID != oldId)
     IdChanged(oldId);
   for (TElement *part = FirstChildElement(); part; part = part->NextElement()) {
-    if (!part->IsPart() || (filer.Mode() != fmSnapshot && (part->Options() & TElementOption::Transient)))
+    if (!part->IsPart() || (filer.Mode() != TFilerMode::Snapshot && (part->Options() & TElementOption::Transient)))
       continue;
     if (part->IsFiledInline(filer)) {
       part->Load(filer, knot);
@@ -183,7 +183,7 @@ void TElement::Load(TSchemeLoader &filer, TKnot &knot) {
 }
 
 void TElement::Save(TSchemeSaver &filer, TKnot &knot) {
-  if (filer.Mode() == fmSnapshot || (Options() & TElementOption::KeepsId))
+  if (filer.Mode() == TFilerMode::Snapshot || (Options() & TElementOption::KeepsId))
     knot.WriteInt(QStringLiteral("ID"), FID);
   // A text full of inline elements has tens of thousands of children and no part: not walked.
   for (TElement *part = MayHaveParts() ? FirstChildElement() : nullptr; part; part = part->NextElement()) {
@@ -235,7 +235,7 @@ TLoadFindings TScheme::LoadFromFile(const QString &fileName) {
   tree->LoadFromFile(fileName);
   if (!FRoot)
     return {};
-  TSchemeLoader loader(*this, FMessages, tree.get(), {}, fmDocument);
+  TSchemeLoader loader(*this, FMessages, tree.get(), {}, TFilerMode::Document);
   loader.CheckTopName(FRootName);
   FRoot->Load(loader, *tree);
   loader.Finish();
@@ -254,15 +254,15 @@ QString DocumentTempFileName(const QString &folder, const QString &, int attempt
 TNodePtr<TKnot> TScheme::DocumentKnot() {
   TNodePtr<TKnot> tree = MakeNode<TKnot>();
   if (FRoot) {
-    SaveToKnot(*FRoot, fmDocument, *tree, TFilerOption::DocumentSave);
+    SaveToKnot(*FRoot, TFilerMode::Document, *tree, TFilerOption::DocumentSave);
   } else {
     tree->SetName(FRootName);
-    TSchemeSaver(fmDocument, tree.get(), TFilerOption::DocumentSave).WriteFormatVersion();
+    TSchemeSaver(TFilerMode::Document, tree.get(), TFilerOption::DocumentSave).WriteFormatVersion();
   }
   return tree;
 }
 
-void TScheme::SaveToFile(const QString &fileName, bool restoreName) {
+void TScheme::SaveToFile(const QString &fileName, TSaveTarget target) {
   TWaitCursor wait;
   const QString remembered = FFileName;
   SetFileName(fileName);
@@ -274,7 +274,7 @@ void TScheme::SaveToFile(const QString &fileName, bool restoreName) {
     SetFileName(remembered);
     throw;
   }
-  if (restoreName)
+  if (target == TSaveTarget::Copy)
     SetFileName(remembered);
 }
 
@@ -284,7 +284,7 @@ void TScheme::SaveToFile(const QString &fileName, bool restoreName) {
 TDocumentSnapshot::TDocumentSnapshot(TScheme &scheme)
     : FTree(MakeNode<TKnot>().release(), TNodeDeleter()),
       FDeferred(std::make_shared<std::vector<std::unique_ptr<TDeferredContent>>>()),
-      FSaver(fmDocument, FTree.get(), TFilerOption::DocumentSave) {
+      FSaver(TFilerMode::Document, FTree.get(), TFilerOption::DocumentSave) {
   // As TScheme::DocumentKnot, with the saver that takes the deferred content.
   FSaver.CollectDeferred(FDeferred.get());
   FTree->SetName(scheme.RootName());

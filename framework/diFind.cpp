@@ -15,7 +15,7 @@ bool TFindData::Matches(QStringView text) const {
 }
 
 void TFindData::NotFound() const {
-  ShowMessageBox(FormatString(sidCouldNotFind, {FindText}), QString(), mbOk | mbIconInformation);
+  ShowMessageBox(FormatString(sidCouldNotFind, {FindText}), QString(), {.Icon = TMessageIcon::Information});
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -33,7 +33,8 @@ bool IsInScope(const TVisualElement *element, const TVisualElement *scope) {
 }  // namespace
 
 bool TVisualElement::FindFocusTarget(TFindMode, const TFindData &findData, TVisualElement *&fromChild,
-                                     TVisualElement *&next, bool forward) {
+                                     TVisualElement *&next, TFindDirection direction) {
+  const bool forward = direction == TFindDirection::Forward;
   next = FindNextFocusable({.Horizontal = true,
                             .Forward = forward,
                             .SkipDisabled = findData.SkipDisabled,
@@ -86,7 +87,8 @@ bool TSheet::Walk(TFindMode mode, const TFindData &findData, bool forward) {
   while (current) {
     TVisualElement *fromChild = nullptr;
     TVisualElement *next = nullptr;
-    if (current->FindFocusTarget(mode, findData, fromChild, next, forward))
+    if (current->FindFocusTarget(mode, findData, fromChild, next,
+                                 forward ? TFindDirection::Forward : TFindDirection::Backward))
       return true;
     if (next)
       next->SetFocus({.Horizontal = true, .Forward = forward}, QString(), fromChild, nullptr);
@@ -123,7 +125,7 @@ TFindOutcome TSheet::WalkAround(TFindMode mode, const TFindData &findData, bool 
   return TFindOutcome::NotFound;
 }
 
-bool TSheet::Find(TFindMode mode, const TFindData &findData, bool forward) {
+bool TSheet::Find(TFindMode mode, const TFindData &findData, TFindDirection direction) {
   TVisualElement *current = FFocused;
   if (!current)
     return false;
@@ -131,12 +133,12 @@ bool TSheet::Find(TFindMode mode, const TFindData &findData, bool forward) {
   TSchemeGroup group(current->Scheme(), QString());
   TSheetUpdate update(this);
   TWalkReveal reveal(*this);
-  const bool found = Walk(mode, findData, forward);
+  const bool found = Walk(mode, findData, direction == TFindDirection::Forward);
   reveal.Finish();
   return found;
 }
 
-TFindOutcome TSheet::FindAround(TFindMode mode, const TFindData &findData, bool forward) {
+TFindOutcome TSheet::FindAround(TFindMode mode, const TFindData &findData, TFindDirection direction) {
   TVisualElement *current = FFocused;
   if (!current)
     return TFindOutcome::NotFound;
@@ -144,7 +146,7 @@ TFindOutcome TSheet::FindAround(TFindMode mode, const TFindData &findData, bool 
   TSchemeGroup group(current->Scheme(), QString());
   TSheetUpdate update(this);
   TWalkReveal reveal(*this);
-  const TFindOutcome outcome = WalkAround(mode, findData, forward);
+  const TFindOutcome outcome = WalkAround(mode, findData, direction == TFindDirection::Forward);
   reveal.Finish();
   return outcome;
 }
@@ -172,15 +174,15 @@ TFindOutcome TSheet::Replace(const TFindData &findData, const QString &replaceTe
     };
     if (options.All) {
       // Every match of the scope, wherever the caret stood: the walk starts at the scope's edge.
-      if (FocusScopeEdge(findData, forward) && Walk(fmReplace, findData, forward)) {
+      if (FocusScopeEdge(findData, forward) && Walk(TFindMode::Replace, findData, forward)) {
         replaceSelection();
-        while (Walk(fmAfterReplace, findData, forward))
+        while (Walk(TFindMode::AfterReplace, findData, forward))
           replaceSelection();
       }
       outcome = count > 0 ? TFindOutcome::Found : TFindOutcome::NotFound;
-    } else if (WalkAround(fmReplace, findData, forward) != TFindOutcome::NotFound) {
+    } else if (WalkAround(TFindMode::Replace, findData, forward) != TFindOutcome::NotFound) {
       replaceSelection();
-      outcome = WalkAround(fmAfterReplace, findData, forward);
+      outcome = WalkAround(TFindMode::AfterReplace, findData, forward);
     }
     reveal.Finish();
   }
@@ -188,6 +190,6 @@ TFindOutcome TSheet::Replace(const TFindData &findData, const QString &replaceTe
     findData.NotFound();
   else if (options.All)
     ShowMessageBox(FormatString(sidReplacementsMade, {QString::number(count)}), QString(),
-                   mbOk | mbIconInformation);
+                   {.Icon = TMessageIcon::Information});
   return outcome;
 }

@@ -10,20 +10,24 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 
 class TVisualElement;
 
 // How a text element treats its current selection when it is asked for the next match.
-enum TFindMode : int {
+enum class TFindMode : std::uint8_t {
   // Find and Find Next: a selection that is itself a match is passed over (the next one is wanted); any
   // other selection is searched too.
-  fmFind = 0,
+  Find = 0,
   // After a replacement: the selection is the text just put in and is passed over.
-  fmAfterReplace = 1,
+  AfterReplace = 1,
   // The first step of Replace: the selection is searched too, so that a selected match is found again and
   // replaced.
-  fmReplace = 2,
+  Replace = 2,
 };
+
+// The direction of a search through the document.
+enum class TFindDirection : std::uint8_t { Backward, Forward };
 
 class TFindData {
 public:
@@ -54,7 +58,7 @@ public:
 class ITextElement {
 public:
   // Replaces the element's current selection with `text` as one undoable change and leaves the text just
-  // put in selected, so that a following fmAfterReplace search passes over it and never finds the
+  // put in selected, so that a following TFindMode::AfterReplace search passes over it and never finds the
   // replacement itself again.
   virtual void ReplaceSelection(const QString &text) = 0;
 

@@ -15,7 +15,7 @@ TElementMessage *TElementMessages::Add(std::unique_ptr<TElementMessage> message)
 
 TElementMessage *TElementMessages::AddText(TElementMessageKind kind, const QString &text) {
   auto message = std::make_unique<TElementMessage>(kind);
-  message->Parts.push_back({mpText, text, {}});
+  message->Parts.push_back({TMessagePart::Text, text, {}});
   return Add(std::move(message));
 }
 
@@ -37,10 +37,10 @@ TElementMessage *TElementMessages::AddElementMessage(TElementMessageKind kind, c
     }
   }
   if (!before.isEmpty())
-    message->Parts.push_back({mpText, before, {}});
-  message->Parts.push_back({mpElement, inside, elementIdText});
+    message->Parts.push_back({TMessagePart::Text, before, {}});
+  message->Parts.push_back({TMessagePart::Element, inside, elementIdText});
   if (!after.isEmpty())
-    message->Parts.push_back({mpText, after, {}});
+    message->Parts.push_back({TMessagePart::Text, after, {}});
   return Add(std::move(message));
 }
 
@@ -81,7 +81,7 @@ int TElementMessages::Level() const {
 void TElementMessages::ReplaceElementReference(const QString &oldIdText, const QString &newIdText) {
   for (const auto &m : FItems)
     for (TElementMessagePart &part : m->Parts)
-      if (part.PartKind == mpElement && part.Data == oldIdText)
+      if (part.PartKind == TMessagePart::Element && part.Data == oldIdText)
         part.Data = newIdText;
 }
 

@@ -45,13 +45,13 @@ inline constexpr TElementMessageKinds kProblemMessageKinds{TElementMessageKind::
                                                            TElementMessageKind::Required, TElementMessageKind::Error};
 static_assert(kProblemMessageKinds.Mask() == 0x3C);
 
-enum TElementMessagePartKind : std::uint8_t {
-  mpText = 0,
-  mpElement = 1,  // a link to an element; Data is its ID in decimal
+enum class TMessagePart : std::uint8_t {
+  Text = 0,
+  Element = 1,  // a link to an element; Data is its ID in decimal
 };
 
 struct TElementMessagePart {
-  TElementMessagePartKind PartKind = mpText;
+  TMessagePart PartKind = TMessagePart::Text;
   QString Text;
   QString Data;
 };

@@ -26,11 +26,10 @@ QString TextOf(int id) { return id ? LoadString(id) : QString(); }
 
 QString TPaletteNode::Caption() const { return TextOf(FCaptionId); }
 
-TPaletteItem::TPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
-                           std::int32_t weight)
-    : TPaletteNode(captionId, weight), FDescriptionId(descriptionId), FTune(options),
-      FRadioGroup(options.testFlag(TPaletteItemOption::Radio) ? 1 : 0) {
-  SetImage(image);
+TPaletteItem::TPaletteItem(const TPaletteItemSpec &spec)
+    : TPaletteNode(spec.Caption, spec.Weight), FDescriptionId(spec.Description), FTune(spec.Options),
+      FRadioGroup(spec.Options.testFlag(TPaletteItemOption::Radio) ? 1 : 0) {
+  SetImage(spec.Image);
 }
 
 QString TPaletteItem::Description() const { return TextOf(FDescriptionId); }
@@ -48,14 +47,12 @@ TPaletteGroup *TPaletteItem::Group() const {
   return nullptr;
 }
 
-TSchemePaletteItem::TSchemePaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
-                                       std::int32_t weight)
-    : TPaletteItem(options, image, descriptionId, captionId, weight) {
-  if (image < 0)
-    SetImage(options.testFlag(TPaletteItemOption::LargeImage) ? ClassesImages().Large : ClassesImages().Small);
+TSchemePaletteItem::TSchemePaletteItem(const TPaletteItemSpec &spec) : TPaletteItem(spec) {
+  if (spec.Image < 0)
+    SetImage(spec.Options.testFlag(TPaletteItemOption::LargeImage) ? ClassesImages().Large : ClassesImages().Small);
 }
 
-bool TSchemePaletteItem::ExecuteOn(TVisualElement &element, bool state) {
+bool TSchemePaletteItem::ExecuteOn(TVisualElement &element, TPaletteCheck state) {
   TSheetUpdate update(HasOption(TPaletteItemOption::NoSheetUpdate) ? nullptr : element.Sheet());
   return element.ExecutePaletteItem(element, *this, state);
 }
@@ -69,21 +66,25 @@ bool ReportsEnabled(TVisualElement &element, TPaletteItem &item) {
 }
 }  // namespace
 
-void TSchemePaletteItem::ExecuteOnList(const TVisualElementList &elements, bool state) {
+void TSchemePaletteItem::ExecuteOnList(const TVisualElementList &elements, TPaletteCheck state) {
   for (TVisualElement *element : elements)
     if (ReportsEnabled(*element, *this))
       ExecuteOn(*element, state);
 }
 
-QString TSchemePaletteItem::GetSoundName(bool) const { return QStringLiteral("diClassesItemSound"); }
+QString TSchemePaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesItemSound"); }
 
-TElementPaletteItem::TElementPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
-                                         const TElementClass &elementClass, std::int32_t weight)
-    : TSchemePaletteItem(options | TPaletteItemOption::SingleOnly | TPaletteItemOption::ChangesDocument, image,
-                         descriptionId, captionId, weight),
-      FElementClass(&elementClass) {}
+namespace {
+TPaletteItemSpec InsertingSpec(TPaletteItemSpec spec) {
+  spec.Options |= TPaletteItemOption::SingleOnly | TPaletteItemOption::ChangesDocument;
+  return spec;
+}
+}  // namespace
 
-QString TElementPaletteItem::GetSoundName(bool) const { return QStringLiteral("diClassesElementSound"); }
+TElementPaletteItem::TElementPaletteItem(const TPaletteItemSpec &spec, const TElementClass &elementClass)
+    : TSchemePaletteItem(InsertingSpec(spec)), FElementClass(&elementClass) {}
+
+QString TElementPaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesElementSound"); }
 
 void TSubExecutablePaletteItem::ExecuteSubCommand(TVisualElement &, const QString &) {}
 
@@ -93,7 +94,7 @@ void TSubExecutablePaletteItem::ExecuteSubOnList(const TVisualElementList &eleme
       ExecuteSubCommand(*element, text);
 }
 
-QString TDisablePaletteItem::GetSoundName(bool) const { return QStringLiteral("diClassesDisableSound"); }
+QString TDisablePaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesDisableSound"); }
 
 TElementPaletteItem *TPalette::FindElementItem(const TElementClass &elementClass) const {
   for (TNode *n = FirstChild(); n; n = n->NextInTree(this))
@@ -145,13 +146,19 @@ struct TProcessPalette {
     f.Insert = CreatePaletteGroup(p, sidGroupInsert, 700);
     f.State = CreatePaletteGroup(p, sidGroupState, 150);
     f.Additional = CreatePaletteGroup(p, sidGroupAdditional, 100);
-    const auto otherMenu = TPaletteItemOptions::fromInt(0x3100);
-    f.InsertOther = CreatePaletteItem<TPaletteItem>(*f.Insert, otherMenu, -1, sidItemOtherHint, sidItemOther, 10);
-    f.AdditionalOther = CreatePaletteItem<TPaletteItem>(*f.Additional, otherMenu, -1,
-                                                        sidItemOtherHint, sidItemOther, 10);
-    f.Disable = CreatePaletteItem<TDisablePaletteItem>(*f.State, TPaletteItemOptions::fromInt(0x0341),
-                                                       ClassesImages().Large + 1, sidItemDisabledHint,
-                                                       sidItemDisabled, 10);
+    const auto otherMenu = TPaletteItemOption::LargeImage | TPaletteItemOption::NoCaption | TPaletteItemOption::Menu;
+    f.InsertOther = CreatePaletteItem<TPaletteItem>(
+        *f.Insert,
+        {.Options = otherMenu, .Description = sidItemOtherHint, .Caption = sidItemOther, .Weight = 10});
+    f.AdditionalOther = CreatePaletteItem<TPaletteItem>(
+        *f.Additional,
+        {.Options = otherMenu, .Description = sidItemOtherHint, .Caption = sidItemOther, .Weight = 10});
+    f.Disable = CreatePaletteItem<TDisablePaletteItem>(
+        *f.State,
+        {.Options = TPaletteItemOption::GroupOnly | TPaletteItemOption::ChangesDocument |
+                    TPaletteItemOption::LargeImage | TPaletteItemOption::Toggle,
+         .Image = ClassesImages().Large + 1, .Description = sidItemDisabledHint, .Caption = sidItemDisabled,
+         .Weight = 10});
     f.Disable->SetShortcut(QStringLiteral("D"));
   }
 };
@@ -280,7 +287,7 @@ TPaletteItemTune GetPaletteItemTune(TVisualElement &element, TPaletteItem &item)
 }
 
 namespace {
-void PlayItemSound(TVisualElement *element, TSchemePaletteItem &item, bool state) {
+void PlayItemSound(TVisualElement *element, TSchemePaletteItem &item, TPaletteCheck state) {
   if (element && element->Sheet())
     element->Sheet()->PlaySound(item.GetSoundName(state));
 }
@@ -301,25 +308,25 @@ private:
 };
 }  // namespace
 
-void ExecutePaletteItemOn(TVisualElement &element, TSchemePaletteItem &item, bool state) {
+void ExecutePaletteItemOn(TVisualElement &element, TSchemePaletteItem &item, TPaletteCheck state) {
   PlayItemSound(&element, item, state);
   item.ExecuteOn(element, state);
 }
 
-void ExecutePaletteItemOnGroup(const TVisualElementList &selected, TSchemePaletteItem &item, bool state) {
+void ExecutePaletteItemOnGroup(const TVisualElementList &selected, TSchemePaletteItem &item, TPaletteCheck state) {
   TGroupRun run(selected, item);
   PlayItemSound(run.First(), item, state);
   item.ExecuteOnList(selected, state);
 }
 
 void ExecutePaletteSubCommandOn(TVisualElement &element, TSubExecutablePaletteItem &item, const QString &text) {
-  PlayItemSound(&element, item, false);
+  PlayItemSound(&element, item, TPaletteCheck::Off);
   item.ExecuteSubCommand(element, text);
 }
 
 void ExecutePaletteSubCommandOnGroup(const TVisualElementList &selected, TSubExecutablePaletteItem &item,
                                      const QString &text) {
   TGroupRun run(selected, item);
-  PlayItemSound(run.First(), item, false);
+  PlayItemSound(run.First(), item, TPaletteCheck::Off);
   item.ExecuteSubOnList(selected, text);
 }

@@ -78,12 +78,21 @@ public:
   TPaletteGroup(int captionId, std::int32_t weight) : TPaletteNode(captionId, weight) {}
 };
 
+// What an item is made of, written with designated initialisers, for example
+// `{.Options = TPaletteItemOption::Toggle, .Description = sidItemBoldHint, .Caption = sidItemBold, .Weight = 40}`.
+struct TPaletteItemSpec {
+  TPaletteItemOptions Options;
+  int Image = -1;        // a cell of the 32-pixel list with LargeImage, else of the 16-pixel list; -1 for none
+  int Description = 0;   // string id of the longer description (the hint); 0 for none
+  int Caption = 0;       // string id of the caption; 0 for none
+  std::int32_t Weight = 0;  // siblings are shown by descending weight
+};
+
 // An item: a command shown as a button. Its children are its sub-items (menu entries). A plain item does
 // nothing by itself; items that execute derive from TSchemePaletteItem.
 class TPaletteItem : public TPaletteNode {
 public:
-  // `image` is a cell of the 32-pixel list with LargeImage, else of the 16-pixel list; -1 for none.
-  TPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId, std::int32_t weight);
+  explicit TPaletteItem(const TPaletteItemSpec &spec);
 
   // String id of the longer description (the hint); 0 for none.
   int DescriptionId() const { return FDescriptionId; }
@@ -118,27 +127,26 @@ private:
 // An item executed on elements. Created with image -1 it shows the framework's default command image.
 class TSchemePaletteItem : public TPaletteItem {
 public:
-  TSchemePaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId, std::int32_t weight);
+  explicit TSchemePaletteItem(const TPaletteItemSpec &spec);
 
   // Runs the item on one element, inside an update of its sheet unless NoSheetUpdate: the element's
   // ExecutePaletteItem(element, this, state), whose answer (handled) it returns. `state` is the new checked state of a checkable item, false for commands.
-  virtual bool ExecuteOn(TVisualElement &element, bool state);
+  virtual bool ExecuteOn(TVisualElement &element, TPaletteCheck state);
   // ExecuteOn for each element in order on which the item is enabled (GetPaletteItemDisplayState: as
   // the element reports it, not AlwaysDisabled, not ChangesDocument on a read-only element).
-  virtual void ExecuteOnList(const TVisualElementList &elements, bool state);
+  virtual void ExecuteOnList(const TVisualElementList &elements, TPaletteCheck state);
   // The resource name of the sound played when the item runs with that new state.
-  virtual QString GetSoundName(bool state) const;
+  virtual QString GetSoundName(TPaletteCheck state) const;
 };
 
 // An item that inserts an element of ElementClass: the focused container recognises it in its
 // ExecutePaletteItem and inserts the element at its caret. SingleOnly and ChangesDocument are always added.
 class TElementPaletteItem : public TSchemePaletteItem {
 public:
-  TElementPaletteItem(TPaletteItemOptions options, int image, int descriptionId, int captionId,
-                      const TElementClass &elementClass, std::int32_t weight);
+  TElementPaletteItem(const TPaletteItemSpec &spec, const TElementClass &elementClass);
 
   const TElementClass &ElementClass() const { return *FElementClass; }
-  QString GetSoundName(bool state) const override;
+  QString GetSoundName(TPaletteCheck state) const override;
 
 private:
   const TElementClass *FElementClass;
@@ -163,7 +171,7 @@ public:
 class TDisablePaletteItem : public TSchemePaletteItem {
 public:
   using TSchemePaletteItem::TSchemePaletteItem;
-  QString GetSoundName(bool state) const override;
+  QString GetSoundName(TPaletteCheck state) const override;
 };
 
 // The root of the tree; its children are the groups.
@@ -195,12 +203,13 @@ const TFrameworkPalette &FrameworkPalette();
 
 // Registration for the units' start-up code. Each appends the new node to its parent's children.
 TPaletteGroup *CreatePaletteGroup(TPalette &palette, int captionId, std::int32_t weight);
-// Creates an item of class T (TSchemePaletteItem unless said otherwise) from the constructor arguments,
-// for example (options, image, descriptionId, captionId, weight), or for a TElementPaletteItem (options,
-// image, descriptionId, captionId, elementClass, weight). `parent` is a group, or an item for a sub-item.
-template <class T = TSchemePaletteItem, class... A> T *CreatePaletteItem(TPaletteNode &parent, A &&...args) {
+// Creates an item of class T (TSchemePaletteItem unless said otherwise) from its spec and the further
+// constructor arguments of T (the element class of a TElementPaletteItem). `parent` is a group, or an item
+// for a sub-item.
+template <class T = TSchemePaletteItem, class... A>
+T *CreatePaletteItem(TPaletteNode &parent, const TPaletteItemSpec &spec, A &&...args) {
   static_assert(std::is_base_of_v<TPaletteItem, T>, "groups and items hold only items");
-  TNodePtr<T> item(new T(std::forward<A>(args)...));
+  TNodePtr<T> item(new T(spec, std::forward<A>(args)...));
   item->SetOwner(&parent);
   return item.release();
 }
@@ -261,8 +270,8 @@ TPaletteItemTune GetPaletteItemTune(TVisualElement &element, TPaletteItem &item)
 // selected child that reports it enabled. The item's sound (GetSoundName) plays through the sheet of the
 // element (of the first selected child) first; a group selection runs inside one undo group and, unless
 // NoSheetUpdate, one sheet update (TSchemePaletteItem::ExecuteOn opens one per element as well).
-void ExecutePaletteItemOn(TVisualElement &element, TSchemePaletteItem &item, bool state);
-void ExecutePaletteItemOnGroup(const TVisualElementList &selected, TSchemePaletteItem &item, bool state);
+void ExecutePaletteItemOn(TVisualElement &element, TSchemePaletteItem &item, TPaletteCheck state);
+void ExecutePaletteItemOnGroup(const TVisualElementList &selected, TSchemePaletteItem &item, TPaletteCheck state);
 void ExecutePaletteSubCommandOn(TVisualElement &element, TSubExecutablePaletteItem &item, const QString &text);
 void ExecutePaletteSubCommandOnGroup(const TVisualElementList &selected, TSubExecutablePaletteItem &item,
                                      const QString &text);

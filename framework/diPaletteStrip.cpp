@@ -30,7 +30,7 @@ std::vector<TPaletteMenuEntry> MenuOf(TVisualElement &element, const TRecord &re
                     .Caption = entry.Tune.Caption,
                     .Description = entry.Item->Description(),
                     .Image = large ? entry.Tune.LargeImage : entry.Tune.SmallImage,
-                    .LargeImage = large,
+                    .ImageList = large ? TPaletteImageList::Large : TPaletteImageList::Small,
                     .Checkable = o.testFlag(TPaletteItemOption::Toggle) || o.testFlag(TPaletteItemOption::Radio),
                     .SeparatorBefore = o.testFlag(TPaletteItemOption::NewColumn)});
   }
@@ -51,8 +51,9 @@ TPaletteStripButton ButtonOf(TVisualElement &element, const TRecord &record, con
   button.HasMenu = menu && !imagePart;
   button.NewColumn = o.testFlag(TPaletteItemOption::NewColumn);
   if (!captionPart) {
-    button.LargeImage = o.testFlag(TPaletteItemOption::LargeImage);
-    button.Image = button.LargeImage ? record.Tune.LargeImage : record.Tune.SmallImage;
+    const bool large = o.testFlag(TPaletteItemOption::LargeImage);
+    button.ImageList = large ? TPaletteImageList::Large : TPaletteImageList::Small;
+    button.Image = large ? record.Tune.LargeImage : record.Tune.SmallImage;
     button.Exclusive = o.testFlag(TPaletteItemOption::Radio);
     button.Checkable = button.Exclusive || o.testFlag(TPaletteItemOption::Toggle);
   }
@@ -76,7 +77,7 @@ TPaletteStrip BuildPaletteStrip(const TPalette &palette, TVisualElement *element
   if (!element)
     return strip;
   TPaletteItemList items;
-  strip.GroupMode = GetPaletteFor(*element, items);
+  strip.Scope = GetPaletteFor(*element, items) ? TPaletteScope::SelectedChildren : TPaletteScope::Focused;
   std::stable_sort(items.begin(), items.end(),
                    [](const TPaletteItem *a, const TPaletteItem *b) { return a->Weight() > b->Weight(); });
   std::vector<TRecord> records;
@@ -113,8 +114,8 @@ TPaletteStrip BuildPaletteStrip(const TPalette &palette, TVisualElement *element
   return strip;
 }
 
-TVisualElement *PaletteStateTarget(TVisualElement *element, bool groupMode) {
-  if (!element || !groupMode)
+TVisualElement *PaletteStateTarget(TVisualElement *element, TPaletteScope scope) {
+  if (!element || scope == TPaletteScope::Focused)
     return element;
   const TVisualElementList selected = SelectedVisualChildren(*element);
   return selected.empty() ? element : selected.front();
@@ -124,11 +125,11 @@ TPaletteItemState PaletteButtonState(TVisualElement *target, TPaletteItem &item)
   return target ? GetPaletteItemDisplayState(*target, item) : TPaletteItemState{.Enabled = false};
 }
 
-bool PaletteMenuButtonEnabled(const TPaletteItem &item, bool itemEnabled, bool anyEntryEnabled) {
-  return (itemEnabled || !dynamic_cast<const TSchemePaletteItem *>(&item)) && anyEntryEnabled;
+bool PaletteMenuButtonEnabled(const TPaletteItem &item, TMenuButtonStates states) {
+  return (states.ItemEnabled || !dynamic_cast<const TSchemePaletteItem *>(&item)) && states.AnyEntryEnabled;
 }
 
-void ExecutePaletteRun(TVisualElement *element, bool groupMode, TPaletteItem &item, const TPaletteRun &run) {
+void ExecutePaletteRun(TVisualElement *element, TPaletteScope scope, TPaletteItem &item, const TPaletteRun &run) {
   auto *scheme = dynamic_cast<TSchemePaletteItem *>(&item);
   if (!element || !scheme)
     return;
@@ -138,7 +139,7 @@ void ExecutePaletteRun(TVisualElement *element, bool groupMode, TPaletteItem &it
   auto *sub = dynamic_cast<TSubExecutablePaletteItem *>(&item);
   if (run.SubCommand && !sub)
     return;
-  if (groupMode) {
+  if (scope == TPaletteScope::SelectedChildren) {
     const TVisualElementList selected = SelectedVisualChildren(*element);
     if (run.SubCommand)
       ExecutePaletteSubCommandOnGroup(selected, *sub, *run.SubCommand);

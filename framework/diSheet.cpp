@@ -531,12 +531,12 @@ void TSheet::KeyUp(int &key, Qt::KeyboardModifiers shift) {
 
 void TSheet::MousePress(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, int clicks) {
   FPressClicks = std::max(1, clicks);
-  DeliverMouseDown(point, button, shift, clicks == 2);
+  DeliverMouseDown(point, button, shift, clicks == 2 ? TClickKind::Double : TClickKind::Single);
 }
 
-void TSheet::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick) {
-  FPressClicks = doubleClick ? 2 : 1;
-  DeliverMouseDown(point, button, shift, doubleClick);
+void TSheet::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, TClickKind click) {
+  FPressClicks = click == TClickKind::Double ? 2 : 1;
+  DeliverMouseDown(point, button, shift, click);
 }
 
 void TSheet::InputMethod(const QString &commit, const QString &preedit) {
@@ -545,7 +545,7 @@ void TSheet::InputMethod(const QString &commit, const QString &preedit) {
 }
 
 void TSheet::DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                              bool doubleClick) {
+                              TClickKind click) {
   FMousePoint = point;
   TVisualElement *target;
   if (FPressed) {
@@ -555,7 +555,7 @@ void TSheet::DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::K
     SetHot(target);
   }
   if (target)
-    target->MouseDown(target->FromSheet(point), button, shift, doubleClick);
+    target->MouseDown(target->FromSheet(point), button, shift, click);
 }
 
 void TSheet::MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) {

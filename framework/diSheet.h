@@ -232,9 +232,9 @@ public:
   void KeyDown(int &key, Qt::KeyboardModifiers shift);
   void KeyPress(char16_t &ch);
   void KeyUp(int &key, Qt::KeyboardModifiers shift);
-  void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick);
+  void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, TClickKind click);
   // A press with its place in a click series (1 single, 2 double, 3 triple, 4 quadruple; the window counts
-  // them): MouseDown with doubleClick for 2, while PressClicks answers `clicks`.
+  // them): MouseDown with TClickKind::Double for 2, while PressClicks answers `clicks`.
   void MousePress(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, int clicks);
   // The click count of the press being delivered: as MousePress gave it, else 2 for a double click and 1.
   int PressClicks() const { return FPressClicks; }
@@ -278,19 +278,19 @@ public:
   // update, with RevealOnFocus off; at its end RevealOnFocus is restored and, when it was on, the focused
   // element is revealed, and the window is asked to bring the focus into view. The caller reports a
   // failure (TFindData::NotFound).
-  bool Find(TFindMode mode, const TFindData &findData, bool forward);
+  bool Find(TFindMode mode, const TFindData &findData, TFindDirection direction);
   // Find Next as a person expects it: Find(mode), and when no match follows in the direction, the walk
   // continues once from the scope's edge (its start forward, its end backward; the sheet's document root
   // without a scope). When no match is found anywhere the focus and the selection go back to where they
   // were. The caller reports NotFound and may say that the search wrapped.
-  TFindOutcome FindAround(TFindMode mode, const TFindData &findData, bool forward);
+  TFindOutcome FindAround(TFindMode mode, const TFindData &findData, TFindDirection direction);
   // In a read-only sheet only beeps (and answers NotFound). Otherwise, in one scheme group (so one undo
   // step) and one update:
   // - with options.All, the walk starts at the scope's edge in the direction and every match of the whole
-  //   scope is replaced (Find(fmReplace), then Find(fmAfterReplace) until none is left), wherever the
+  //   scope is replaced (Find(TFindMode::Replace), then Find(TFindMode::AfterReplace) until none is left), wherever the
   //   caret stood; the count is reported (string sidReplacementsMade), NotFound only when there was none;
-  // - without All, FindAround(fmReplace) selects the nearest match, the selection included, whose element
-  //   replaces it (ITextElement), and FindAround(fmAfterReplace) selects the next one; NotFound when either
+  // - without All, FindAround(TFindMode::Replace) selects the nearest match, the selection included, whose element
+  //   replaces it (ITextElement), and FindAround(TFindMode::AfterReplace) selects the next one; NotFound when either
   //   finds nothing. The answer tells whether the selection of the next match wrapped.
   TFindOutcome Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options);
 
@@ -347,7 +347,7 @@ private:
   // Moves the focus from `hidden`, the focused element that has just become hidden, to the nearest place
   // still shown; no focus when there is none.
   void FocusNearestVisible(TVisualElement *hidden);
-  void DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick);
+  void DeliverMouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift, TClickKind click);
   // The update pending flag or the notification at once.
   void Request(TPendingAction pending, const TSheetNotice &notice);
   void Send(const TSheetNotice &notice);

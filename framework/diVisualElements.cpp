@@ -32,9 +32,9 @@ struct TVisualElement::VisualLinks {
 };
 using TVisualChildren = TBidirectionalList<TVisualElement, TVisualElement::VisualLinks>;
 
-bool TVisualElement::SetBounds(std::int32_t left, std::int32_t top, std::int32_t descent, std::int32_t height,
-                               std::int32_t width) {
-  if (left == FLeft && top == FTop && descent == FDescent && height == FHeight && width == FWidth)
+bool TVisualElement::SetBounds(const TElementBox &box) {
+  const auto [left, top, width, height, descent] = box;
+  if (box == Box())
     return false;
   const QRect oldRect = BoundsRect();
   const std::int32_t oldDescent = FDescent;
@@ -86,7 +86,7 @@ bool TVisualElement::IsReadOnly() const {
 }
 
 void TVisualElement::ChangeDisabled(bool disabled) {
-  auto op = MakeNode<TVisualElementDisableOperation>(this, false);
+  auto op = MakeNode<TVisualElementDisableOperation>(this, TMessageRefresh::None);
   op->NewDisabled = disabled;
   TSchemeOperation::Execute(std::move(op));
 }
@@ -570,8 +570,8 @@ bool TVisualElement::CanPaste() { return (FVisualOptions & TVisualOption::CanPas
 // Input
 
 void TVisualElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                               bool doubleClick) {
-  if (doubleClick) {
+                               TClickKind click) {
+  if (click == TClickKind::Double) {
     DoubleClick();
     return;
   }
@@ -582,7 +582,7 @@ void TVisualElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::
     return;
   }
   if (FVisualParent)
-    FVisualParent->MouseDown(ToParent(point), button, shift, doubleClick);
+    FVisualParent->MouseDown(ToParent(point), button, shift, click);
 }
 
 void TVisualElement::MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) {
@@ -714,7 +714,7 @@ void TVisualElement::UpdateMessagesSign() {
     // Sized and placed before it joins the root, so that the root never counts it at a spot it leaves
     // at once (a text with thousands of signed elements would rescan the root's children each time).
     const QSize size = FSheet->Canvas().SkinSize(steErrorSign);
-    sign->SetBounds(0, 0, 0, size.height(), size.width());
+    sign->SetBounds({.Left = 0, .Top = 0, .Width = size.width(), .Height = size.height(), .Descent = 0});
     PlaceMessagesSign();
     sign->SetVisualParent(root);
   }
@@ -728,14 +728,15 @@ void TVisualElement::PlaceMessagesSign() {
   const std::int32_t h = sign->Height();
   QPoint at = FSheet->RootElement()->FromSheet(ToSheet(QPoint(0, -(h / 2) - 1)));
   at.setY(std::max(at.y(), -(h / 4)));
-  sign->SetBounds(at.x(), at.y(), sign->Descent(), h, sign->Width());
+  sign->SetBounds({.Left = at.x(), .Top = at.y(), .Width = sign->Width(), .Height = h, .Descent = sign->Descent()});
 }
 
-bool TVisualElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TVisualElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (&item != FrameworkPalette().Disable || !(FVisualOptions & TVisualOption::CanDisable))
     return false;
-  if (state != IsDisabledOwn())
-    ChangeDisabled(state);
+  const bool disabled = state == TPaletteCheck::On;
+  if (disabled != IsDisabledOwn())
+    ChangeDisabled(disabled);
   return true;
 }
 
@@ -783,7 +784,7 @@ TKnot *TVisualElement::SaveChild(TSchemeSaver &filer, TVisualElement *child, TKn
 TElement *TVisualElement::LoadChild(TSchemeLoader &filer, TKnot &knot, TElement *before,
                                     TAcceptedClasses &accepted) {
   // A knot whose name cannot be written would make the saved text unreadable: it is left out.
-  if (!IsWritableKnotName(knot.Name(), false)) {
+  if (!IsWritableKnotName(knot.Name(), TKnotLevel::Child)) {
     filer.LeaveOut(knot);
     return nullptr;
   }
@@ -821,8 +822,8 @@ void TVisualElement::Load(TSchemeLoader &filer, TKnot &knot) {
   if (FVisualOptions & TVisualOption::CanDisable)
     SetDisabled(knot.ReadBool(QStringLiteral("Disabled"), false));
   if ((FVisualOptions & TVisualOption::Floating) && !filer.HasOption(TFilerOption::NoPositions))
-    SetBounds(knot.ReadInt(QStringLiteral("Left"), 0, 0, 0), knot.ReadInt(QStringLiteral("Top"), 0, 0, 0), FDescent,
-              FHeight, FWidth);
+    SetBounds(
+        Box().MovedTo(knot.ReadInt(QStringLiteral("Left"), 0, 0, 0), knot.ReadInt(QStringLiteral("Top"), 0, 0, 0)));
 }
 
 void TVisualElement::Save(TSchemeSaver &filer, TKnot &knot) {
@@ -901,7 +902,7 @@ void TPanelElement::ApplySize() {
     width = Width();
   if (height == 0)
     height = Height();
-  SetBounds(Left(), Top(), Descent(), height, width);
+  SetBounds(Box().Sized(width, height));
 }
 
 void TPanelElement::UpdateSize() {
@@ -1036,7 +1037,7 @@ void TMessagesSignElement::Realign(const TRealignOptions &options) {
   if (!(options.SheetChanged || options.SettingsChanged) || !Sheet())
     return;
   const QSize size = Sheet()->Canvas().SkinSize(steErrorSign);
-  SetBounds(Left(), Top(), Descent(), size.height(), size.width());
+  SetBounds(Box().Sized(size.width(), size.height()));
   if (FElement)
     FElement->PlaceMessagesSign();
 }
@@ -1090,7 +1091,7 @@ void TElement_Unaccepted::CheckValue() {
   }
   auto message = std::make_unique<TElementMessage>(*last.Message);
   for (TElementMessagePart &part : message->Parts)
-    if (part.PartKind == mpElement)
+    if (part.PartKind == TMessagePart::Element)
       part.Data = QString::number(ID());
   GetMessages().Add(std::move(message));
 }
@@ -1098,7 +1099,7 @@ void TElement_Unaccepted::CheckValue() {
 void TElement_Unaccepted::Load(TSchemeLoader &filer, TKnot &knot) {
   TVisualElement::Load(filer, knot);
   TKnot *source = &knot;
-  if (filer.Mode() == fmSnapshot && knot.Name() == QLatin1String("Unaccepted"))
+  if (filer.Mode() == TFilerMode::Snapshot && knot.Name() == QLatin1String("Unaccepted"))
     source = knot.FirstChild();
   if (source) {
     filer.DropUnwritableNames(*source);
@@ -1166,8 +1167,8 @@ void TElement_Unaccepted::UpdateSize() {
     lines = 1;
     width = lineHeight * 2 / 3;
   }
-  SetBounds(Left(), Top(), Descent(), lines * lineHeight + padding.top() + padding.bottom(),
-            width + padding.left() + padding.right());
+  SetBounds(Box().Sized(width + padding.left() + padding.right(),
+                        lines * lineHeight + padding.top() + padding.bottom()));
 }
 
 void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
@@ -1184,7 +1185,7 @@ void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
 
 void TElement_Unaccepted::Save(TSchemeSaver &filer, TKnot &knot) {
   TVisualElement::Save(filer, knot);
-  TKnot *target = filer.Mode() == fmSnapshot ? knot.AddChild(QString()) : &knot;
+  TKnot *target = filer.Mode() == TFilerMode::Snapshot ? knot.AddChild(QString()) : &knot;
   if (FLines.isEmpty())
     return;
   const auto text = [this] { return FLines.size() == 1 ? FLines.front() : FLines.join(QStringLiteral("\r\n")); };

@@ -25,6 +25,27 @@
 class TSchemePaletteItem;
 struct TPaletteItemState;
 
+// An element's place and size in its visual parent, and how far its bottom reaches below the text
+// baseline when it stands in a line of text.
+struct TElementBox {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t Descent = 0;
+  bool operator==(const TElementBox &) const = default;
+  // The same box with another size, or at another place.
+  TElementBox Sized(std::int32_t width, std::int32_t height) const {
+    return {.Left = Left, .Top = Top, .Width = width, .Height = height, .Descent = Descent};
+  }
+  TElementBox MovedTo(std::int32_t left, std::int32_t top) const {
+    return {.Left = left, .Top = top, .Width = Width, .Height = Height, .Descent = Descent};
+  }
+};
+
+// Whether a mouse press is the second of a double click.
+enum class TClickKind : std::uint8_t { Single, Double };
+
 // Visual options (TVisualElement::VisualOptions), fixed by each kind's constructor.
 enum class TVisualOption : std::uint16_t {
   CanDisable = 0x0001,  // the Disabled command applies and "Disabled" is filed
@@ -125,12 +146,14 @@ public:
   // How far the bottom reaches below the text baseline when the element stands in a line of text.
   std::int32_t Descent() const { return FDescent; }
   QRect BoundsRect() const { return QRect(FLeft, FTop, FWidth, FHeight); }
+  TElementBox Box() const {
+    return {.Left = FLeft, .Top = FTop, .Width = FWidth, .Height = FHeight, .Descent = FDescent};
+  }
   QRect ClientRect() const { return QRect(0, 0, FWidth, FHeight); }
-  // Stores the five values and, when any changed, invalidates the old and the new area, tells the element
-  // (PositionChanged when it moved, BoundsChanged last), its visual parent (ChildBoundsChanged) and, for
-  // the sheet's root, the sheet. Answers whether any changed.
-  bool SetBounds(std::int32_t left, std::int32_t top, std::int32_t descent, std::int32_t height,
-                 std::int32_t width);
+  // Stores the box and, when any of its values changed, invalidates the old and the new area, tells the
+  // element (PositionChanged when it moved, BoundsChanged last), its visual parent (ChildBoundsChanged)
+  // and, for the sheet's root, the sheet. Answers whether any changed.
+  bool SetBounds(const TElementBox &box);
   // Moves the element by (dx, dy) for a parent that re-places many children at once, telling no one: the
   // parent then invalidates the area the children cover and runs its own PositionChanged, once each (which
   // places the messages signs inside and the caret). Answers whether it moved.
@@ -179,7 +202,7 @@ public:
   // element is disabled by itself. AdjustGroupPaletteItems receives the commands common to a group
   // selection of the element's children; the base keeps them. TunePaletteItem adjusts how an item is shown
   // on the element: a part asks its owner's TunePartPaletteItem, others change nothing.
-  virtual bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state);
+  virtual bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state);
   virtual void GetPaletteItems(TPaletteItemList &list);
   virtual void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state);
   virtual void AdjustGroupPaletteItems(TPaletteItemList &list) {}
@@ -388,10 +411,10 @@ public:
   // match in the direction, has selected it and taken the focus. Otherwise `next` names the element to
   // visit next (none ends the walk) and `fromChild` the child of `next` the walk leaves, as
   // FindNextFocusable gives them. The base holds no text: `next` is FindNextFocusable({.Horizontal = true,
-  // .Forward = forward, .SkipDisabled and .VisibleOnly of the find data}, fromChild), replaced by none when it lies
-  // outside the find data's Scope.
+  // .Forward in the direction, .SkipDisabled and .VisibleOnly of the find data}, fromChild), replaced by none
+  // when it lies outside the find data's Scope.
   virtual bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                               TVisualElement *&next, bool forward);
+                               TVisualElement *&next, TFindDirection direction);
   // Keyboard input from the sheet; setting the key (character) to 0 consumes it.
   virtual void KeyDown(int &key, Qt::KeyboardModifiers shift) {}
   virtual void KeyPress(char16_t &ch) {}
@@ -403,7 +426,7 @@ public:
   virtual void DoubleClick() {}
   // Mouse input from the sheet, points in own coordinates.
   virtual void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                         bool doubleClick);
+                         TClickKind click);
   virtual void MouseEnter() {}
   virtual void MouseLeave() {}
   virtual void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) {}

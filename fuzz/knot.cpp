@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       continue;
     // Parse, write, parse again, compare.
     knot->DropUnwritableNames([](const QString &) {});
-    if (!IsWritableKnotName(knot->Name(), true))
+    if (!IsWritableKnotName(knot->Name(), TKnotLevel::Top))
       knot->SetName(QStringLiteral("Top"));
     auto fromBytes = MakeNode<TKnot>();
     fromBytes->LoadFromBytes(knot->ToBytes(teUtf8));

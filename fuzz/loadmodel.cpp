@@ -12,20 +12,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   TElementMessages sink;
   auto scheme = NewTestScheme();
   scheme->SetMessages(&sink);
-  scheme->LoadFromKnot(*scheme->Root(), fmDocument, *knot);
+  scheme->LoadFromKnot(*scheme->Root(), TFilerMode::Document, *knot);
 
   TNodePtr<TKnot> saved = MakeNode<TKnot>();
-  scheme->SaveToKnot(*scheme->Root(), fmDocument, *saved, TFilerOption::DocumentSave);
+  scheme->SaveToKnot(*scheme->Root(), TFilerMode::Document, *saved, TFilerOption::DocumentSave);
   (void)saved->GetText();
 
   TNodePtr<TKnot> snapshot = MakeNode<TKnot>();
-  scheme->SaveToKnot(*scheme->Root(), fmSnapshot, *snapshot, {});
+  scheme->SaveToKnot(*scheme->Root(), TFilerMode::Snapshot, *snapshot, {});
   auto copy = NewTestScheme();
   copy->SetMessages(&sink);
-  copy->LoadFromKnot(*copy->Root(), fmSnapshot, *snapshot);
+  copy->LoadFromKnot(*copy->Root(), TFilerMode::Snapshot, *snapshot);
 
   auto asSnapshot = NewTestScheme();
   asSnapshot->SetMessages(&sink);
-  asSnapshot->LoadFromKnot(*asSnapshot->Root(), fmSnapshot, *knot);
+  asSnapshot->LoadFromKnot(*asSnapshot->Root(), TFilerMode::Snapshot, *knot);
   return 0;
 }

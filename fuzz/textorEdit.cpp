@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       t.DeleteRange({a, b});
       break;
     case 3:
-      t.ApplyAttributes({a, b}, op & 1, font);
+      t.ApplyAttributes({a, b}, op & 1 ? TLastParagraphEnd::Included : TLastParagraphEnd::Excluded, font);
       break;
     case 4:
       t.SplitParagraph(a, font);

@@ -56,7 +56,7 @@ void TElement_Comment::Freeing() {
 
 QN_DEFINE_ELEMENT_CLASS(TLogicFrameCaptionField, TCustomCommentElement)
 
-bool TLogicFrameCaptionField::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TLogicFrameCaptionField::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (&item == TitledPalette().Collapsed)
     if (auto *frame = dynamic_cast<TVisualElement *>(OwnerElement()))
       return frame->ExecutePaletteItem(target, item, state);
@@ -80,7 +80,7 @@ void TElement_LogicFrame::Create() {
   TTitledElementWithContent::Create();
   TTitledTextContainer *content = Container();
   auto *button = CreatePart<TExpandButton>(this, content);
-  button->InitState(true);
+  button->InitExpanded(true);
   button->SetVisualParentAt(this, content);
   button->AddControlled(content);
   SetExpandButton(button);
@@ -203,7 +203,7 @@ private:
 // taking back a collapse of ten thousand frames costs what the collapse cost.
 class TFramesChangeGroup : public TSchemeGroupingOperation {
 public:
-  explicit TFramesChangeGroup(TScheme &scheme) { SetScheme(&scheme, false); }
+  explicit TFramesChangeGroup(TScheme &scheme) { SetScheme(&scheme, TMessageRefresh::None); }
   // The scope never outlives a run: AfterRun, which every run ends with, closes it.
   ~TFramesChangeGroup() noexcept override = default;
 
@@ -277,7 +277,7 @@ QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomSmallImageElement, TVisualElement)
 TCustomSmallImageElement::TCustomSmallImageElement() {
   InitVisualOptions(VisualOptions() | TVisualOption::CanDisable);
   const TSchemeImages &images = SchemeSmallImages();
-  SetBounds(Left(), Top(), Descent(), images.CellHeight(), images.CellWidth());
+  SetBounds(Box().Sized(images.CellWidth(), images.CellHeight()));
 }
 
 void TCustomSmallImageElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags) {
@@ -361,18 +361,23 @@ TCommonElements RegisterCommonElements() {
 
   r.Signs = CreatePaletteGroup(Palette(), sidGroupSigns, 1500);
   TPaletteGroup &additional = *FrameworkPalette().Additional;
-  r.Comment = CreatePaletteItem<TElementPaletteItem>(additional, TPaletteItemOptions(), r.SmallImages + ciComment,
-                                                     sidItemCommentHint, sidItemComment, TElement_Comment::Class(),
-                                                     1000);
-  r.LogicFrame = CreatePaletteItem<TElementPaletteItem>(additional, TPaletteItemOption::OwnParagraph,
-                                                        r.SmallImages + ciLogicFrame,
-                                                        sidItemLogicFrameHint, sidItemLogicFrame,
-                                                        TElement_LogicFrame::Class(), 900);
+  r.Comment = CreatePaletteItem<TElementPaletteItem>(
+      additional,
+      {.Image = r.SmallImages + ciComment, .Description = sidItemCommentHint, .Caption = sidItemComment,
+       .Weight = 1000},
+      TElement_Comment::Class());
+  r.LogicFrame = CreatePaletteItem<TElementPaletteItem>(
+      additional,
+      {.Options = TPaletteItemOption::OwnParagraph, .Image = r.SmallImages + ciLogicFrame,
+       .Description = sidItemLogicFrameHint, .Caption = sidItemLogicFrame, .Weight = 900},
+      TElement_LogicFrame::Class());
   r.LogicFrame->SetShortcut(QStringLiteral("L"));
   auto item = [&r](int image, int hint, int caption, const TElementClass &sign, std::int32_t weight) {
-    return CreatePaletteItem<TElementPaletteItem>(*r.Signs, TPaletteItemOption::NoCaption, r.SmallImages + image,
-                                                  hint, caption,
-                                                  sign, weight);
+    return CreatePaletteItem<TElementPaletteItem>(
+        *r.Signs,
+        {.Options = TPaletteItemOption::NoCaption, .Image = r.SmallImages + image, .Description = hint,
+         .Caption = caption, .Weight = weight},
+        sign);
   };
   r.Information = item(ciInformation, sidItemInformationHint, sidItemInformation, TElement_Information::Class(), 40);
   r.Question = item(ciQuestion, sidItemQuestionHint, sidItemQuestion, TElement_Question::Class(), 35);

@@ -54,7 +54,7 @@ class TLogicFrameCaptionField : public TCustomCommentElement {
 public:
   void GetMargins(QMargins &margins) override { margins = {}; }
   void PaintBackground(TCustomSheetCanvas &canvas) override {}
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override;
   void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override;
 };
 

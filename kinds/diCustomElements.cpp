@@ -110,7 +110,7 @@ void TExpandButton::TakeSkinSize() {
   if (!Sheet())
     return;
   const QSize size = Sheet()->Canvas().SkinSize(steCollapsed);
-  SetBounds(Left(), Top(), Descent(), size.height(), size.width());
+  SetBounds(Box().Sized(size.width(), size.height()));
 }
 
 void TExpandButton::VisibleChanged() {
@@ -128,7 +128,7 @@ void TExpandButton::Paint(TCustomSheetCanvas &canvas, TPaintFlags) { canvas.Draw
 
 void TExpandButton::GetHint(QString &text) { text = LoadString(sidExpandButtonHint); }
 
-bool TExpandButton::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TExpandButton::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (auto *owner = dynamic_cast<TVisualElement *>(OwnerElement()); owner && owner->ExecutePaletteItem(target, item, state))
     return true;
   return TCustomButtonElement::ExecutePaletteItem(target, item, state);

@@ -49,7 +49,7 @@ public:
   bool Expanded() const { return FExpanded; }
   bool DefaultState() const { return FDefaultState; }
   // For the owner's constructor: the state a new button has and the one that is not filed.
-  void InitState(bool expanded) { FExpanded = FDefaultState = expanded; }
+  void InitExpanded(bool expanded) { FExpanded = FDefaultState = expanded; }
   const std::vector<TVisualElement *> &Controlled() const { return FControlled; }
   bool Controls(const TVisualElement *element) const;
   // Appends the element and re-evaluates the emptiness.
@@ -81,7 +81,7 @@ public:
   int GetCursor(const QPoint &point) override { return crExpandButton; }
   void GetHint(QString &text) override;
   // The "Collapsed" command and its state belong to the owner: the button hands them on.
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override;
   void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override;
   void Load(TSchemeLoader &filer, TKnot &knot) override;
   void Save(TSchemeSaver &filer, TKnot &knot) override;
@@ -102,7 +102,7 @@ private:
 class TExpandButtonOperation : public TElementOperation {
 public:
   TExpandButtonOperation(TExpandButton *button, bool expanded)
-      : TElementOperation(button, false), FNewState(expanded) {}
+      : TElementOperation(button, TMessageRefresh::None), FNewState(expanded) {}
 
   TOperationFlags GetFlags() const override { return {}; }
 

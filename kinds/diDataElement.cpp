@@ -272,7 +272,7 @@ QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomDataElement, TVisualElement)
 TCustomDataElement::TCustomDataElement() {
   InitOptions(Options() | TElementOption::Checked);
   InitVisualOptions(VisualOptions() | TVisualOption::Pressable | TVisualOption::Focusable | TVisualOption::CanPaste);
-  SetBounds(Left(), Top(), Descent(), kEmptyHeight, kEmptyWidth);
+  SetBounds(Box().Sized(kEmptyWidth, kEmptyHeight));
 }
 
 TCustomDataElement::~TCustomDataElement() { TDisplayPictureCache::Instance().Remove(*this); }
@@ -376,8 +376,8 @@ void TCustomDataElement::UpdateSize() {
   }
   QMargins padding;
   GetPadding(padding);
-  SetBounds(Left(), Top(), Descent(), size.height() + padding.top() + padding.bottom(),
-            size.width() + padding.left() + padding.right());
+  SetBounds(Box().Sized(size.width() + padding.left() + padding.right(),
+                        size.height() + padding.top() + padding.bottom()));
 }
 
 void TCustomDataElement::AssignData(const QByteArray &bytes, const QString &type) {
@@ -426,7 +426,7 @@ void TCustomDataElement::ChangeFormat(int typeNumber) {
     return;
   const bool lossy = typeNumber != ifBmp && typeNumber != ifPng;
   if (IsFilled() && lossy)
-    ShowMessageBox(LoadString(sidFormatChangeWarning), QString(), mbOk | mbIconInformation);
+    ShowMessageBox(LoadString(sidFormatChangeWarning), QString(), {.Icon = TMessageIcon::Information});
   TSchemeOperation::Execute(MakeNode<TDataNewDataFormatOperation>(this, typeNumber));
 }
 
@@ -813,7 +813,7 @@ void TCustomDataElement::LaunchEditor(const QString &file, const QString &progra
       OpenWithDialog(file);
       return;
     case TEditorChoice::Named:
-      ShellOpen(program, {file}, true);
+      ShellOpen(program, {file}, TShellErrors::Raise);
       return;
     case TEditorChoice::Default: break;
   }
@@ -823,10 +823,10 @@ void TCustomDataElement::LaunchEditor(const QString &file, const QString &progra
     if (editor.isEmpty() || !QFileInfo(editor).isFile())
       throw EException(FormatString(sidExternalEditorNotFound, {editor}));
     // One argument, never through a shell.
-    ShellOpen(editor, {file}, true);
+    ShellOpen(editor, {file}, TShellErrors::Raise);
     return;
   }
-  ShellOpen(file, {}, true);
+  ShellOpen(file, {}, TShellErrors::Raise);
 }
 
 void TCustomDataElement::ApplyExternalEditing() {
@@ -842,7 +842,7 @@ void TCustomDataElement::CancelExternalEditing() {
   ChangeExternalEditingMode(QString());
 }
 
-bool TCustomDataElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TCustomDataElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   const TDataElements &items = DataElements();
   if (const int format = items.FormatOf(item)) {
     if (format != TypeNumber())
@@ -990,7 +990,7 @@ void TCustomDataChangeOperation::UndoOnElement(TElement *element) {
 }
 
 TDataNewDataOperation::TDataNewDataOperation(TElement *element, QString newType, QByteArray newPacked)
-    : TCustomDataChangeOperation(element, false), FNewType(std::move(newType)), FNewData(std::move(newPacked)) {}
+    : TCustomDataChangeOperation(element, TMessageRefresh::None), FNewType(std::move(newType)), FNewData(std::move(newPacked)) {}
 
 void TDataNewDataOperation::DoOnElement(TElement *element) {
   TCustomDataChangeOperation::DoOnElement(element);
@@ -1001,7 +1001,7 @@ void TDataNewDataOperation::DoOnElement(TElement *element) {
 }
 
 TDataNewDataFormatOperation::TDataNewDataFormatOperation(TElement *element, int newTypeNumber)
-    : TCustomDataChangeOperation(element, false), FNewTypeNumber(newTypeNumber) {}
+    : TCustomDataChangeOperation(element, TMessageRefresh::None), FNewTypeNumber(newTypeNumber) {}
 
 void TDataNewDataFormatOperation::DoOnElement(TElement *element) {
   TCustomDataChangeOperation::DoOnElement(element);
@@ -1012,7 +1012,7 @@ void TDataNewDataFormatOperation::DoOnElement(TElement *element) {
 }
 
 TDataExternalEditingModeOperation::TDataExternalEditingModeOperation(TElement *element, QString newFileName)
-    : TElementOperation(element, false), FNewFileName(std::move(newFileName)) {}
+    : TElementOperation(element, TMessageRefresh::None), FNewFileName(std::move(newFileName)) {}
 
 void TDataExternalEditingModeOperation::DoOnElement(TElement *element) {
   TElementOperation::DoOnElement(element);
@@ -1046,20 +1046,32 @@ TDataElements RegisterDataElements() {
   groups.Register(cgInlineElements, TElement_Image::Class());
   groups.Register(r.DataGroup, TElement_Image::Class());
   r.Image = CreatePaletteItem<TElementPaletteItem>(
-      *FrameworkPalette().Insert, TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument,
-      r.LargeImages + 7, sidItemImageHint, sidItemImage, TElement_Image::Class(), 100);
+      *FrameworkPalette().Insert,
+      {.Options = TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument, .Image = r.LargeImages + 7,
+       .Description = sidItemImageHint, .Caption = sidItemImage, .Weight = 100},
+      TElement_Image::Class());
 
   using enum TPaletteItemOption;
   r.EditGroup = CreatePaletteGroup(Palette(), sidGroupEdit, 1500);
   r.FormatGroup = CreatePaletteGroup(Palette(), sidGroupImageFormat, 100);
-  r.Edit = CreatePaletteItem<TDataEditPaletteItem>(*r.EditGroup, Split | Menu | LargeImage | ChangesDocument | SingleOnly,
-                                                   r.LargeImages + 0, sidItemEditHint, sidItemEdit, 100);
+  r.Edit = CreatePaletteItem<TDataEditPaletteItem>(
+      *r.EditGroup,
+      {.Options = Split | Menu | LargeImage | ChangesDocument | SingleOnly, .Image = r.LargeImages + 0,
+       .Description = sidItemEditHint, .Caption = sidItemEdit, .Weight = 100});
   const TPaletteItemOptions command = LargeImage | ChangesDocument | SingleOnly;
-  r.Apply = CreatePaletteItem(*r.EditGroup, command, r.LargeImages + 1, sidItemApplyHint, sidItemApply, 60);
-  r.Cancel = CreatePaletteItem(*r.EditGroup, command, r.LargeImages + 2, sidItemCancelHint, sidItemCancel, 30);
+  r.Apply = CreatePaletteItem(
+      *r.EditGroup,
+      {.Options = command, .Image = r.LargeImages + 1, .Description = sidItemApplyHint, .Caption = sidItemApply,
+       .Weight = 60});
+  r.Cancel = CreatePaletteItem(
+      *r.EditGroup,
+      {.Options = command, .Image = r.LargeImages + 2, .Description = sidItemCancelHint, .Caption = sidItemCancel,
+       .Weight = 30});
   const TPaletteItemOptions format = Radio | LargeImage | ChangesDocument;
   auto formatItem = [&](int hint, int caption, std::int32_t weight) {
-    return CreatePaletteItem(*r.FormatGroup, format, r.LargeImages + 3, hint, caption, weight);
+    return CreatePaletteItem(
+        *r.FormatGroup,
+        {.Options = format, .Image = r.LargeImages + 3, .Description = hint, .Caption = caption, .Weight = weight});
   };
   r.Png = formatItem(sidItemPngHint, sidItemPng, 90);
   r.Jpeg = formatItem(sidItemJpegHint, sidItemJpeg, 85);
@@ -1067,10 +1079,14 @@ TDataElements RegisterDataElements() {
   r.Bmp = formatItem(sidItemBmpHint, sidItemBmp, 80);
   r.Ico = formatItem(sidItemIcoHint, sidItemIco, 70);
   r.Cur = formatItem(sidItemCurHint, sidItemCur, 60);
-  r.LoadFromFile = CreatePaletteItem(*framework.Actions, command, r.LargeImages + 4, sidItemLoadFromFileHint,
-                                     sidItemLoadFromFile, 40);
-  r.SaveToFile = CreatePaletteItem(*framework.Actions, LargeImage | SingleOnly, r.LargeImages + 5,
-                                   sidItemSaveToFileHint, sidItemSaveToFile, 30);
+  r.LoadFromFile = CreatePaletteItem(
+      *framework.Actions,
+      {.Options = command, .Image = r.LargeImages + 4, .Description = sidItemLoadFromFileHint,
+       .Caption = sidItemLoadFromFile, .Weight = 40});
+  r.SaveToFile = CreatePaletteItem(
+      *framework.Actions,
+      {.Options = LargeImage | SingleOnly, .Image = r.LargeImages + 5, .Description = sidItemSaveToFileHint,
+       .Caption = sidItemSaveToFile, .Weight = 30});
   return r;
 }
 

@@ -182,7 +182,7 @@ public:
   bool CanPaste() override;
   void Delete() override;
   void Copy() override;
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override;
   void GetPaletteItems(TPaletteItemList &list) override;
   void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override;
   // Enter runs the default action (consumed when it ran); the character of Enter is always consumed.

@@ -148,7 +148,7 @@ TCustomTableElement::TCustomTableElement() {
   InitOptions(Options() | TElementOption::Checked);
   InitVisualOptions(VisualOptions() | TVisualOption::Pressable | TVisualOption::Focusable | TVisualOption::CanPaste |
                     TVisualOption::CanSelectAll);
-  SetBounds(Left(), Top(), Descent(), 20, 20);
+  SetBounds(Box().Sized(20, 20));
 }
 
 TTableCellElement *TCustomTableElement::Cell(int column, int row) const {
@@ -437,7 +437,7 @@ TTableRange TCustomTableElement::InsertContent(TSchemeLoader &filer, TKnot &cont
 void TCustomTableElement::SaveRange(TSchemeSaver &filer, TKnot &knot, TTableOrientation orientation,
                                     TTableRange range) {
   TKnot *owner = &knot;
-  if (filer.Mode() == fmSnapshot) {
+  if (filer.Mode() == TFilerMode::Snapshot) {
     owner = knot.AddChild(kFloating);
     owner->SetAddedOptions(koPositionalChildren);
   }
@@ -461,7 +461,7 @@ void TCustomTableElement::SchemeEvent(TNotifyArg p) {
     return;
   std::vector<QStringList> rows(3, QStringList(4, QString()));
   TNodePtr<TKnot> content = GridContent(rows);
-  TSchemeLoader loader(*Scheme(), nullptr, content.get(), {}, fmDocument);
+  TSchemeLoader loader(*Scheme(), nullptr, content.get(), {}, TFilerMode::Document);
   InsertContent(loader, *content, TTableOrientation::Columns, 0);
   loader.Finish();
 }
@@ -470,14 +470,14 @@ void TCustomTableElement::Load(TSchemeLoader &filer, TKnot &knot) {
   // Positional, so that a problem reported below names the row and cell it lies in.
   knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
   TVisualElement::Load(filer, knot);
-  TKnot *rows = filer.Mode() == fmSnapshot ? knot.FindChild(kFloating) : &knot;
+  TKnot *rows = filer.Mode() == TFilerMode::Snapshot ? knot.FindChild(kFloating) : &knot;
   if (rows)
     InsertContent(filer, *rows, TTableOrientation::Columns, 0);
 }
 
 void TCustomTableElement::Save(TSchemeSaver &filer, TKnot &knot) {
   TVisualElement::Save(filer, knot);
-  if (filer.Mode() == fmSnapshot)
+  if (filer.Mode() == TFilerMode::Snapshot)
     knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
   SaveRange(filer, knot, TTableOrientation::Rows, {0, FRowCount});
 }
@@ -672,7 +672,7 @@ void TCustomTableElement::PlaceCell(TTableCellElement &cell) {
       FCellsShifted = true;
     return;
   }
-  cell.SetBounds(left, top, descent, height, width);
+  cell.SetBounds({.Left = left, .Top = top, .Width = width, .Height = height, .Descent = descent});
 }
 
 void TCustomTableElement::ApplyGridBounds() {
@@ -682,7 +682,7 @@ void TCustomTableElement::ApplyGridBounds() {
   const std::int32_t height = FRowTops.back() + FRowHeights.back() + padding.bottom();
   const TTableCellElement *last = FCells.back();
   const std::int32_t baseline = padding.top() + last->Height() - last->Descent();
-  SetBounds(Left(), Top(), height - baseline, height, width);
+  SetBounds({.Left = Left(), .Top = Top(), .Width = width, .Height = height, .Descent = height - baseline});
   if (FCellsShifted) {
     // The moved cells lie inside the table's new bounds, their old places inside its old ones (which
     // SetBounds repainted when they differ). The signs inside them and the caret follow them here.
@@ -704,7 +704,7 @@ void TCustomTableElement::Layout() {
     FRowTops.clear();
     FRowHeights.clear();
     FPlaced = false;
-    SetBounds(Left(), Top(), 20 - padding.top(), 20, 20);
+    SetBounds({.Left = Left(), .Top = Top(), .Width = 20, .Height = 20, .Descent = 20 - padding.top()});
     return;
   }
   const std::int32_t hs = Sheet()->Canvas().Theme().HorizontalSpacing();
@@ -948,7 +948,8 @@ std::int32_t TCustomTableElement::RowTop(int row) const {
   return FRowTops.back() + FRowHeights.back();
 }
 
-int TCustomTableElement::BoundaryAt(const QPoint &point, TTableOrientation orientation, bool nearest) const {
+int TCustomTableElement::BoundaryAt(const QPoint &point, TTableOrientation orientation, TBoundaryPick pick) const {
+  const bool nearest = pick == TBoundaryPick::Nearest;
   const bool columns = orientation == TTableOrientation::Columns;
   const std::int32_t v = columns ? point.x() : point.y();
   const std::int32_t extent = columns ? Width() : Height();
@@ -999,7 +1000,7 @@ void TCustomTableElement::PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags 
     return;
   const QRect band = SelectionBand();
   if (!band.isEmpty())
-    canvas.DrawSelection(band, !(flags & TPaintFlag::Inactive));
+    canvas.DrawSelection(band, flags & TPaintFlag::Inactive ? TSelectionLook::Inactive : TSelectionLook::Active);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1056,11 +1057,11 @@ TVisualElement *TCustomTableElement::CellAt(int column, int row) {
   return Cell(std::clamp(column, 0, FColumnCount - 1), std::clamp(row, 0, FRowCount - 1));
 }
 
-void TCustomTableElement::CaretChanged(bool moved) {
+void TCustomTableElement::CaretChanged(TTableCaretChange change) {
   if (!Sheet())
     return;
   Sheet()->UpdateCaret();
-  if (moved)
+  if (change == TTableCaretChange::Moved)
     Sheet()->BringIntoView();
 }
 
@@ -1110,10 +1111,10 @@ void TCustomTableElement::KeyDown(int &key, Qt::KeyboardModifiers shift) {
 }
 
 void TCustomTableElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                                    bool doubleClick) {
+                                    TClickKind click) {
   // The base focuses the table (its caret goes to the point) and presses it.
-  TVisualElement::MouseDown(point, button, shift, doubleClick);
-  if (FInteractive && !doubleClick)
+  TVisualElement::MouseDown(point, button, shift, click);
+  if (FInteractive && click != TClickKind::Double)
     FInteractive->MouseDown(point, button, shift);
 }
 
@@ -1144,9 +1145,9 @@ void TCustomTableElement::SelectAll() {
 int TCustomTableElement::GetCursor(const QPoint &point) {
   if (FInteractive)
     return FInteractive->CursorId();
-  if (BoundaryAt(point, TTableOrientation::Columns, false) >= 0)
+  if (BoundaryAt(point, TTableOrientation::Columns, TBoundaryPick::Exact) >= 0)
     return crTableColumnsBeam;
-  if (BoundaryAt(point, TTableOrientation::Rows, false) >= 0)
+  if (BoundaryAt(point, TTableOrientation::Rows, TBoundaryPick::Exact) >= 0)
     return crTableRowsBeam;
   return TVisualElement::GetCursor(point);
 }
@@ -1164,7 +1165,7 @@ void TCustomTableElement::SetFocus(TNavigation direction, const QString &focusDa
   auto *cell = dynamic_cast<TTableCellElement *>(fromChild);
   const TTableOrientation orientation =
       direction.Horizontal ? TTableOrientation::Columns : TTableOrientation::Rows;
-  FInteractive->SwitchOrientation(orientation, false);
+  FInteractive->SwitchOrientation(orientation, TTableCaretEnd::Start);
   if (cell && cell->Table() == this) {
     const int forward = direction.Forward ? 1 : 0;
     FInteractive->SetCrossIndex(direction.Horizontal ? cell->Row() : cell->Column());
@@ -1176,11 +1177,12 @@ void TCustomTableElement::SetFocus(TNavigation direction, const QString &focusDa
     FInteractive->SetCrossIndex(direction.Horizontal ? std::max(0, FRowCount - 1) : std::max(0, FColumnCount - 1));
     FInteractive->SetCaret(Count(orientation), TTableCaretMode::Plain);
   }
-  CaretChanged(true);
+  CaretChanged(TTableCaretChange::Moved);
 }
 
 bool TCustomTableElement::FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                                          TVisualElement *&next, bool forward) {
+                                          TVisualElement *&next, TFindDirection direction) {
+  const bool forward = direction == TFindDirection::Forward;
   TTableCellElement *target = nullptr;
   if (!FInteractive) {
     if (!FCells.empty())
@@ -1216,7 +1218,7 @@ bool TCustomTableElement::FindFocusTarget(TFindMode mode, const TFindData &findD
       return false;
     }
   }
-  return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, forward);
+  return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, direction);
 }
 
 void TCustomTableElement::Activate() {
@@ -1230,7 +1232,7 @@ void TCustomTableElement::Activate() {
 // Commands
 
 void TCustomTableElement::EditGrid(TEditSource source, TTableOrientation orientation, const TKnot *content,
-                                   TFilerMode mode, TFilerOptions options, bool keepSelection) {
+                                   TFilerMode mode, TFilerOptions options) {
   auto op = MakeNode<TTableEditOperation>(this);
   op->Orientation = orientation;
   if (source == TEditSource::Selection && HasSelection())
@@ -1246,7 +1248,6 @@ void TCustomTableElement::EditGrid(TEditSource source, TTableOrientation orienta
     op->InsertMode = mode;
     op->InsertOptions = options;
   }
-  op->KeepSelection = keepSelection;
   TSchemeOperation::Execute(std::move(op));
 }
 
@@ -1254,7 +1255,7 @@ void TCustomTableElement::InsertSeries(TTableOrientation orientation) {
   if (IsReadOnly())
     return;
   if (FInteractive && FInteractive->Orientation() != orientation)
-    FInteractive->SwitchOrientation(orientation, false);
+    FInteractive->SwitchOrientation(orientation, TTableCaretEnd::Start);
   const bool columns = orientation == TTableOrientation::Columns;
   std::vector<QStringList> rows;
   if (columns)
@@ -1262,12 +1263,13 @@ void TCustomTableElement::InsertSeries(TTableOrientation orientation) {
   else
     rows.assign(1, QStringList(std::max(FColumnCount, 1), QString()));
   TNodePtr<TKnot> content = GridContent(rows);
-  EditGrid(FInteractive ? TEditSource::Selection : TEditSource::None, orientation, content.get(), fmDocument, {}, false);
+  EditGrid(FInteractive ? TEditSource::Selection : TEditSource::None, orientation, content.get(), TFilerMode::Document,
+           {});
 }
 
 void TCustomTableElement::Delete() {
   if (CanDelete())
-    EditGrid(TEditSource::Selection, CurrentOrientation(), nullptr, fmDocument, {}, false);
+    EditGrid(TEditSource::Selection, CurrentOrientation(), nullptr, TFilerMode::Document, {});
 }
 
 void TCustomTableElement::Copy() {
@@ -1276,7 +1278,7 @@ void TCustomTableElement::Copy() {
   const TTableOrientation orientation = FInteractive->Orientation();
   const TTableRange range{FInteractive->SelectionLow(), FInteractive->SelectionHigh()};
   TNodePtr<TKnot> knot = NewContentKnot();
-  TSchemeSaver saver(fmClipboard, knot.get(), TFilerOption::ClipboardCopy);
+  TSchemeSaver saver(TFilerMode::Clipboard, knot.get(), TFilerOption::ClipboardCopy);
   saver.WriteFormatVersion();
   SaveRange(saver, *knot, orientation, range);
   TClipboard &clipboard = Clipboard();
@@ -1299,19 +1301,19 @@ bool TCustomTableElement::Paste() {
   if (rich.isEmpty())
     rich = clipboard.Text();
   TNodePtr<TKnot> knot;
-  TFilerMode mode = fmDocument;
+  TFilerMode mode = TFilerMode::Document;
   TFilerOptions options;
   if (QStringView(rich).trimmed().startsWith(u"<LoomContent")) {
     knot = MakeNode<TKnot>();
     knot->ParseString(rich);
     if (knot->Name() != kLoomContent || !knot->FindChild(kRow))
       knot.reset();
-    mode = fmClipboard;
+    mode = TFilerMode::Clipboard;
     options = TFilerOption::ClipboardCopy;
   }
   if (!knot) {
     knot = GridContentFromHtml(clipboard.Html());
-    mode = fmDocument;
+    mode = TFilerMode::Document;
     options = {};
   }
   if (!knot)
@@ -1319,11 +1321,11 @@ bool TCustomTableElement::Paste() {
   if (!knot)
     return false;
   knot->SetAddedOptions(knot->AddedOptions() | koPositionalChildren);
-  EditGrid(TEditSource::Selection, CurrentOrientation(), knot.get(), mode, options, false);
+  EditGrid(TEditSource::Selection, CurrentOrientation(), knot.get(), mode, options);
   return true;
 }
 
-bool TCustomTableElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TCustomTableElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   const TTableElements &table = TableElements();
   if (&item == table.InsertColumn || &item == table.InsertRow) {
     InsertSeries(&item == table.InsertColumn ? TTableOrientation::Columns : TTableOrientation::Rows);
@@ -1367,7 +1369,7 @@ void TTableEditOperation::DoOnElement(TElement *element) {
     if (!Range.Empty()) {
       if (!RemovedContent) {
         RemovedContent = NewContentKnot();
-        TSchemeSaver saver(fmSnapshot, RemovedContent.get(), {});
+        TSchemeSaver saver(TFilerMode::Snapshot, RemovedContent.get(), {});
         table->SaveRange(saver, *RemovedContent, Orientation, Range);
       }
       table->RemoveRange(Orientation, Range);
@@ -1380,26 +1382,25 @@ void TTableEditOperation::DoOnElement(TElement *element) {
     if (InsertContent) {
       TSchemeLoader loader(*table->Scheme(), table->Scheme()->Messages(), InsertContent.get(), InsertOptions,
                            InsertMode);
-      TKnot *rows = InsertMode == fmSnapshot ? InsertContent->FindChild(kFloating) : InsertContent.get();
+      TKnot *rows = InsertMode == TFilerMode::Snapshot ? InsertContent->FindChild(kFloating) : InsertContent.get();
       if (rows)
         result = table->InsertContent(loader, *rows, Orientation, insertAt);
       loader.Finish();
-      if (InsertMode != fmSnapshot) {
+      if (InsertMode != TFilerMode::Snapshot) {
         // Redo re-creates the very cells of this run, with their identities.
         TNodePtr<TKnot> snapshot = NewContentKnot();
-        TSchemeSaver saver(fmSnapshot, snapshot.get(), {});
+        TSchemeSaver saver(TFilerMode::Snapshot, snapshot.get(), {});
         table->SaveRange(saver, *snapshot, Orientation, result);
         InsertContent = std::move(snapshot);
-        InsertMode = fmSnapshot;
+        InsertMode = TFilerMode::Snapshot;
         InsertOptions = {};
       }
     }
     InsertedRange = result;
     if (table->IsFocused()) {
       if (table->Interactive())
-        table->Interactive()->SwitchOrientation(Orientation, false);
-      if (!KeepSelection)
-        result.Low = result.High;
+        table->Interactive()->SwitchOrientation(Orientation, TTableCaretEnd::Start);
+      result.Low = result.High;
       table->SetPendingSelection(result);
     }
   }
@@ -1419,14 +1420,14 @@ void TTableEditOperation::UndoOnElement(TElement *element) {
       result = {InsertedRange.Low, InsertedRange.Low};
     }
     if (RemovedContent) {
-      TSchemeLoader loader(*table->Scheme(), nullptr, RemovedContent.get(), {}, fmSnapshot);
+      TSchemeLoader loader(*table->Scheme(), nullptr, RemovedContent.get(), {}, TFilerMode::Snapshot);
       if (TKnot *rows = RemovedContent->FindChild(kFloating))
         result = table->InsertContent(loader, *rows, Orientation, Range.Low);
       loader.Finish();
     }
     if (table->IsFocused()) {
       if (table->Interactive())
-        table->Interactive()->SwitchOrientation(Orientation, false);
+        table->Interactive()->SwitchOrientation(Orientation, TTableCaretEnd::Start);
       table->SetPendingSelection(result);
     }
   }
@@ -1534,12 +1535,19 @@ TTableElements RegisterTableElements() {
   groups.Register(DataElements().DataGroup, TElement_Table::Class());
   TPaletteGroup &insert = *FrameworkPalette().Insert;
   const TPaletteItemOptions series = TPaletteItemOption::ChangesDocument | TPaletteItemOption::LargeImage;
-  r.InsertColumn = CreatePaletteItem(insert, series, r.LargeImages + tiInsertColumn, sidItemSeriesHint,
-                                     sidItemSeries, 20);
-  r.InsertRow = CreatePaletteItem(insert, series, r.LargeImages + tiInsertRow, sidItemSeriesHint, sidItemSeries, 10);
+  r.InsertColumn = CreatePaletteItem(
+      insert,
+      {.Options = series, .Image = r.LargeImages + tiInsertColumn, .Description = sidItemSeriesHint,
+       .Caption = sidItemSeries, .Weight = 20});
+  r.InsertRow = CreatePaletteItem(
+      insert,
+      {.Options = series, .Image = r.LargeImages + tiInsertRow, .Description = sidItemSeriesHint,
+       .Caption = sidItemSeries, .Weight = 10});
   r.Table = CreatePaletteItem<TElementPaletteItem>(
-      insert, TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument | TPaletteItemOption::SingleOnly,
-      r.LargeImages + tiTable, sidItemTableHint, sidItemTable, TElement_Table::Class(), 110);
+      insert,
+      {.Options = TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument | TPaletteItemOption::SingleOnly,
+       .Image = r.LargeImages + tiTable, .Description = sidItemTableHint, .Caption = sidItemTable, .Weight = 110},
+      TElement_Table::Class());
   return r;
 }
 

@@ -142,7 +142,7 @@ public:
   // that is not focused is a row, whatever a caret would say.
   enum class TEditSource : std::uint8_t { Selection, Whole, None };
   void EditGrid(TEditSource source, TTableOrientation orientation, const TKnot *content, TFilerMode mode,
-                TFilerOptions options, bool keepSelection);
+                TFilerOptions options);
   // The column (row) insertion of the palette: one empty column (row) at the caret, or at the end while
   // the table is not focused.
   void InsertSeries(TTableOrientation orientation);
@@ -177,7 +177,7 @@ public:
   void Realign(const TRealignOptions &options) override;
   void VisibleChanged() override;
   void Activate() override;
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override;
   void GetPaletteItems(TPaletteItemList &list) override;
   bool CanCopy() override { return HasSelection(); }
   bool CanCopyText() override { return HasSelection(); }
@@ -192,7 +192,7 @@ public:
   void GetCaret(int &kind, QRect &rect) override;
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
   void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                 bool doubleClick) override;
+                 TClickKind click) override;
   void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) override;
   void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) override;
   void CancelMode() override;
@@ -201,12 +201,12 @@ public:
   void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override;
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                       TVisualElement *&next, bool forward) override;
+                       TVisualElement *&next, TFindDirection direction) override;
 
   // The boundary at `point` (table coordinates) between columns or rows: exact, only a point in a gap (or
   // the padding before the first, or after the last while inside the table) answers, else -1; nearest,
   // a point inside a column answers the closer of its two boundaries, and points beyond the table clamp.
-  int BoundaryAt(const QPoint &point, TTableOrientation orientation, bool nearest) const;
+  int BoundaryAt(const QPoint &point, TTableOrientation orientation, TBoundaryPick pick) const;
 
 protected:
   void Freeing() override;
@@ -217,10 +217,10 @@ private:
   bool CanEdit() override { return !IsReadOnly(); }
   TVisualElement *CellAt(int column, int row) override;
   int IndexCount(TTableOrientation orientation) override { return Count(orientation); }
-  int BoundaryAtPoint(const QPoint &point, TTableOrientation orientation, bool nearest) override {
-    return BoundaryAt(point, orientation, nearest);
+  int BoundaryAtPoint(const QPoint &point, TTableOrientation orientation, TBoundaryPick pick) override {
+    return BoundaryAt(point, orientation, pick);
   }
-  void CaretChanged(bool moved) override;
+  void CaretChanged(TTableCaretChange change) override;
   void SelectionChanged() override;
   void MouseModeChanged() override;
   void CursorChanged() override;
@@ -308,15 +308,14 @@ public:
 // identities, and redo re-creates what was inserted with the identities of the first run.
 class TTableEditOperation : public TElementOperation {
 public:
-  explicit TTableEditOperation(TCustomTableElement *table) : TElementOperation(table, true) {}
+  explicit TTableEditOperation(TCustomTableElement *table) : TElementOperation(table, TMessageRefresh::Held) {}
 
   TTableOrientation Orientation = TTableOrientation::Columns;
   TTableRange Range;
   int InsertIndex = 0;
   TNodePtr<TKnot> InsertContent;
-  TFilerMode InsertMode = fmDocument;
+  TFilerMode InsertMode = TFilerMode::Document;
   TFilerOptions InsertOptions;
-  bool KeepSelection = false;
   TNodePtr<TKnot> RemovedContent;
   TTableRange InsertedRange;
 

@@ -34,19 +34,19 @@ bool TSchemeTableInteractive::SetCaret(int index, TTableCaretMode mode) {
   const bool caretMoved = FCaret != oldCaret;
   const bool selectionChanged = SelectionLow() != oldLow || SelectionHigh() != oldHigh;
   if (caretMoved)
-    FHost.CaretChanged(true);
+    FHost.CaretChanged(TTableCaretChange::Moved);
   if (selectionChanged)
     FHost.SelectionChanged();
   return caretMoved || selectionChanged;
 }
 
-void TSchemeTableInteractive::SwitchOrientation(TTableOrientation orientation, bool atEnd) {
+void TSchemeTableInteractive::SwitchOrientation(TTableOrientation orientation, TTableCaretEnd end) {
   if (orientation == FOrientation)
     return;
   FOrientation = orientation;
-  FCaret = FAnchor = FEnd = atEnd ? FHost.IndexCount(orientation) : 0;
+  FCaret = FAnchor = FEnd = end == TTableCaretEnd::End ? FHost.IndexCount(orientation) : 0;
   FHost.OrientationChanged();
-  FHost.CaretChanged(true);
+  FHost.CaretChanged(TTableCaretChange::Moved);
 }
 
 void TSchemeTableInteractive::Select(int low, int high) {
@@ -58,7 +58,7 @@ void TSchemeTableInteractive::Select(int low, int high) {
   FAnchor = low;
   FEnd = FCaret = high;
   if (moved)
-    FHost.CaretChanged(true);
+    FHost.CaretChanged(TTableCaretChange::Moved);
   if (changed)
     FHost.SelectionChanged();
 }
@@ -69,15 +69,15 @@ bool TSchemeTableInteractive::CaretAtPoint(const QPoint &point, TTableOrientatio
   TTableOrientation orientation = TTableOrientation::Columns;
   int index = -1;
   if (columns)
-    index = FHost.BoundaryAtPoint(point, TTableOrientation::Columns, !rows);
+    index = FHost.BoundaryAtPoint(point, TTableOrientation::Columns, rows ? TBoundaryPick::Exact : TBoundaryPick::Nearest);
   if (index < 0) {
     if (!rows)
       return false;
     orientation = TTableOrientation::Rows;
-    index = FHost.BoundaryAtPoint(point, TTableOrientation::Rows, true);
+    index = FHost.BoundaryAtPoint(point, TTableOrientation::Rows, TBoundaryPick::Nearest);
   }
   if (orientation != FOrientation) {
-    SwitchOrientation(orientation, false);
+    SwitchOrientation(orientation, TTableCaretEnd::Start);
     mode = TTableCaretMode::Plain;
   }
   return SetCaret(index, mode);
@@ -150,7 +150,8 @@ void TSchemeTableInteractive::KeyDown(int &key, Qt::KeyboardModifiers shift, TCe
     return;
   }
   if (key == crossBack || key == crossForth) {
-    SwitchOrientation(columns ? TTableOrientation::Rows : TTableOrientation::Columns, key == crossForth);
+    SwitchOrientation(columns ? TTableOrientation::Rows : TTableOrientation::Columns,
+                      key == crossForth ? TTableCaretEnd::End : TTableCaretEnd::Start);
     key = 0;
   }
 }
@@ -163,9 +164,9 @@ void TSchemeTableInteractive::SetCursorState(TTableCursorState state) {
 }
 
 void TSchemeTableInteractive::UpdateIdleCursor() {
-  if (FHost.BoundaryAtPoint(FPoint, TTableOrientation::Columns, false) >= 0)
+  if (FHost.BoundaryAtPoint(FPoint, TTableOrientation::Columns, TBoundaryPick::Exact) >= 0)
     SetCursorState(TTableCursorState::ColumnsBeam);
-  else if (FHost.BoundaryAtPoint(FPoint, TTableOrientation::Rows, false) >= 0)
+  else if (FHost.BoundaryAtPoint(FPoint, TTableOrientation::Rows, TBoundaryPick::Exact) >= 0)
     SetCursorState(TTableCursorState::RowsBeam);
   else
     SetCursorState(TTableCursorState::Default);

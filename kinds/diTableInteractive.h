@@ -13,6 +13,16 @@ class TVisualElement;
 
 enum class TTableOrientation : std::uint8_t { Columns = 0, Rows = 1 };
 
+// How a point finds the boundary between columns or rows (TCustomTableElement::BoundaryAt): only in a gap
+// (Exact), or the closer boundary of the column or row it is in (Nearest).
+enum class TBoundaryPick : std::uint8_t { Exact, Nearest };
+
+// What changed about the table caret the host is told of: its place (Moved) or only its width.
+enum class TTableCaretChange : std::uint8_t { WidthOnly, Moved };
+
+// Where the caret goes when the orientation switches: before the first column or row, or after the last.
+enum class TTableCaretEnd : std::uint8_t { Start, End };
+
 // Cursor ids of tables; the window layer draws them (a beam across columns, a beam across rows).
 constexpr int crTableColumnsBeam = 30;
 constexpr int crTableRowsBeam = 31;
@@ -27,9 +37,9 @@ public:
   // The number of columns or rows.
   virtual int IndexCount(TTableOrientation orientation) = 0;
   // The boundary at a point (TCustomTableElement::BoundaryAt).
-  virtual int BoundaryAtPoint(const QPoint &point, TTableOrientation orientation, bool nearest) = 0;
-  // The caret moved (`moved`) or only its width changed.
-  virtual void CaretChanged(bool moved) = 0;
+  virtual int BoundaryAtPoint(const QPoint &point, TTableOrientation orientation, TBoundaryPick pick) = 0;
+  // The caret moved or only its width changed.
+  virtual void CaretChanged(TTableCaretChange change) = 0;
   virtual void SelectionChanged() = 0;
   virtual void MouseModeChanged() = 0;
   virtual void CursorChanged() = 0;
@@ -75,8 +85,8 @@ public:
 
   // Answers whether anything changed; tells the host what did.
   bool SetCaret(int index, TTableCaretMode mode);
-  // Switches orientation (caret at 0, or at the count with `atEnd`; no selection).
-  void SwitchOrientation(TTableOrientation orientation, bool atEnd);
+  // Switches orientation (caret at 0, or at the count for End; no selection).
+  void SwitchOrientation(TTableOrientation orientation, TTableCaretEnd end);
   // The selection [low, high) with the caret at high, in the current orientation.
   void Select(int low, int high);
   bool CaretAtPoint(const QPoint &point, TTableOrientations allowed, TTableCaretMode mode);

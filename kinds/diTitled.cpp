@@ -215,14 +215,15 @@ void TCustomTitledElement::Arrange() {
             const std::int32_t descent = container ? container->StoredDescent() : e->Descent();
             const std::int32_t extra = e == ContentContainer() ? extraHeight : 0;
             const std::int32_t w = size.width() - CollapseMargins(item.Margins.right(), padding.right()) - x;
-            e->SetBounds(x, y, descent, stored.height() + extra, std::max(0, w));
+            e->SetBounds(
+                {.Left = x, .Top = y, .Width = std::max(0, w), .Height = stored.height() + extra, .Descent = descent});
           } else {
             std::int32_t shift = 0;
             if (item.Alignment == TTitleAlignment::Centre)
               shift = std::max(0, (line.Reference - item.BoxHeight) / 2);
             else if (item.Alignment == TTitleAlignment::Bottom)
               shift = std::max(0, line.Reference - item.BoxHeight);
-            e->SetBounds(x + item.Offset.x(), y + item.Offset.y() + shift, e->Descent(), e->Height(), e->Width());
+            e->SetBounds(e->Box().MovedTo(x + item.Offset.x(), y + item.Offset.y() + shift));
           }
         }
         x += item.Width;
@@ -250,7 +251,7 @@ void TCustomTitledElement::Arrange() {
     last->GetMargins(margins);
     descent = std::max(descent, CollapseMargins(padding.bottom(), margins.bottom()) + last->Descent());
   }
-  SetBounds(Left(), Top(), descent, size.height(), size.width());
+  SetBounds({.Left = Left(), .Top = Top(), .Width = size.width(), .Height = size.height(), .Descent = descent});
 }
 
 bool TCustomTitledElement::IsChildShown(TVisualElement *child) {
@@ -364,11 +365,12 @@ void TTitledElement::SetExpanded(bool expanded) {
 
 TSheetThemeElement TTitledElement::SkinIndex() { return steElement; }
 
-bool TTitledElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TTitledElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (&item != TitledPalette().Collapsed)
     return TCustomTitledElement::ExecutePaletteItem(target, item, state);
-  if (Expanded() == state)
-    SetExpanded(!state);
+  const bool collapsed = state == TPaletteCheck::On;
+  if (Expanded() == collapsed)
+    SetExpanded(!collapsed);
   return true;
 }
 
@@ -464,8 +466,8 @@ void TTitledElementWithContent::GetPartKnotName(TElement *part, TFilerMode mode,
 // ---------------------------------------------------------------------------------------------------------
 // Palette
 
-QString TCollapsedPaletteItem::GetSoundName(bool state) const {
-  return state ? QStringLiteral("diExpandButtonCollapseSound") : QStringLiteral("diExpandButtonExpandSound");
+QString TCollapsedPaletteItem::GetSoundName(TPaletteCheck state) const {
+  return state == TPaletteCheck::On ? QStringLiteral("diExpandButtonCollapseSound") : QStringLiteral("diExpandButtonExpandSound");
 }
 
 namespace {
@@ -475,11 +477,15 @@ TTitledPalette RegisterTitledPalette() {
   TTitledPalette r{};
   r.LargeImages = SchemeLargeImages().AddStrip(QStringLiteral("diTitledLargeImages"));
   using enum TPaletteItemOption;
-  r.Description = CreatePaletteItem(*framework.Actions, NotForSeveral | ChangesDocument | LargeImage,
-                                    r.LargeImages + 1, sidItemDescriptionHint, sidItemDescription, 30);
+  r.Description = CreatePaletteItem(
+      *framework.Actions,
+      {.Options = NotForSeveral | ChangesDocument | LargeImage, .Image = r.LargeImages + 1,
+       .Description = sidItemDescriptionHint, .Caption = sidItemDescription, .Weight = 30});
   r.Description->SetShortcut(QStringLiteral("M"));
-  r.Collapsed = CreatePaletteItem<TCollapsedPaletteItem>(*framework.State, LargeImage | Toggle,
-                                                         r.LargeImages + 0, sidItemCollapsedHint, sidItemCollapsed, 20);
+  r.Collapsed = CreatePaletteItem<TCollapsedPaletteItem>(
+      *framework.State,
+      {.Options = LargeImage | Toggle, .Image = r.LargeImages + 0, .Description = sidItemCollapsedHint,
+       .Caption = sidItemCollapsed, .Weight = 20});
   r.Collapsed->SetShortcut(QStringLiteral("E"));
   return r;
 }

@@ -135,7 +135,7 @@ public:
 
   virtual TSheetThemeElement SkinIndex();
 
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override;
   void GetPaletteItems(TPaletteItemList &list) override;
   void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override;
   void BuildTitle(TTitleWriter &writer) override;
@@ -178,7 +178,7 @@ class TCollapsedPaletteItem : public TSchemePaletteItem {
 public:
   using TSchemePaletteItem::TSchemePaletteItem;
   // The collapse sound when checking, the expand sound when unchecking.
-  QString GetSoundName(bool state) const override;
+  QString GetSoundName(TPaletteCheck state) const override;
 };
 
 struct TTitledPalette {

@@ -283,7 +283,10 @@ public:
 
   // Runs without a character to replace are copied whole; only the characters below are looked at one by
   // one (a page holds megabytes of text).
-  void Escaped(QStringView text, bool attribute = false) {
+  // Inside an attribute value the quote is escaped too.
+  enum class TEscapeIn : std::uint8_t { Text, Attribute };
+  void Escaped(QStringView text, TEscapeIn in = TEscapeIn::Text) {
+    const bool attribute = in == TEscapeIn::Attribute;
     const qsizetype n = text.size();
     qsizetype done = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -410,7 +413,7 @@ private:
         text, [&](qsizetype start, qsizetype length) { Escaped(text.mid(start, length)); },
         [&](qsizetype start, qsizetype length, const QString &target) {
           FOut += QLatin1String("<a href=\"");
-          Escaped(target, true);
+          Escaped(target, TEscapeIn::Attribute);
           FOut += QLatin1String("\">");
           Escaped(text.mid(start, length));
           FOut += QLatin1String("</a>");
@@ -429,18 +432,18 @@ private:
       FOut += QLatin1String("<span class=\"sign sign-");
       FOut += QStringView(sign.KnotName);
       FOut += QLatin1String("\" role=\"img\" aria-label=\"");
-      Escaped(name, true);
+      Escaped(name, TEscapeIn::Attribute);
       FOut += QLatin1String("\" title=\"");
-      Escaped(name, true);
+      Escaped(name, TEscapeIn::Attribute);
       FOut += QLatin1String("\"></span>");
       return;
     }
     FOut += QLatin1String("<img class=\"sign\" src=\"");
     FOut += SignPicture(sign);
     FOut += QLatin1String("\" alt=\"");
-    Escaped(name, true);
+    Escaped(name, TEscapeIn::Attribute);
     FOut += QLatin1String("\" title=\"");
-    Escaped(name, true);
+    Escaped(name, TEscapeIn::Attribute);
     FOut += QLatin1String("\" width=\"16\" height=\"16\">");
   }
 
@@ -805,7 +808,7 @@ std::optional<TExportFormat> ExportFormatOfFile(const QString &fileName) {
 
 void ExportDocumentFile(TScheme &scheme, const QString &fileName, TExportFormat format) {
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
-  scheme.SaveToKnot(*scheme.Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+  scheme.SaveToKnot(*scheme.Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
   TExportOptions options;
   options.Format = format;
   options.Title = QFileInfo(fileName).completeBaseName();

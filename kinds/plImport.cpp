@@ -120,11 +120,15 @@ qsizetype CharacterReference(QStringView text, qsizetype i, char32_t &c) {
   return 0;
 }
 
-// Reads inline Markdown (or, with `html`, the inside of an HTML element such as <summary>) into `out`:
+// The syntax a run of inline text is written in.
+enum class TInlineSyntax : std::uint8_t { Markdown, Html };
+
+// Reads inline Markdown (or the inside of an HTML element such as <summary>) into `out`:
 // backslash escapes (Markdown only), character references, links as their text, autolinks as their
 // address, tags dropped (<br> a paragraph break, HTML only), the sign symbols as signs. Everything else is
 // text as it stands.
-void Inline(QStringView text, TContentBuilder &out, bool html) {
+void Inline(QStringView text, TContentBuilder &out, TInlineSyntax syntax) {
+  const bool html = syntax == TInlineSyntax::Html;
   const qsizetype n = text.size();
   qsizetype i = 0;
   while (i < n) {
@@ -175,7 +179,7 @@ void Inline(QStringView text, TContentBuilder &out, bool html) {
         const bool angle = j + 1 < n && text[j + 1] == u'<';
         const qsizetype end = angle ? text.indexOf(QStringLiteral(">)"), j + 2) : text.indexOf(u')', j + 1);
         if (end > 0) {
-          Inline(text.mid(i + 1, j - 1 - (i + 1)), out, false);
+          Inline(text.mid(i + 1, j - 1 - (i + 1)), out, TInlineSyntax::Markdown);
           i = end + (angle ? 2 : 1);
           continue;
         }
@@ -294,7 +298,7 @@ private:
     if (backslashes % 2 == 1)
       --end;
     out.Break();
-    Inline(line.mid(start, end - start), out, false);
+    Inline(line.mid(start, end - start), out, TInlineSyntax::Markdown);
   }
 
   void Comment(const std::vector<QStringView> &inner, TContentBuilder &out) {
@@ -356,7 +360,7 @@ private:
     if (!caption.trimmed().isEmpty()) {
       TKnot &part = *frame.AddChild(QStringLiteral("Caption"));
       TContentBuilder builder(part);
-      Inline(caption, builder, true);
+      Inline(caption, builder, TInlineSyntax::Html);
     }
     TKnot &content = *frame.AddChild(QStringLiteral("Content"));
     {

@@ -13,7 +13,7 @@ namespace {
 void ReportHandlerFault(const QString &message) noexcept {
   std::fprintf(stderr, "Quillnote: %s\n", message.toLocal8Bit().constData());
   try {
-    ShowMessageBox(message, {}, mbIconError);
+    ShowMessageBox(message, {}, {.Icon = TMessageIcon::Error});
   } catch (const std::exception &) {
     // No user interface installed yet (the first events come before the desktop's services) or the box
     // failed: standard error is then the only trace.

@@ -36,7 +36,10 @@ void SuffixFollowsTheChosenEntry(QFileDialog &dialog, const QStringList &nameFil
                    });
 }
 
-bool Choose(const TFileDialogRequest &request, bool save, QString &fileName) {
+enum class TFileDialogMode : std::uint8_t { Open, Save };
+
+bool Choose(const TFileDialogRequest &request, TFileDialogMode mode, QString &fileName) {
+  const bool save = mode == TFileDialogMode::Save;
   QWidget *parent = QApplication::activeWindow();
   QFileDialog dialog(parent, request.Title);
   if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
@@ -65,9 +68,9 @@ bool Choose(const TFileDialogRequest &request, bool save, QString &fileName) {
 }  // namespace
 
 bool TQtFileDialogs::ChooseFileToOpen(const TFileDialogRequest &request, QString &fileName) {
-  return Choose(request, false, fileName);
+  return Choose(request, TFileDialogMode::Open, fileName);
 }
 
 bool TQtFileDialogs::ChooseFileToSave(const TFileDialogRequest &request, QString &fileName) {
-  return Choose(request, true, fileName);
+  return Choose(request, TFileDialogMode::Save, fileName);
 }

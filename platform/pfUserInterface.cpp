@@ -11,43 +11,50 @@ namespace {
 
 struct TButton {
   QMessageBox::StandardButton Button;
-  int Answer;
+  TMessageAnswer Answer;
 };
 
-std::vector<TButton> ButtonsOf(int flags) {
-  switch (flags & mbButtonsMask) {
-  case mbOkCancel: return {{QMessageBox::Ok, idOk}, {QMessageBox::Cancel, idCancel}};
-  case mbYesNoCancel: return {{QMessageBox::Yes, idYes}, {QMessageBox::No, idNo}, {QMessageBox::Cancel, idCancel}};
-  case mbYesNo: return {{QMessageBox::Yes, idYes}, {QMessageBox::No, idNo}};
-  case mbRetryCancel: return {{QMessageBox::Retry, idRetry}, {QMessageBox::Cancel, idCancel}};
-  default: return {{QMessageBox::Ok, idOk}};
+std::vector<TButton> ButtonsOf(TMessageButtons buttons) {
+  using A = TMessageAnswer;
+  switch (buttons) {
+  case TMessageButtons::OkCancel: return {{QMessageBox::Ok, A::Ok}, {QMessageBox::Cancel, A::Cancel}};
+  case TMessageButtons::YesNoCancel:
+    return {{QMessageBox::Yes, A::Yes}, {QMessageBox::No, A::No}, {QMessageBox::Cancel, A::Cancel}};
+  case TMessageButtons::YesNo: return {{QMessageBox::Yes, A::Yes}, {QMessageBox::No, A::No}};
+  case TMessageButtons::RetryCancel: return {{QMessageBox::Retry, A::Retry}, {QMessageBox::Cancel, A::Cancel}};
+  case TMessageButtons::Ok: break;
   }
+  return {{QMessageBox::Ok, A::Ok}};
 }
 
-QMessageBox::Icon IconOf(int flags) {
-  switch (flags & mbIconMask) {
-  case mbIconError: return QMessageBox::Critical;
-  case mbIconQuestion: return QMessageBox::Question;
-  case mbIconWarning: return QMessageBox::Warning;
-  case mbIconInformation: return QMessageBox::Information;
-  default: return QMessageBox::NoIcon;
+QMessageBox::Icon IconOf(TMessageIcon icon) {
+  switch (icon) {
+  case TMessageIcon::Error: return QMessageBox::Critical;
+  case TMessageIcon::Question: return QMessageBox::Question;
+  case TMessageIcon::Warning: return QMessageBox::Warning;
+  case TMessageIcon::Information: return QMessageBox::Information;
+  case TMessageIcon::None: break;
   }
+  return QMessageBox::NoIcon;
 }
 
 }  // namespace
 
-int TQtUserInterface::MessageBox(const QString &text, const QString &caption, int flags) {
+TMessageAnswer TQtUserInterface::MessageBox(const QString &text, const QString &caption,
+                                            const TMessageBoxStyle &style) {
   QWidget *parent = QApplication::activeWindow();
-  QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, parent);
+  QMessageBox box(IconOf(style.Icon), caption, text, QMessageBox::NoButton, parent);
   if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  const std::vector<TButton> buttons = ButtonsOf(flags);
+  const std::vector<TButton> buttons = ButtonsOf(style.Buttons);
   for (const TButton &b : buttons)
     box.addButton(b.Button);
-  const size_t defaultIndex = size_t((flags & mbDefButtonMask) >> 8);
+  const size_t defaultIndex = size_t(style.Default);
   box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0].Button);
   // Closing without a button answers Cancel, else No, else the only button.
-  const TButton &escape = buttons.size() == 1 ? buttons[0] : buttons.back().Answer == idCancel ? buttons.back() : buttons[1];
+  const TButton &escape = buttons.size() == 1                                 ? buttons[0]
+                          : buttons.back().Answer == TMessageAnswer::Cancel ? buttons.back()
+                                                                            : buttons[1];
   box.setEscapeButton(escape.Button);
   box.exec();
   const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());

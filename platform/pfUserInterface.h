@@ -8,7 +8,7 @@
 class TQtUserInterface : public TUserInterface {
 public:
   ~TQtUserInterface() override;
-  int MessageBox(const QString &text, const QString &caption, int flags) override;
+  TMessageAnswer MessageBox(const QString &text, const QString &caption, const TMessageBoxStyle &style) override;
   void SetWaitCursor(bool waiting) override;
   void SetDragCursor(const TPointerCursor &cursor) override;
   void ClearDragCursor() override;

@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
   try {
     return RunProgram(QCoreApplication::applicationFilePath());
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
     return 1;
   }
 }

@@ -459,7 +459,8 @@ void TCustomSheetCanvas::DrawDisabledOverlay(const QRect &rect) {
   PaintBuffer().FillRectBlended(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), Theme().DisableColor);
 }
 
-void TCustomSheetCanvas::DrawSelection(const QRect &rect, bool active) {
+void TCustomSheetCanvas::DrawSelection(const QRect &rect, TSelectionLook look) {
+  const bool active = look == TSelectionLook::Active;
   const TSheetTheme &theme = Theme();
   if (FVector) {
     DeviceContext().fillRect(rect, QColor::fromRgba(active ? theme.SelectColor : theme.SelectInactiveColor));

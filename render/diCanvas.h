@@ -55,6 +55,9 @@ private:
   QPainter &FPainter;
 };
 
+// Which colour a selection is drawn in: the active selection's or the inactive one's.
+enum class TSelectionLook : std::uint8_t { Inactive, Active };
+
 class TCustomSheetCanvas {
 public:
   // Measures the line heights of the settings' theme fonts.
@@ -211,8 +214,8 @@ public:
   void DrawRect(const QRect &rect, int radius, TColor brushColor, TColor penColor);
   // Blended with the theme's DisableColor.
   void DrawDisabledOverlay(const QRect &rect);
-  // Blended with the theme's SelectColor when active, else with SelectInactiveColor.
-  void DrawSelection(const QRect &rect, bool active);
+  // Blended with the theme's SelectColor when Active, else with SelectInactiveColor.
+  void DrawSelection(const QRect &rect, TSelectionLook look);
   // Caret kind 1: a dotted frame around the rectangle's edge pixels, every other pixel inverted (drawing
   // it twice restores the pixels). Kind 2: the same frame and a second one 1 pixel inside it, as far as
   // the rectangle is not empty.

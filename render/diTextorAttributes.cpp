@@ -268,7 +268,8 @@ void TRichTextAttributes::DrawBlank(TCustomSheetCanvas &canvas, TPaintFlags pain
   const QRect rect(x, rowRect.top(), width, rowRect.height());
   FillBackground(canvas, paintState, flags, rect);
   if (flags & TTextDrawFlag::Selected)
-    canvas.DrawSelection(rect, !(flags & TTextDrawFlag::SecondSelectColor));
+    canvas.DrawSelection(rect,
+                        flags & TTextDrawFlag::SecondSelectColor ? TSelectionLook::Inactive : TSelectionLook::Active);
 }
 
 int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags,
@@ -282,13 +283,14 @@ int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintS
   // The selection tints the background, under the glyphs: blended over them, the inactive colour would
   // wash the text out to a pale grey, and the text keeps the contrast the theme gives it.
   if (flags & TTextDrawFlag::Selected)
-    canvas.DrawSelection(rect, !(flags & TTextDrawFlag::SecondSelectColor));
+    canvas.DrawSelection(rect,
+                        flags & TTextDrawFlag::SecondSelectColor ? TSelectionLook::Inactive : TSelectionLook::Active);
   // On paper a row that a page break passes beside its text (next to a tall inline element) is painted on
   // both pages; its glyphs go only to the page they stand on, so that the PDF's text holds them once.
   if (canvas.PaintingVector() && !canvas.IsVisible(QRect(x, baseline - font.Ascent(), std::max(width, 1), font.Height())))
     return width;
-  font.DrawText(canvas.DeviceContext(), x, baseline, text, span,
-                canvas.Theme().TextColor(FColor, LinkKind() == lkHyperlink));
+  const TSheetTheme::TTextUse use = LinkKind() == lkHyperlink ? TSheetTheme::TTextUse::Link : TSheetTheme::TTextUse::Plain;
+  font.DrawText(canvas.DeviceContext(), x, baseline, text, span, canvas.Theme().TextColor(FColor, use));
   return width;
 }
 

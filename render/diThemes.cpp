@@ -257,7 +257,8 @@ void TSheetTheme::ResetDefaults() {
   ApplyScale();
 }
 
-QColor TSheetTheme::TextColor(TColor stored, bool link) const {
+QColor TSheetTheme::TextColor(TColor stored, TTextUse use) const {
+  const bool link = use == TTextUse::Link;
   const auto opaque = [](TColor32 c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); };
   if (link && stored == LinkStandIn)
     return opaque(LinkColor);
@@ -441,7 +442,8 @@ void TSheetTheme::ApplyScale() {
 // ---------------------------------------------------------------------------------------------------------
 // Drawing.
 
-const TBitmap32 &TSheetTheme::TintedCopy(TSheetThemeElementData &element, TColor32 color, bool dense) {
+const TBitmap32 &TSheetTheme::TintedCopy(TSheetThemeElementData &element, TColor32 color, TDensity density) {
+  const bool dense = density == TDensity::Dense;
   std::vector<TColorOverImage> &cache = dense ? element.DenseTintCache : element.TintCache;
   for (const TColorOverImage &cached : cache)
     if (cached.Color == color)
@@ -467,10 +469,10 @@ const TBitmap32 &TSheetTheme::TintedCopy(TSheetThemeElementData &element, TColor
   return *cache.back().Image;
 }
 
-TSheetTheme::TSkinSource TSheetTheme::SourceOf(TSheetThemeElementData &e, TColor32 tint, bool dense) {
-  dense = dense && e.DenseImage;
+TSheetTheme::TSkinSource TSheetTheme::SourceOf(TSheetThemeElementData &e, TColor32 tint, TDensity density) {
+  const bool dense = density == TDensity::Dense && e.DenseImage;
   if (tint) {
-    const TBitmap32 &tinted = TintedCopy(e, tint, dense);
+    const TBitmap32 &tinted = TintedCopy(e, tint, dense ? TDensity::Dense : TDensity::Normal);
     return {&tinted, tinted.BoundsRect(), dense ? 2 : 1};
   }
   if (dense)
@@ -483,7 +485,7 @@ void TSheetTheme::DrawImageDense(TSheetThemeElement skin, TBitmap32 &bitmap, con
   const QRect target = rect.normalized();
   if (target.isEmpty())
     return;
-  const TSkinSource source = SourceOf(e, tint ? tint : e.ColorOver, true);
+  const TSkinSource source = SourceOf(e, tint ? tint : e.ColorOver, TDensity::Dense);
   if (source.From.isEmpty())
     return;
   if (target.size() == source.From.size())
@@ -498,7 +500,7 @@ void TSheetTheme::DrawNineSliceDense(TSheetThemeElement skin, TBitmap32 &bitmap,
   const QRect target = rect.normalized();
   if (target.isEmpty() || ratio <= 0)
     return;
-  const TSkinSource source = SourceOf(e, tint ? tint : e.ColorOver, true);
+  const TSkinSource source = SourceOf(e, tint ? tint : e.ColorOver, TDensity::Dense);
   const QRect visible = bitmap.ClipRect() & target;
   if (source.From.isEmpty() || visible.isEmpty())
     return;
@@ -540,7 +542,7 @@ void TSheetTheme::DrawNineSlice(TSheetThemeElement skin, TBitmap32 &bitmap, cons
     return;
   if (!tint)
     tint = e.ColorOver;
-  const TSkinSource skinSource = SourceOf(e, tint, false);
+  const TSkinSource skinSource = SourceOf(e, tint, TDensity::Normal);
   const TBitmap32 *source = skinSource.Bitmap;
   const QRect from = skinSource.From;
   // Nothing of this draw may leave the target rectangle.

@@ -135,7 +135,8 @@ public:
   // The colour text is drawn in for a stored colour: the link stand-ins of a link become the theme's link
   // colours, the desktop's window text (clWindowText) the theme's element font colour, so that text stays
   // readable on the theme's page whatever the desktop style; any other colour stays as stored.
-  QColor TextColor(TColor stored, bool link) const;
+  enum class TTextUse : std::uint8_t { Plain, Link };
+  QColor TextColor(TColor stored, TTextUse use) const;
   // Between table cells (3 at 100 %), and around the caption of titled elements ((3, 0, 3, 0) at 100 %).
   int HorizontalSpacing() const { return FHorizontalSpacing; }
   int VerticalSpacing() const { return FVerticalSpacing; }
@@ -188,15 +189,17 @@ private:
 
   void ResetDefaults();
   void ReadInfo(TKnot &root);
+  // Which image of a skin: the one at the sheet's pixels, or the one at twice that (for dense screens).
+  enum class TDensity : std::uint8_t { Normal, Dense };
   // The cut of the image (or of the dense image), tinted with `color`; made once and kept in the skin.
-  const TBitmap32 &TintedCopy(TSheetThemeElementData &element, TColor32 color, bool dense = false);
+  const TBitmap32 &TintedCopy(TSheetThemeElementData &element, TColor32 color, TDensity density = TDensity::Normal);
   // Where a skin's pixels come from: the bitmap, the area of its cut and its pixels per sheet pixel.
   struct TSkinSource {
     const TBitmap32 *Bitmap = nullptr;
     QRect From;
     int Scale = 1;
   };
-  TSkinSource SourceOf(TSheetThemeElementData &element, TColor32 tint, bool dense);
+  TSkinSource SourceOf(TSheetThemeElementData &element, TColor32 tint, TDensity density);
   // The slices of `element` from `from` of `source` onto `target` of `bitmap`, inside the bitmap's clip
   // rectangle; appends to `drawn` (when given) the target rectangle of every slice drawn. The source has
   // `sourceScale` pixels and the bitmap `ratio` pixels per sheet pixel (both 1 for a sheet-pixel draw):

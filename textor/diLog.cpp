@@ -43,7 +43,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_Sign, TVisualElement)
 TElement_Sign::TElement_Sign() {
   InitVisualOptions(VisualOptions() | TVisualOption::LogSign);
   const TSchemeImages &images = SchemeLogImages();
-  SetBounds(Left(), Top(), 0, images.CellHeight(), images.CellWidth());
+  SetBounds({.Left = Left(), .Top = Top(), .Width = images.CellWidth(), .Height = images.CellHeight(), .Descent = 0});
 }
 
 void TElement_Sign::SetKind(int kind) {
@@ -178,7 +178,7 @@ void TLogRoot::LinkActivated(TPortion *portion) {
     visited.Assign(*rich);
     visited.SetColor(kVisitedLinkColor);
     const TTextPosition end{start->Paragraph, start->Portion->Next(), 0};
-    Textor().ApplyAttributes({*start, end}, false, SharedOf(visited));
+    Textor().ApplyAttributes({*start, end}, TLastParagraphEnd::Excluded, SharedOf(visited));
   }
 }
 
@@ -199,12 +199,12 @@ void TLogRoot::AppendMessage(TElementMessage &message) {
   for (const TElementMessagePart &part : message.Parts) {
     TKnot *k = content->AddChild(chars);
     k->WriteStr(value, part.Text);
-    if (part.PartKind == mpElement)
+    if (part.PartKind == TMessagePart::Element)
       k->WriteStr(kElementsParam, part.Data);
   }
   TSheetUpdate update(Sheet());
   if (TScheme *scheme = Scheme()) {
-    TSchemeLoader loader(*scheme, nullptr, content.get(), {}, fmDocument);
+    TSchemeLoader loader(*scheme, nullptr, content.get(), {}, TFilerMode::Document);
     LoadContent(loader, *content, Textor().TextEnd());
     loader.Finish();
   }

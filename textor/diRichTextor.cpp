@@ -412,7 +412,7 @@ void TParagraph::InvalidateLayoutAt(std::int32_t at, std::int32_t removed, std::
 void TParagraph::InvalidatePosition() {
   FPositionValid = false;
   FTextor->NoteDirty(this);
-  FTextor->RequestLayout(false);
+  FTextor->RequestLayout(TLayoutChange::Placement);
 }
 
 TPortion *TParagraph::CreatePortion(TPortionKind kind, TPortion *before, TTextAttributes *attributes) {
@@ -566,14 +566,13 @@ void TElementPortion::PlaceInRow(int x, int baseline, const QRect &padding) {
   if (!FElement)
     return;
   const QRect m = Paragraph()->Textor().InlineMargins();
-  FElement->SetBounds(x + padding.left() + m.left(), baseline + padding.top() - FElement->Height() + FElement->Descent(),
-                      FElement->Descent(), FElement->Height(), FElement->Width());
+  FElement->SetBounds(FElement->Box().MovedTo(x + padding.left() + m.left(),
+                                              baseline + padding.top() - FElement->Height() + FElement->Descent()));
 }
 
 void TElementPortion::MoveBy(int dx, int dy) {
   if (FElement)
-    FElement->SetBounds(FElement->Left() + dx, FElement->Top() + dy, FElement->Descent(), FElement->Height(),
-                        FElement->Width());
+    FElement->SetBounds(FElement->Box().MovedTo(FElement->Left() + dx, FElement->Top() + dy));
 }
 
 // The wrapping walks the positions once in order, keeping the last break candidate of the current row
@@ -586,14 +585,15 @@ void TElementPortion::MoveBy(int dx, int dy) {
 // A row therefore depends only on the characters from its start to the position that did not fit
 // (ReadTo), and on whether it is the paragraph's first row: the rows from a given start are the same
 // whatever came before. Rewrap relies on both.
-bool TParagraph::Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion, std::int32_t offset,
+bool TParagraph::Wrap(std::vector<TRow> &rows, TRowPlace row, TPortion *portion, std::int32_t offset,
                       std::int32_t startOffset, int y, const std::function<bool(std::int32_t)> &meet) {
   const int width = FLayoutWidth;
   const TTextAttributes &t = TextAttributes();
   const TParagraphAttributes &pa = ParagraphAttributes();
   const bool wrapping = width > 0;
-  auto available = [&](bool first) {
-    return std::max(1, width - pa.LeftIndent(t) - (first ? pa.FirstIndent() : 0) - pa.RightIndent());
+  auto available = [&](TRowPlace place) {
+    const int firstIndent = place == TRowPlace::First ? pa.FirstIndent() : 0;
+    return std::max(1, width - pa.LeftIndent(t) - firstIndent - pa.RightIndent());
   };
   TTextor &textor = *FTextor;
 
@@ -607,7 +607,7 @@ bool TParagraph::Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion,
   TPortion *candidatePortion = nullptr;
   std::int32_t candidateOffset = 0, candidateAt = 0;
   int candidateX = 0, candidateAscent = 0, candidateDescent = 0;
-  int limit = available(firstRow);
+  int limit = available(row);
   while (p) {
     if (i >= p->Length()) {
       p = p->Next();
@@ -657,7 +657,7 @@ bool TParagraph::Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion,
       ascent = t.Ascent();
       descent = t.Descent();
       portionCounted = rowHasPositions = hasCandidate = false;
-      limit = available(false);
+      limit = available(TRowPlace::Later);
       continue;
     }
     if (!portionCounted) {
@@ -705,7 +705,7 @@ void TParagraph::Layout(int width, const QRect &padding) {
   // empty.
   std::vector<TRow> &rows = FTextor->FWrapRows;
   rows.clear();
-  Wrap(rows, true, FFirstPortion, 0, 0, FPrevious ? FPrevious->Bottom() : 0, {});
+  Wrap(rows, TRowPlace::First, FFirstPortion, 0, 0, FPrevious ? FPrevious->Bottom() : 0, {});
   if (FRows.capacity() == rows.size())
     FRows.assign(rows.begin(), rows.end());
   else
@@ -789,8 +789,9 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
   };
   std::vector<TRow> fresh;
   const TRow &start = FRows[first];
-  const bool met = Wrap(fresh, first == 0, start.StartPortion, start.StartPortionOffset, start.StartOffset, start.Top(),
-                        meet);
+  const TRowPlace place = first == 0 ? TRowPlace::First : TRowPlace::Later;
+  const bool met =
+      Wrap(fresh, place, start.StartPortion, start.StartPortionOffset, start.StartOffset, start.Top(), meet);
   if (!met) {
     FRows.resize(first);
     FRows.insert(FRows.end(), fresh.begin(), fresh.end());
@@ -940,6 +941,7 @@ void TElementPortion::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, T
     FElement->PaintElement(canvas, paintState);
   }
   if (flags & TTextDrawFlag::Selected)
-    canvas.DrawSelection(cell, !(flags & TTextDrawFlag::SecondSelectColor));
+    canvas.DrawSelection(cell,
+                        flags & TTextDrawFlag::SecondSelectColor ? TSelectionLook::Inactive : TSelectionLook::Active);
   x = cell.right() + 1;
 }

@@ -412,9 +412,10 @@ private:
   // the old ones behind the changed characters; keeps the old rows from there, shifted.
   void Rewrap(std::size_t first, const QRect &padding);
   // Wraps from (portion, offset), at character offset `startOffset`, appending rows to `rows` from y;
-  // `firstRow` tells whether the first of them is the paragraph's first row. When `meet` is set it is
-  // asked at every row break whether the wrap may stop there; the wrap then answers true.
-  bool Wrap(std::vector<TRow> &rows, bool firstRow, TPortion *portion, std::int32_t offset, std::int32_t startOffset,
+  // `row` tells whether the first of them is the paragraph's first row. When `meet` is set it is asked at
+  // every row break whether the wrap may stop there; the wrap then answers true.
+  enum class TRowPlace : std::uint8_t { Later, First };
+  bool Wrap(std::vector<TRow> &rows, TRowPlace row, TPortion *portion, std::int32_t offset, std::int32_t startOffset,
             int y, const std::function<bool(std::int32_t)> &meet);
   // Places the inline elements of rows [from, to).
   void PlaceElements(std::size_t from, std::size_t to, const QRect &padding);

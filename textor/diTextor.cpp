@@ -16,8 +16,8 @@ struct TParagraphLinks {
 };
 using TParagraphList = TBidirectionalList<TParagraph, TParagraphLinks>;
 
-TTextor::TTextor(bool layoutLocked) {
-  if (layoutLocked)
+TTextor::TTextor(TTextorLayoutLock lock) {
+  if (lock == TTextorLayoutLock::Locked)
     FLayoutLockCount = 1;
   CreateParagraph(nullptr);
 }
@@ -119,7 +119,7 @@ const TInteractionStyle &TTextor::Style() const {
 void TTextor::EndLayoutLock() {
   if (--FLayoutLockCount == 0 && FLayoutPending) {
     FLayoutPending = false;
-    RequestLayout(FChangePending);
+    RequestLayout(FChangePending ? TLayoutChange::Content : TLayoutChange::Placement);
   }
 }
 
@@ -136,12 +136,12 @@ void TTextor::EndUpdate() {
   }
 }
 
-void TTextor::RequestLayout(bool contentChanged) {
+void TTextor::RequestLayout(TLayoutChange change) {
   if (FLayingOut || FDestroying)
     return;
   if (FLayoutLockCount <= 0) {
     FLayingOut = true;
-    DoLayout(contentChanged);
+    DoLayout(change);
     FLayingOut = false;
   } else {
     FLayoutPending = true;
@@ -149,7 +149,7 @@ void TTextor::RequestLayout(bool contentChanged) {
 }
 
 void TTextor::ContentChanged() {
-  RequestLayout(true);
+  RequestLayout(TLayoutChange::Content);
   if (FLayingOut || FDestroying)
     return;
   if (FUpdateCount == 0)
@@ -281,7 +281,7 @@ TTextPosition TTextor::DeleteRange(const TTextRange &range) {
   const TUpdateLock update(*this);
   TParagraph *p1 = range.Start.Paragraph, *p2 = range.End.Paragraph;
   TTextPosition result = range.Start;
-  ForEachInRange(range, false, [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &) {
+  ForEachInRange(range, TLastParagraphEnd::Excluded, [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &) {
     if (!portion) {
       if (paragraph != p1 && paragraph != p2)
         FreeParagraph(paragraph);
@@ -307,10 +307,10 @@ TTextPosition TTextor::DeleteRange(const TTextRange &range) {
   return result;
 }
 
-TTextRange TTextor::ApplyAttributes(const TTextRange &range, bool includeEnd, TTextAttributes *attributes) {
+TTextRange TTextor::ApplyAttributes(const TTextRange &range, TLastParagraphEnd lastEnd, TTextAttributes *attributes) {
   const TUpdateLock update(*this);
   TTextRange result = range;
-  ForEachInRange(range, includeEnd, [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &) {
+  ForEachInRange(range, lastEnd, [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &) {
     if (!portion) {
       paragraph->SetTextAttributes(attributes);
       return;
@@ -332,7 +332,8 @@ TTextRange TTextor::ApplyAttributes(const TTextRange &range, bool includeEnd, TT
 }
 
 TTextRange TTextor::TextStretch(const TTextPosition &position, TStretchOptions options) const {
-  const bool forward = options.Forward, crossParagraphs = options.CrossParagraphs;
+  const bool forward = options.Forward;
+  const TParagraphCrossing crossing = options.CrossParagraphs ? TParagraphCrossing::Cross : TParagraphCrossing::Stop;
   auto isElement = [](TPortion *p) { return p && p->Kind() == TPortionKind::Element; };
   TTextRange r{position, position};
   if (forward) {
@@ -340,7 +341,7 @@ TTextRange TTextor::TextStretch(const TTextPosition &position, TStretchOptions o
       r.Start = {r.Start.Paragraph, r.Start.Portion->Next(), 0};
     r.End = r.Start;
     while (!(isElement(r.End.Portion) && r.End.Offset == 0)) {
-      std::optional<TTextPosition> next = NextPortionStart(r.End, crossParagraphs);
+      std::optional<TTextPosition> next = NextPortionStart(r.End, crossing);
       if (!next)
         break;
       r.End = *next;
@@ -364,7 +365,7 @@ TTextRange TTextor::TextStretch(const TTextPosition &position, TStretchOptions o
         r.Start = {r.Start.Paragraph, previous, 0};
         continue;
       }
-      if (!crossParagraphs || !r.Start.Paragraph->Previous())
+      if (!options.CrossParagraphs || !r.Start.Paragraph->Previous())
         break;
       r.Start = r.Start.Paragraph->Previous()->End();
     }
@@ -385,7 +386,7 @@ void TTextor::ReinterpretText() {
       at = stretch.End;
     }
     // The next stretch skips the element that ended this one.
-    if (AtTextEdge(at, true))
+    if (AtTextEdge(at, TTextDirection::Forward))
       break;
   }
 }
@@ -393,7 +394,9 @@ void TTextor::ReinterpretText() {
 // ---------------------------------------------------------------------------------------------------------
 // Iteration
 
-bool TTextor::ForEachInRange(const TTextRange &range, bool includeLastEnd, const TChunkCallback &callback) const {
+bool TTextor::ForEachInRange(const TTextRange &range, TLastParagraphEnd lastEnd,
+                             const TChunkCallback &callback) const {
+  const bool includeLastEnd = lastEnd == TLastParagraphEnd::Included;
   TParagraph *last = range.End.Paragraph;
   for (TParagraph *p = range.Start.Paragraph; p;) {
     TParagraph *next = p->Next();
@@ -413,12 +416,12 @@ bool TTextor::ForEachInRange(const TTextRange &range, bool includeLastEnd, const
 
 QString TTextor::RangeText(const TTextRange &range) const {
   qsizetype size = 0;
-  ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
+  ForEachInRange(range, TLastParagraphEnd::Excluded, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
     size += portion ? portion->CopyChars(span, nullptr) : 2;
   });
   QString text(size, Qt::Uninitialized);
   QChar *out = text.data();
-  ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
+  ForEachInRange(range, TLastParagraphEnd::Excluded, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
     if (portion) {
       out += portion->CopyChars(span, out);
     } else {
@@ -507,13 +510,13 @@ bool TTextor::InRange(const TTextPosition &position, const TTextRange &range) co
   return !IsBefore(position, range.Start) && IsBefore(position, range.End);
 }
 
-bool TTextor::AtParagraphEdge(const TTextPosition &position, bool forward) const {
-  return forward ? position.AtParagraphEnd() : position == position.Paragraph->Start();
+bool TTextor::AtParagraphEdge(const TTextPosition &position, TTextDirection direction) const {
+  return direction == TTextDirection::Forward ? position.AtParagraphEnd() : position == position.Paragraph->Start();
 }
 
-bool TTextor::AtTextEdge(const TTextPosition &position, bool forward) const {
-  return AtParagraphEdge(position, forward) &&
-         position.Paragraph == (forward ? FLastParagraph : FFirstParagraph);
+bool TTextor::AtTextEdge(const TTextPosition &position, TTextDirection direction) const {
+  return AtParagraphEdge(position, direction) &&
+         position.Paragraph == (direction == TTextDirection::Forward ? FLastParagraph : FFirstParagraph);
 }
 
 TTextPosition TTextor::NextPosition(const TTextPosition &position) const {
@@ -559,20 +562,21 @@ std::optional<std::pair<int, TTextPosition>> TTextor::CharBefore(const TTextPosi
   return std::pair{at.Portion->CharAt(at.Offset), at};
 }
 
-std::optional<TTextPosition> TTextor::NextPortionStart(const TTextPosition &position, bool crossParagraphs) const {
+std::optional<TTextPosition> TTextor::NextPortionStart(const TTextPosition &position,
+                                                       TParagraphCrossing crossing) const {
   if (position.Portion)
     return TTextPosition{position.Paragraph, position.Portion->Next(), 0};
-  if (crossParagraphs && position.Paragraph->Next())
+  if (crossing == TParagraphCrossing::Cross && position.Paragraph->Next())
     return position.Paragraph->Next()->Start();
   return std::nullopt;
 }
 
 std::optional<TTextPosition> TTextor::PreviousPortionStart(const TTextPosition &position,
-                                                           bool crossParagraphs) const {
+                                                           TParagraphCrossing crossing) const {
   TPortion *previous = position.Portion ? position.Portion->Previous() : position.Paragraph->LastPortion();
   if (previous)
     return TTextPosition{position.Paragraph, previous, 0};
-  if (crossParagraphs && position.Paragraph->Previous())
+  if (crossing == TParagraphCrossing::Cross && position.Paragraph->Previous())
     return position.Paragraph->Previous()->End();
   return std::nullopt;
 }
@@ -651,7 +655,7 @@ void TTextor::InvalidateAllLayouts() {
     p->FChangeKnown = false;
   }
   if (FFirstParagraph)
-    RequestLayout(false);
+    RequestLayout(TLayoutChange::Placement);
 }
 
 // Paragraphs whose layout or position is invalid are laid out; the valid ones after them are shifted by
@@ -790,7 +794,7 @@ void TTextor::ForEachParagraphToLayOut(const std::function<void(TParagraph &)> &
       f(*p);
 }
 
-void TTextor::DoLayout(bool) {
+void TTextor::DoLayout(TLayoutChange) {
   PlanLayout();
   FPlanned = false;
   FListEdits = 0;
@@ -939,7 +943,7 @@ int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) cons
   if (position == row.End())
     return row.Width;
   int x = 0;
-  ForEachInRange({row.Start(), position}, false,
+  ForEachInRange({row.Start(), position}, TLastParagraphEnd::Excluded,
                  [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
                    if (portion)
                      portion->Measure(x, span);
@@ -947,7 +951,7 @@ int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) cons
   return x;
 }
 
-TTextor::TRowRef TTextor::RowOfPosition(const TTextPosition &position, bool preferNext) const {
+TTextor::TRowRef TTextor::RowOfPosition(const TTextPosition &position, TWrapSide side) const {
   TParagraph *p = position.Paragraph;
   Mutable().LayOutEstimatedParagraph(p);
   const std::vector<TRow> &rows = p->Rows();
@@ -957,7 +961,7 @@ TTextor::TRowRef TTextor::RowOfPosition(const TTextPosition &position, bool pref
     // The position lies in [start, end] of row r when it is not before its start and not after its end.
     if (IsBefore(rows[r].End(), position))
       continue;
-    if (preferNext && position == rows[r].End() && r + 1 < rows.size())
+    if (side == TWrapSide::Later && position == rows[r].End() && r + 1 < rows.size())
       return {p, r + 1};
     return {p, r};
   }
@@ -973,11 +977,11 @@ std::vector<TParagraph *>::const_iterator TTextor::FirstEndingBelow(int y) const
                           [](int v, const TParagraph *q) { return v < q->StoredBottom(); });
 }
 
-std::optional<TTextor::TRowRef> TTextor::RowAtY(int y, bool clamp) const {
+std::optional<TTextor::TRowRef> TTextor::RowAtY(int y, TRowPick pick) const {
   Mutable().LayOutEstimatedBetween(y, y + 1);
   const int total = TextHeight();
   if (y < 0 || y >= total) {
-    if (!clamp)
+    if (pick == TRowPick::Exact)
       return std::nullopt;
     TParagraph *edge = y < 0 ? FFirstParagraph : FLastParagraph;
     Mutable().LayOutEstimatedParagraph(edge);
@@ -990,7 +994,7 @@ std::optional<TTextor::TRowRef> TTextor::RowAtY(int y, bool clamp) const {
   return TRowRef{p, std::size_t(it - rows.begin())};
 }
 
-TTextor::THit TTextor::PositionAtX(const TRowRef &ref, int x, bool nearest, const QPoint *down,
+TTextor::THit TTextor::PositionAtX(const TRowRef &ref, int x, TCellPick pick, const QPoint *down,
                                    const QPoint *current) const {
   const TRow &row = ref.Row();
   x -= ref.Paragraph->RowLeft(ref.Index);
@@ -1000,8 +1004,9 @@ TTextor::THit TTextor::PositionAtX(const TRowRef &ref, int x, bool nearest, cons
     return {row.End(), false};
   THit hit{row.End(), false};
   const TPortionDrag drag{.Down = down, .Current = current, .Distance = Style().DragDistance};
+  const bool nearest = pick == TCellPick::NearestBoundary;
   int at = 0;
-  ForEachInRange({row.Start(), row.End()}, false,
+  ForEachInRange({row.Start(), row.End()}, TLastParagraphEnd::Excluded,
                  [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &stop) {
                    if (!portion)
                      return;
@@ -1018,10 +1023,10 @@ TTextor::THit TTextor::PositionAtX(const TRowRef &ref, int x, bool nearest, cons
 
 std::optional<TTextor::THit> TTextor::PositionAtPoint(const QPoint &point, TPointHit how, const QPoint *down,
                                                       const QPoint *current) const {
-  std::optional<TRowRef> row = RowAtY(point.y(), how.Clamp);
+  std::optional<TRowRef> row = RowAtY(point.y(), how.Clamp ? TRowPick::Nearest : TRowPick::Exact);
   if (!row)
     return std::nullopt;
-  return PositionAtX(*row, point.x(), how.Nearest, down, current);
+  return PositionAtX(*row, point.x(), how.Nearest ? TCellPick::NearestBoundary : TCellPick::Cell, down, current);
 }
 
 QRect TTextor::CaretRect(const TRowRef &ref, const TTextPosition &position, int caretWidth) const {
@@ -1037,7 +1042,8 @@ QRect TTextor::CaretRect(const TRowRef &ref, const TTextPosition &position, int 
 constexpr int kParagraphEndWidth = 5;
 
 void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, const TTextRange &range,
-                   bool showParagraphEnd) const {
+                   TParagraphEndSelection endSelection) const {
+  const bool showParagraphEnd = endSelection == TParagraphEndSelection::Shown;
   if (range.IsEmpty())
     return;
   const QRect clip = canvas.ClipRect();
@@ -1124,7 +1130,7 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
         if (left > clip.right() || left + row.Width + kParagraphEndWidth < clip.left())
           continue;
         int x = left + XOfPosition({p, r}, from);
-        ForEachInRange({from, to}, false,
+        ForEachInRange({from, to}, TLastParagraphEnd::Excluded,
                        [&](TParagraph *, TPortion *portion, TSpan span, bool &stop) {
                          if (!portion)
                            return;
@@ -1134,7 +1140,8 @@ void TTextor::Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDraw
         if (r + 1 == p->Rows().size() && endInRange) {
           const QRect box(left + row.Width, row.Top(), kParagraphEndWidth, row.Height());
           if (showParagraphEnd && (flags & TTextDrawFlag::Selected))
-            canvas.DrawSelection(box, !(paintState & TPaintFlag::Inactive));
+            canvas.DrawSelection(box,
+                                paintState & TPaintFlag::Inactive ? TSelectionLook::Inactive : TSelectionLook::Active);
           if ((flags & TTextDrawFlag::NonPrinting) && p->Next()) {
             const QString mark(QChar(0xB6));
             p->TextAttributes().DrawText(canvas, paintState, {}, mark, {.Index = 0, .Count = 1}, box.left(),

@@ -24,6 +24,31 @@ struct TPointHit {
   bool Nearest = false;
 };
 
+// Which row TTextor::RowAtY answers for a y outside the text: none (Exact) or the first or last row (Nearest).
+enum class TRowPick : std::uint8_t { Exact, Nearest };
+
+// Which row TTextor::RowOfPosition answers for a position at a wrap point, where one row ends and the next
+// starts: the row that ends there (Earlier) or the row that starts there (Later).
+enum class TWrapSide : std::uint8_t { Earlier, Later };
+
+// What TTextor::PositionAtX answers inside a row: the start of the hit cell (Cell) or the cell boundary
+// nearer to x (NearestBoundary).
+enum class TCellPick : std::uint8_t { Cell, NearestBoundary };
+
+// Whether a range's last paragraph end counts as part of it (reported, given the attributes, drawn
+// selected), or the range stops before it.
+enum class TLastParagraphEnd : std::uint8_t { Excluded, Included };
+
+// Whether TTextor::Draw shows the paragraph ends inside a selected range as selected boxes.
+enum class TParagraphEndSelection : std::uint8_t { Hidden, Shown };
+
+// A direction through the text.
+enum class TTextDirection : std::uint8_t { Backward, Forward };
+
+// Whether a step to the next or previous portion start stops at the paragraph's edge or runs on into the
+// next paragraph.
+enum class TParagraphCrossing : std::uint8_t { Stop, Cross };
+
 // Which text stretch TTextor::TextStretch answers: the one after the position (Forward) or before it, and
 // whether it runs on across paragraph breaks.
 struct TStretchOptions {
@@ -64,10 +89,17 @@ private:
   std::vector<int> FTree;
 };
 
+// Whether a new textor starts with its layout lock taken once (Locked), for an owner that lays it out only
+// when it has a width, or free to lay out on every change.
+enum class TTextorLayoutLock : std::uint8_t { Free, Locked };
+
+// What a layout request follows: a change of the text (Content) or only of the placement around it.
+enum class TLayoutChange : std::uint8_t { Placement, Content };
+
 class TTextor {
 public:
-  // Starts with one empty paragraph; `layoutLocked` takes the layout lock once.
-  explicit TTextor(bool layoutLocked = false);
+  // Starts with one empty paragraph, the layout lock as given.
+  explicit TTextor(TTextorLayoutLock lock = TTextorLayoutLock::Free);
   TTextor(const TTextor &) = delete;
   TTextor &operator=(const TTextor &) = delete;
   virtual ~TTextor();
@@ -99,7 +131,7 @@ public:
   // The desktop's interaction metrics (drag distance for hit tests while dragging); the defaults of
   // TInteractionStyle unless a textor on a sheet answers the sheet's.
   virtual const TInteractionStyle &Style() const;
-  void RequestLayout(bool contentChanged);
+  void RequestLayout(TLayoutChange change);
   // Every paragraph whose layout becomes invalid calls this.
   void ContentChanged();
   bool LayingOut() const { return FLayingOut; }
@@ -155,12 +187,13 @@ public:
   // The largest row left offset + row width + right indent of its paragraph.
   int ContentWidth() const;
   int XOfPosition(const TRowRef &row, const TTextPosition &position) const;
-  // The row whose span holds the position; at a wrap point the earlier row, or with preferNext the next.
-  TRowRef RowOfPosition(const TTextPosition &position, bool preferNext) const;
-  // The row with top <= y < bottom; outside the text the first or last row when clamping, else none.
-  std::optional<TRowRef> RowAtY(int y, bool clamp) const;
-  // Left of the row gives its start, at or beyond its width its end, both outside; else the hit cell.
-  THit PositionAtX(const TRowRef &row, int x, bool nearest, const QPoint *down = nullptr,
+  // The row whose span holds the position; at a wrap point the row on the given side of it.
+  TRowRef RowOfPosition(const TTextPosition &position, TWrapSide side) const;
+  // The row with top <= y < bottom; outside the text the first or last row for Nearest, else none.
+  std::optional<TRowRef> RowAtY(int y, TRowPick pick) const;
+  // Left of the row gives its start, at or beyond its width its end, both outside; else the hit cell, or
+  // its nearer boundary.
+  THit PositionAtX(const TRowRef &row, int x, TCellPick pick, const QPoint *down = nullptr,
                    const QPoint *current = nullptr) const;
   // RowAtY and PositionAtX; without a row (only possible without clamping) none.
   std::optional<THit> PositionAtPoint(const QPoint &point, TPointHit how, const QPoint *down = nullptr,
@@ -169,10 +202,10 @@ public:
 
   // Draws the part of `range` on the rows that meet the canvas's clip rectangle (textor coordinates):
   // the paragraph decorations, the chunks at their measured positions, and for a paragraph end inside
-  // the range a 5-pixel box after its last character (selected with Selected and showParagraphEnd,
-  // U+00B6 in it with NonPrinting when a paragraph follows).
+  // the range a 5-pixel box after its last character (selected with Selected and
+  // TParagraphEndSelection::Shown, U+00B6 in it with NonPrinting when a paragraph follows).
   void Draw(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags, const TTextRange &range,
-            bool showParagraphEnd) const;
+            TParagraphEndSelection endSelection) const;
 
   // Content.
   void Clear();
@@ -189,16 +222,16 @@ public:
   TTextRange InsertElement(const TTextPosition &position, TVisualElement *element, TTextAttributes *attributes);
   TTextRange SplitParagraph(const TTextPosition &position, TTextAttributes *attributes);
   TTextPosition DeleteRange(const TTextRange &range);
-  TTextRange ApplyAttributes(const TTextRange &range, bool includeEnd, TTextAttributes *attributes);
+  TTextRange ApplyAttributes(const TTextRange &range, TLastParagraphEnd lastEnd, TTextAttributes *attributes);
   TTextRange TextStretch(const TTextPosition &position, TStretchOptions options) const;
   // Re-reads all text under the current tab and paragraph-break rules; run attributes are dropped.
   void ReinterpretText();
 
   // Plain text of a range: TAB per tab stop, nothing for an element, CR LF per paragraph end inside it.
   QString RangeText(const TTextRange &range) const;
-  // Reports the chunks of the range, including the paragraph ends inside it and, with includeLastEnd,
-  // the last one. Answers false when a callback stopped it.
-  bool ForEachInRange(const TTextRange &range, bool includeLastEnd, const TChunkCallback &callback) const;
+  // Reports the chunks of the range, including the paragraph ends inside it and, when Included, the last
+  // one. Answers false when a callback stopped it.
+  bool ForEachInRange(const TTextRange &range, TLastParagraphEnd lastEnd, const TChunkCallback &callback) const;
 
   // Coordinates.
   int ParagraphIndex(const TParagraph *paragraph) const;
@@ -211,16 +244,17 @@ public:
   // Order and steps.
   bool IsBefore(const TTextPosition &a, const TTextPosition &b) const;
   bool InRange(const TTextPosition &position, const TTextRange &range) const;
-  bool AtParagraphEdge(const TTextPosition &position, bool forward) const;
-  bool AtTextEdge(const TTextPosition &position, bool forward) const;
+  // Whether the position is at the paragraph's (the text's) end, Forward, or at its start, Backward.
+  bool AtParagraphEdge(const TTextPosition &position, TTextDirection direction) const;
+  bool AtTextEdge(const TTextPosition &position, TTextDirection direction) const;
   TTextPosition NextPosition(const TTextPosition &position) const;
   TTextPosition PreviousPosition(const TTextPosition &position) const;
   // The character after the position and the position after it; none at a paragraph end.
   std::optional<std::pair<int, TTextPosition>> CharAfter(const TTextPosition &position) const;
   // The character before the position and its position; none at a paragraph start.
   std::optional<std::pair<int, TTextPosition>> CharBefore(const TTextPosition &position) const;
-  std::optional<TTextPosition> NextPortionStart(const TTextPosition &position, bool crossParagraphs) const;
-  std::optional<TTextPosition> PreviousPortionStart(const TTextPosition &position, bool crossParagraphs) const;
+  std::optional<TTextPosition> NextPortionStart(const TTextPosition &position, TParagraphCrossing crossing) const;
+  std::optional<TTextPosition> PreviousPortionStart(const TTextPosition &position, TParagraphCrossing crossing) const;
   TTextPosition WordStartBefore(const TTextPosition &position) const;
   TTextPosition WordEndAfter(const TTextPosition &position) const;
 
@@ -248,7 +282,7 @@ protected:
   // planned paragraphs, not the whole text.
   void ForEachParagraphToLayOut(const std::function<void(TParagraph &)> &f);
   // Lays out the paragraphs whose layout or position is invalid and shifts the later ones.
-  virtual void DoLayout(bool contentChanged);
+  virtual void DoLayout(TLayoutChange change);
 
 private:
   friend class TParagraph;

@@ -86,7 +86,7 @@ std::optional<QString> PlainTextOfContent(const TKnot &content) {
 // Filling
 
 TTextorEditOperation::TTextorEditOperation(TTextorElement &element, TEditRange kind, const TTextRange *range)
-    : TElementOperation(&element, true) {
+    : TElementOperation(&element, TMessageRefresh::Held) {
   TTextor &textor = element.Textor();
   TSchemeTextorInteractive *interactive = element.Interactive();
   TTextRange deleted;
@@ -149,7 +149,7 @@ void TTextorEditOperation::DoOnElement(TElement *element) {
       TextChangedUnderEdit();
     if (!FDeletedContent) {
       savedNow = MakeNode<TKnot>();
-      textorElement->SaveContentKnot(*savedNow, fmSnapshot, {}, &*range);
+      textorElement->SaveContentKnot(*savedNow, TFilerMode::Snapshot, {}, &*range);
     }
     textor.DeleteRange(*range);
     // The insertion point moves with the text behind the deleted range.
@@ -181,15 +181,15 @@ void TTextorEditOperation::DoOnElement(TElement *element) {
         textor.DeleteRange({*from, *to});
       if (deletes)
         if (std::optional<TTextPosition> back = textor.CoordinatesToPosition(StartOf(FDeleted)))
-          ReadContent(*textorElement, *deletedContent, *back, fmSnapshot, {}, nullptr);
+          ReadContent(*textorElement, *deletedContent, *back, TFilerMode::Snapshot, {}, nullptr);
       throw;
     }
-    if (FContentMode != fmSnapshot) {
+    if (FContentMode != TFilerMode::Snapshot) {
       // Saved again with identities, so that a redo re-creates the same elements.
       TNodePtr<TKnot> snapshot = MakeNode<TKnot>();
-      textorElement->SaveContentKnot(*snapshot, fmSnapshot, {}, &inserted);
+      textorElement->SaveContentKnot(*snapshot, TFilerMode::Snapshot, {}, &inserted);
       FContent = std::move(snapshot);
-      FContentMode = fmSnapshot;
+      FContentMode = TFilerMode::Snapshot;
       FContentOptions = {};
     }
     FInserted = textor.RangeToCoordinates(inserted);
@@ -225,7 +225,8 @@ void TTextorEditOperation::UndoOnElement(TElement *element) {
     std::optional<TTextPosition> at = textor.CoordinatesToPosition(StartOf(FDeleted));
     if (!at)
       TextChangedUnderEdit();
-    restored = textor.RangeToCoordinates(ReadContent(*textorElement, *FDeletedContent, *at, fmSnapshot, {}, nullptr));
+    restored = textor.RangeToCoordinates(
+        ReadContent(*textorElement, *FDeletedContent, *at, TFilerMode::Snapshot, {}, nullptr));
   }
   if (TSchemeTextorInteractive *interactive = textorElement->Interactive())
     interactive->SetPendingSelection(restored);

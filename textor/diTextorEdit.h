@@ -61,7 +61,7 @@ private:
   TTextCoordinates FInsertAt;
   TAttributesRef<TTextAttributes> FAttributes;
   TNodePtr<TKnot> FContent;
-  TFilerMode FContentMode = fmSnapshot;
+  TFilerMode FContentMode = TFilerMode::Snapshot;
   TFilerOptions FContentOptions;
   bool FKeepSelected = false;
   TNodePtr<TKnot> FDeletedContent;

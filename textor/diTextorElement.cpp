@@ -99,7 +99,7 @@ bool IsLinkToken(QStringView token) {
 // ---------------------------------------------------------------------------------------------------------
 // TSchemeTextor
 
-TSchemeTextor::TSchemeTextor(TTextorElement *owner) : TTextor(true), FOwner(owner) {}
+TSchemeTextor::TSchemeTextor(TTextorElement *owner) : TTextor(TTextorLayoutLock::Locked), FOwner(owner) {}
 
 TParagraphAttributes *TSchemeTextor::DefaultParagraphAttributes() const { return &::DefaultParagraphAttributes(); }
 
@@ -168,16 +168,16 @@ bool SheetShowsMessagesSigns(const TSheet &sheet) {
 }
 }  // namespace
 
-void TSchemeTextor::DoLayout(bool contentChanged) {
+void TSchemeTextor::DoLayout(TLayoutChange change) {
   if (!FOwner) {
-    TTextor::DoLayout(contentChanged);
+    TTextor::DoLayout(change);
     return;
   }
   TSheetUpdate update(FOwner->Sheet());
   const auto defaults = HoldDefaults();
   PlanLayout();
   ForEachParagraphToLayOut([this](TParagraph &p) { FOwner->ParagraphLayout(p); });
-  TTextor::DoLayout(contentChanged);
+  TTextor::DoLayout(change);
   // While the element has the focus, its rows and inline elements are read through the rows (painting,
   // the caret) or after a hit test of the element (the pointer), which both apply the shifts a change left
   // pending. Otherwise an inline element may hold the focus, or messages signs follow inline elements:
@@ -367,7 +367,7 @@ void TTextorElement::MapLegacyName(TSchemeFiler &filer, TKnot &knot, QString &na
 // ---------------------------------------------------------------------------------------------------------
 // Palette
 
-bool TTextorElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) {
+bool TTextorElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (TVisualElement *delegate = DelegateVisual(); delegate && delegate->ExecutePaletteItem(target, item, state))
     return true;
   if (auto *elementItem = dynamic_cast<TElementPaletteItem *>(&item); elementItem && &target == this) {
@@ -770,7 +770,7 @@ void TTextorElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
     drawFlags |= TTextDrawFlag::NonPrinting;
   const TCustomSheetCanvas::TTranslateScope translate(canvas, padding.left(), padding.top());
   if (!FInteractive) {
-    FTextor->Draw(canvas, flags, drawFlags, FTextor->WholeRange(), false);
+    FTextor->Draw(canvas, flags, drawFlags, FTextor->WholeRange(), TParagraphEndSelection::Hidden);
     return;
   }
   if (!(flags & TPaintFlag::NoSelections))
@@ -820,11 +820,11 @@ void TTextorElement::ParagraphLayout(TParagraph &paragraph) {
     if (!stretch.IsEmpty()) {
       const QString text = textor.RangeText(stretch);
       const std::int32_t base = OffsetInParagraph(stretch.Start);
-      textor.ApplyAttributes(stretch, false, nullptr);
+      textor.ApplyAttributes(stretch, TLastParagraphEnd::Excluded, nullptr);
       ForEachLinkToken(text, [&](qsizetype start, qsizetype length) {
         const TTextRange link{PositionInParagraph(paragraph, base + std::int32_t(start)),
                               PositionInParagraph(paragraph, base + std::int32_t(start + length))};
-        textor.ApplyAttributes(link, false, HyperlinkAttributes(paragraph.TextAttributes(), text.mid(start, length)));
+        textor.ApplyAttributes(link, TLastParagraphEnd::Excluded, HyperlinkAttributes(paragraph.TextAttributes(), text.mid(start, length)));
       });
     }
     if (endOffset < 0)
@@ -856,7 +856,7 @@ void TTextorElement::AppendRangeText(const TTextRange &range, QString &builder, 
     if (builder.size() > start && !builder.back().isSpace())
       builder += u' ';
   };
-  FTextor->ForEachInRange(range, false, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
+  FTextor->ForEachInRange(range, TLastParagraphEnd::Excluded, [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
     if (!portion) {
       spaceOwed = false;
       builder += QStringLiteral("\r\n");
@@ -1001,7 +1001,8 @@ int TTextorElement::GetCursor(const QPoint &) {
 // Search
 
 bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                                     TVisualElement *&next, bool forward) {
+                                     TVisualElement *&next, TFindDirection direction) {
+  const bool forward = direction == TFindDirection::Forward;
   TTextor &textor = *FTextor;
   TTextPosition start;
   if (IsFocused()) {
@@ -1009,9 +1010,9 @@ bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, 
     // it is itself a match, on Replace never.
     const TTextRange selection = SelectionRange();
     bool passOver;
-    if (mode == fmAfterReplace)
+    if (mode == TFindMode::AfterReplace)
       passOver = true;
-    else if (mode == fmReplace)
+    else if (mode == TFindMode::Replace)
       passOver = false;
     else
       passOver = !selection.IsEmpty() && findData.Matches(textor.RangeText(selection));
@@ -1034,7 +1035,7 @@ bool TTextorElement::FindFocusTarget(TFindMode mode, const TFindData &findData, 
     fromChild = nullptr;
     return false;
   }
-  return TCustomDropDownElement::FindFocusTarget(mode, findData, fromChild, next, forward);
+  return TCustomDropDownElement::FindFocusTarget(mode, findData, fromChild, next, direction);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1177,8 +1178,8 @@ void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRa
     value = nullptr;
     text.clear();
   };
-  const bool clipboard = filer.Mode() == fmClipboard;
-  FTextor->ForEachInRange(range ? *range : FTextor->WholeRange(), false,
+  const bool clipboard = filer.Mode() == TFilerMode::Clipboard;
+  FTextor->ForEachInRange(range ? *range : FTextor->WholeRange(), TLastParagraphEnd::Excluded,
                           [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
                             if (!portion) {
                               flush();
@@ -1308,7 +1309,7 @@ void TTextorElement::Load(TSchemeLoader &filer, TKnot &knot) {
   }
   knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
   TKnot *source = &knot;
-  if (filer.Mode() == fmSnapshot && FirstChildElement() && FirstChildElement()->IsPart())
+  if (filer.Mode() == TFilerMode::Snapshot && FirstChildElement() && FirstChildElement()->IsPart())
     if (TKnot *floating = knot.FindChild(kFloating)) {
       floating->SetAddedOptions(floating->AddedOptions() | koPositionalChildren);
       source = floating;
@@ -1330,10 +1331,10 @@ void TTextorElement::Save(TSchemeSaver &filer, TKnot &knot) {
     return;
   }
   knot.SetAddedOptions(knot.AddedOptions() | koPositionalChildren);
-  if (filer.Mode() == fmSnapshot ? FTextor->IsEmpty() : IsEmpty())
+  if (filer.Mode() == TFilerMode::Snapshot ? FTextor->IsEmpty() : IsEmpty())
     return;
   TKnot *target = &knot;
-  if (filer.Mode() == fmSnapshot && FirstChildElement() && FirstChildElement()->IsPart()) {
+  if (filer.Mode() == TFilerMode::Snapshot && FirstChildElement() && FirstChildElement()->IsPart()) {
     target = knot.AddChild(kFloating);
     target->SetAddedOptions(koPositionalChildren);
   }

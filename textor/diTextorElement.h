@@ -67,7 +67,11 @@ enum class TTextorOption : std::uint32_t {
 Q_DECLARE_FLAGS(TTextorOptions, TTextorOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TTextorOptions)
 // The option bits a delegating element takes from its target.
-constexpr TTextorOptions kDelegatedTextorOptions = TTextorOptions::fromInt(0x003EE067);
+constexpr TTextorOptions kDelegatedTextorOptions =
+    TTextorOption::InlineElements | TTextorOption::RichFormat | TTextorOption::Hyperlinks |
+    TTextorOption::IdentifierWords | TTextorOption::OwnParagraph | TTextorOption::FixedFont | TTextorOption::ArtFont |
+    TTextorOption::CommentFont | TTextorOption::MaxWidth240 | TTextorOption::MaxWidth480 | TTextorOption::MaxWidth720 |
+    TTextorOption::MaxWidth960 | TTextorOption::UnlimitedWidth;
 
 // The content set (TTextorElement::ContentSet): what the text may hold. Only these bits are named.
 enum class TContentFlag : std::uint32_t {
@@ -228,7 +232,7 @@ protected:
   void Changed() override;
   // Inside a sheet update: the element's ParagraphLayout for every paragraph about to be laid out, the
   // layout, then the element's AfterLayout.
-  void DoLayout(bool contentChanged) override;
+  void DoLayout(TLayoutChange change) override;
   // The element's ParagraphLayout.
   void PrepareEstimated(TParagraph &paragraph) override;
 
@@ -426,14 +430,14 @@ public:
   void SelectAll() override;
   // A delegating element lets its target execute and tune items first, and offers its target's items
   // except the element-insertion ones, followed by its own insertion items.
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override;
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override;
   void GetPaletteItems(TPaletteItemList &list) override;
   void TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune) override;
   // One step of a search walk: searches the text (FindInStretches) from the selection while focused, else
   // from the text's edge in the direction; a match is selected (caret at its end) and the element
   // focused. An inline element that can take the focus on the way is named as the next element to visit.
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild,
-                       TVisualElement *&next, bool forward) override;
+                       TVisualElement *&next, TFindDirection direction) override;
   // Clipboard and deletion of the selection.
   bool CanCopy() override;
   bool CanCopyText() override { return true; }
@@ -455,7 +459,7 @@ public:
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
   void KeyPress(char16_t &ch) override;
   void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                 bool doubleClick) override;
+                 TClickKind click) override;
   void MouseMove(const QPoint &point, Qt::KeyboardModifiers shift) override;
   void MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) override;
   // The text beam of the element's kind of content (the crTextor... ids): the drop-down beam for an element
@@ -474,7 +478,7 @@ protected:
   // Where UpdateSize puts the size it computed: the element's bounds at its place. A container whose owner
   // lays it out stores the size instead.
   virtual void ApplySize(std::int32_t descent, std::int32_t height, std::int32_t width) {
-    SetBounds(Left(), Top(), descent, height, width);
+    SetBounds({.Left = Left(), .Top = Top(), .Width = width, .Height = height, .Descent = descent});
   }
   // Clears the textor's owner and frees the textor, whose element portions free the inline elements,
   // before the children are freed; so no portion ever refers to a freed element.

@@ -130,7 +130,7 @@ void TTextorElement::UpdateInlineSelection() {
   if (FMarkedInline == 0) {
     bool holdsElement = false;
     if (selection)
-      FTextor->ForEachInRange(*selection, false, [&](TParagraph *, TPortion *portion, TSpan, bool &stop) {
+      FTextor->ForEachInRange(*selection, TLastParagraphEnd::Excluded, [&](TParagraph *, TPortion *portion, TSpan, bool &stop) {
         if (portion && portion->Kind() == TPortionKind::Element)
           holdsElement = stop = true;
       });
@@ -178,7 +178,7 @@ void TTextorElement::RequestReplace(const std::optional<QString> &text) {
   if (text)
     ReplaceWithText(*text);
   else
-    Edit(TEditRange::Selection, nullptr, {}, fmSnapshot, {});
+    Edit(TEditRange::Selection, nullptr, {}, TFilerMode::Snapshot, {});
   if (!IsFilled() && Sheet())
     Sheet()->EditabilityChanged(this);
 }
@@ -281,20 +281,20 @@ void TTextorElement::PaintPreedit(TCustomSheetCanvas &canvas) {
 }
 
 void TTextorElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                               bool doubleClick) {
+                               TClickKind click) {
   if (button == Qt::MiddleButton) {
     PastePrimarySelection(point);
     return;
   }
   if (button != Qt::LeftButton) {
-    TCustomDropDownElement::MouseDown(point, button, shift, doubleClick);
+    TCustomDropDownElement::MouseDown(point, button, shift, click);
     return;
   }
   if (!IsFocused())
     SetFocus({.Horizontal = true}, QString(), nullptr, &point);
   if (!FInteractive)
     return;
-  const int clicks = Sheet() ? Sheet()->PressClicks() : (doubleClick ? 2 : 1);
+  const int clicks = Sheet() ? Sheet()->PressClicks() : (click == TClickKind::Double ? 2 : 1);
   FInteractive->MouseDown(TextPoint(point), {.Button = button, .Modifiers = shift, .Clicks = clicks});
   if (clicks == 2 || clicks == 3)
     OfferPrimarySelection();
@@ -348,7 +348,7 @@ void TTextorElement::Edit(TEditRange kind, const TTextRange *range, TNodePtr<TKn
 }
 
 void TTextorElement::ReplaceWithText(const QString &text, TEditRange kind, const TTextRange *range, TAfterEdit after) {
-  Edit(kind, range, TextContentKnot(text), fmSnapshot, {}, after);
+  Edit(kind, range, TextContentKnot(text), TFilerMode::Snapshot, {}, after);
 }
 
 void TTextorElement::ReplaceSelection(const QString &text) {
@@ -385,7 +385,7 @@ void TTextorElement::Copy() {
     return;
   const TTextRange selection = FInteractive->Selection();
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
-  SaveContentKnot(*knot, fmClipboard, TFilerOption::ClipboardCopy, &selection);
+  SaveContentKnot(*knot, TFilerMode::Clipboard, TFilerOption::ClipboardCopy, &selection);
   if (std::optional<QString> plain = PlainTextOfContent(*knot)) {
     Clipboard().SetText(*plain);
   } else {
@@ -423,10 +423,10 @@ bool TTextorElement::Paste() {
     converted = clipboardContentReader(*this, clipboard);
   if (knot && HasTextorOption(TTextorOption::InlineElements)) {
     knot->SetAddedOptions(knot->AddedOptions() | koPositionalChildren);
-    Edit(TEditRange::Selection, nullptr, std::move(knot), fmClipboard, TFilerOption::ClipboardCopy);
+    Edit(TEditRange::Selection, nullptr, std::move(knot), TFilerMode::Clipboard, TFilerOption::ClipboardCopy);
     pasted = true;
   } else if (converted) {
-    Edit(TEditRange::Selection, nullptr, std::move(converted), fmClipboard, TFilerOption::ClipboardCopy);
+    Edit(TEditRange::Selection, nullptr, std::move(converted), TFilerMode::Clipboard, TFilerOption::ClipboardCopy);
     pasted = true;
   } else if (FContentSet & TContentFlag::TextMask) {
     QString plain = text;
@@ -488,17 +488,17 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
       throw EException(QStringLiteral("The palette item makes no visual element"));
     if (FTextor->ParagraphBreaksAllowed()) {
       const TTextPosition &start = selection.Start, &end = selection.End;
-      const bool atStart = FTextor->AtParagraphEdge(start, false);
+      const bool atStart = FTextor->AtParagraphEdge(start, TTextDirection::Backward);
       TPortion *previous = start.Portion ? start.Portion->Previous() : start.Paragraph->LastPortion();
       if ((ownParagraph && !atStart) || (start.Offset == 0 && OnOwnParagraph(ElementOf(previous))))
         knot->AddChild(kBr);
-      TSchemeSaver saver(fmSnapshot, knot.get(), {});
+      TSchemeSaver saver(TFilerMode::Snapshot, knot.get(), {});
       SaveChild(saver, element, *knot);
-      brAfter = (ownParagraph && !FTextor->AtParagraphEdge(end, true)) || OnOwnParagraph(ElementOf(end.Portion));
+      brAfter = (ownParagraph && !FTextor->AtParagraphEdge(end, TTextDirection::Forward)) || OnOwnParagraph(ElementOf(end.Portion));
       if (brAfter)
         knot->AddChild(kBr);
     } else {
-      TSchemeSaver saver(fmSnapshot, knot.get(), {});
+      TSchemeSaver saver(TFilerMode::Snapshot, knot.get(), {});
       SaveChild(saver, element, *knot);
     }
   } catch (...) {
@@ -507,7 +507,7 @@ bool TTextorElement::InsertFromPalette(const TElementPaletteItem &item) {
   }
   const std::int32_t id = created->ID();
   created->Free();
-  Edit(FInteractive ? TEditRange::Given : TEditRange::TextEnd, &selection, std::move(knot), fmSnapshot, {});
+  Edit(FInteractive ? TEditRange::Given : TEditRange::TextEnd, &selection, std::move(knot), TFilerMode::Snapshot, {});
   if (brAfter && FInteractive)
     FInteractive->PlaceCaret(FTextor->PreviousPosition(FInteractive->Caret()));
   if (Sheet() && Sheet()->Settings().FocusNew().Value() && IsFocused())
@@ -608,9 +608,9 @@ void TTextorElement::InsertElements(const std::vector<TVisualElement *> &element
   const bool breaks = FTextor->ParagraphBreaksAllowed();
   const TTextRange selection = SelectionRange();
   if (breaks && (HasTextorOption(TTextorOption::OwnParagraph) || OnOwnParagraph(elements.front())) &&
-      !FTextor->AtParagraphEdge(selection.Start, false))
+      !FTextor->AtParagraphEdge(selection.Start, TTextDirection::Backward))
     knot->AddChild(kBr);
-  TSchemeSaver saver(fmSnapshot, knot.get(), {});
+  TSchemeSaver saver(TFilerMode::Snapshot, knot.get(), {});
   for (TVisualElement *element : elements) {
     if (breaks && element != elements.front())
       knot->AddChild(kBr);
@@ -619,5 +619,5 @@ void TTextorElement::InsertElements(const std::vector<TVisualElement *> &element
   // The knot now stands for them: reading it re-creates them with their identities.
   for (TVisualElement *element : elements)
     element->Free();
-  Edit(TEditRange::Selection, nullptr, std::move(knot), fmSnapshot, {});
+  Edit(TEditRange::Selection, nullptr, std::move(knot), TFilerMode::Snapshot, {});
 }

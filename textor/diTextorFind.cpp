@@ -35,8 +35,9 @@ TElementPortion *ElementNext(const TTextPosition &position, bool forward) {
 
 TTextFindResult TTextor::FindInStretches(const TTextPosition &start, bool forward, const TFindData &findData) const {
   const qsizetype findLength = findData.FindText.size();
+  const TTextDirection direction = forward ? TTextDirection::Forward : TTextDirection::Backward;
   TTextPosition at = start;
-  while (!AtTextEdge(at, forward)) {
+  while (!AtTextEdge(at, direction)) {
     if (TElementPortion *portion = ElementNext(at, forward)) {
       TVisualElement *target = nullptr;
       if (TVisualElement *element = portion->Element())
@@ -63,7 +64,7 @@ TTextFindResult TTextor::FindInStretches(const TTextPosition &start, bool forwar
         at = forward ? stretch.End : stretch.Start;
       }
     }
-    if (AtParagraphEdge(at, forward)) {
+    if (AtParagraphEdge(at, direction)) {
       if (forward && at.Paragraph->Next())
         at = at.Paragraph->Next()->Start();
       else if (!forward && at.Paragraph->Previous())

@@ -9,7 +9,8 @@ bool IsLinkPortion(const TPortion *portion) {
 }
 
 // The inline element that can take the focus searching into `portion` from the given side, or null.
-TVisualElement *FocusableInline(TPortion *portion, bool forward) {
+TVisualElement *FocusableInline(TPortion *portion, TTextDirection direction) {
+  const bool forward = direction == TTextDirection::Forward;
   if (!portion || portion->Kind() != TPortionKind::Element)
     return nullptr;
   TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
@@ -43,18 +44,19 @@ int TextorCursorId(TTextorCursor cursor) {
 TTextorInteractive::TTextorInteractive(TTextor &textor, ITextorInteractiveHost &host)
     : FTextor(textor), FHost(host), FCaret(textor.TextStart()), FAnchor(FCaret), FMovingEnd(FCaret) {}
 
-TTextor::TRowRef TTextorInteractive::CaretRow() const { return FTextor.RowOfPosition(FCaret, !FCaretAtRowEnd); }
+TTextor::TRowRef TTextorInteractive::CaretRow() const { return FTextor.RowOfPosition(FCaret, FCaretAtRowEnd ? TWrapSide::Earlier : TWrapSide::Later); }
 
 TTextRange TTextorInteractive::Selection() const {
   return FTextor.IsBefore(FMovingEnd, FAnchor) ? TTextRange{FMovingEnd, FAnchor} : TTextRange{FAnchor, FMovingEnd};
 }
 
-bool TTextorInteractive::SetCaret(const TTextPosition &caret, bool atRowEnd, const TTextPosition &movingEnd,
+bool TTextorInteractive::SetCaret(const TTextPosition &caret, TWrapSide side, const TTextPosition &movingEnd,
                                   const TTextPosition &anchor) {
+  bool atRowEnd = side == TWrapSide::Earlier;
   // The row-end choice exists only at a wrap point; anywhere else both choices draw the caret on the same
   // row, and keeping the flag there would count a later flip of it as a move, which uses up a key that
   // should have left the text (Right at the text end after End, say).
-  if (atRowEnd && FTextor.RowOfPosition(caret, true) == FTextor.RowOfPosition(caret, false))
+  if (atRowEnd && FTextor.RowOfPosition(caret, TWrapSide::Later) == FTextor.RowOfPosition(caret, TWrapSide::Earlier))
     atRowEnd = false;
   const bool caretChanged = !(caret == FCaret) || atRowEnd != FCaretAtRowEnd;
   const bool wasEmpty = FAnchor == FMovingEnd, isEmpty = anchor == movingEnd;
@@ -75,13 +77,13 @@ bool TTextorInteractive::SetCaret(const TTextPosition &caret, bool atRowEnd, con
   return caretChanged || selectionChanged;
 }
 
-bool TTextorInteractive::MoveCaret(const TTextPosition &position, bool atRowEnd, TMoveOptions options) {
+bool TTextorInteractive::MoveCaret(const TTextPosition &position, TWrapSide side, TMoveOptions options) {
   TTextPosition anchor = FAnchor;
   if (!options.Extend)
     anchor = position;
   else if (!HasSelection())
     anchor = FCaret;
-  return SetCaret(position, atRowEnd, position, anchor);
+  return SetCaret(position, side, position, anchor);
 }
 
 namespace {
@@ -91,12 +93,15 @@ bool AtEndOf(const TTextor::TRowRef &row, const TTextPosition &position) {
 }
 }  // namespace
 
-void TTextorInteractive::PlaceCaret(const TTextPosition &position) { SetCaret(position, false, position, position); }
+void TTextorInteractive::PlaceCaret(const TTextPosition &position) {
+  SetCaret(position, TWrapSide::Later, position, position);
+}
 
-void TTextorInteractive::Select(const TTextRange &range, bool caretAtStart) {
+void TTextorInteractive::Select(const TTextRange &range, TSelectionCaret at) {
+  const bool caretAtStart = at == TSelectionCaret::AtStart;
   const TTextPosition &caret = caretAtStart ? range.Start : range.End;
   const TTextPosition &anchor = caretAtStart ? range.End : range.Start;
-  SetCaret(caret, true, caret, anchor);
+  SetCaret(caret, TWrapSide::Earlier, caret, anchor);
 }
 
 TTextAttributes *TTextorInteractive::InsertionAttributes() const {
@@ -109,12 +114,12 @@ TTextAttributes *TTextorInteractive::InsertionAttributes() const {
 
 void TTextorInteractive::PlaceCaretAt(const QPoint &point, TMoveOptions options) {
   const bool dragging = FMode == TInteractiveMode::Selecting;
-  std::optional<TTextor::TRowRef> row = FTextor.RowAtY(point.y(), true);
+  std::optional<TTextor::TRowRef> row = FTextor.RowAtY(point.y(), TRowPick::Nearest);
   if (!row)
     return;
-  const TTextor::THit hit = FTextor.PositionAtX(*row, point.x(), true, dragging ? &FDownPoint : nullptr,
+  const TTextor::THit hit = FTextor.PositionAtX(*row, point.x(), TCellPick::NearestBoundary, dragging ? &FDownPoint : nullptr,
                                                 dragging ? &FMousePoint : nullptr);
-  MoveCaret(hit.Position, AtEndOf(*row, hit.Position), options);
+  MoveCaret(hit.Position, AtEndOf(*row, hit.Position) ? TWrapSide::Earlier : TWrapSide::Later, options);
 }
 
 void TTextorInteractive::Revalidate() {
@@ -140,13 +145,13 @@ TKeyResult TTextorInteractive::KeyDown(int key, Qt::KeyboardModifiers modifiers)
     return {};
   switch (key) {
   case Qt::Key_Backspace:
-    return DeleteKey(false);
+    return DeleteKey(TTextDirection::Backward);
   case Qt::Key_Delete:
     // Shift+Delete over a selection is the sheet's Cut: the selection must reach the clipboard, so the
     // key passes on. Without a selection there is nothing to cut and it deletes like Delete.
     if ((modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier) && HasSelection())
       return {};
-    return DeleteKey(true);
+    return DeleteKey(TTextDirection::Forward);
   case Qt::Key_Return:
   case Qt::Key_Enter:
     return (modifiers & Qt::ControlModifier) ? CtrlEnter() : TKeyResult{};
@@ -164,14 +169,16 @@ TKeyResult TTextorInteractive::KeyDown(int key, Qt::KeyboardModifiers modifiers)
   }
 }
 
-TKeyResult TTextorInteractive::DeleteKey(bool forward) {
+TKeyResult TTextorInteractive::DeleteKey(TTextDirection direction) {
   if (!FHost.CanEdit())
     return {};
+  const bool forward = direction == TTextDirection::Forward;
   if (!HasSelection()) {
-    if (FTextor.AtTextEdge(FCaret, forward))
+    if (FTextor.AtTextEdge(FCaret, direction))
       return {};
     const TTextPosition other = forward ? FTextor.NextPosition(FCaret) : FTextor.PreviousPosition(FCaret);
-    Select(forward ? TTextRange{FCaret, other} : TTextRange{other, FCaret}, forward);
+    Select(forward ? TTextRange{FCaret, other} : TTextRange{other, FCaret},
+           forward ? TSelectionCaret::AtStart : TSelectionCaret::AtEnd);
   }
   FHost.RequestReplace(std::nullopt);
   return {.Consumed = true};
@@ -218,13 +225,13 @@ TKeyResult TTextorInteractive::MoveKey(int key, Qt::KeyboardModifiers modifiers)
     break;
   case Qt::Key_Left:
     if (ctrl) {
-      if (!FTextor.AtTextEdge(FCaret, false))
+      if (!FTextor.AtTextEdge(FCaret, TTextDirection::Backward))
         target = FTextor.WordStartBefore(FTextor.PreviousPosition(FCaret));
     } else {
       TPortion *before =
           FCaret.Offset == 0 ? (FCaret.Portion ? FCaret.Portion->Previous() : FCaret.Paragraph->LastPortion()) : nullptr;
       if (!shift)
-        if (TVisualElement *inside = FocusableInline(before, false))
+        if (TVisualElement *inside = FocusableInline(before, TTextDirection::Backward))
           return {.Consumed = true, .FocusTarget = inside, .FocusForward = false};
       target = FTextor.PreviousPosition(FCaret);
     }
@@ -236,7 +243,7 @@ TKeyResult TTextorInteractive::MoveKey(int key, Qt::KeyboardModifiers modifiers)
         target = FTextor.NextPosition(FCaret);
     } else {
       if (!shift && FCaret.Offset == 0)
-        if (TVisualElement *inside = FocusableInline(FCaret.Portion, true))
+        if (TVisualElement *inside = FocusableInline(FCaret.Portion, TTextDirection::Forward))
           return {.Consumed = true, .FocusTarget = inside, .FocusForward = true};
       target = FTextor.NextPosition(FCaret);
     }
@@ -253,8 +260,8 @@ TKeyResult TTextorInteractive::MoveKey(int key, Qt::KeyboardModifiers modifiers)
       return {};
     const QRect caret = CaretRect();
     const QPoint point(caret.center().x(), up ? caret.top() - 1 : caret.bottom() + 1);
-    std::optional<TTextor::TRowRef> hitRow = FTextor.RowAtY(point.y(), true);
-    const TTextor::THit hit = FTextor.PositionAtX(*hitRow, point.x(), true);
+    std::optional<TTextor::TRowRef> hitRow = FTextor.RowAtY(point.y(), TRowPick::Nearest);
+    const TTextor::THit hit = FTextor.PositionAtX(*hitRow, point.x(), TCellPick::NearestBoundary);
     target = hit.Position;
     atRowEnd = AtEndOf(*hitRow, target);
     break;
@@ -267,21 +274,21 @@ TKeyResult TTextorInteractive::MoveKey(int key, Qt::KeyboardModifiers modifiers)
     const bool up = key == Qt::Key_PageUp;
     const QRect caret = CaretRect();
     const TTextor::TRowRef row = CaretRow();
-    std::optional<TTextor::TRowRef> hitRow = FTextor.RowAtY(caret.center().y() + (up ? -page : page), true);
+    std::optional<TTextor::TRowRef> hitRow = FTextor.RowAtY(caret.center().y() + (up ? -page : page), TRowPick::Nearest);
     if (*hitRow == row) {
       // No row a page away: the text's first or last row holds the caret, which goes to the text's edge.
       target = up ? FTextor.TextStart() : FTextor.TextEnd();
       break;
     }
-    target = FTextor.PositionAtX(*hitRow, caret.center().x(), true).Position;
+    target = FTextor.PositionAtX(*hitRow, caret.center().x(), TCellPick::NearestBoundary).Position;
     atRowEnd = AtEndOf(*hitRow, target);
     break;
   }
   default:
     return {};
   }
-  const bool rowEnd = atRowEnd ? *atRowEnd : false;
-  const bool changed = MoveCaret(target, rowEnd, {.Extend = shift});
+  const TWrapSide side = atRowEnd && *atRowEnd ? TWrapSide::Earlier : TWrapSide::Later;
+  const bool changed = MoveCaret(target, side, {.Extend = shift});
   return {.Consumed = changed};
 }
 
@@ -395,24 +402,26 @@ void TTextorInteractive::UpdateCursor() {
 void TTextorInteractive::Paint(TCustomSheetCanvas &canvas, TPaintFlags paintState, TTextDrawFlags flags) const {
   const TTextDrawFlags selectionFlags = TTextDrawFlag::Selected | TTextDrawFlag::SecondSelectColor;
   if (!HasSelection() || !(flags & TTextDrawFlag::Selected)) {
-    FTextor.Draw(canvas, paintState, flags & ~selectionFlags, FTextor.WholeRange(), false);
+    FTextor.Draw(canvas, paintState, flags & ~selectionFlags, FTextor.WholeRange(), TParagraphEndSelection::Hidden);
     return;
   }
   const TTextRange selection = Selection();
-  FTextor.Draw(canvas, paintState, flags & ~selectionFlags, {FTextor.TextStart(), selection.Start}, false);
-  FTextor.Draw(canvas, paintState, flags & ~selectionFlags, {selection.End, FTextor.TextEnd()}, false);
-  FTextor.Draw(canvas, paintState, flags, selection, bool(FOptions & TInteractiveOption::ShowParagraphEnds));
+  FTextor.Draw(canvas, paintState, flags & ~selectionFlags, {FTextor.TextStart(), selection.Start}, TParagraphEndSelection::Hidden);
+  FTextor.Draw(canvas, paintState, flags & ~selectionFlags, {selection.End, FTextor.TextEnd()}, TParagraphEndSelection::Hidden);
+  FTextor.Draw(canvas, paintState, flags, selection,
+               FOptions & TInteractiveOption::ShowParagraphEnds ? TParagraphEndSelection::Shown
+                                                                : TParagraphEndSelection::Hidden);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // TSchemeTextorInteractive
 
-void TSchemeTextorInteractive::SetPendingSelection(const TTextCoordinateRange &range, bool caretAtStart) {
-  FPending = TPendingSelection{range, caretAtStart, true};
+void TSchemeTextorInteractive::SetPendingSelection(const TTextCoordinateRange &range, TSelectionCaret caret) {
+  FPending = TPendingSelection{.Range = range, .Caret = caret, .IsRange = true};
 }
 
 void TSchemeTextorInteractive::SetPendingCaret(const TTextCoordinates &at) {
-  FPending = TPendingSelection{{at.Index, at.Offset, at.Index, at.Offset}, false, false};
+  FPending = TPendingSelection{.Range = {at.Index, at.Offset, at.Index, at.Offset}, .IsRange = false};
 }
 
 bool TSchemeTextorInteractive::ApplyPendingSelection() {
@@ -427,7 +436,7 @@ bool TSchemeTextorInteractive::ApplyPendingSelection() {
   if (!range)
     PlaceCaret(textor.TextStart());
   else if (pending.IsRange)
-    Select(*range, pending.CaretAtStart);
+    Select(*range, pending.Caret);
   else
     PlaceCaret(range->Start);
   return true;

@@ -92,6 +92,9 @@ struct TKeyResult {
   bool FocusForward = true;
 };
 
+// Which end of a selected range takes the caret; the anchor goes to the other end.
+enum class TSelectionCaret : std::uint8_t { AtEnd, AtStart };
+
 class TTextorInteractive {
 public:
   // The textor and the host are not owned and outlive the interaction. The caret starts at the text
@@ -117,25 +120,25 @@ public:
   const TTextPosition &MovingEnd() const { return FMovingEnd; }
   bool CaretAtRowEnd() const { return FCaretAtRowEnd; }
   TTextor::TRowRef CaretRow() const;
-  // Stores the caret (drawn at the end of the earlier row at a wrap point when atRowEnd), the moving end
+  // Stores the caret (drawn at a wrap point on the row on `side` of it), the moving end
   // and the anchor; tells the host CaretMoved when the caret or its row changed, SelectionChanged when
   // the selection changed as a set (swapping its ends, or one empty selection for another, is no change).
   // Answers whether anything changed.
-  bool SetCaret(const TTextPosition &caret, bool atRowEnd, const TTextPosition &movingEnd,
+  bool SetCaret(const TTextPosition &caret, TWrapSide side, const TTextPosition &movingEnd,
                 const TTextPosition &anchor);
   // Moves the caret to `position`. The anchor becomes the position (no Extend), stays (Extend with a
   // selection), or becomes the old caret (Extend without).
   struct TMoveOptions {
     bool Extend = false;
   };
-  bool MoveCaret(const TTextPosition &position, bool atRowEnd, TMoveOptions options);
+  bool MoveCaret(const TTextPosition &position, TWrapSide side, TMoveOptions options);
   // The caret at `position` with an empty selection, on the next row at a wrap point.
   void PlaceCaret(const TTextPosition &position);
-  // Caret and moving end at the range's end (start with caretAtStart), the anchor at the other end; the
-  // caret on the first row holding it.
-  void Select(const TTextRange &range, bool caretAtStart = false);
+  // Caret and moving end at the range's end (or start), the anchor at the other end; the caret on the
+  // first row holding it.
+  void Select(const TTextRange &range, TSelectionCaret caret = TSelectionCaret::AtEnd);
   void SelectAll() { Select(FTextor.WholeRange()); }
-  void Collapse() { SetCaret(FCaret, FCaretAtRowEnd, FCaret, FCaret); }
+  void Collapse() { SetCaret(FCaret, FCaretAtRowEnd ? TWrapSide::Earlier : TWrapSide::Later, FCaret, FCaret); }
   TTextRange Selection() const;
   bool HasSelection() const { return !(FAnchor == FMovingEnd); }
   QString SelectedText() const { return FTextor.RangeText(Selection()); }
@@ -177,7 +180,7 @@ private:
   // The link attributes' portion at `point` (textor coordinates), when the point hits a link character.
   TPortion *LinkAt(const QPoint &point) const;
   TKeyResult MoveKey(int key, Qt::KeyboardModifiers modifiers);
-  TKeyResult DeleteKey(bool forward);
+  TKeyResult DeleteKey(TTextDirection direction);
   TKeyResult CtrlEnter();
 
   TTextor &FTextor;
@@ -198,8 +201,8 @@ class TSchemeTextorInteractive : public TTextorInteractive {
 public:
   using TTextorInteractive::TTextorInteractive;
 
-  // A range to select after the next layout (the caret at its start with caretAtStart, else at its end).
-  void SetPendingSelection(const TTextCoordinateRange &range, bool caretAtStart = false);
+  // A range to select after the next layout, the caret at the given end.
+  void SetPendingSelection(const TTextCoordinateRange &range, TSelectionCaret caret = TSelectionCaret::AtEnd);
   // The caret alone at `at` after the next layout.
   void SetPendingCaret(const TTextCoordinates &at);
   bool HasPendingSelection() const { return FPending.has_value(); }
@@ -210,7 +213,7 @@ public:
 private:
   struct TPendingSelection {
     TTextCoordinateRange Range;
-    bool CaretAtStart = false;
+    TSelectionCaret Caret = TSelectionCaret::AtEnd;
     bool IsRange = false;
   };
   std::optional<TPendingSelection> FPending;

@@ -8,9 +8,15 @@ const TTextorFormatPalette &TextorFormatPalette() {
     constexpr TPaletteItemOptions options = TPaletteItemOption::Toggle | TPaletteItemOption::ChangesDocument;
     TTextorFormatPalette p{};
     p.Format = CreatePaletteGroup(Palette(), sidGroupFormat, 2000);
-    p.Bold = CreatePaletteItem(*p.Format, options, -1, sidItemBoldHint, sidItemBold, 40);
-    p.Italic = CreatePaletteItem(*p.Format, options, -1, sidItemItalicHint, sidItemItalic, 30);
-    p.Underline = CreatePaletteItem(*p.Format, options, -1, sidItemUnderlineHint, sidItemUnderline, 20);
+    p.Bold = CreatePaletteItem(
+        *p.Format,
+        {.Options = options, .Description = sidItemBoldHint, .Caption = sidItemBold, .Weight = 40});
+    p.Italic = CreatePaletteItem(
+        *p.Format,
+        {.Options = options, .Description = sidItemItalicHint, .Caption = sidItemItalic, .Weight = 30});
+    p.Underline = CreatePaletteItem(
+        *p.Format,
+        {.Options = options, .Description = sidItemUnderlineHint, .Caption = sidItemUnderline, .Weight = 20});
     return p;
   }();
   return palette;

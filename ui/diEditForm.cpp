@@ -129,8 +129,8 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
       connect(action, &QAction::triggered, this, entry.Run);
     FActions.push_back(action);
   }
-  connect(Action(TFormAction::Find), &QAction::triggered, this, [this] { ShowFindDialog(false); });
-  connect(Action(TFormAction::Replace), &QAction::triggered, this, [this] { ShowFindDialog(true); });
+  connect(Action(TFormAction::Find), &QAction::triggered, this, [this] { ShowFindDialog(TFindDialogKind::Find); });
+  connect(Action(TFormAction::Replace), &QAction::triggered, this, [this] { ShowFindDialog(TFindDialogKind::Replace); });
   const std::pair<TFormAction, TFramesChange> framesActions[] = {
       {TFormAction::CollapseAll, TFramesChange::CollapseAll},
       {TFormAction::ExpandNotEmpty, TFramesChange::ExpandNotEmpty},
@@ -142,12 +142,12 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
   palette->setChecked(true);
   connect(palette, &QAction::toggled, FPaletteWindow, &QWidget::setVisible);
 
-  FFindDialog = new TFindDialog(this, false);
-  FReplaceDialog = new TFindDialog(this, true);
+  FFindDialog = new TFindDialog(this, TFindDialogKind::Find);
+  FReplaceDialog = new TFindDialog(this, TFindDialogKind::Replace);
   connect(FFindDialog, &TFindDialog::FindNext, this, [this] { RunFind(*FFindDialog); });
   connect(FReplaceDialog, &TFindDialog::FindNext, this, [this] { RunFind(*FReplaceDialog); });
-  connect(FReplaceDialog, &TFindDialog::Replace, this, [this] { RunReplace(false); });
-  connect(FReplaceDialog, &TFindDialog::ReplaceAll, this, [this] { RunReplace(true); });
+  connect(FReplaceDialog, &TFindDialog::Replace, this, [this] { RunReplace(TReplaceCount::Next); });
+  connect(FReplaceDialog, &TFindDialog::ReplaceAll, this, [this] { RunReplace(TReplaceCount::All); });
 
   Localization().Subscribe(NotifyMethod<&TEditForm::LanguageNotified>, this);
   ApplyCaptions();
@@ -304,7 +304,8 @@ int TEditForm::ShowElementsByIds(const std::vector<std::int32_t> &ids) {
     if (lookup == TElementLookup::Found)
       continue;
     const int message = lookup == TElementLookup::Missing ? sidElementNotFound : sidElementNotDisplayable;
-    ShowMessageBox(LoadString(message).replace(QStringLiteral("%1"), QString::number(id)), {}, mbIconInformation);
+    ShowMessageBox(LoadString(message).replace(QStringLiteral("%1"), QString::number(id)), {},
+        {.Icon = TMessageIcon::Information});
   }
   if (marks.First)
     ScrollElementIntoView(marks.First);
@@ -315,7 +316,7 @@ void TEditForm::ScrollElementIntoView(TVisualElement *element) {
   if (!element->IsVisible()) {
     ShowMessageBox(
         LoadString(sidElementNotDisplayable).replace(QStringLiteral("%1"), QString::number(element->ID())), {},
-        mbIconInformation);
+        {.Icon = TMessageIcon::Information});
     return;
   }
   const QPoint at = element->VisualParent() ? element->VisualParent()->ToSheet(element->BoundsRect().topLeft())
@@ -326,7 +327,8 @@ void TEditForm::ScrollElementIntoView(TVisualElement *element) {
 // ---------------------------------------------------------------------------------------------------------
 // Find and replace
 
-void TEditForm::ShowFindDialog(bool replace) {
+void TEditForm::ShowFindDialog(TFindDialogKind kind) {
+  const bool replace = kind == TFindDialogKind::Replace;
   TFindDialog *show = replace ? FReplaceDialog : FFindDialog;
   TFindDialog *other = replace ? FFindDialog : FReplaceDialog;
   if (other->isVisible() && show->FindText().isEmpty())
@@ -339,7 +341,7 @@ void TEditForm::ShowFindDialog(bool replace) {
 
 void TEditForm::FindNext() {
   if (FFindDialog->FindText().isEmpty())
-    ShowFindDialog(false);
+    ShowFindDialog(TFindDialogKind::Find);
   else
     RunFind(*FFindDialog);
 }
@@ -363,13 +365,15 @@ void TEditForm::RunFind(TFindDialog &dialog) {
   if (!sheet || dialog.FindText().isEmpty())
     return;
   const TFindData data = FindRequest(*sheet, dialog);
-  const TFindOutcome outcome = sheet->FindAround(fmFind, data, dialog.Forward());
+  const TFindOutcome outcome =
+      sheet->FindAround(TFindMode::Find, data, dialog.Forward() ? TFindDirection::Forward : TFindDirection::Backward);
   FollowSearch(dialog, outcome, dialog.Forward());
   if (outcome == TFindOutcome::NotFound)
     data.NotFound();
 }
 
-void TEditForm::RunReplace(bool all) {
+void TEditForm::RunReplace(TReplaceCount count) {
+  const bool all = count == TReplaceCount::All;
   TSheet *sheet = FMainSheetForm->Sheet();
   if (!sheet || FReplaceDialog->FindText().isEmpty())
     return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "diFindDialogs.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +15,6 @@
 
 class QAction;
 class QSplitter;
-class TFindDialog;
 enum class TFindOutcome : std::uint8_t;
 class TKnot;
 class TLogButton;
@@ -77,10 +77,12 @@ private:
   void ApplyCaptions();
   void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void SchemeNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void ShowFindDialog(bool replace);
+  void ShowFindDialog(TFindDialogKind kind);
   void FindNext();
   void RunFind(TFindDialog &dialog);
-  void RunReplace(bool all);
+  // Replaces the next match, or every match in the document.
+  enum class TReplaceCount : std::uint8_t { Next, All };
+  void RunReplace(TReplaceCount count);
   // After a search: the dialog tells whether the search wrapped around the document and moves off the
   // row of the match it selected.
   void FollowSearch(TFindDialog &dialog, TFindOutcome outcome, bool forward);

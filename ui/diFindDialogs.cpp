@@ -19,7 +19,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TFindDialog::TFindDialog(QWidget *parent, bool withReplace) : QDialog(parent) {
+TFindDialog::TFindDialog(QWidget *parent, TFindDialogKind kind) : QDialog(parent) {
+  const bool withReplace = kind == TFindDialogKind::Replace;
   setModal(false);
   setObjectName(withReplace ? QStringLiteral("ReplaceDialog") : QStringLiteral("FindDialog"));
   auto *fields = new QGridLayout;

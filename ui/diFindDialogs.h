@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QRect>
 
+#include <cstdint>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -12,11 +14,13 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+// Which of the two dialogs: Replace also asks for the replacement and offers Replace and Replace All.
+enum class TFindDialogKind : std::uint8_t { Find, Replace };
+
 class TFindDialog : public QDialog {
   Q_OBJECT
 public:
-  // With `withReplace` the dialog also asks for the replacement and offers Replace and Replace All.
-  TFindDialog(QWidget *parent, bool withReplace);
+  TFindDialog(QWidget *parent, TFindDialogKind kind);
 
   QString FindText() const;
   void SetFindText(const QString &text);

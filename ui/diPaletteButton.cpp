@@ -34,8 +34,8 @@ TPaletteButton::TPaletteButton(TPaletteForm &form, QWidget *panel, const TPalett
   setAccessibleName(record.Tune.Caption);
   setAccessibleDescription(record.Item->Description());
   setText(record.Tune.Caption);
-  FImage = PaletteImage(record.LargeImage, record.Image, TImageLook::Normal);
-  FDisabledImage = PaletteImage(record.LargeImage, record.Image, TImageLook::Greyed);
+  FImage = PaletteImage(record.ImageList, record.Image, TImageLook::Normal);
+  FDisabledImage = PaletteImage(record.ImageList, record.Image, TImageLook::Greyed);
   setCheckable(record.Checkable);
   setAutoExclusive(record.Exclusive);
   if (record.Kind != TPaletteButtonKind::ImagePart)
@@ -86,7 +86,7 @@ QMenu *TPaletteButton::CreateMenu(const TPaletteStripButton &record, const TPale
     if (entry.SeparatorBefore)
       menu->addSeparator();
     QAction *action = menu->addAction(entry.Caption);
-    const QImage image = PaletteImage(entry.LargeImage, entry.Image, TImageLook::Normal);
+    const QImage image = PaletteImage(entry.ImageList, entry.Image, TImageLook::Normal);
     if (!image.isNull())
       action->setIcon(QIcon(QPixmap::fromImage(image)));
     action->setCheckable(entry.Checkable);
@@ -94,7 +94,9 @@ QMenu *TPaletteButton::CreateMenu(const TPaletteStripButton &record, const TPale
     if (looks.Hints)
       action->setToolTip(entry.Caption + QLatin1Char('\n') + entry.Description);
     TPaletteItem *item = entry.Item;
-    connect(action, &QAction::triggered, form, [form, item](bool checked) { form->PostRun(item, {.State = checked}); });
+    connect(action, &QAction::triggered, form, [form, item](bool checked) {
+      form->PostRun(item, {.State = checked ? TPaletteCheck::On : TPaletteCheck::Off});
+    });
   }
   return menu;
 }
@@ -205,7 +207,7 @@ bool TPaletteButton::event(QEvent *event) {
 void TPaletteButton::Clicked() {
   FForm->HideHint();
   if (FExecutes) {
-    FForm->PostRun(FItem, {.State = isCheckable() && isChecked()});
+    FForm->PostRun(FItem, {.State = isCheckable() && isChecked() ? TPaletteCheck::On : TPaletteCheck::Off});
     return;
   }
   if (!FMenu)

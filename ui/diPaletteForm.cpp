@@ -155,7 +155,7 @@ void TPaletteForm::Rebuild() {
 
   const TPaletteStrip strip =
       BuildPaletteStrip(::Palette(), Element(), {.Captions = PaletteFormSettings().ShowCaptions().Value()});
-  FGroupMode = strip.GroupMode;
+  FScope = strip.Scope;
   const bool headers = PaletteFormSettings().ShowHeaders().Value();
   const TPaletteButtonLooks looks{.Hints = PaletteFormSettings().ShowHints().Value()};
   QStringList table;
@@ -182,7 +182,7 @@ void TPaletteForm::Rebuild() {
 }
 
 void TPaletteForm::RefreshStates() {
-  TVisualElement *target = PaletteStateTarget(Element(), FGroupMode);
+  TVisualElement *target = PaletteStateTarget(Element(), FScope);
   for (TPaletteButton *button : Buttons()) {
     const TPaletteItemState state = PaletteButtonState(target, button->Item());
     bool enabled = state.Enabled;
@@ -199,7 +199,7 @@ void TPaletteForm::RefreshStates() {
           action->setChecked(entry.Checked);
         any = any || entry.Enabled;
       }
-      enabled = PaletteMenuButtonEnabled(button->Item(), enabled, any);
+      enabled = PaletteMenuButtonEnabled(button->Item(), {.ItemEnabled = enabled, .AnyEntryEnabled = any});
     }
     button->setEnabled(enabled);
     if (button->isCheckable()) {
@@ -273,7 +273,7 @@ void TPaletteForm::PostRun(TPaletteItem *item, const TPaletteRun &run) {
 bool TPaletteForm::event(QEvent *event) {
   if (event->type() == kRunEvent) {
     const auto *run = static_cast<TRunEvent *>(event);
-    ExecutePaletteRun(Element(), FGroupMode, *run->Item, run->Run);
+    ExecutePaletteRun(Element(), FScope, *run->Item, run->Run);
     return true;
   }
   return QWidget::event(event);

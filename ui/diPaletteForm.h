@@ -94,7 +94,7 @@ private:
   std::vector<TPalettePanel *> FPanels;  // children of this window
   TPaletteMetrics FMetrics;
   int FWindowHeight = 0;
-  bool FGroupMode = false;
+  TPaletteScope FScope = TPaletteScope::Focused;
   bool FRebuilding = false;
   std::vector<std::pair<QString, TPaletteButton *>> FShortcuts;
 

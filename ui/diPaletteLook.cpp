@@ -4,6 +4,7 @@
 #include "cuLocalization.h"
 #include "cuStrings.h"
 #include "diCanvas.h"
+#include "diPaletteStrip.h"
 #include "diSchemeImages.h"
 #include "diSheet.h"
 #include "diThemes.h"
@@ -80,7 +81,8 @@ QImage PaletteArrow(const QColor &colour) {
   return image;
 }
 
-QImage PaletteImage(bool large, int index, TImageLook look) {
+QImage PaletteImage(TPaletteImageList imageList, int index, TImageLook look) {
+  const bool large = imageList == TPaletteImageList::Large;
   const qreal ratio = qApp->devicePixelRatio();
   if (index < 0)
     return {};
@@ -153,7 +155,7 @@ TPaletteLook TPaletteLook::Of(const TSheet *sheet) {
     return look;
   look.Themed = true;
   look.Page = pageColour;
-  look.Text = theme.TextColor(clWindowText, false);
+  look.Text = theme.TextColor(clWindowText, TSheetTheme::TTextUse::Plain);
   return look;
 }
 

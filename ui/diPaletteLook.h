@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+enum class TPaletteImageList : std::uint8_t;
+
 class QPainter;
 class QRect;
 class TSheet;
@@ -69,7 +71,7 @@ enum class TImageLook : std::uint8_t { Normal, Greyed };
 // (made again when a unit added cells since); null for -1 or a cell out of range. On a dense screen the
 // image has the screen's device pixel ratio, drawn from the cells at twice the size: as sharp as the text
 // beside it.
-QImage PaletteImage(bool large, int index, TImageLook look);
+QImage PaletteImage(TPaletteImageList list, int index, TImageLook look);
 // The size an image covers on the screen, in the widget's pixels.
 inline QSize ShownSize(const QImage &image) { return image.deviceIndependentSize().toSize(); }
 

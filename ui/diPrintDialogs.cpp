@@ -32,7 +32,7 @@ bool HasPrinters() {
   file.setOutputFormat(QPrinter::PdfFormat);
   if (file.isValid())
     return true;
-  ShowMessageBox(LoadString(sidNoPrinters), {}, mbIconInformation);
+  ShowMessageBox(LoadString(sidNoPrinters), {}, {.Icon = TMessageIcon::Information});
   return false;
 }
 
@@ -103,7 +103,7 @@ void TPrintCommands::Print(QWidget *parent, const QString &title, TVisualElement
     else
       PrintDocument(printer, documentRoot, TPrintRequest{settings});
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
   }
 }
 
@@ -120,6 +120,6 @@ void TPrintCommands::ExportPdf(const QString &title, TVisualElement &documentRoo
     const TWaitCursor wait;
     WritePdfFile(dialog.FileName(), layout, 1200, title, documentRoot, settings);
   } catch (const EException &e) {
-    ShowMessageBox(e.Message(), {}, mbIconError);
+    ShowMessageBox(e.Message(), {}, {.Icon = TMessageIcon::Error});
   }
 }

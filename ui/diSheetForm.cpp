@@ -617,7 +617,8 @@ bool TSheetForm::viewportEvent(QEvent *event) {
   case QEvent::ToolTip: {
     auto *help = static_cast<QHelpEvent *>(event);
     const std::optional<QString> hint =
-        FInput.HintAt(ToContent(help->pos()), SheetFormSettings().ShowHints().Value());
+        FInput.HintAt(ToContent(help->pos()), SheetFormSettings().ShowHints().Value() ? TSheetInput::THints::On
+                                                                                  : TSheetInput::THints::Off);
     if (hint) {
       if (hint->isEmpty())
         QToolTip::hideText();

@@ -218,8 +218,8 @@ void TSheetInput::MouseLeave() {
     FSheet->MouseMove(QPoint(-1, -1), Qt::NoModifier);
 }
 
-std::optional<QString> TSheetInput::HintAt(const QPoint &point, bool hintsOn) {
-  if (!FSheet || FSheet->Pressed() || !hintsOn)
+std::optional<QString> TSheetInput::HintAt(const QPoint &point, THints hints) {
+  if (!FSheet || FSheet->Pressed() || hints == THints::Off)
     return std::nullopt;
   TVisualElement *element = FSheet->HitTest(point, THitTestFlag::Selected);
   if (element == FHinted)
@@ -391,7 +391,7 @@ std::optional<TViewAnchor> TSheetInput::TopAnchor(int top) const {
   if (!text || top <= origin.y())
     return std::nullopt;
   TTextor &textor = text->Textor();
-  const std::optional<TTextor::TRowRef> row = textor.RowAtY(top - origin.y(), false);
+  const std::optional<TTextor::TRowRef> row = textor.RowAtY(top - origin.y(), TRowPick::Exact);
   if (!row)
     return std::nullopt;
   const TTextPosition start = row->Row().Start();
@@ -409,7 +409,7 @@ std::optional<int> TSheetInput::AnchorTop(const TViewAnchor &anchor) const {
   const std::optional<TTextPosition> at = textor.CoordinatesToPosition({anchor.Index, anchor.Offset});
   if (!at)
     return std::nullopt;
-  const TTextor::TRowRef row = textor.RowOfPosition(*at, true);
+  const TTextor::TRowRef row = textor.RowOfPosition(*at, TWrapSide::Later);
   return origin.y() + textor.CaretRect(row, *at, 1).top() + anchor.Below;
 }
 

@@ -113,7 +113,8 @@ public:
   // element whose hint was last offered (a hint is offered once per element entered), while an element
   // is pressed and when hints are off; otherwise the hint of the element entered, empty when it has none
   // (any hint shown is then hidden).
-  std::optional<QString> HintAt(const QPoint &point, bool hintsOn);
+  enum class THints : std::uint8_t { Off, On };
+  std::optional<QString> HintAt(const QPoint &point, THints hints);
 
   bool CommandEnabled(TEditCommand command) const;
   // Runs the command when it is enabled; answers whether it ran. Paste beeps when the element refuses.

@@ -204,7 +204,7 @@ TEST_F(WebCommands, TheLatestVersionIsReportedAsSuch) {
   EXPECT_TRUE(FCommands->ProgressBox()->isVisible());
   ASSERT_TRUE(Answered());
   EXPECT_EQ(BoxTexts(), QStringList({LoadString(sidLatestVersion)}));
-  EXPECT_EQ(FDesktop.Ui.Boxes[0].Flags, mbIconInformation);
+  EXPECT_EQ(FDesktop.Ui.Boxes[0].Style, (TMessageBoxStyle{.Icon = TMessageIcon::Information}));
   EXPECT_TRUE(FDesktop.Shell.Calls.isEmpty());
   EXPECT_EQ(FCommands->ProgressBox(), nullptr);
 }
@@ -216,11 +216,12 @@ TEST_F(WebCommands, ANewerVersionOffersTheDownloadPageInTheInterfaceLanguage) {
   ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(BoxTexts()[0], FormatString(sidNewerVersionAvailable, {QStringLiteral(QN_VERSION ", 99.0"),
                                                                                 QStringLiteral(QN_VERSION)}));
-  EXPECT_EQ(FDesktop.Ui.Boxes[0].Flags, mbOkCancel | mbIconInformation);
+  EXPECT_EQ(FDesktop.Ui.Boxes[0].Style,
+      (TMessageBoxStyle{.Buttons = TMessageButtons::OkCancel, .Icon = TMessageIcon::Information}));
   EXPECT_EQ(FDesktop.Shell.Calls, QStringList({"address https://example.org/de/download"}));
 
   // Cancel in the box opens nothing.
-  FDesktop.Ui.Answer = idCancel;
+  FDesktop.Ui.Answer = TMessageAnswer::Cancel;
   FCommands->CheckForUpdates();
   ASSERT_TRUE(Answered());
   EXPECT_EQ(FDesktop.Ui.Boxes.size(), 2);
@@ -235,7 +236,7 @@ TEST_F(WebCommands, AFeedWithoutTheProgramSaysSoForEveryCommand) {
   FCommands->OpenAppPage(QString::fromUtf16(kHomePage));
   ASSERT_TRUE(Answered());
   EXPECT_EQ(BoxTexts(), QStringList({LoadString(sidProgramInfoNotFound), LoadString(sidProgramInfoNotFound)}));
-  EXPECT_EQ(FDesktop.Ui.Boxes[0].Flags, mbIconError);
+  EXPECT_EQ(FDesktop.Ui.Boxes[0].Style, (TMessageBoxStyle{.Icon = TMessageIcon::Error}));
   EXPECT_TRUE(FDesktop.Shell.Calls.isEmpty());
 }
 
@@ -262,7 +263,7 @@ TEST_F(WebCommands, AServerThatNeverAnswersIsGivenUpAfterTheDeadline) {
   EXPECT_FALSE(FCommands->Busy());
   EXPECT_EQ(BoxTexts(), QStringList({FormatString(sidCannotOpenUrl, {FServer.Address().toDisplayString(),
                                                                      FormatString(sidNoAnswerInTime, {"6"})})}));
-  EXPECT_EQ(FDesktop.Ui.Boxes[0].Flags, mbIconError);
+  EXPECT_EQ(FDesktop.Ui.Boxes[0].Style, (TMessageBoxStyle{.Icon = TMessageIcon::Error}));
   EXPECT_EQ(FCommands->ProgressBox(), nullptr);
 }
 

@@ -183,7 +183,7 @@ TEST(HotKeyRegistration, AskingWhetherACombinationIsFreeKeepsTheRegisteredOne) {
   TFakeDesktop desktop;
   desktop.HotKey.Taken = {u"Ctrl+Alt+T"_qs};
   THotKeyRegistration registration;
-  registration.Register(u"Ctrl+Shift+E"_qs, true);
+  registration.Register(u"Ctrl+Shift+E"_qs, THotKeyRegistration::TUse::On);
   desktop.HotKey.Calls.clear();
   // The registered one is ours: the desktop is not asked.
   EXPECT_EQ(registration.Probe(u"Ctrl+Shift+E"_qs), THotKeyAvailability::Free);

@@ -36,7 +36,7 @@ protected:
 }  // namespace
 
 TEST_F(SettingsForm, ThePageTreeListsTheFivePagesInOrderAndShowsTheOneAskedFor) {
-  TSettingsForm form(nullptr, *Settings, {}, nullptr, TSettingsForm::pgPrint);
+  TSettingsForm form(nullptr, *Settings, {}, nullptr, TSettingsForm::TPage::Print);
   EXPECT_EQ(form.windowTitle(), LoadString(sidSettingsCaption));
   auto *tree = form.findChild<QTreeWidget *>(u"Pages"_qs);
   ASSERT_TRUE(tree);
@@ -45,9 +45,9 @@ TEST_F(SettingsForm, ThePageTreeListsTheFivePagesInOrderAndShowsTheOneAskedFor) 
     pages.append(tree->topLevelItem(i)->text(0));
   EXPECT_EQ(pages, QStringList({LoadString(sidPageGeneral), LoadString(sidPagePalette), LoadString(sidPageEditor),
                                 LoadString(sidPageSounds), LoadString(sidPagePrint)}));
-  EXPECT_EQ(form.CurrentPage(), TSettingsForm::pgPrint);
-  tree->setCurrentItem(tree->topLevelItem(TSettingsForm::pgSounds));
-  EXPECT_EQ(form.CurrentPage(), TSettingsForm::pgSounds);
+  EXPECT_EQ(form.CurrentPage(), TSettingsForm::TPage::Print);
+  tree->setCurrentItem(tree->topLevelItem(int(TSettingsForm::TPage::Sounds)));
+  EXPECT_EQ(form.CurrentPage(), TSettingsForm::TPage::Sounds);
   // The scale field keeps to the property's range.
   auto *scale = form.findChild<QSpinBox *>(u"Scale"_qs);
   ASSERT_TRUE(scale);
@@ -60,7 +60,7 @@ TEST_F(SettingsForm, TheEditorAndPrintPagesLinkToMoreThemesWhenThereIsAPageToOpe
   int opened = 0;
   TSettingsSources sources;
   sources.OpenThemesPage = [&opened] { ++opened; };
-  TSettingsForm form(nullptr, *Settings, sources, nullptr, TSettingsForm::pgEditor);
+  TSettingsForm form(nullptr, *Settings, sources, nullptr, TSettingsForm::TPage::Editor);
   const QList<QLabel *> links = form.findChildren<QLabel *>(u"GetMoreThemes"_qs);
   ASSERT_EQ(links.size(), 2);
   for (QLabel *link : links) {
@@ -69,12 +69,12 @@ TEST_F(SettingsForm, TheEditorAndPrintPagesLinkToMoreThemesWhenThereIsAPageToOpe
   }
   EXPECT_EQ(opened, 2);
   // Without a page to open (no web commands in this build) there is no link that would do nothing.
-  TSettingsForm bare(nullptr, *Settings, {}, nullptr, TSettingsForm::pgEditor);
+  TSettingsForm bare(nullptr, *Settings, {}, nullptr, TSettingsForm::TPage::Editor);
   EXPECT_TRUE(bare.findChildren<QLabel *>(u"GetMoreThemes"_qs).isEmpty());
 }
 
 TEST_F(SettingsForm, OpeningListsAtOnceStaysHiddenAndIsEnabledOnlyWhileNewElementsTakeTheFocus) {
-  TSettingsForm form(nullptr, *Settings, {}, nullptr, TSettingsForm::pgEditor);
+  TSettingsForm form(nullptr, *Settings, {}, nullptr, TSettingsForm::TPage::Editor);
   auto *focusNew = form.findChild<QCheckBox *>(u"FocusNew"_qs);
   auto *dropDown = form.findChild<QCheckBox *>(u"DropDownOnFocusNew"_qs);
   ASSERT_TRUE(focusNew && dropDown);
@@ -86,7 +86,7 @@ TEST_F(SettingsForm, OpeningListsAtOnceStaysHiddenAndIsEnabledOnlyWhileNewElemen
   EXPECT_FALSE(dropDown->isEnabled());
   // The controls edit the bindings only: the settings are as they were.
   EXPECT_FALSE(Settings->Sheet().FocusNew().Value());
-  QWidget *editor = form.findChild<QStackedWidget *>()->widget(TSettingsForm::pgEditor);
+  QWidget *editor = form.findChild<QStackedWidget *>()->widget(int(TSettingsForm::TPage::Editor));
   editor->findChild<QComboBox *>(u"FontSize"_qs)->setCurrentIndex(1);
   EXPECT_EQ(form.Bindings().SheetFontSize().Index(), 1);
   EXPECT_EQ(Settings->Sheet().FontSize().Value(), 0);

@@ -199,7 +199,7 @@ TEST_F(MainForm, ExitWithAFailedSaveShowsTheErrorAndStaysOpen) {
   EXPECT_TRUE(FForm->isVisible());
   ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(FDesktop.Ui.Boxes[0].Text, QLatin1String("Cannot create file \"QuillnotePortable.qnt\". No space left on device."));
-  EXPECT_EQ(FDesktop.Ui.Boxes[0].Flags, mbIconError);
+  EXPECT_EQ(FDesktop.Ui.Boxes[0].Style, (TMessageBoxStyle{.Icon = TMessageIcon::Error}));
   EXPECT_FALSE(QFile::exists(Path("QuillnotePortable.session")));
   EXPECT_FALSE(QFile::exists(Path("QuillnotePortable.settings")));
   EXPECT_TRUE(Recovered().isEmpty());
@@ -600,10 +600,10 @@ QCheckBox *CheckBoxCaptioned(QWidget &form, int textId) {
 
 TEST_F(MainForm, ApplyingAnotherLanguageMakesTheDialogAgainInItAndTheMenusFollowAtOnce) {
   QString menuAfterApply, secondCaption;
-  TSettingsForm::TPage secondPage = TSettingsForm::pgPrint;
+  TSettingsForm::TPage secondPage = TSettingsForm::TPage::Print;
   TSettingsDialogDriver driver({[&](TSettingsForm &form) {
-                                  form.findChild<QTreeWidget *>(u"Pages"_qs)->setCurrentItem(
-                                      form.findChild<QTreeWidget *>(u"Pages"_qs)->topLevelItem(TSettingsForm::pgPalette));
+                                  auto *pages = form.findChild<QTreeWidget *>(u"Pages"_qs);
+                                  pages->setCurrentItem(pages->topLevelItem(int(TSettingsForm::TPage::Palette)));
                                   auto *languages = form.findChild<QComboBox *>(u"Language"_qs);
                                   languages->setCurrentIndex(languages->findText(u"Deutsch"_qs));
                                   form.findChild<QPushButton *>(u"Apply"_qs)->click();
@@ -618,7 +618,7 @@ TEST_F(MainForm, ApplyingAnotherLanguageMakesTheDialogAgainInItAndTheMenusFollow
   EXPECT_EQ(driver.Done(), 2u);
   EXPECT_EQ(menuAfterApply, u"&Datei"_qs);
   EXPECT_EQ(secondCaption, u"Einstellungen"_qs);
-  EXPECT_EQ(secondPage, TSettingsForm::pgGeneral);
+  EXPECT_EQ(secondPage, TSettingsForm::TPage::General);
   EXPECT_TRUE(ReadFileBytes(Path("QuillnotePortable.settings")).contains("<Language Value=DEU/>"));
   // The dialog's position is kept for the next opening.
   EXPECT_TRUE(FGlobal->SessionFile().Knot().GetKnot(u"SettingsForm"_qs)->HasParam(u"Left"));

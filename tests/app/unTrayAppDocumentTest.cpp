@@ -146,7 +146,7 @@ TEST_F(Holder, AFailingAutosaveIsShownOncePerRunOfFailuresAndRetriedSilently) {
     ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
     EXPECT_EQ(FDesktop.Ui.Boxes[0].Text,
               QStringLiteral("Cannot create file \"%1\". No space left on device.").arg(FFiles.Data));
-    EXPECT_EQ(FDesktop.Ui.Boxes[0].Flags, mbIconError);
+    EXPECT_EQ(FDesktop.Ui.Boxes[0].Style, (TMessageBoxStyle{.Icon = TMessageIcon::Error}));
     EXPECT_EQ(Data(), Other);  // the old file stays whole
   }
   // Space again: the next retry writes the file and the failure state ends.
@@ -319,7 +319,7 @@ TEST_F(Holder, TextAndMarkdownAreImportedAndEveryImportLeavesACopyOfTheDocumentI
   FDocument->ImportFile(File(QStringLiteral("in.md"), "<details>\n<summary>Cap</summary>\n\nin \\*x\\*\n\n</details>\n\n> \xF0\x9F\x92\xAC note\n"));
   EXPECT_EQ(FDocument->UndoRedo().UndoCount(), 2);
   TNodePtr<TKnot> saved = MakeNode<TKnot>();
-  FDocument->Scheme().SaveToKnot(FDocument->Root(), fmDocument, *saved, TFilerOption::DocumentSave);
+  FDocument->Scheme().SaveToKnot(FDocument->Root(), TFilerMode::Document, *saved, TFilerOption::DocumentSave);
   EXPECT_EQ(saved->GetText(), QStringLiteral("<Quillnote FormatVersion=\"1.1\">\r\n"
                                              "\t<LogicFrame Expanded=\"0\">\r\n\t\t<Caption>\r\n\t\t\t<Chars Value=\"Cap\"/>\r\n"
                                              "\t\t</Caption>\r\n\t\t<Content>\r\n\t\t\t<Chars Value=\"in *x*\"/>\r\n"
@@ -335,7 +335,7 @@ TEST_F(Holder, TextAndMarkdownAreImportedAndEveryImportLeavesACopyOfTheDocumentI
   // One undo brings back the document each import replaced.
   FDocument->UndoRedo().Undo();
   TNodePtr<TKnot> undone = MakeNode<TKnot>();
-  FDocument->Scheme().SaveToKnot(FDocument->Root(), fmDocument, *undone, TFilerOption::DocumentSave);
+  FDocument->Scheme().SaveToKnot(FDocument->Root(), TFilerMode::Document, *undone, TFilerOption::DocumentSave);
   EXPECT_EQ(undone->GetText(), saved->GetText());
   FDocument->UndoRedo().Undo();
   EXPECT_EQ(Text(), QStringLiteral("one\r\ntwo *x*"));
@@ -725,7 +725,7 @@ TEST_F(Holder, AfterARestartTheCaretIsBackInTheCommentInsertedBeforeAnother) {
   TElementPaletteItem *item = Palette().FindElementItem(TElement_Comment::Class());
   ASSERT_NE(item, nullptr);
   TVisualElement &root = FDocument->Root();
-  ASSERT_TRUE(root.ExecutePaletteItem(root, *item, true));
+  ASSERT_TRUE(root.ExecutePaletteItem(root, *item, TPaletteCheck::On));
   TPortion *first = FDocument->Root().Textor().FirstParagraph()->FirstPortion();
   ASSERT_TRUE(first && first->Kind() == TPortionKind::Element);
   TVisualElement *inNew = nullptr;

@@ -99,18 +99,18 @@ TEST(WindowRules, PlacementsLandWholeOnAnAttachedScreen) {
 TEST(WindowRules, TheHotKeyIsRegisteredOnceAndATakenOneLeavesNone) {
   TFakeDesktop desktop;
   THotKeyRegistration hotKey;
-  EXPECT_TRUE(hotKey.Register(QStringLiteral("Ctrl+Shift+E"), true));
+  EXPECT_TRUE(hotKey.Register(QStringLiteral("Ctrl+Shift+E"), THotKeyRegistration::TUse::On));
   EXPECT_EQ(hotKey.Registered(), QStringLiteral("Ctrl+Shift+E"));
-  EXPECT_FALSE(hotKey.Register(QStringLiteral("Ctrl+Shift+E"), true));  // unchanged: not asked again
+  EXPECT_FALSE(hotKey.Register(QStringLiteral("Ctrl+Shift+E"), THotKeyRegistration::TUse::On));  // unchanged: not asked again
   desktop.HotKey.Taken = QStringList{"Alt+F12"};
-  EXPECT_TRUE(hotKey.Register(QStringLiteral("Alt+F12"), true));  // changed: the old one went
+  EXPECT_TRUE(hotKey.Register(QStringLiteral("Alt+F12"), THotKeyRegistration::TUse::On));  // changed: the old one went
   EXPECT_EQ(hotKey.Registered(), QString());
   EXPECT_EQ(desktop.HotKey.Registered, QString());
-  EXPECT_FALSE(hotKey.Register(QStringLiteral("Alt+F12"), true));  // still taken, still none: no change
-  EXPECT_TRUE(hotKey.Register(QStringLiteral("Ctrl+Alt+N"), true));
-  EXPECT_TRUE(hotKey.Register(QStringLiteral("Ctrl+Alt+N"), false));  // ShowByHotKey off
+  EXPECT_FALSE(hotKey.Register(QStringLiteral("Alt+F12"), THotKeyRegistration::TUse::On));  // still taken, still none: no change
+  EXPECT_TRUE(hotKey.Register(QStringLiteral("Ctrl+Alt+N"), THotKeyRegistration::TUse::On));
+  EXPECT_TRUE(hotKey.Register(QStringLiteral("Ctrl+Alt+N"), THotKeyRegistration::TUse::Off));  // ShowByHotKey off
   EXPECT_EQ(desktop.HotKey.Registered, QString());
-  EXPECT_FALSE(hotKey.Register(QString(), true));
+  EXPECT_FALSE(hotKey.Register(QString(), THotKeyRegistration::TUse::On));
 }
 
 }  // namespace

@@ -196,8 +196,8 @@ TEST(Node, TreeQueries) {
   EXPECT_EQ(root->ChildAt(2), nullptr);
 
   std::vector<TNode *> all, shallow;
-  root->CollectNodes(all, true);
-  root->CollectNodes(shallow, false);
+  root->CollectNodes(all, TNode::TDepth::Descendants);
+  root->CollectNodes(shallow, TNode::TDepth::Children);
   EXPECT_EQ(all, (std::vector<TNode *>{root.get(), a, a1, a2, b}));
   EXPECT_EQ(shallow, (std::vector<TNode *>{root.get(), a, b}));
   // A stored tree index finds the same node again.

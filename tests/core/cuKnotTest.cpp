@@ -305,13 +305,13 @@ TEST(KnotReader, NestingCapMarksDamageAndDeepTreesSurviveEveryWalk) {
 
   std::vector<TKnot *> knots;
   std::vector<TKnotParam *> params;
-  EXPECT_TRUE(atCap->CollectUnaccessed(knots, params, false));
+  EXPECT_TRUE(atCap->CollectUnaccessed(knots, params, TKnot::TUnaccessedScope::BelowOnly));
   EXPECT_EQ(knots.size(), 1u);  // the first child; its subtree is not looked at
   EXPECT_EQ(params.size(), 1u);
   atCap->SetAccessedDeep(true);
   knots.clear();
   params.clear();
-  EXPECT_FALSE(atCap->CollectUnaccessed(knots, params, true));
+  EXPECT_FALSE(atCap->CollectUnaccessed(knots, params, TKnot::TUnaccessedScope::WithSelf));
   EXPECT_EQ(deepest->Path().count(u'.'), KnotMaxDepth - 1);
 }
 
@@ -442,14 +442,14 @@ TEST(KnotAccessors, NavigationMarksAccessAndCollectFindsTheRest) {
   EXPECT_EQ(x2->ReadInt(u"c", 0), 3);
   EXPECT_EQ(x->FindNextNamed(QStringLiteral("x")), x2);
   EXPECT_EQ(x2->FindNextNamed(QStringLiteral("x")), nullptr);
-  EXPECT_EQ(k->FindPath(QStringLiteral("x.y"), false), x->FirstKnot());
-  EXPECT_EQ(k->FindPath(QStringLiteral("x.w"), false), nullptr);
-  TKnot *made = k->FindPath(QStringLiteral("n.m"), true);
+  EXPECT_EQ(k->FindPath(QStringLiteral("x.y"), TKnot::TPathLookup::Find), x->FirstKnot());
+  EXPECT_EQ(k->FindPath(QStringLiteral("x.w"), TKnot::TPathLookup::Find), nullptr);
+  TKnot *made = k->FindPath(QStringLiteral("n.m"), TKnot::TPathLookup::Create);
   EXPECT_EQ(made->Path(), QStringLiteral("r.n.m"));
 
   std::vector<TKnot *> knots;
   std::vector<TKnotParam *> params;
-  EXPECT_TRUE(k->CollectUnaccessed(knots, params, false));
+  EXPECT_TRUE(k->CollectUnaccessed(knots, params, TKnot::TUnaccessedScope::BelowOnly));
   ASSERT_EQ(knots.size(), 1u);
   EXPECT_EQ(knots[0]->Path(), QStringLiteral("r.z"));
   ASSERT_EQ(params.size(), 2u);
@@ -512,7 +512,7 @@ TEST(KnotStructure, TreesFreedInAnyOrderLeaveTheOthersWhole) {
   };
   auto anyKnot = [&](TKnot &root) {
     std::vector<TKnot *> all;
-    root.CollectNodes(all, true);
+    root.CollectNodes(all, TNode::TDepth::Descendants);
     return all[draw() % all.size()];
   };
   std::vector<std::pair<TNodePtr<TKnot>, QString>> trees;
@@ -575,7 +575,7 @@ TEST(KnotFiles, SaveAndLoadThroughFiles) {
   auto fromStream = MakeNode<TKnot>();
   fromStream->LoadFromStream(buffer);
   EXPECT_EQ(fromStream->ReadStr(u"none"), QString());
-  EXPECT_EQ(fromStream->FindPath(QStringLiteral("General.Language"), false)->ReadStr(u"Value"), QStringLiteral("DEU"));
+  EXPECT_EQ(fromStream->FindPath(QStringLiteral("General.Language"), TKnot::TPathLookup::Find)->ReadStr(u"Value"), QStringLiteral("DEU"));
 }
 
 TEST(KnotPlacement, SavesWhatTheBorderAllows) {
@@ -652,8 +652,8 @@ TEST(KnotNames, WritableNamesAreThoseTheWriterCanPutBack) {
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name.toStdString());
-    EXPECT_EQ(IsWritableKnotName(c.Name, false), c.Child);
-    EXPECT_EQ(IsWritableKnotName(c.Name, true), c.Top);
+    EXPECT_EQ(IsWritableKnotName(c.Name, TKnotLevel::Child), c.Child);
+    EXPECT_EQ(IsWritableKnotName(c.Name, TKnotLevel::Top), c.Top);
   }
 }
 

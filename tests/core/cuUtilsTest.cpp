@@ -118,10 +118,12 @@ TEST(ShowMessageBox, AppendsAPeriodUnlessTheTextEndsInOne) {
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(desktop.Ui.Boxes[qsizetype(i)].Text, QString::fromUtf16(cases[i].Shown)) << i;
 
-  desktop.Ui.Answer = idNo;
-  EXPECT_EQ(ShowMessageBox(QStringLiteral("Save?"), {}, mbYesNo | mbIconQuestion), idNo);
+  desktop.Ui.Answer = TMessageAnswer::No;
+  EXPECT_EQ(ShowMessageBox(QStringLiteral("Save?"), {},
+      {.Buttons = TMessageButtons::YesNo, .Icon = TMessageIcon::Question}), TMessageAnswer::No);
   EXPECT_EQ(desktop.Ui.Boxes.back().Caption, QLatin1String("Quillnote"));
-  EXPECT_EQ(desktop.Ui.Boxes.back().Flags, mbYesNo | mbIconQuestion);
+  EXPECT_EQ(desktop.Ui.Boxes.back().Style,
+      (TMessageBoxStyle{.Buttons = TMessageButtons::YesNo, .Icon = TMessageIcon::Question}));
 }
 
 TEST(WaitCursor, NestedWaitsRestoreOnlyAtTheOuterEnd) {
@@ -163,9 +165,9 @@ TEST(ShellOpen, MissingFilesAndFolders) {
   const QString missingFile = dir.path() + QLatin1String("/none.png");
   const QString missingFolder = dir.path() + QLatin1String("/none/");
   const QString inMissingFolder = dir.path() + QLatin1String("/none/a.png");
-  EXPECT_EQ(ErrorOf([&] { ShellOpen(missingFile, {}, true); }), QLatin1String("File not found: ") + missingFile);
-  EXPECT_EQ(ErrorOf([&] { ShellOpen(missingFolder, {}, true); }), QLatin1String("Path not found: ") + missingFolder);
-  EXPECT_EQ(ErrorOf([&] { ShellOpen(inMissingFolder, {}, true); }), QLatin1String("Path not found: ") + inMissingFolder);
+  EXPECT_EQ(ErrorOf([&] { ShellOpen(missingFile, {}, TShellErrors::Raise); }), QLatin1String("File not found: ") + missingFile);
+  EXPECT_EQ(ErrorOf([&] { ShellOpen(missingFolder, {}, TShellErrors::Raise); }), QLatin1String("Path not found: ") + missingFolder);
+  EXPECT_EQ(ErrorOf([&] { ShellOpen(inMissingFolder, {}, TShellErrors::Raise); }), QLatin1String("Path not found: ") + inMissingFolder);
   EXPECT_FALSE(ShellOpen(missingFile));
   EXPECT_TRUE(desktop.Shell.Calls.isEmpty());
   // Every launch shows the wait cursor for its duration.
@@ -183,17 +185,17 @@ TEST(ShellOpen, OffersTheChooserWhenNoApplicationIsAssociated) {
 
   desktop.Shell.Calls.clear();
   desktop.Shell.DocumentResult = {TLaunchResult::lrNoAssociation, QStringLiteral("no application for x")};
-  EXPECT_TRUE(ShellOpen(file, {}, true));
+  EXPECT_TRUE(ShellOpen(file, {}, TShellErrors::Raise));
   EXPECT_EQ(desktop.Shell.Calls, (QStringList{QLatin1String("open ") + file, QLatin1String("choose ") + file}));
 
   // Without a chooser the missing association is what the error tells.
   desktop.Shell.ChooserResult = {TLaunchResult::lrNoChooser, QStringLiteral("no chooser")};
-  EXPECT_EQ(ErrorOf([&] { ShellOpen(file, {}, true); }),
+  EXPECT_EQ(ErrorOf([&] { ShellOpen(file, {}, TShellErrors::Raise); }),
             QStringLiteral("Desktop launch error (no application for x) to launch \"%1\"").arg(file));
   desktop.Shell.ChooserResult = {TLaunchResult::lrFailed, QStringLiteral("portal refused")};
-  EXPECT_EQ(ErrorOf([&] { ShellOpen(file, {}, true); }),
+  EXPECT_EQ(ErrorOf([&] { ShellOpen(file, {}, TShellErrors::Raise); }),
             QStringLiteral("Desktop launch error (portal refused) to launch \"%1\"").arg(file));
-  EXPECT_FALSE(ShellOpen(file, {}, false));
+  EXPECT_FALSE(ShellOpen(file, {}, TShellErrors::Quiet));
 }
 
 TEST(ShellOpen, StartsProgramsWithTheirArguments) {
@@ -201,7 +203,7 @@ TEST(ShellOpen, StartsProgramsWithTheirArguments) {
   EXPECT_TRUE(ShellOpen(QStringLiteral("gimp %f"), {QStringLiteral("/tmp/a b.png")}));
   EXPECT_EQ(desktop.Shell.Calls, QStringList{QStringLiteral("start gimp %f|/tmp/a b.png")});
   desktop.Shell.ProgramResult = {TLaunchResult::lrFileNotFound, {}};
-  EXPECT_EQ(ErrorOf([&] { ShellOpen(QStringLiteral("/opt/editor"), {QStringLiteral("x")}, true); }),
+  EXPECT_EQ(ErrorOf([&] { ShellOpen(QStringLiteral("/opt/editor"), {QStringLiteral("x")}, TShellErrors::Raise); }),
             QLatin1String("File not found: /opt/editor"));
   EXPECT_TRUE(OpenWithDialog(QStringLiteral("/tmp/a.png")));
   EXPECT_EQ(desktop.Shell.Calls.back(), QLatin1String("choose /tmp/a.png"));

@@ -45,10 +45,10 @@ TEST_F(ElementOperationsTest, DisableUndoAndRedoAPanel) {
   EXPECT_TRUE(Child->IsDisabled());
   // Only the panel's own state is filed.
   auto knot = MakeNode<TKnot>();
-  Panel->SaveToKnot(*knot, fmDocument, {});
+  Panel->SaveToKnot(*knot, TFilerMode::Document, {});
   EXPECT_TRUE(knot->ReadBool(QStringLiteral("Disabled"), false));
   auto childKnot = MakeNode<TKnot>();
-  Child->SaveToKnot(*childKnot, fmDocument, {});
+  Child->SaveToKnot(*childKnot, TFilerMode::Document, {});
   EXPECT_FALSE(childKnot->ReadBool(QStringLiteral("Disabled"), false));
 }
 
@@ -110,7 +110,7 @@ TEST_F(ElementOperationsTest, SchemeGroupsMakeOneStep) {
 TEST_F(ElementOperationsTest, TheDisabledPaletteItem) {
   TFakeDesktop desktop;
   TDisablePaletteItem &item = *FrameworkPalette().Disable;
-  ExecutePaletteItemOn(*Panel, item, true);
+  ExecutePaletteItemOn(*Panel, item, TPaletteCheck::On);
   EXPECT_TRUE(Panel->IsDisabledOwn());
   EXPECT_EQ(Engine.UndoCount(), 1);
   ASSERT_EQ(desktop.Sound.Started.size(), 1);  // "diClassesDisableSound"
@@ -118,10 +118,10 @@ TEST_F(ElementOperationsTest, TheDisabledPaletteItem) {
   Panel->GetPaletteItemState(item, state);
   EXPECT_TRUE(state.Checked);
   // The state it already has: handled, nothing recorded.
-  EXPECT_TRUE(item.ExecuteOn(*Panel, true));
+  EXPECT_TRUE(item.ExecuteOn(*Panel, TPaletteCheck::On));
   EXPECT_EQ(Engine.UndoCount(), 1);
   // An element that cannot be disabled does not handle it.
-  EXPECT_FALSE(item.ExecuteOn(*Child, true));
+  EXPECT_FALSE(item.ExecuteOn(*Child, TPaletteCheck::On));
   EXPECT_FALSE(Child->IsDisabledOwn());
   Engine.Undo();
   EXPECT_FALSE(Panel->IsDisabledOwn());
@@ -129,7 +129,7 @@ TEST_F(ElementOperationsTest, TheDisabledPaletteItem) {
 
 TEST(ElementOperationDependents, MergeMovesTheEntriesInOrder) {
   TScheme scheme(&TElement_TestPanel::Class(), QStringLiteral("Quillnote"));
-  TVisualElementDisableOperation a(scheme.Root(), false), b(scheme.Root(), false);
+  TVisualElementDisableOperation a(scheme.Root(), TMessageRefresh::None), b(scheme.Root(), TMessageRefresh::None);
   a.RedoDependents().Add(7, MakeNode<TKnot>(QStringLiteral("r7")));
   a.UndoDependents().Add(8, MakeNode<TKnot>(QStringLiteral("u8")));
   b.RedoDependents().Add(5, MakeNode<TKnot>(QStringLiteral("r5")));

@@ -32,13 +32,13 @@ struct TDocument {
   TDocument() { Scheme->SetMessages(&Sink); }
   TElement_TestRoot &Root() const { return static_cast<TElement_TestRoot &>(*Scheme->Root()); }
   // Loads `text` into the root in `mode`.
-  void Load(const QString &text, TFilerMode mode = fmDocument) {
+  void Load(const QString &text, TFilerMode mode = TFilerMode::Document) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     knot->ParseString(text);
     Scheme->LoadFromKnot(*Scheme->Root(), mode, *knot);
   }
   // The root saved as a document (or in `mode`) and written as text.
-  QString Save(TFilerMode mode = fmDocument, TFilerOptions options = TFilerOption::DocumentSave) const {
+  QString Save(TFilerMode mode = TFilerMode::Document, TFilerOptions options = TFilerOption::DocumentSave) const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     Scheme->SaveToKnot(*Scheme->Root(), mode, *knot, options);
     return knot->GetText();
@@ -74,7 +74,7 @@ TEST(FormatVersion, WrittenAsOnePointOneAndReadByItsArithmetic) {
         c.Text ? QStringLiteral(" FormatVersion=\"%1\"").arg(QString::fromUtf8(c.Text)) : QString();
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     knot->ParseString(QStringLiteral("<Quillnote%1/>").arg(attribute));
-    TSchemeLoader loader(*doc.Scheme, &doc.Sink, knot.get(), {}, fmDocument);
+    TSchemeLoader loader(*doc.Scheme, &doc.Sink, knot.get(), {}, TFilerMode::Document);
     EXPECT_EQ(loader.Version(), c.Number);
     loader.Finish();
     EXPECT_EQ(doc.Sink.Count(), c.Warns ? 1 : 0);
@@ -99,14 +99,14 @@ TEST(Filing, UnknownKnotsAndUnreadAttributesAreReportedAndTheUnknownIsWrittenBac
   const TElementMessage &m = *unknown->Messages()->Items(0);
   EXPECT_EQ(m.Kind, TElementMessageKind::Error);
   ASSERT_EQ(m.Parts.size(), 2u);
-  EXPECT_EQ(m.Parts[0].PartKind, mpElement);
+  EXPECT_EQ(m.Parts[0].PartKind, TMessagePart::Element);
   EXPECT_EQ(m.Parts[0].Text, QStringLiteral("Unsupported"));
   EXPECT_EQ(m.Parts[0].Data, QString::number(unknown->ID()));
   EXPECT_EQ(m.Parts[1].Text, QStringLiteral(" element \"Foo\" in\u00A0this editor"));
 
   QTemporaryDir dir;
   const QString target = dir.filePath(QStringLiteral("out.qnt"));
-  doc.Scheme->SaveToFile(target, true);
+  doc.Scheme->SaveToFile(target, TSaveTarget::Copy);
   EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(QN_FIXTURE("unknown-saved.qnt")));
   EXPECT_EQ(doc.Scheme->FileName(), QN_FIXTURE("unknown.qnt"));  // restored on request
 }
@@ -149,7 +149,7 @@ TEST(Filing, ADamagedTextWarnsFirstAndUnreadKnotsAreNamedByPath) {
 TEST(Filing, SnapshotLoadsReportNothingUnread) {
   TDocument doc;
   doc.Load(QStringLiteral("<Quillnote><Note ID=\"7\" Text=\"a\" Extra=\"1\"><Bar/></Note></Quillnote>"),
-           fmSnapshot);
+           TFilerMode::Snapshot);
   EXPECT_EQ(doc.Sink.Count(), 0);
   EXPECT_EQ(doc.Root().FirstChildElement()->ID(), 7);
 }
@@ -165,7 +165,7 @@ TEST(Filing, PartsFreeChildrenDisabledStateAndPositions) {
   auto *inner = CreateElement<TElement_Box>(doc.Scheme.get(), box);  // empty caption: its knot is dropped
   auto *note = CreateElement<TElement_Note>(doc.Scheme.get(), inner);
   note->Text = QStringLiteral("n");
-  note->SetBounds(12, -3, 3, 0, 0);
+  note->SetBounds({.Left = 12, .Top = -3, .Width = 0, .Height = 0, .Descent = 3});
   const QString document = Lines({
       "<Quillnote FormatVersion=\"1.1\">",
       "\t<Box Flag=\"1\" Disabled=\"1\" Title=\"T\">",
@@ -178,9 +178,10 @@ TEST(Filing, PartsFreeChildrenDisabledStateAndPositions) {
   });
   EXPECT_EQ(doc.Save(), document);
   // Filer options leave out positions and disabled elements.
-  EXPECT_EQ(doc.Save(fmDocument, TFilerOption::DocumentSave | TFilerOption::NoPositions | TFilerOption::SkipDisabled),
+  EXPECT_EQ(doc.Save(TFilerMode::Document,
+                     TFilerOption::DocumentSave | TFilerOption::NoPositions | TFilerOption::SkipDisabled),
             Lines({"<Quillnote FormatVersion=\"1.1\"/>"}));
-  EXPECT_EQ(doc.Save(fmDocument, TFilerOption::NoPositions),
+  EXPECT_EQ(doc.Save(TFilerMode::Document, TFilerOption::NoPositions),
             Lines({"<Quillnote FormatVersion=\"1.1\">", "\t<Box Flag=\"1\" Disabled=\"1\" Title=\"T\">",
                    "\t\t<Caption Text=\"C\"/>", "\t\t<Box>", "\t\t\t<Note Text=\"n\"/>", "\t\t</Box>", "\t</Box>",
                    "</Quillnote>"}));
@@ -199,7 +200,7 @@ TEST(Filing, PartsFreeChildrenDisabledStateAndPositions) {
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
   knot->ParseString(document);
   {
-    TSchemeLoader loader(*unplaced.Scheme, &unplaced.Sink, knot.get(), TFilerOption::NoPositions, fmDocument);
+    TSchemeLoader loader(*unplaced.Scheme, &unplaced.Sink, knot.get(), TFilerOption::NoPositions, TFilerMode::Document);
     unplaced.Root().Load(loader, *knot);
     loader.Finish();
   }
@@ -216,13 +217,13 @@ TEST(Filing, SnapshotsKeepIdentitiesTransientPartsAndWrapUnknownKnots) {
   doc.Load(Lines({"<Quillnote>", "\t<Box Title=\"b\"/>", "\t<Foo a=\"1\">", "\t\t<Bar/>", "\t</Foo>", "</Quillnote>"}));
   auto *box = static_cast<TElement_Box *>(doc.Root().FirstChildElement());
   box->Cache->Cache = 9;
-  const QString snapshot = doc.Save(fmSnapshot, {});
+  const QString snapshot = doc.Save(TFilerMode::Snapshot, {});
   const std::int32_t boxId = box->ID(), unknownId = doc.Root().LastChildElement()->ID();
   EXPECT_TRUE(snapshot.contains(QStringLiteral("<Unaccepted ID=\"%1\">").arg(unknownId))) << snapshot.toStdString();
   EXPECT_TRUE(snapshot.contains(QStringLiteral("<Cache ID=\"%1\" Cache=\"9\"/>").arg(box->Cache->ID())));
 
   TDocument copy;
-  copy.Load(snapshot, fmSnapshot);
+  copy.Load(snapshot, TFilerMode::Snapshot);
   auto *restored = static_cast<TElement_Box *>(copy.Root().FirstChildElement());
   EXPECT_EQ(restored->ID(), boxId);
   EXPECT_EQ(restored->Cache->Cache, 9);
@@ -320,7 +321,7 @@ TEST(SaveToFile, UsesTheFirstFreeReplacementNameAndLeavesOtherFilesAlone) {
   } watch;
   TDocument doc;
   doc.Load(QStringLiteral("<Quillnote><Note Text=\"n\"/></Quillnote>"));
-  doc.Scheme->SaveToFile(target, false);
+  doc.Scheme->SaveToFile(target, TSaveTarget::Document);
   EXPECT_EQ(watch.Created, QStringList{QStringLiteral("Rplc2.tmp")});
   EXPECT_EQ(watch.Renamed, QStringList{QStringLiteral("Rplc2.tmp -> data.qnt")});
   EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("Rplc1.tmp"))), QByteArray("someone else's"));
@@ -350,7 +351,7 @@ TEST(SaveToFile, AFailureLeavesTheOldFileByteIdenticalAndTheNameRestored) {
     doc.Load(TestDocumentText(2000));  // large enough that half a write is a partial document
     TFaultyFileSystem faulty(c.Fault);
     try {
-      doc.Scheme->SaveToFile(target, false);
+      doc.Scheme->SaveToFile(target, TSaveTarget::Document);
       ADD_FAILURE() << "no failure";
     } catch (const EException &e) {
       EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(target, QString::fromUtf8(c.Reason)));
@@ -371,7 +372,7 @@ TEST(SaveToFile, ADataFileWithoutWritePermissionIsNotReplaced) {
   QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   TDocument doc;
   try {
-    doc.Scheme->SaveToFile(target, true);
+    doc.Scheme->SaveToFile(target, TSaveTarget::Copy);
     ADD_FAILURE() << "a read-only data file was replaced";
   } catch (const EException &e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(target));
@@ -417,7 +418,7 @@ TEST(Filing, FreeingAHundredThousandElementsDuringAnOpenLoadEmptiesThePendingChe
   TDocument doc;
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
   knot->ParseString(text);
-  TSchemeLoader loader(*doc.Scheme, &doc.Sink, knot.get(), {}, fmDocument);
+  TSchemeLoader loader(*doc.Scheme, &doc.Sink, knot.get(), {}, TFilerMode::Document);
   doc.Root().Load(loader, *knot);
   EXPECT_EQ(doc.Scheme->PendingCheckCount(), 70000);
   GTestKindChecks = 0;
@@ -434,7 +435,7 @@ TEST(Filing, FreeingAHundredThousandElementsDuringAnOpenLoadEmptiesThePendingChe
 TEST(FreshFilingProcess, DISABLED_SnapshotIdentitiesRaiseTheCounter) {
   TDocument doc;  // its root is the first element of the process
   EXPECT_EQ(doc.Root().ID(), 1);
-  doc.Load(QStringLiteral("<Quillnote><Note ID=\"500\" Text=\"a\"/></Quillnote>"), fmSnapshot);
+  doc.Load(QStringLiteral("<Quillnote><Note ID=\"500\" Text=\"a\"/></Quillnote>"), TFilerMode::Snapshot);
   EXPECT_EQ(CreateElement<TElement_Note>(doc.Scheme.get(), &doc.Root())->ID(), 501);
 }
 

@@ -18,8 +18,8 @@ QStringList GFocusLog;
 
 // A focusable element whose whole text is its only searchable content: it finds a match when its text
 // as a whole Matches, and then holds it selected. A selection that is itself a match is passed over by
-// fmFind, any selection by fmAfterReplace, none by fmReplace. Replacing goes through an undoable
-// operation and leaves the new text selected.
+// TFindMode::Find, any selection by TFindMode::AfterReplace, none by TFindMode::Replace. Replacing goes
+// through an undoable operation and leaves the new text selected.
 class TElement_TestText : public TVisualElement, public ITextElement {
   QN_ELEMENT_CLASS(TElement_TestText)
 public:
@@ -29,14 +29,15 @@ public:
   bool Selected = false;
 
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild, TVisualElement *&next,
-                       bool forward) override {
-    const bool passOver = Selected && (mode == fmAfterReplace || (mode == fmFind && findData.Matches(Text)));
+                       TFindDirection direction) override {
+    const bool passOver =
+        Selected && (mode == TFindMode::AfterReplace || (mode == TFindMode::Find && findData.Matches(Text)));
     if (!passOver && findData.Matches(Text)) {
       FocusIfNotFocused();
       Selected = true;
       return true;
     }
-    return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, forward);
+    return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, direction);
   }
   void SetFocus(TNavigation direction, const QString &focusData, TVisualElement *fromChild,
                 const QPoint *point) override {
@@ -54,7 +55,7 @@ QN_DEFINE_ELEMENT_CLASS(TElement_TestText, TVisualElement)
 
 class TTestTextChange : public TElementOperation {
 public:
-  TTestTextChange(TElement *element, QString text) : TElementOperation(element, false), FNew(std::move(text)) {}
+  TTestTextChange(TElement *element, QString text) : TElementOperation(element, TMessageRefresh::None), FNew(std::move(text)) {}
 
 protected:
   void DoOnElement(TElement *element) override {
@@ -162,7 +163,7 @@ TEST(FindDataTest, NotFoundShowsInformationBoxWithFullStop) {
   data.NotFound();
   ASSERT_EQ(desktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(desktop.Ui.Boxes[0].Text, QStringLiteral("Could not find \"needle\"."));
-  EXPECT_EQ(desktop.Ui.Boxes[0].Flags & mbIconMask, mbIconInformation);
+  EXPECT_EQ(desktop.Ui.Boxes[0].Style.Icon, TMessageIcon::Information);
 }
 
 TEST_F(FindTest, DocumentWithoutTextElementsWalksToTheEndAndReportsNotFound) {
@@ -174,7 +175,7 @@ TEST_F(FindTest, DocumentWithoutTextElementsWalksToTheEndAndReportsNotFound) {
   Sheet->SetFocus(panels[0]);
   Data.FindText = QStringLiteral("x");
 
-  EXPECT_FALSE(Sheet->Find(fmFind, Data, true));
+  EXPECT_FALSE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(Sheet->Focused(), panels[3]);
   EXPECT_TRUE(Sheet->RevealOnFocus());
   EXPECT_EQ(Desktop.Ui.CursorChanges, (QList<bool>{true, false}));
@@ -186,7 +187,7 @@ TEST_F(FindTest, DocumentWithoutTextElementsWalksToTheEndAndReportsNotFound) {
 TEST_F(FindTest, WithoutFocusNothingIsSearched) {
   AddText(Doc(), "a", "x");
   Data.FindText = QStringLiteral("x");
-  EXPECT_FALSE(Sheet->Find(fmFind, Data, true));
+  EXPECT_FALSE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(Sheet->Focused(), nullptr);
   EXPECT_TRUE(Desktop.Ui.CursorChanges.isEmpty());
 }
@@ -218,7 +219,8 @@ TEST_F(FindTest, WalksInFocusOrderInEitherDirection) {
       }
     GFocusLog.clear();
     Data.FindText = c.find;
-    EXPECT_EQ(Sheet->Find(fmFind, Data, c.forward), c.found) << c.find.toStdString();
+    const TFindDirection direction = c.forward ? TFindDirection::Forward : TFindDirection::Backward;
+    EXPECT_EQ(Sheet->Find(TFindMode::Find, Data, direction), c.found) << c.find.toStdString();
     EXPECT_EQ(FocusedName(), c.focused) << c.find.toStdString();
     EXPECT_EQ(GFocusLog.join(' '), c.log) << c.find.toStdString();
   }
@@ -230,13 +232,13 @@ TEST_F(FindTest, ModesTreatTheSelectedMatch) {
   Data.FindText = QStringLiteral("x");
   Sheet->SetFocus(a);
 
-  EXPECT_TRUE(Sheet->Find(fmReplace, Data, true));  // the unselected start itself matches
+  EXPECT_TRUE(Sheet->Find(TFindMode::Replace, Data, TFindDirection::Forward));  // the unselected start itself matches
   EXPECT_EQ(FocusedName(), "a");
-  EXPECT_TRUE(Sheet->Find(fmReplace, Data, true));  // a selected match is found again
+  EXPECT_TRUE(Sheet->Find(TFindMode::Replace, Data, TFindDirection::Forward));  // a selected match is found again
   EXPECT_EQ(FocusedName(), "a");
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, true));  // Find Next passes it over
+  EXPECT_TRUE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));  // Find Next passes it over
   EXPECT_EQ(FocusedName(), "b");
-  EXPECT_FALSE(Sheet->Find(fmAfterReplace, Data, true));
+  EXPECT_FALSE(Sheet->Find(TFindMode::AfterReplace, Data, TFindDirection::Forward));
 }
 
 TEST_F(FindTest, ScopeLimitsTheWalk) {
@@ -249,12 +251,12 @@ TEST_F(FindTest, ScopeLimitsTheWalk) {
 
   Data.Scope = first;
   Sheet->SetFocus(start);
-  EXPECT_FALSE(Sheet->Find(fmFind, Data, true));
+  EXPECT_FALSE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(FocusedName(), "b");
   EXPECT_EQ(GFocusLog.join(' '), "b");
 
   Data.Scope = Doc();
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, true));
+  EXPECT_TRUE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(FocusedName(), "c");
 }
 
@@ -264,11 +266,11 @@ TEST_F(FindTest, BaseStepNamesNoneOutsideTheScope) {
   TElement_TestText *b = AddText(Doc(), "b", "");
   TVisualElement *fromChild = a, *next = nullptr;
   Data.Scope = first;
-  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(fmFind, Data, fromChild, next, true));
+  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(TFindMode::Find, Data, fromChild, next, TFindDirection::Forward));
   EXPECT_EQ(next, nullptr);
   EXPECT_EQ(fromChild, nullptr);
   Data.Scope = nullptr;  // no limit
-  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(fmFind, Data, fromChild, next, true));
+  EXPECT_FALSE(a->TVisualElement::FindFocusTarget(TFindMode::Find, Data, fromChild, next, TFindDirection::Forward));
   EXPECT_EQ(next, b);
 }
 
@@ -294,7 +296,7 @@ TEST_F(FindTest, SkipDisabledAndVisibleOnly) {
     Sheet->SetFocus(start);
     Data.SkipDisabled = c.skipDisabled;
     Data.VisibleOnly = c.visibleOnly;
-    EXPECT_EQ(Sheet->Find(fmFind, Data, true), c.found) << c.skipDisabled << c.visibleOnly;
+    EXPECT_EQ(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward), c.found) << c.skipDisabled << c.visibleOnly;
     EXPECT_EQ(FocusedName(), c.focused) << c.skipDisabled << c.visibleOnly;
   }
 }
@@ -310,7 +312,7 @@ TEST_F(FindTest, MatchInCollapsedFrameIsFoundAndRevealedOnlyAtTheEnd) {
   Sheet->SetFocus(start);
   Data.FindText = QStringLiteral("needle");
 
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, true));
+  EXPECT_TRUE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_EQ(Sheet->Focused(), needle);
   EXPECT_FALSE(target->Collapsed);
   EXPECT_TRUE(needle->IsVisible());
@@ -327,7 +329,7 @@ TEST_F(FindTest, WithRevealOnFocusOffTheEndRevealsNothing) {
   Sheet->SetFocus(start);
   Sheet->SetRevealOnFocus(false);
   Data.FindText = QStringLiteral("needle");
-  EXPECT_TRUE(Sheet->Find(fmFind, Data, true));
+  EXPECT_TRUE(Sheet->Find(TFindMode::Find, Data, TFindDirection::Forward));
   EXPECT_TRUE(target->Collapsed);
   EXPECT_FALSE(Sheet->RevealOnFocus());
 }
@@ -343,7 +345,7 @@ TEST_F(FindTest, ReplaceAllReportsTheCountAndUndoesInOneStep) {
   Sheet->Replace(Data, QStringLiteral("cat"), {.All = true});  // the replacement itself matches again
   ASSERT_EQ(Desktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(Desktop.Ui.Boxes[0].Text, QStringLiteral("The program has made 3\u00A0replacements."));
-  EXPECT_EQ(Desktop.Ui.Boxes[0].Flags & mbIconMask, mbIconInformation);
+  EXPECT_EQ(Desktop.Ui.Boxes[0].Style.Icon, TMessageIcon::Information);
   EXPECT_EQ(Engine.UndoCount(), 1);
 
   Desktop.Ui.Boxes.clear();
@@ -447,7 +449,8 @@ TEST_F(FindTest, FindAroundContinuesFromTheFarEdgeAndSaysSo) {
   for (const Case &c : cases) {
     Sheet->SetFocus(byName[c.start]);
     byName[c.start]->Selected = byName[c.start]->Text == "x";  // a match selected, as after a search
-    EXPECT_EQ(Sheet->FindAround(fmFind, Data, c.forward), c.outcome) << c.start << c.forward;
+    const TFindDirection direction = c.forward ? TFindDirection::Forward : TFindDirection::Backward;
+    EXPECT_EQ(Sheet->FindAround(TFindMode::Find, Data, direction), c.outcome) << c.start << c.forward;
     EXPECT_EQ(FocusedName(), c.focused) << c.start << c.forward;
   }
 }
@@ -458,7 +461,7 @@ TEST_F(FindTest, FindAroundWithoutAnyMatchLeavesTheFocusWhereItWas) {
   AddText(Doc(), "c", "x");
   Sheet->SetFocus(b);
   Data.FindText = QStringLiteral("z");
-  EXPECT_EQ(Sheet->FindAround(fmFind, Data, true), TFindOutcome::NotFound);
+  EXPECT_EQ(Sheet->FindAround(TFindMode::Find, Data, TFindDirection::Forward), TFindOutcome::NotFound);
   EXPECT_EQ(Sheet->Focused(), b);
   EXPECT_TRUE(Desktop.Ui.Boxes.isEmpty());  // the caller reports it
 }

@@ -12,15 +12,16 @@ TEST(ElementMessages, BracketsBecomeTheLinkToTheElement) {
     std::vector<TElementMessagePart> Parts;
   };
   const QString id = QStringLiteral("17");
+  const TMessagePart text = TMessagePart::Text, element = TMessagePart::Element;
   const TCase cases[] = {
       {LoadString(sidValueRequired),
-       {{mpText, QStringLiteral("The value must\u00A0be "), {}}, {mpElement, QStringLiteral("set"), id}}},
-      {QStringLiteral("no brackets"), {{mpElement, QStringLiteral("no brackets"), id}}},
+       {{text, QStringLiteral("The value must\u00A0be "), {}}, {element, QStringLiteral("set"), id}}},
+      {QStringLiteral("no brackets"), {{element, QStringLiteral("no brackets"), id}}},
       {QStringLiteral("[Unsupported] element"),
-       {{mpElement, QStringLiteral("Unsupported"), id}, {mpText, QStringLiteral(" element"), {}}}},
+       {{element, QStringLiteral("Unsupported"), id}, {text, QStringLiteral(" element"), {}}}},
       {QStringLiteral("a [b] c ] d"),
-       {{mpText, QStringLiteral("a "), {}}, {mpElement, QStringLiteral("b"), id}, {mpText, QStringLiteral(" c ] d"), {}}}},
-      {QStringLiteral("open [only"), {{mpText, QStringLiteral("open "), {}}, {mpElement, QStringLiteral("only"), id}}},
+       {{text, QStringLiteral("a "), {}}, {element, QStringLiteral("b"), id}, {text, QStringLiteral(" c ] d"), {}}}},
+      {QStringLiteral("open [only"), {{text, QStringLiteral("open "), {}}, {element, QStringLiteral("only"), id}}},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Text.toStdString());

@@ -28,16 +28,30 @@ struct TStripPalette {
   TNodePtr<TPalette> Tree = MakeNode<TPalette>();
   TPaletteGroup *Light = CreatePaletteGroup(*Tree, sidGroupOptions, 10);
   TPaletteGroup *Heavy = CreatePaletteGroup(*Tree, sidGroupActions, 20);
-  TSchemePaletteItem *Toggle = CreatePaletteItem(*Light, TPaletteItemOption::Toggle, 2, 0, sidItemBold, 30);
+  TSchemePaletteItem *Toggle = CreatePaletteItem(
+      *Light,
+      {.Options = TPaletteItemOption::Toggle, .Image = 2, .Caption = sidItemBold, .Weight = 30});
   TPaletteItem *Menu = CreatePaletteItem<TPaletteItem>(
-      *Light, TPaletteItemOption::Menu | TPaletteItemOption::LargeImage, 1, sidItemOtherHint, sidItemOther, 20);
-  TSchemePaletteItem *Entry1 = CreatePaletteItem(*Menu, TPaletteItemOption::Radio, 3, sidItemItalicHint, sidItemItalic, 2);
-  TSchemePaletteItem *Entry2 = CreatePaletteItem(*Menu, TPaletteItemOption::NewColumn, -1, 0, sidItemUnderline, 1);
+      *Light,
+      {.Options = TPaletteItemOption::Menu | TPaletteItemOption::LargeImage, .Image = 1,
+       .Description = sidItemOtherHint, .Caption = sidItemOther, .Weight = 20});
+  TSchemePaletteItem *Entry1 = CreatePaletteItem(
+      *Menu,
+      {.Options = TPaletteItemOption::Radio, .Image = 3, .Description = sidItemItalicHint, .Caption = sidItemItalic,
+       .Weight = 2});
+  TSchemePaletteItem *Entry2 = CreatePaletteItem(
+      *Menu,
+      {.Options = TPaletteItemOption::NewColumn, .Caption = sidItemUnderline, .Weight = 1});
   TStripSubItem *Split = CreatePaletteItem<TStripSubItem>(
-      *Light, TPaletteItemOption::Split | TPaletteItemOption::Menu | TPaletteItemOption::LargeImage, 4, 0,
-      sidItemSeries, 10);
-  TSchemePaletteItem *Radio = CreatePaletteItem(*Heavy, TPaletteItemOption::Radio, 5, 0, sidItemTable, 5);
-  TSchemePaletteItem *Bare = CreatePaletteItem(*Heavy, TPaletteItemOption::NoCaption, 6, 0, sidItemDescription, 9);
+      *Light,
+      {.Options = TPaletteItemOption::Split | TPaletteItemOption::Menu | TPaletteItemOption::LargeImage, .Image = 4,
+       .Caption = sidItemSeries, .Weight = 10});
+  TSchemePaletteItem *Radio = CreatePaletteItem(
+      *Heavy,
+      {.Options = TPaletteItemOption::Radio, .Image = 5, .Caption = sidItemTable, .Weight = 5});
+  TSchemePaletteItem *Bare = CreatePaletteItem(
+      *Heavy,
+      {.Options = TPaletteItemOption::NoCaption, .Image = 6, .Caption = sidItemDescription, .Weight = 9});
   TStripPalette() { Radio->SetShortcut(QStringLiteral("t")); }
 };
 
@@ -59,8 +73,8 @@ public:
   void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override {
     state.Enabled = &item != Items().Entry2;
   }
-  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, bool state) override {
-    Ran.push_back({&item, state});
+  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, TPaletteCheck state) override {
+    Ran.push_back({&item, state == TPaletteCheck::On});
     return true;
   }
   std::vector<std::pair<TSchemePaletteItem *, bool>> Ran;
@@ -78,7 +92,7 @@ protected:
 
 TEST_F(PaletteStrip, GroupsAndButtonsComeByWeightWithTheirKindsShortcutsAndCaptions) {
   const TPaletteStrip strip = BuildPaletteStrip(*T.Tree, &Element, {.Captions = true});
-  EXPECT_FALSE(strip.GroupMode);
+  EXPECT_EQ(strip.Scope, TPaletteScope::Focused);
   ASSERT_EQ(strip.Groups.size(), 2u);
   EXPECT_EQ(strip.Groups[0].Group, T.Heavy);
   EXPECT_EQ(strip.Groups[1].Group, T.Light);
@@ -145,9 +159,9 @@ TEST_F(PaletteStrip, MenusHoldTheSubItemsOrTheSubCommands) {
 }
 
 TEST_F(PaletteStrip, StatesAndTheEnablingOfMenuButtons) {
-  EXPECT_EQ(PaletteStateTarget(&Element, false), &Element);
-  EXPECT_EQ(PaletteStateTarget(&Element, true), &Element);  // no selected child
-  EXPECT_EQ(PaletteStateTarget(nullptr, true), nullptr);
+  EXPECT_EQ(PaletteStateTarget(&Element, TPaletteScope::Focused), &Element);
+  EXPECT_EQ(PaletteStateTarget(&Element, TPaletteScope::SelectedChildren), &Element);  // no selected child
+  EXPECT_EQ(PaletteStateTarget(nullptr, TPaletteScope::SelectedChildren), nullptr);
   EXPECT_FALSE(PaletteButtonState(nullptr, *T.Toggle).Enabled);
   EXPECT_TRUE(PaletteButtonState(&Element, *T.Toggle).Enabled);
   EXPECT_FALSE(PaletteButtonState(&Element, *T.Entry2).Enabled);
@@ -163,17 +177,18 @@ TEST_F(PaletteStrip, StatesAndTheEnablingOfMenuButtons) {
       {T.Split, true, false, false},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(PaletteMenuButtonEnabled(*c.Item, c.ItemEnabled, c.AnyEntry), c.Enabled)
+    EXPECT_EQ(PaletteMenuButtonEnabled(*c.Item, {.ItemEnabled = c.ItemEnabled, .AnyEntryEnabled = c.AnyEntry}),
+              c.Enabled)
         << c.ItemEnabled << c.AnyEntry;
 }
 
 TEST_F(PaletteStrip, ARunExecutesTheItemOrItsSubCommandOnTheElement) {
-  ExecutePaletteRun(&Element, false, *T.Toggle, {.State = true});
-  ExecutePaletteRun(&Element, false, *T.Split, {.SubCommand = QStringLiteral("2")});
+  ExecutePaletteRun(&Element, TPaletteScope::Focused, *T.Toggle, {.State = TPaletteCheck::On});
+  ExecutePaletteRun(&Element, TPaletteScope::Focused, *T.Split, {.SubCommand = QStringLiteral("2")});
   // Neither a plain item, nor a sub-command of an item without them, nor a run without element does a thing.
-  ExecutePaletteRun(&Element, false, *T.Menu, {});
-  ExecutePaletteRun(&Element, false, *T.Toggle, {.SubCommand = QStringLiteral("x")});
-  ExecutePaletteRun(nullptr, false, *T.Toggle, {});
+  ExecutePaletteRun(&Element, TPaletteScope::Focused, *T.Menu, {});
+  ExecutePaletteRun(&Element, TPaletteScope::Focused, *T.Toggle, {.SubCommand = QStringLiteral("x")});
+  ExecutePaletteRun(nullptr, TPaletteScope::Focused, *T.Toggle, {});
   ASSERT_EQ(Element.Ran.size(), 1u);
   EXPECT_EQ(Element.Ran[0], std::make_pair(static_cast<TSchemePaletteItem *>(T.Toggle), true));
   EXPECT_EQ(T.Split->Ran, QStringList({"2"}));

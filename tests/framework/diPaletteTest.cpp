@@ -52,7 +52,7 @@ TEST(Palette, FrameworkGroupsAndItems) {
   EXPECT_EQ(d.LargeImage(), ClassesImages().Large + 1);
   EXPECT_EQ(d.SmallImage(), -1);
   EXPECT_EQ(d.RadioGroup(), 0);
-  EXPECT_EQ(d.GetSoundName(true), QStringLiteral("diClassesDisableSound"));
+  EXPECT_EQ(d.GetSoundName(TPaletteCheck::On), QStringLiteral("diClassesDisableSound"));
 
   for (TPaletteItem *other : {f.InsertOther, f.AdditionalOther}) {
     EXPECT_EQ(other->Caption(), QStringLiteral("Other"));
@@ -73,9 +73,15 @@ TEST(Palette, ItemImagesOptionsAndSounds) {
   EXPECT_TRUE(group->Caption().isEmpty());
 
   // A scheme item without image shows the framework's default of its size; a given one is kept.
-  auto *small = CreatePaletteItem(*group, TPaletteItemOptions::fromInt(0x0240), -1, 0, sidItemBold, 40);
-  auto *large = CreatePaletteItem(*group, TPaletteItemOptions::fromInt(0x0540), -1, 0, sidItemPng, 90);
-  auto *given = CreatePaletteItem(*group, TPaletteItemOptions::fromInt(0x0100), 7, 0, 0, 1);
+  auto *small = CreatePaletteItem(
+      *group,
+      {.Options = TPaletteItemOption::ChangesDocument | TPaletteItemOption::Toggle, .Caption = sidItemBold,
+       .Weight = 40});
+  auto *large = CreatePaletteItem(
+      *group,
+      {.Options = TPaletteItemOption::ChangesDocument | TPaletteItemOption::LargeImage | TPaletteItemOption::Radio,
+       .Caption = sidItemPng, .Weight = 90});
+  auto *given = CreatePaletteItem(*group, {.Options = TPaletteItemOption::LargeImage, .Image = 7, .Weight = 1});
   EXPECT_EQ(small->SmallImage(), ClassesImages().Small);
   EXPECT_EQ(small->LargeImage(), -1);
   EXPECT_EQ(large->LargeImage(), ClassesImages().Large);
@@ -85,15 +91,18 @@ TEST(Palette, ItemImagesOptionsAndSounds) {
   EXPECT_EQ(small->RadioGroup(), 0);
   EXPECT_EQ(large->RadioGroup(), 1);
   EXPECT_TRUE(given->Description().isEmpty());
-  EXPECT_EQ(small->GetSoundName(false), QStringLiteral("diClassesItemSound"));
+  EXPECT_EQ(small->GetSoundName(TPaletteCheck::Off), QStringLiteral("diClassesItemSound"));
 
   // An element item always changes the document and is offered for one element only.
-  auto *element = CreatePaletteItem<TElementPaletteItem>(*group, TPaletteItemOptions::fromInt(0x1000), 3,
-                                                         sidItemStarHint, sidItemStar, TElement_PaletteA::Class(), 32);
+  auto *element = CreatePaletteItem<TElementPaletteItem>(
+      *group,
+      {.Options = TPaletteItemOption::NoCaption, .Image = 3, .Description = sidItemStarHint, .Caption = sidItemStar,
+       .Weight = 32},
+      TElement_PaletteA::Class());
   EXPECT_EQ(element->Tune().toInt(), 0x1042);
   EXPECT_EQ(&element->ElementClass(), &TElement_PaletteA::Class());
   EXPECT_EQ(element->SmallImage(), 3);
-  EXPECT_EQ(element->GetSoundName(true), QStringLiteral("diClassesElementSound"));
+  EXPECT_EQ(element->GetSoundName(TPaletteCheck::On), QStringLiteral("diClassesElementSound"));
   EXPECT_EQ(group->ChildCount(), 4);
 }
 
@@ -101,14 +110,11 @@ TEST(Palette, ElementItemsOfAcceptedClasses) {
   TNodePtr<TPalette> palette = MakeNode<TPalette>();
   TPaletteGroup *first = CreatePaletteGroup(*palette, 0, 1);
   TPaletteGroup *second = CreatePaletteGroup(*palette, 0, 2);
-  auto *plain = CreatePaletteItem(*first, TPaletteItemOptions(), 0, 0, 0, 1);
-  auto *menu = CreatePaletteItem<TPaletteItem>(*first, TPaletteItemOptions::fromInt(0x2000), -1, 0, 0, 1);
-  auto *a = CreatePaletteItem<TElementPaletteItem>(*menu, TPaletteItemOptions(), 0, 0, 0,
-                                                   TElement_PaletteA::Class(), 1);
-  auto *b = CreatePaletteItem<TElementPaletteItem>(*second, TPaletteItemOptions(), 0, 0, 0,
-                                                   TElement_PaletteB::Class(), 1);
-  auto *b2 = CreatePaletteItem<TElementPaletteItem>(*second, TPaletteItemOptions(), 0, 0, 0,
-                                                    TElement_PaletteB::Class(), 1);
+  auto *plain = CreatePaletteItem(*first, {.Image = 0, .Weight = 1});
+  auto *menu = CreatePaletteItem<TPaletteItem>(*first, {.Options = TPaletteItemOption::Menu, .Weight = 1});
+  auto *a = CreatePaletteItem<TElementPaletteItem>(*menu, {.Image = 0, .Weight = 1}, TElement_PaletteA::Class());
+  auto *b = CreatePaletteItem<TElementPaletteItem>(*second, {.Image = 0, .Weight = 1}, TElement_PaletteB::Class());
+  auto *b2 = CreatePaletteItem<TElementPaletteItem>(*second, {.Image = 0, .Weight = 1}, TElement_PaletteB::Class());
   EXPECT_EQ(a->Group(), first);
 
   EXPECT_EQ(palette->FindElementItem(TElement_PaletteA::Class()), a);
@@ -144,8 +150,8 @@ class TElement_PaletteKind : public TVisualElement {
   QN_ELEMENT_CLASS(TElement_PaletteKind)
 public:
   TPaletteItemList Refused;  // reported disabled by GetPaletteItemState
-  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, bool state) override {
-    GExecuted.push_back({this, &target, &item, state});
+  bool ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) override {
+    GExecuted.push_back({this, &target, &item, state == TPaletteCheck::On});
     return true;
   }
   void GetPaletteItemState(TPaletteItem &item, TPaletteItemState &state) override {
@@ -242,22 +248,32 @@ const TTestItems &TestItems() {
     TClassesGroups::Instance().Register(t.Blocks, TElement_PaletteComment::Class());
     TClassesGroups::Instance().Register(t.Blocks, TElement_PaletteStar::Class());
     TPaletteGroup *signs = CreatePaletteGroup(Palette(), sidGroupSigns, 1500);
-    t.Star = CreatePaletteItem<TElementPaletteItem>(*signs, TPaletteItemOptions::fromInt(0x1000), -1, sidItemStarHint,
-                                                    sidItemStar, TElement_PaletteStar::Class(), 32);
-    t.Comment = CreatePaletteItem<TElementPaletteItem>(*f.Additional, TPaletteItemOptions(), -1, sidItemCommentHint,
-                                                       sidItemComment, TElement_PaletteComment::Class(), 1000);
-    t.Description = CreatePaletteItem(*f.Actions, TPaletteItemOptions::fromInt(0x0144), -1, sidItemDescriptionHint,
-                                      sidItemDescription, 30);
+    t.Star = CreatePaletteItem<TElementPaletteItem>(
+        *signs,
+        {.Options = TPaletteItemOption::NoCaption, .Description = sidItemStarHint, .Caption = sidItemStar,
+         .Weight = 32},
+        TElement_PaletteStar::Class());
+    t.Comment = CreatePaletteItem<TElementPaletteItem>(
+        *f.Additional,
+        {.Description = sidItemCommentHint, .Caption = sidItemComment, .Weight = 1000},
+        TElement_PaletteComment::Class());
+    t.Description = CreatePaletteItem(
+        *f.Actions,
+        {.Options = TPaletteItemOption::NotForSeveral | TPaletteItemOption::ChangesDocument |
+                    TPaletteItemOption::LargeImage,
+         .Description = sidItemDescriptionHint, .Caption = sidItemDescription, .Weight = 30});
     t.Description->SetShortcut(QStringLiteral("M"));
-    t.Caption = CreatePaletteItem(*f.Actions, TPaletteItemOptions::fromInt(0x0040), -1, 0, 0, 20);
-    t.Always = CreatePaletteItem(*f.Actions, TPaletteItemOptions::fromInt(0x0008), -1, 0, 0, 10);
-    t.Menu = CreatePaletteItem<TPaletteItem>(*f.Options, TPaletteItemOptions::fromInt(0x2000), -1, 0, 0, 5);
-    t.Sub1 = CreatePaletteItem(*t.Menu, TPaletteItemOptions(), -1, 0, 0, 2);
-    t.Sub2 = CreatePaletteItem(*t.Menu, TPaletteItemOptions(), -1, 0, 0, 1);
-    t.Nested = CreatePaletteItem<TPaletteItem>(*t.Menu, TPaletteItemOptions::fromInt(0x2000), -1, 0, 0, 0);
-    t.Deep = CreatePaletteItem(*t.Nested, TPaletteItemOptions(), -1, 0, 0, 0);
-    t.SubExecutable = CreatePaletteItem<TTestSubItem>(*f.Actions, TPaletteItemOptions::fromInt(0x2040), -1, 0, 0, 1);
-    t.Plain = CreatePaletteItem(*f.Options, TPaletteItemOptions(), -1, 0, 0, 1);
+    t.Caption = CreatePaletteItem(*f.Actions, {.Options = TPaletteItemOption::ChangesDocument, .Weight = 20});
+    t.Always = CreatePaletteItem(*f.Actions, {.Options = TPaletteItemOption::AlwaysDisabled, .Weight = 10});
+    t.Menu = CreatePaletteItem<TPaletteItem>(*f.Options, {.Options = TPaletteItemOption::Menu, .Weight = 5});
+    t.Sub1 = CreatePaletteItem(*t.Menu, {.Weight = 2});
+    t.Sub2 = CreatePaletteItem(*t.Menu, {.Weight = 1});
+    t.Nested = CreatePaletteItem<TPaletteItem>(*t.Menu, {.Options = TPaletteItemOption::Menu, .Weight = 0});
+    t.Deep = CreatePaletteItem(*t.Nested, {.Weight = 0});
+    t.SubExecutable = CreatePaletteItem<TTestSubItem>(
+        *f.Actions,
+        {.Options = TPaletteItemOption::ChangesDocument | TPaletteItemOption::Menu, .Weight = 1});
+    t.Plain = CreatePaletteItem(*f.Options, {.Weight = 1});
     return t;
   }();
   return items;
@@ -486,18 +502,18 @@ TEST_F(PaletteOffers, Execution) {
   auto *star1 = Add<TElement_PaletteStar>();
   auto *star2 = Add<TElement_PaletteStar>();
   auto *star3 = Add<TElement_PaletteStar>();
-  ExecutePaletteItemOn(*star1, *T.Description, true);
+  ExecutePaletteItemOn(*star1, *T.Description, TPaletteCheck::On);
   ASSERT_EQ(GExecuted.size(), 1u);
   EXPECT_EQ(GExecuted[0].Element, star1);
   EXPECT_EQ(GExecuted[0].Target, star1);
   EXPECT_EQ(GExecuted[0].Item, T.Description);
   EXPECT_TRUE(GExecuted[0].State);
-  EXPECT_TRUE(T.Description->ExecuteOn(*star1, false));
+  EXPECT_TRUE(T.Description->ExecuteOn(*star1, TPaletteCheck::Off));
 
   // A group selection runs the item on each child that reports it enabled, in order.
   GExecuted.clear();
   star2->Refused = {T.Description, T.SubExecutable};
-  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Description, false);
+  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Description, TPaletteCheck::Off);
   ASSERT_EQ(GExecuted.size(), 2u);
   EXPECT_EQ(GExecuted[0].Element, star1);
   EXPECT_EQ(GExecuted[1].Element, star3);
@@ -508,15 +524,15 @@ TEST_F(PaletteOffers, Execution) {
   GExecuted.clear();
   star2->Refused.clear();
   star2->SetVisualOptions(star2->VisualOptions() | TVisualOption::ReadOnly);
-  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Caption, true);
+  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Caption, TPaletteCheck::On);
   ASSERT_EQ(GExecuted.size(), 2u);
   EXPECT_EQ(GExecuted[0].Element, star1);
   EXPECT_EQ(GExecuted[1].Element, star3);
   GExecuted.clear();
-  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Sub1, true);  // changes nothing of the document
+  ExecutePaletteItemOnGroup({star1, star2, star3}, *T.Sub1, TPaletteCheck::On);  // changes nothing of the document
   EXPECT_EQ(GExecuted.size(), 3u);
   GExecuted.clear();
-  ExecutePaletteItemOnGroup({star1, star3}, *T.Always, true);
+  ExecutePaletteItemOnGroup({star1, star3}, *T.Always, TPaletteCheck::On);
   EXPECT_TRUE(GExecuted.empty());
   star2->SetVisualOptions(star2->VisualOptions() & ~TVisualOptions(TVisualOption::ReadOnly));
   star2->Refused = {T.Description, T.SubExecutable};

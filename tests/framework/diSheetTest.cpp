@@ -130,15 +130,15 @@ TEST_F(SheetTest, InvalidationsInsideAnUpdateGiveOneRepaint) {
   TElement_TestPanel *a = Add(Doc(), 10, 10, 40, 20);
   TElement_TestPanel *b = Add(Doc(), 10, 40, 40, 20);
   Notes.clear();
-  a->SetBounds(12, 10, a->Descent(), 20, 40);
+  a->SetBounds({.Left = 12, .Top = 10, .Width = 40, .Height = 20, .Descent = a->Descent()});
   ASSERT_GE(Count(shnRepaint), 2);
   EXPECT_EQ(Notes.front().Rect, QRect(10, 10, 40, 20));  // the old area, in sheet coordinates
   EXPECT_EQ(Notes[1].Rect, QRect(12, 10, 38, 20));  // inside the document, which a move does not grow
 
   Notes.clear();
   Sheet->BeginUpdate();
-  a->SetBounds(14, 10, a->Descent(), 20, 40);
-  b->SetBounds(10, 44, b->Descent(), 25, 40);
+  a->SetBounds({.Left = 14, .Top = 10, .Width = 40, .Height = 20, .Descent = a->Descent()});
+  b->SetBounds({.Left = 10, .Top = 44, .Width = 40, .Height = 25, .Descent = b->Descent()});
   b->SetExternalEditing(true);
   a->Invalidate();
   EXPECT_TRUE(Notes.empty());
@@ -150,7 +150,7 @@ TEST_F(SheetTest, InvalidationsInsideAnUpdateGiveOneRepaint) {
 
   // Unchanged bounds invalidate nothing.
   Notes.clear();
-  a->SetBounds(14, 10, a->Descent(), 20, 40);
+  a->SetBounds({.Left = 14, .Top = 10, .Width = 40, .Height = 20, .Descent = a->Descent()});
   EXPECT_TRUE(Notes.empty());
 }
 
@@ -210,7 +210,7 @@ TEST_F(SheetTest, ArrowKeysMoveTheFocus) {
 TEST_F(SheetTest, KeysAndMouseReachTheirElements) {
   TElement_TestPanel *button = Add(Doc(), 10, 10, 20, 20, clNone, TVisualOption::Focusable | TVisualOption::Pressable);
   TElement_TestPanel *other = Add(Doc(), 40, 10, 20, 20, clNone, TVisualOption::Focusable);
-  Sheet->MouseDown(QPoint(15, 15), Qt::LeftButton, Qt::NoModifier, false);
+  Sheet->MouseDown(QPoint(15, 15), Qt::LeftButton, Qt::NoModifier, TClickKind::Single);
   EXPECT_EQ(Sheet->Focused(), button);
   EXPECT_EQ(Sheet->Pressed(), button);
   EXPECT_EQ(Sheet->Hot(), button);
@@ -218,7 +218,7 @@ TEST_F(SheetTest, KeysAndMouseReachTheirElements) {
   EXPECT_EQ(Sheet->Pressed(), nullptr);
   EXPECT_EQ(button->Clicks, 1);
   // Released outside: no click.
-  Sheet->MouseDown(QPoint(15, 15), Qt::LeftButton, Qt::NoModifier, false);
+  Sheet->MouseDown(QPoint(15, 15), Qt::LeftButton, Qt::NoModifier, TClickKind::Single);
   Sheet->MouseMove(QPoint(50, 50), Qt::NoModifier);
   EXPECT_EQ(Sheet->Hot(), button);  // the pressed element keeps the mouse
   Sheet->MouseUp(QPoint(50, 50), Qt::LeftButton, Qt::NoModifier);
@@ -226,7 +226,7 @@ TEST_F(SheetTest, KeysAndMouseReachTheirElements) {
   Sheet->MouseMove(QPoint(45, 15), Qt::NoModifier);
   EXPECT_EQ(Sheet->Hot(), other);
   // A press on an element that is not pressable goes up to its parent and focuses nothing new.
-  Sheet->MouseDown(QPoint(45, 15), Qt::LeftButton, Qt::NoModifier, false);
+  Sheet->MouseDown(QPoint(45, 15), Qt::LeftButton, Qt::NoModifier, TClickKind::Single);
   EXPECT_EQ(Sheet->Focused(), button);
 
   struct Char {
@@ -431,7 +431,7 @@ TEST_F(SheetTest, DelayedActivationWaitsForItsTimerAndEndsWhenTheFocusMovesAway)
 
 TEST_F(SheetTest, MessagesSignFollowsTheProblems) {
   auto *note = CreateElement<TElement_Note>(&Scheme, Doc());
-  note->SetBounds(20, 0, note->Descent(), 10, 30);
+  note->SetBounds({.Left = 20, .Top = 0, .Width = 30, .Height = 10, .Descent = note->Descent()});
   note->SetVisualParent(Doc());
   note->Text = QStringLiteral("bad");
   note->Validate();
@@ -450,7 +450,7 @@ TEST_F(SheetTest, MessagesSignFollowsTheProblems) {
   EXPECT_NE(Sheet->HitTest(onSign, THitTestFlag::Selected), sign);
   EXPECT_EQ(Sheet->HitTest(onSign, THitTestFlag::Selected | THitTestFlag::Transparent), sign);
   // The sign moves with its element, and goes when the problem does.
-  note->SetBounds(20, 40, note->Descent(), 10, 30);
+  note->SetBounds({.Left = 20, .Top = 40, .Width = 30, .Height = 10, .Descent = note->Descent()});
   EXPECT_EQ(sign->Top(), 40 - size.height() / 2 - 1);
   note->Text = QStringLiteral("fine");
   note->Validate();

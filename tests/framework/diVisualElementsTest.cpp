@@ -15,17 +15,17 @@ TEST(PanelElement, SizeFollowsTheVisibleChildren) {
   EXPECT_EQ(panel->Width(), 35);
   EXPECT_EQ(panel->Height(), 22);
   // A size change of one child: grows, and shrinks when it held the edge.
-  b->SetBounds(20, 5, b->Descent(), 20, 30);
+  b->SetBounds({.Left = 20, .Top = 5, .Width = 30, .Height = 20, .Descent = b->Descent()});
   EXPECT_EQ(panel->Width(), 55);
   EXPECT_EQ(panel->Height(), 32);
-  b->SetBounds(20, 5, b->Descent(), 1, 1);
+  b->SetBounds({.Left = 20, .Top = 5, .Width = 1, .Height = 1, .Descent = b->Descent()});
   EXPECT_EQ(a->BoundsRect(), QRect(0, 0, 10, 10));
   EXPECT_EQ(panel->Width(), 26);
   EXPECT_EQ(panel->Height(), 17);
   // A move alone does not re-size; the next size change takes it into account.
-  a->SetBounds(50, 0, a->Descent(), 10, 10);
+  a->SetBounds({.Left = 50, .Top = 0, .Width = 10, .Height = 10, .Descent = a->Descent()});
   EXPECT_EQ(panel->Width(), 26);
-  a->SetBounds(50, 0, a->Descent(), 10, 12);
+  a->SetBounds({.Left = 50, .Top = 0, .Width = 12, .Height = 10, .Descent = a->Descent()});
   EXPECT_EQ(panel->Width(), 67);
   // Removing the child at the edge.
   a->SetVisualParent(nullptr);
@@ -52,12 +52,13 @@ TEST(PanelElement, ChildrenLeavingASharedEdgeOneByOneCostNoScanUntilTheLastLeave
   EXPECT_EQ(panel->Height(), 110);
   const int scans = panel->EdgeScans();
   for (int i = 0; i < kCount - 1; ++i)
-    children[size_t(i)]->SetBounds(i % 50, i / 50, 0, 10, 12);
+    children[size_t(i)]->SetBounds({.Left = i % 50, .Top = i / 50, .Width = 12, .Height = 10, .Descent = 0});
   EXPECT_EQ(panel->EdgeScans(), scans);
   // The last one leaves the spot: one scan finds the edges of the others.
-  children.back()->SetBounds(0, 0, 0, 10, 10);
+  children.back()->SetBounds({.Left = 0, .Top = 0, .Width = 10, .Height = 10, .Descent = 0});
   EXPECT_EQ(panel->EdgeScans(), scans + 1);
-  children.back()->SetBounds(0, 0, 0, 10, 12);  // a size change applies the edges found
+  // A size change applies the edges found.
+  children.back()->SetBounds({.Left = 0, .Top = 0, .Width = 12, .Height = 10, .Descent = 0});
   EXPECT_EQ(panel->Width(), 49 + 12);
   EXPECT_EQ(panel->Height(), (kCount - 2) / 50 + 10);
   // Two children at the edge: the first leaving keeps it, the second takes it down.
@@ -75,7 +76,7 @@ TEST(PanelElement, ChildrenLeavingASharedEdgeOneByOneCostNoScanUntilTheLastLeave
 TEST(VisualElement, TreeLinksAndCoordinates) {
   TScheme scheme(&TElement_TestPanel::Class(), QStringLiteral("Quillnote"));
   auto *root = static_cast<TElement_TestPanel *>(scheme.Root());
-  root->SetBounds(100, 200, root->Descent(), 1, 1);
+  root->SetBounds({.Left = 100, .Top = 200, .Width = 1, .Height = 1, .Descent = root->Descent()});
   TElement_TestPanel *a = AddTestPanel(&scheme, root, 10, 20, 5, 5);
   TElement_TestPanel *b = AddTestPanel(&scheme, root, 0, 0, 5, 5);
   TElement_TestPanel *inner = AddTestPanel(&scheme, a, 1, 2, 1, 1);

@@ -58,11 +58,11 @@ protected:
   void Load(const QString &text) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     knot->ParseString(text);
-    Scheme->LoadFromKnot(Host, fmDocument, *knot);
+    Scheme->LoadFromKnot(Host, TFilerMode::Document, *knot);
   }
   QString Save() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    Scheme->SaveToKnot(Host, fmDocument, *knot, TFilerOption::DocumentSave);
+    Scheme->SaveToKnot(Host, TFilerMode::Document, *knot, TFilerOption::DocumentSave);
     return knot->GetText();
   }
 };
@@ -221,7 +221,7 @@ TEST_F(Signs, FiledAsEmptyKnotsByTypeNameAndNeverDisabled) {
 
   // The Disabled command does not apply to a sign, alone or in a selection.
   auto *star = static_cast<TCustomSignElement *>(Host.FirstChildElement());
-  EXPECT_FALSE(FrameworkPalette().Disable->ExecuteOn(*star, true));
+  EXPECT_FALSE(FrameworkPalette().Disable->ExecuteOn(*star, TPaletteCheck::On));
   EXPECT_FALSE(star->IsDisabled());
   TPaletteItemList offered;
   GetOfferedItems(*star, offered);
@@ -256,7 +256,7 @@ TEST_F(Signs, PaintedAsTheirStripCellAtTheirPlace) {
   for (const TSignKind &s : kSigns) {
     SCOPED_TRACE(s.TypeName);
     TCustomSignElement *sign = AddSign(*s.Class);
-    sign->SetBounds(5, 3, sign->Descent(), sign->Height(), sign->Width());
+    sign->SetBounds(sign->Box().MovedTo(5, 3));
     canvas.BeginPaint(QRect(0, 0, 24, 20));
     sign->PaintElement(canvas, {});
 
@@ -277,7 +277,7 @@ TEST_F(Signs, PaintedAsTheirStripCellAtTheirPlace) {
 
 TEST_F(Signs, TheCursorIsTheParentsAtThatPoint) {
   TCustomSignElement *sign = AddSign(TElement_Question::Class());
-  sign->SetBounds(10, 20, sign->Descent(), sign->Height(), sign->Width());
+  sign->SetBounds(sign->Box().MovedTo(10, 20));
   EXPECT_EQ(sign->GetCursor(QPoint(1, 2)), Host.GetCursor(QPoint(11, 22)));
   EXPECT_EQ(sign->GetCursor(QPoint(1, 2)), 11022);
   sign->SetVisualParent(nullptr);

@@ -186,7 +186,8 @@ protected:
   }
   QByteArray Saved() {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    Document().Document->SaveToKnot(*Document().Document->Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+    Document().Document->SaveToKnot(*Document().Document->Root(), TFilerMode::Document, *knot,
+                                    TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   QStringList Log() {
@@ -599,12 +600,12 @@ TEST_F(ImageDocument, ThePaletteOffersTheImageCommandsWithTheirStates) {
   EXPECT_FALSE(jpeg.RunDefaultAction());
   action.SetValue(0);
   // "JPEG" on a "jpg" element converts it to "jpeg" after the warning; "PNG" twice converts once.
-  ASSERT_TRUE(jpeg.ExecutePaletteItem(jpeg, *d.Jpeg, true));
+  ASSERT_TRUE(jpeg.ExecutePaletteItem(jpeg, *d.Jpeg, TPaletteCheck::On));
   EXPECT_EQ(jpeg.DataType(), QStringLiteral("jpeg"));
   EXPECT_EQ(FDesktop.Ui.Boxes.size(), 1);
-  jpeg.ExecutePaletteItem(jpeg, *d.Png, true);
+  jpeg.ExecutePaletteItem(jpeg, *d.Png, TPaletteCheck::On);
   const QByteArray png = jpeg.Data();
-  jpeg.ExecutePaletteItem(jpeg, *d.Png, true);
+  jpeg.ExecutePaletteItem(jpeg, *d.Png, TPaletteCheck::On);
   EXPECT_EQ(jpeg.Data(), png);
   EXPECT_EQ(jpeg.DataType(), QStringLiteral("png"));
 }
@@ -621,12 +622,12 @@ TEST_F(ImageDocument, ExternalEditingWritesAFileBesideTheDataFileAndApplyTakesIt
   EXPECT_EQ(ReadFileBytes(file), png);
   EXPECT_EQ(FDesktop.Shell.Calls, QStringList{QStringLiteral("open ") + file});
   // Again in the mode: the same file opens again.
-  image.ExecutePaletteItem(image, *DataElements().Edit, false);
+  image.ExecutePaletteItem(image, *DataElements().Edit, TPaletteCheck::Off);
   EXPECT_EQ(FDesktop.Shell.Calls.size(), 2);
   EXPECT_EQ(image.ExternalEditingFileName(), file);
 
   WriteFileBytes(file, edited);
-  image.ExecutePaletteItem(image, *DataElements().Apply, false);
+  image.ExecutePaletteItem(image, *DataElements().Apply, TPaletteCheck::Off);
   EXPECT_EQ(image.Data(), edited);
   EXPECT_FALSE(image.IsExternalEditing());
   EXPECT_FALSE(QFile::exists(file));
@@ -723,7 +724,7 @@ TEST_F(ImageDocument, TheDialogsLoadAnyImageTypeAndSaveTheBytesUnderTheirOwnType
   TElement_Image &image = *Image();
   const QString saved = FDir.filePath(QStringLiteral("out.gif"));
   FDesktop.Dialogs.Answer = saved;
-  image.ExecutePaletteItem(image, *DataElements().SaveToFile, false);
+  image.ExecutePaletteItem(image, *DataElements().SaveToFile, TPaletteCheck::Off);
   EXPECT_EQ(ReadFileBytes(saved), gif);
   ASSERT_EQ(FDesktop.Dialogs.Requests.size(), 1);
   EXPECT_TRUE(FDesktop.Dialogs.Requests[0].Filter.startsWith(ImageFormatDescription(ifGif) + QStringLiteral(" (*.gif)")))
@@ -733,7 +734,7 @@ TEST_F(ImageDocument, TheDialogsLoadAnyImageTypeAndSaveTheBytesUnderTheirOwnType
   const QString chosen = FDir.filePath(QStringLiteral("in.BMP"));
   WriteFileBytes(chosen, bmp);
   FDesktop.Dialogs.Answer = chosen;
-  image.ExecutePaletteItem(image, *DataElements().LoadFromFile, false);
+  image.ExecutePaletteItem(image, *DataElements().LoadFromFile, TPaletteCheck::Off);
   EXPECT_EQ(image.Data(), bmp);
   EXPECT_EQ(image.DataType(), QStringLiteral("bmp"));
   // "All Images" first, with all thirteen extensions, then each type.

@@ -45,7 +45,7 @@ protected:
   TPlainRoot &Root() const { return FDocument.Root(); }
   QByteArray Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    FDocument.Document->SaveToKnot(Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+    FDocument.Document->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   QStringList LogTexts() const {
@@ -77,7 +77,7 @@ protected:
   }
   void Click(TVisualElement &element) {
     const QPoint centre = element.ToSheet(QPoint(element.Width() / 2, element.Height() / 2));
-    FSheet.MouseDown(centre, Qt::LeftButton, {}, false);
+    FSheet.MouseDown(centre, Qt::LeftButton, {}, TClickKind::Single);
     FSheet.MouseUp(centre, Qt::LeftButton, {});
   }
 
@@ -215,16 +215,16 @@ TEST_F(Frames, TheCollapsedCommandIsCheckedOnACollapsedFrameAndTogglesItUndoably
   EXPECT_NE(std::find(offered.begin(), offered.end(), &collapsed), offered.end());
   EXPECT_FALSE(GetPaletteItemDisplayState(*frame.Caption(), collapsed).Checked);
   FUndo.Clear();
-  ExecutePaletteItemOn(*frame.Caption(), collapsed, true);
+  ExecutePaletteItemOn(*frame.Caption(), collapsed, TPaletteCheck::On);
   EXPECT_FALSE(frame.Expanded());
   EXPECT_TRUE(GetPaletteItemDisplayState(*frame.Caption(), collapsed).Checked);
   EXPECT_EQ(FUndo.UndoCount(), 1);
-  ExecutePaletteItemOn(*frame.Caption(), collapsed, false);
+  ExecutePaletteItemOn(*frame.Caption(), collapsed, TPaletteCheck::Off);
   EXPECT_TRUE(frame.Expanded());
   FUndo.Undo();
   EXPECT_FALSE(frame.Expanded());
-  EXPECT_EQ(collapsed.GetSoundName(true), QStringLiteral("diExpandButtonCollapseSound"));
-  EXPECT_EQ(collapsed.GetSoundName(false), QStringLiteral("diExpandButtonExpandSound"));
+  EXPECT_EQ(collapsed.GetSoundName(TPaletteCheck::On), QStringLiteral("diExpandButtonCollapseSound"));
+  EXPECT_EQ(collapsed.GetSoundName(TPaletteCheck::Off), QStringLiteral("diExpandButtonExpandSound"));
 }
 
 TEST_F(Frames, UndoingTheCollapsedCommandOnASelectedFrameRefreshesThePaletteState) {
@@ -243,7 +243,7 @@ TEST_F(Frames, UndoingTheCollapsedCommandOnASelectedFrameRefreshesThePaletteStat
   Root().SetFocus({.Horizontal = true}, QStringLiteral("1,0,1,1"), nullptr, nullptr);  // the frame selected
   ASSERT_TRUE(frame.IsSelected());
   FUndo.Clear();
-  ExecutePaletteItemOn(frame, collapsed, true);
+  ExecutePaletteItemOn(frame, collapsed, TPaletteCheck::On);
   ASSERT_FALSE(frame.Expanded());
   FSheet.Subscribe(&TRecorder::Record, &paletteNotices);
   FUndo.Undo();
@@ -302,7 +302,7 @@ TEST_F(Frames, InsertingAFrameIntoTheMiddleOfAParagraphSplitsItAndLeavesTheCaret
   OpenContent("<Chars Value=\"abcd\"/>");
   FSheet.SetFocus(&Root());
   Root().SetFocus({.Horizontal = true}, QStringLiteral("0,2,0,2"), nullptr, nullptr);
-  ExecutePaletteItemOn(Root(), *CommonElements().LogicFrame, false);
+  ExecutePaletteItemOn(Root(), *CommonElements().LogicFrame, TPaletteCheck::Off);
   TTextor &text = Root().Textor();
   ASSERT_EQ(text.ParagraphCount(), 3);
   const QStringList paragraphs = text.Text().split(QStringLiteral("\r\n"));
@@ -329,12 +329,12 @@ TEST_F(Frames, WithFocusNewANewFrameFocusesItsContentAndANewCommentItself) {
   OpenContent("<Chars Value=\"ab\"/>");
   FSheet.SetFocus(&Root());
   Root().SetFocus({.Horizontal = true}, QStringLiteral("0,2,0,2"), nullptr, nullptr);
-  ExecutePaletteItemOn(Root(), *CommonElements().LogicFrame, false);
+  ExecutePaletteItemOn(Root(), *CommonElements().LogicFrame, TPaletteCheck::Off);
   ASSERT_EQ(FramesOf().size(), 1u);
   ASSERT_EQ(FSheet.Focused(), Frame().Content());
   Type(QStringLiteral("milk"));
   EXPECT_EQ(Frame().Content()->Textor().Text(), QStringLiteral("milk"));
-  ExecutePaletteItemOn(*Frame().Content(), *CommonElements().Comment, false);
+  ExecutePaletteItemOn(*Frame().Content(), *CommonElements().Comment, TPaletteCheck::Off);
   auto *comment = dynamic_cast<TElement_Comment *>(FSheet.Focused());
   ASSERT_NE(comment, nullptr);
   Type(QStringLiteral("fresh"));
@@ -431,7 +431,7 @@ TEST_F(Frames, CollapsingAllWithTheCaretInAContentFocusesTheFramesCaptionAndTypi
   // Collapsing one frame from its own content does the same, and the frames stay collapsed.
   ChangeAllFrames(*FDocument.Document, TFramesChange::ExpandAll);
   FSheet.SetFocus(inner.Content());
-  ExecutePaletteItemOn(*inner.Caption(), *TitledPalette().Collapsed, true);
+  ExecutePaletteItemOn(*inner.Caption(), *TitledPalette().Collapsed, TPaletteCheck::On);
   EXPECT_FALSE(inner.Expanded());
   EXPECT_TRUE(outer.Expanded());
   EXPECT_EQ(FSheet.Focused(), inner.Caption());
@@ -512,7 +512,7 @@ TEST_F(Frames, FindNextWalksIntoACollapsedFrameAndOpensIt) {
   TFindData data;
   data.Scope = &Root();
   data.FindText = QStringLiteral("needle");
-  ASSERT_TRUE(FSheet.Find(fmFind, data, true));
+  ASSERT_TRUE(FSheet.Find(TFindMode::Find, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), frame.Content());
   EXPECT_TRUE(frame.Expanded());
   EXPECT_TRUE(frame.Content()->IsVisible());

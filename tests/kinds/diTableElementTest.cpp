@@ -88,7 +88,7 @@ protected:
   }
   QByteArray Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    FDocument.Document->SaveToKnot(Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+    FDocument.Document->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   QStringList LogTexts() const {
@@ -232,7 +232,7 @@ TEST_F(Tables, InsertingAColumnAtTheCaretAndUndoRedoKeepIdentities) {
   const std::vector<std::int32_t> ids = Ids();
   FocusTable(TTableOrientation::Columns, 2);
   FUndo.Clear();
-  ExecutePaletteItemOn(Table(), *TableElements().InsertColumn, false);
+  ExecutePaletteItemOn(Table(), *TableElements().InsertColumn, TPaletteCheck::Off);
   ASSERT_EQ(Table().ColumnCount(), 5);
   EXPECT_EQ(Grid(), QStringLiteral("c0r0|c1r0||c2r0|c3r0/c0r1|c1r1||c2r1|c3r1/c0r2|c1r2||c2r2|c3r2"));
   // The caret stands after the new column.
@@ -252,14 +252,14 @@ TEST_F(Tables, InsertingAColumnAtTheCaretAndUndoRedoKeepIdentities) {
 
 TEST_F(Tables, InsertingARowWithoutFocusAppendsItAtTheEnd) {
   OpenGrid(2, 2);
-  ExecutePaletteItemOn(Table(), *TableElements().InsertRow, false);
+  ExecutePaletteItemOn(Table(), *TableElements().InsertRow, TPaletteCheck::Off);
   EXPECT_EQ(Grid(), QStringLiteral("c0r0|c1r0/c0r1|c1r1/|"));
 }
 
 TEST_F(Tables, ATableFromThePaletteHasThreeRowsOfFourCellsAndCellsTakeTyping) {
   OpenContent("");
   Root().Activate();
-  ExecutePaletteItemOn(Root(), *TableElements().Table, false);
+  ExecutePaletteItemOn(Root(), *TableElements().Table, TPaletteCheck::Off);
   TCustomTableElement &table = Table();
   EXPECT_EQ(table.ColumnCount(), 4);
   EXPECT_EQ(table.RowCount(), 3);
@@ -458,7 +458,7 @@ TEST_F(Tables, ExactlyTheCellsOfTheSelectedColumnsOrRowsAreSelectedThroughEditsU
   const TStep steps[] = {
       {"two columns", [&] { FocusTable(TTableOrientation::Columns, 1).Select(1, 3); }},
       {"one of them", [&] { table.Interactive()->Select(2, 3); }},
-      {"rows instead", [&] { table.Interactive()->SwitchOrientation(TTableOrientation::Rows, false); }},
+      {"rows instead", [&] { table.Interactive()->SwitchOrientation(TTableOrientation::Rows, TTableCaretEnd::Start); }},
       {"the last two rows", [&] { table.Interactive()->Select(1, 3); }},
       {"a row inserted above them", [&] { table.Interactive()->SetCaret(1, TTableCaretMode::Plain); table.InsertSeries(TTableOrientation::Rows); }},
       {"the rows deleted", [&] { table.Interactive()->Select(1, 3); table.Delete(); }},
@@ -546,11 +546,11 @@ TEST_F(Tables, FindWalksIntoCellsAndReplaceReplacesThere) {
   Root().Activate();
   TFindData data;
   data.FindText = QStringLiteral("needle");
-  ASSERT_TRUE(FSheet.Find(fmFind, data, true));
+  ASSERT_TRUE(FSheet.Find(TFindMode::Find, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), Table().Cell(1, 0));
-  ASSERT_TRUE(FSheet.Find(fmFind, data, true));
+  ASSERT_TRUE(FSheet.Find(TFindMode::Find, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), Table().Cell(0, 1));
-  ASSERT_TRUE(FSheet.Find(fmFind, data, true));
+  ASSERT_TRUE(FSheet.Find(TFindMode::Find, data, TFindDirection::Forward));
   EXPECT_EQ(FSheet.Focused(), &Root());
   QString text;
   Root().GetText(text);
@@ -625,7 +625,7 @@ TEST_F(Tables, TheMouseSetsTheCaretInGapsAndSelectsAcrossThem) {
   auto gapX = [&](int column) { return table.Cell(column, 0)->Left() - 1; };
   const QPoint inGap = table.ToSheet(QPoint(gapX(1), table.Height() / 2));
   EXPECT_EQ(table.GetCursor(table.FromSheet(inGap)), crTableColumnsBeam);
-  FSheet.MouseDown(inGap, Qt::LeftButton, {}, false);
+  FSheet.MouseDown(inGap, Qt::LeftButton, {}, TClickKind::Single);
   ASSERT_EQ(FSheet.Focused(), &table);
   TSchemeTableInteractive &i = *table.Interactive();
   EXPECT_EQ(i.Orientation(), TTableOrientation::Columns);
@@ -637,7 +637,7 @@ TEST_F(Tables, TheMouseSetsTheCaretInGapsAndSelectsAcrossThem) {
   EXPECT_EQ(i.SelectionHigh(), 3);
   // Shift+click on a gap moves the selection's free end, the anchor stays.
   const QPoint secondGap = table.ToSheet(QPoint(gapX(2), table.Height() / 2));
-  FSheet.MouseDown(secondGap, Qt::LeftButton, Qt::ShiftModifier, false);
+  FSheet.MouseDown(secondGap, Qt::LeftButton, Qt::ShiftModifier, TClickKind::Single);
   FSheet.MouseUp(secondGap, Qt::LeftButton, {});
   EXPECT_EQ(i.SelectionLow(), 1);
   EXPECT_EQ(i.SelectionHigh(), 2);
@@ -645,7 +645,7 @@ TEST_F(Tables, TheMouseSetsTheCaretInGapsAndSelectsAcrossThem) {
   EXPECT_TRUE(table.Cell(1, 1)->IsSelected());
   // The padding below the cells puts the caret on the nearest row boundary.
   FSheet.MouseDown(table.ToSheet(QPoint(table.Cell(0, 0)->Left() + 5, table.Height() - 2)), Qt::LeftButton, {},
-                   false);
+                   TClickKind::Single);
   EXPECT_EQ(i.Orientation(), TTableOrientation::Rows);
   EXPECT_EQ(i.Caret(), 2);
 }

@@ -47,7 +47,7 @@ protected:
   // The document saved as the data file is written.
   static QByteArray Saved(TPlainDocumentSchemes &document) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    document.Document->SaveToKnot(*document.Document->Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+    document.Document->SaveToKnot(*document.Document->Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
     return knot->ToBytes(teUtf8);
   }
   static QStringList LogTexts(TPlainDocumentSchemes &document) {
@@ -100,7 +100,7 @@ TEST_F(PlainDocument, AMissingFileIsAnEmptyDocumentUnderThatName) {
   EXPECT_EQ(document.Document->UndoRedo(), &undoRedo);
   EXPECT_TRUE(LogTexts(document).isEmpty());
   // The first save creates it: top knot and format version only, no content children.
-  document.Document->SaveToFile(Path("new.qnt"), false);
+  document.Document->SaveToFile(Path("new.qnt"), TSaveTarget::Document);
   EXPECT_EQ(ReadFileBytes(Path("new.qnt")), QByteArray("\xEF\xBB\xBF<Quillnote FormatVersion=\"1.1\"/>\r\n"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(PlainDocument, TheBackgroundSavesCopyTakenInSlicesWritesTheBytesOfAWholeS
   // time; its writer runs here.
   const auto expectSameBytes = [&](const char *when) {
     SCOPED_TRACE(when);
-    document.Document->SaveToFile(Path("whole.qnt"), true);
+    document.Document->SaveToFile(Path("whole.qnt"), TSaveTarget::Copy);
     const QByteArray whole = ReadFileBytes(Path("whole.qnt"));
     for (const int slice : {1, 2, 5, std::numeric_limits<int>::max()}) {
       SCOPED_TRACE(slice);
@@ -406,16 +406,16 @@ TEST_F(PlainDocument, FindNextGoesFromMatchToMatchPastTheSigns) {
   data.FindText = QStringLiteral("milk");
   QStringList found;
   QString selection;
-  while (sheet.Find(fmFind, data, true)) {
+  while (sheet.Find(TFindMode::Find, data, TFindDirection::Forward)) {
     root.GetFocusData(selection);
     found << selection;
   }
   EXPECT_EQ(found, QStringList({"0,0,0,4", "0,7,0,11", "2,1,2,5"}));
   data.MatchCase = true;
-  ASSERT_TRUE(sheet.Find(fmFind, data, false));
+  ASSERT_TRUE(sheet.Find(TFindMode::Find, data, TFindDirection::Backward));
   root.GetFocusData(selection);
   EXPECT_EQ(selection, QStringLiteral("0,0,0,4"));
-  EXPECT_FALSE(sheet.Find(fmFind, data, false));
+  EXPECT_FALSE(sheet.Find(TFindMode::Find, data, TFindDirection::Backward));
   data.NotFound();
   ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
   EXPECT_EQ(FDesktop.Ui.Boxes[0].Text, QStringLiteral("Could not find \"milk\"."));
@@ -498,24 +498,24 @@ TEST_F(PlainDocument, FindAroundWrapsPastTheEndOfTheDocument) {
   TFindData data;
   data.Scope = &root;
   data.FindText = QStringLiteral("milk");
-  EXPECT_EQ(sheet.FindAround(fmFind, data, true), TFindOutcome::FoundAfterWrap);
+  EXPECT_EQ(sheet.FindAround(TFindMode::Find, data, TFindDirection::Forward), TFindOutcome::FoundAfterWrap);
   QString selection;
   ASSERT_EQ(sheet.Focused(), &root);
   root.GetFocusData(selection);
   EXPECT_EQ(selection, QStringLiteral("0,0,0,4"));
-  EXPECT_EQ(sheet.FindAround(fmFind, data, true), TFindOutcome::Found);  // into the comment
+  EXPECT_EQ(sheet.FindAround(TFindMode::Find, data, TFindDirection::Forward), TFindOutcome::Found);  // into the comment
   EXPECT_NE(sheet.Focused(), &root);
-  EXPECT_EQ(sheet.FindAround(fmFind, data, true), TFindOutcome::FoundAfterWrap);
+  EXPECT_EQ(sheet.FindAround(TFindMode::Find, data, TFindDirection::Forward), TFindOutcome::FoundAfterWrap);
   EXPECT_EQ(sheet.Focused(), &root);
   // Backward from the start: on to the comment at the end.
-  EXPECT_EQ(sheet.FindAround(fmFind, data, false), TFindOutcome::FoundAfterWrap);
+  EXPECT_EQ(sheet.FindAround(TFindMode::Find, data, TFindDirection::Backward), TFindOutcome::FoundAfterWrap);
   EXPECT_NE(sheet.Focused(), &root);
   // Nothing anywhere: the selection stays.
   data.FindText = QStringLiteral("coffee");
   TVisualElement *before = sheet.Focused();
   QString beforeSelection;
   before->GetFocusData(beforeSelection);
-  EXPECT_EQ(sheet.FindAround(fmFind, data, true), TFindOutcome::NotFound);
+  EXPECT_EQ(sheet.FindAround(TFindMode::Find, data, TFindDirection::Forward), TFindOutcome::NotFound);
   EXPECT_EQ(sheet.Focused(), before);
   before->GetFocusData(selection);
   EXPECT_EQ(selection, beforeSelection);

@@ -14,8 +14,8 @@
 namespace {
 
 // Shows a box and answers it once it is up: with `key` sent to it, or by clicking the button `click`.
-int Answer(int flags, int key, QMessageBox::StandardButton click = QMessageBox::NoButton,
-           QMessageBox::Icon *icon = nullptr) {
+TMessageAnswer Answer(const TMessageBoxStyle &style, int key, QMessageBox::StandardButton click = QMessageBox::NoButton,
+                      QMessageBox::Icon *icon = nullptr) {
   QTimer::singleShot(0, [=] {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
@@ -28,20 +28,23 @@ int Answer(int flags, int key, QMessageBox::StandardButton click = QMessageBox::
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
   });
-  return TQtUserInterface().MessageBox(QStringLiteral("Text"), QStringLiteral("Caption"), flags);
+  return TQtUserInterface().MessageBox(QStringLiteral("Text"), QStringLiteral("Caption"), style);
 }
 
 TEST(QtUserInterface, MessageBoxButtonsAndAnswers) {
+  using B = TMessageButtons;
+  using A = TMessageAnswer;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  EXPECT_EQ(Answer(mbOk | mbIconInformation, Qt::Key_Escape, QMessageBox::NoButton, &icon), idOk);
+  EXPECT_EQ(Answer({.Icon = TMessageIcon::Information}, Qt::Key_Escape, QMessageBox::NoButton, &icon), A::Ok);
   EXPECT_EQ(icon, QMessageBox::Information);
-  EXPECT_EQ(Answer(mbYesNo | mbIconQuestion, Qt::Key_Escape, QMessageBox::NoButton, &icon), idNo);
+  EXPECT_EQ(Answer({.Buttons = B::YesNo, .Icon = TMessageIcon::Question}, Qt::Key_Escape, QMessageBox::NoButton, &icon),
+            A::No);
   EXPECT_EQ(icon, QMessageBox::Question);
-  EXPECT_EQ(Answer(mbYesNoCancel, Qt::Key_Escape), idCancel);
-  EXPECT_EQ(Answer(mbYesNoCancel, 0, QMessageBox::Yes), idYes);
-  EXPECT_EQ(Answer(mbOkCancel | mbDefButton2, Qt::Key_Return), idCancel);
-  EXPECT_EQ(Answer(mbOkCancel, Qt::Key_Return), idOk);
-  EXPECT_EQ(Answer(mbRetryCancel | mbIconError, 0, QMessageBox::Retry, &icon), idRetry);
+  EXPECT_EQ(Answer({.Buttons = B::YesNoCancel}, Qt::Key_Escape), A::Cancel);
+  EXPECT_EQ(Answer({.Buttons = B::YesNoCancel}, 0, QMessageBox::Yes), A::Yes);
+  EXPECT_EQ(Answer({.Buttons = B::OkCancel, .Default = TDefaultButton::Second}, Qt::Key_Return), A::Cancel);
+  EXPECT_EQ(Answer({.Buttons = B::OkCancel}, Qt::Key_Return), A::Ok);
+  EXPECT_EQ(Answer({.Buttons = B::RetryCancel, .Icon = TMessageIcon::Error}, 0, QMessageBox::Retry, &icon), A::Retry);
   EXPECT_EQ(icon, QMessageBox::Critical);
 }
 

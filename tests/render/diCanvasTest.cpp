@@ -190,9 +190,9 @@ TEST_F(SheetCanvas, OverlaysAndCaretFrames) {
   Canvas.DrawDisabledOverlay(QRect(0, 0, 5, 5));
   EXPECT_EQ(b.Pixel(4, 4), BlendColor32(theme.DisableColor, Window));
   EXPECT_EQ(b.Pixel(5, 5), Window);
-  Canvas.DrawSelection(QRect(10, 0, 5, 5), true);
+  Canvas.DrawSelection(QRect(10, 0, 5, 5), TSelectionLook::Active);
   EXPECT_EQ(b.Pixel(10, 0), BlendColor32(theme.SelectColor, Window));
-  Canvas.DrawSelection(QRect(20, 0, 5, 5), false);
+  Canvas.DrawSelection(QRect(20, 0, 5, 5), TSelectionLook::Inactive);
   EXPECT_EQ(b.Pixel(20, 0), BlendColor32(theme.SelectInactiveColor, Window));
 
   // A dotted, inverting frame on the edge pixels; drawn twice it is gone.

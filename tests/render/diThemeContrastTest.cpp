@@ -64,11 +64,11 @@ void ExpectReadable(const char *themeName, TSheetTheme &theme) {
   texts.push_back({"comment font selected", commentText, Over(theme.SelectColor, comment)});
   for (const auto &[what, stored] : {std::pair{"link", TSheetTheme::LinkStandIn},
                                      std::pair{"visited link", TSheetTheme::VisitedLinkStandIn}}) {
-    texts.push_back({what, theme.TextColor(stored, true), page});
-    texts.push_back({what, theme.TextColor(stored, true), selected});
+    texts.push_back({what, theme.TextColor(stored, TSheetTheme::TTextUse::Link), page});
+    texts.push_back({what, theme.TextColor(stored, TSheetTheme::TTextUse::Link), selected});
   }
   // The log's text asks for the desktop's window text; the theme answers.
-  texts.push_back({"log text", theme.TextColor(clWindowText, false), page});
+  texts.push_back({"log text", theme.TextColor(clWindowText, TSheetTheme::TTextUse::Plain), page});
   for (const TText &t : texts)
     EXPECT_GE(Contrast(t.Text, t.Background), 4.5)
         << themeName << ": " << t.What << " " << t.Text.name().toStdString() << " on "
@@ -92,11 +92,11 @@ TEST(ThemeContrast, EveryTextOfTheDarkThemeIsReadable) {
 TEST(ThemeContrast, StoredLinkColoursStandInForTheThemes) {
   TSheetTheme theme;
   theme.LoadFromFile(QStringLiteral(QN_SOURCE_DIR "/Themes/Dark.txt"));
-  EXPECT_EQ(theme.TextColor(TSheetTheme::LinkStandIn, true), QColor(170, 205, 255));
-  EXPECT_EQ(theme.TextColor(TSheetTheme::VisitedLinkStandIn, true), QColor(225, 190, 255));
+  EXPECT_EQ(theme.TextColor(TSheetTheme::LinkStandIn, TSheetTheme::TTextUse::Link), QColor(170, 205, 255));
+  EXPECT_EQ(theme.TextColor(TSheetTheme::VisitedLinkStandIn, TSheetTheme::TTextUse::Link), QColor(225, 190, 255));
   // Blue text that is no link keeps its colour, and so does a link of another colour.
-  EXPECT_EQ(theme.TextColor(TSheetTheme::LinkStandIn, false), QColor(0, 0, 255));
-  EXPECT_EQ(theme.TextColor(0x00FF00, true), QColor(0, 255, 0));
+  EXPECT_EQ(theme.TextColor(TSheetTheme::LinkStandIn, TSheetTheme::TTextUse::Plain), QColor(0, 0, 255));
+  EXPECT_EQ(theme.TextColor(0x00FF00, TSheetTheme::TTextUse::Link), QColor(0, 255, 0));
 }
 
 }  // namespace

@@ -16,13 +16,13 @@
 struct TShownBox {
   QString Text;
   QString Caption;
-  int Flags = 0;
+  TMessageBoxStyle Style;
 };
 
 class TFakeUserInterface : public TUserInterface {
 public:
-  int MessageBox(const QString &text, const QString &caption, int flags) override {
-    Boxes.append({text, caption, flags});
+  TMessageAnswer MessageBox(const QString &text, const QString &caption, const TMessageBoxStyle &style) override {
+    Boxes.append({text, caption, style});
     if (WhileShown)
       WhileShown();
     return Answer;
@@ -33,7 +33,7 @@ public:
   void Beep() override { ++Beeps; }
 
   QList<TShownBox> Boxes;
-  int Answer = idOk;
+  TMessageAnswer Answer = TMessageAnswer::Ok;
   std::function<void()> WhileShown;  // runs while a box is "open", as events on a real box's loop would
   QList<bool> CursorChanges;  // true: busy cursor shown, false: restored
   std::optional<TPointerCursor> DragCursor;  // the drag cursor shown now

@@ -115,13 +115,13 @@ TEST_F(Log, ALoadWarningOfTheDocumentReachesTheLogButValidationMessagesStayWithT
   document.SetMessages(&Root().Messages());
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
   knot->ParseString(QStringLiteral("<Doc><Chars Value=\"x\"/><Gadget/></Doc>"));
-  document.LoadFromKnot(*document.Root(), fmDocument, *knot);
+  document.LoadFromKnot(*document.Root(), TFilerMode::Document, *knot);
   // The unknown element complains on itself; the log stays empty.
   EXPECT_EQ(Root().Messages().Count(), 0);
   ASSERT_NE(document.Root()->FirstChildElement(), nullptr);
   EXPECT_NE(document.Root()->FirstChildElement()->Messages(), nullptr);
   knot->ParseString(QStringLiteral("<Doc><Chars Value=\"x\"/><Chars"));
-  document.LoadFromKnot(*document.Root(), fmDocument, *knot);
+  document.LoadFromKnot(*document.Root(), TFilerMode::Document, *knot);
   ASSERT_GE(Root().Messages().Count(), 1);
   EXPECT_EQ(TElementMessages::MessageText(*Root().Messages().Items(0)), LoadString(sidDataCorrupt));
 }
@@ -171,7 +171,7 @@ TEST_F(Log, AHandlerThatChangesTheLogLeavesTheNewTextAlone) {
 TEST_F(Log, SeveralIdsInOneLink) {
   TNodePtr<TKnot> content = MakeNode<TKnot>(QStringLiteral("Log"));
   content->ParseString(QStringLiteral("<Log><Chars Value=\"both\" Elements=\"3,17\"/></Log>"));
-  Scheme->LoadFromKnot(Root(), fmDocument, *content);
+  Scheme->LoadFromKnot(Root(), TFilerMode::Document, *content);
   std::vector<std::int32_t> got;
   Root().OnElementsLink = [&](const std::vector<std::int32_t> &ids) { got = ids; };
   Root().LinkActivated(Text().FirstParagraph()->FirstPortion());
@@ -199,7 +199,7 @@ TEST_F(Log, OnItsSheetAMessagePlaysTheLogSoundAndTheSignsAreLeftOutOfACopy) {
   Root().Messages().AddText(TElementMessageKind::Warning, QStringLiteral("careful"));
   EXPECT_EQ(Desktop.Sound.Started.size(), 1);
   TNodePtr<TKnot> copy = MakeNode<TKnot>();
-  Root().SaveContentKnot(*copy, fmClipboard, TFilerOption::ClipboardCopy, nullptr);
+  Root().SaveContentKnot(*copy, TFilerMode::Clipboard, TFilerOption::ClipboardCopy, nullptr);
   EXPECT_EQ(copy->GetText(),
             QStringLiteral("<LoomContent FormatVersion=\"1.1\">\r\n\t<Chars Value=\" careful\"/>\r\n</LoomContent>\r\n"));
   Root().SetVisualParent(nullptr);
@@ -208,14 +208,14 @@ TEST_F(Log, OnItsSheetAMessagePlaysTheLogSoundAndTheSignsAreLeftOutOfACopy) {
 TEST_F(Log, ASignFilesItsKind) {
   TNodePtr<TKnot> knot = MakeNode<TKnot>(QStringLiteral("Log"));
   knot->ParseString(QStringLiteral("<Log><Sign Kind=\"3\"/><Chars Value=\" top\"/></Log>"));
-  Scheme->LoadFromKnot(Root(), fmDocument, *knot);
+  Scheme->LoadFromKnot(Root(), TFilerMode::Document, *knot);
   auto *sign = dynamic_cast<TElement_Sign *>(Root().FirstChildElement());
   ASSERT_NE(sign, nullptr);
   EXPECT_EQ(sign->Kind(), int(TElementMessageKind::Highest));
   EXPECT_EQ(sign->Width(), 9);
   EXPECT_EQ(sign->Height(), 9);
   TNodePtr<TKnot> saved = MakeNode<TKnot>(QStringLiteral("Log"));
-  Root().SaveToKnot(*saved, fmDocument, TFilerOption::DocumentSave);
+  Root().SaveToKnot(*saved, TFilerMode::Document, TFilerOption::DocumentSave);
   EXPECT_EQ(saved->GetText(), QStringLiteral("<Log>\r\n\t<Sign Kind=\"3\"/>\r\n"
                                              "\t<Chars Value=\" top\"/>\r\n</Log>\r\n"));
 }

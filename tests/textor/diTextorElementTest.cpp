@@ -56,12 +56,12 @@ struct TTextDocument {
   virtual ~TTextDocument() = default;
   TElement_TestTextRoot &Root() const { return static_cast<TElement_TestTextRoot &>(*Scheme->Root()); }
   TTextor &Text() const { return Root().Textor(); }
-  void Load(const QString &text, TFilerMode mode = fmDocument) {
+  void Load(const QString &text, TFilerMode mode = TFilerMode::Document) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     knot->ParseString(text);
     Scheme->LoadFromKnot(Root(), mode, *knot);
   }
-  QString Save(TFilerMode mode = fmDocument, TFilerOptions options = TFilerOption::DocumentSave) const {
+  QString Save(TFilerMode mode = TFilerMode::Document, TFilerOptions options = TFilerOption::DocumentSave) const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     Scheme->SaveToKnot(Root(), mode, *knot, options);
     return knot->GetText();
@@ -150,7 +150,7 @@ TEST(TextorElementContent, AnElementReadIntoTheTextGoesIntoTheTreeWhereItStandsI
     TNodePtr<TKnot> content = MakeNode<TKnot>();
     content->ParseString(QStringLiteral("<LoomContent><Star/><Chars Value=\"x\"/><Star/></LoomContent>"));
     {
-      TSchemeLoader loader(*doc.Scheme, nullptr, content.get(), {}, fmClipboard);
+      TSchemeLoader loader(*doc.Scheme, nullptr, content.get(), {}, TFilerMode::Clipboard);
       doc.Root().LoadContent(loader, *content, at);
       loader.Finish();
     }
@@ -177,7 +177,7 @@ TEST(TextorElementContent, TabsAndBreaksAreWrittenAsCharsAndBr) {
 TEST(TextorElementContent, AnEmptyRootWritesNoContent) {
   TTextDocument doc;
   EXPECT_EQ(doc.Save(), Lines({"<Quillnote FormatVersion=\"1.1\"/>"}));
-  EXPECT_EQ(doc.Save(fmSnapshot, {}), Lines({"<Quillnote FormatVersion=\"1.1\" ID=\"1\"/>"})
+  EXPECT_EQ(doc.Save(TFilerMode::Snapshot, {}), Lines({"<Quillnote FormatVersion=\"1.1\" ID=\"1\"/>"})
                                          .replace(QStringLiteral("\"1\"/>"),
                                                   QStringLiteral("\"%1\"/>").arg(doc.Root().ID())));
 }
@@ -193,10 +193,10 @@ TEST(TextorElementContent, RunsDifferingInDataAreSeparateCharsAndEqualDataJoins)
   TTextor &t = doc.Text();
   TParagraph *p = t.FirstParagraph();
   // "two" carries data "x"; "one " and " three" carry an empty data string on attributes of their own.
-  t.ApplyAttributes({TTextPosition{p, p->FirstPortion(), 0}, TTextPosition{p, p->FirstPortion(), 4}}, false,
+  t.ApplyAttributes({TTextPosition{p, p->FirstPortion(), 0}, TTextPosition{p, p->FirstPortion(), 4}}, TLastParagraphEnd::Excluded,
                     withData(""));
   auto at = [&](int offset) { return *t.CoordinatesToPosition({0, offset}); };
-  t.ApplyAttributes({at(4), at(7)}, false, withData("x"));
+  t.ApplyAttributes({at(4), at(7)}, TLastParagraphEnd::Excluded, withData("x"));
   EXPECT_EQ(PortionKinds(p), "ttt");
   EXPECT_EQ(doc.Save(), Lines({"<Quillnote FormatVersion=\"1.1\">", "\t<Chars Value=\"one \"/>",
                                "\t<Chars Value=\"two\" Data=\"x\"/>", "\t<Chars Value=\" three\"/>",
@@ -217,7 +217,7 @@ TEST(TextorElementContent, AppendingToARunChangesTheValueOfItsKnotInPlace) {
   TKnot *chars = knot->AddChild(QStringLiteral("Chars"));
   chars->WriteStr(QStringLiteral("Value"), QStringLiteral("head "));
   TKnotParam *value = chars->FirstParam();
-  TSchemeSaver saver(fmSnapshot, knot.get(), {});
+  TSchemeSaver saver(TFilerMode::Snapshot, knot.get(), {});
   doc.Root().SaveContent(saver, *knot, nullptr);
   EXPECT_EQ(knot->FirstKnot(), chars);
   EXPECT_EQ(chars->NextKnot(), nullptr);
@@ -233,9 +233,9 @@ TEST(TextorElementContent, LogSignsAreLeftOutOfTheClipboardOnly) {
   doc.Load(Lines({"<Quillnote>", "\t<Star/>", "\t<Chars Value=\"x\"/>", "</Quillnote>"}));
   static_cast<TVisualElement *>(doc.Root().FirstChildElement())->SetVisualOptions(TVisualOption::LogSign);
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
-  doc.Root().SaveContentKnot(*knot, fmClipboard, TFilerOption::ClipboardCopy, nullptr);
+  doc.Root().SaveContentKnot(*knot, TFilerMode::Clipboard, TFilerOption::ClipboardCopy, nullptr);
   EXPECT_EQ(knot->GetText(), Lines({"<LoomContent FormatVersion=\"1.1\">", "\t<Chars Value=\"x\"/>", "</LoomContent>"}));
-  doc.Root().SaveContentKnot(*knot, fmDocument, {}, nullptr);
+  doc.Root().SaveContentKnot(*knot, TFilerMode::Document, {}, nullptr);
   EXPECT_EQ(knot->GetText(),
             Lines({"<LoomContent FormatVersion=\"1.1\">", "\t<Star/>", "\t<Chars Value=\"x\"/>", "</LoomContent>"}));
 }
@@ -244,7 +244,7 @@ TEST(TextorElementContent, TheContentKnotOfTheClipboardCarriesItsVersion) {
   TTextDocument doc;
   doc.Load(Lines({"<Quillnote>", "\t<Chars Value=\"x\"/>", "\t<Star/><Br/>", "\t<Chars Value=\"y\"/>", "</Quillnote>"}));
   TNodePtr<TKnot> knot = MakeNode<TKnot>();
-  doc.Root().SaveContentKnot(*knot, fmClipboard, TFilerOption::ClipboardCopy, nullptr);
+  doc.Root().SaveContentKnot(*knot, TFilerMode::Clipboard, TFilerOption::ClipboardCopy, nullptr);
   EXPECT_EQ(knot->GetText(), Lines({"<LoomContent FormatVersion=\"1.1\">", "\t<Chars Value=\"x\"/>",
                                     "\t<Star/><Br/>", "\t<Chars Value=\"y\"/>", "</LoomContent>"}));
   EXPECT_TRUE(knot->Options() & koPositionalChildren);
@@ -257,7 +257,7 @@ QByteArray Resave(const QString &source, bool onSheet) {
   EXPECT_TRUE(doc->Messages().isEmpty()) << doc->Messages().join(u'|').toStdString();
   QTemporaryDir dir;
   const QString target = dir.filePath(QStringLiteral("out.qnt"));
-  doc->Scheme->SaveToFile(target, true);
+  doc->Scheme->SaveToFile(target, TSaveTarget::Copy);
   return ReadBytes(target);
 }
 
@@ -308,10 +308,10 @@ TEST(TextorElementContent, AnUnknownInlineElementSurvivesASnapshot) {
   doc.Load(Lines({"<Quillnote>", "\t<Chars Value=\"a\"/>", "\t<Foo X=\"1\">", "\t\t<Bar/>", "\t</Foo>",
                   "\t<Chars Value=\"b\"/>", "</Quillnote>"}));
   const QString document = doc.Save();
-  const QString snapshot = doc.Save(fmSnapshot, {});
+  const QString snapshot = doc.Save(TFilerMode::Snapshot, {});
   EXPECT_TRUE(snapshot.contains(QStringLiteral("<Unaccepted ID=")));
   TTextDocument back;
-  back.Load(snapshot, fmSnapshot);
+  back.Load(snapshot, TFilerMode::Snapshot);
   EXPECT_EQ(back.Save(), document);
   EXPECT_EQ(PortionKinds(back.Text().FirstParagraph()), "tet");
 }
@@ -334,9 +334,9 @@ TEST(TextorElementContent, ASnapshotOfAnElementWithPartsKeepsItsContentInFloatin
   auto &root = static_cast<TElement_TestPartedText &>(*scheme.Root());
   TNodePtr<TKnot> source = MakeNode<TKnot>();
   source->ParseString(Lines({"<Quillnote>", "\t<Chars Value=\"a\"/>", "\t<Star/>", "</Quillnote>"}));
-  scheme.LoadFromKnot(root, fmDocument, *source);
+  scheme.LoadFromKnot(root, TFilerMode::Document, *source);
   TNodePtr<TKnot> snapshot = MakeNode<TKnot>();
-  scheme.SaveToKnot(root, fmSnapshot, *snapshot, {});
+  scheme.SaveToKnot(root, TFilerMode::Snapshot, *snapshot, {});
   TKnot *floating = snapshot->FindChild(QStringLiteral("Floating"));
   ASSERT_NE(floating, nullptr);
   EXPECT_EQ(floating->FirstKnot()->Name(), QStringLiteral("Chars"));
@@ -345,7 +345,7 @@ TEST(TextorElementContent, ASnapshotOfAnElementWithPartsKeepsItsContentInFloatin
 
   TScheme other(&TElement_TestPartedText::Class(), QStringLiteral("Quillnote"));
   auto &copy = static_cast<TElement_TestPartedText &>(*other.Root());
-  other.LoadFromKnot(copy, fmSnapshot, *snapshot);
+  other.LoadFromKnot(copy, TFilerMode::Snapshot, *snapshot);
   EXPECT_EQ(PortionKinds(copy.Textor().FirstParagraph()), "te");
 }
 
@@ -362,13 +362,13 @@ TEST(TextorElementContent, APlainElementFilesItsTextAsValueAndLeavesChildKnotsUn
   auto &root = static_cast<TTextorElement &>(*scheme.Root());
   TNodePtr<TKnot> source = MakeNode<TKnot>();
   source->ParseString(Lines({"<Quillnote Value=\"plain\">", "\t<Chars Value=\"x\"/>", "</Quillnote>"}));
-  scheme.LoadFromKnot(root, fmDocument, *source);
+  scheme.LoadFromKnot(root, TFilerMode::Document, *source);
   EXPECT_EQ(root.Textor().Text(), QStringLiteral("plain"));
   ASSERT_EQ(sink.Count(), 1);
   EXPECT_EQ(TElementMessages::MessageText(*sink.Items(0)),
             FormatString(sidNodeNotRead, {QStringLiteral("Quillnote.Chars")}));
   TNodePtr<TKnot> saved = MakeNode<TKnot>();
-  scheme.SaveToKnot(root, fmDocument, *saved, {});
+  scheme.SaveToKnot(root, TFilerMode::Document, *saved, {});
   EXPECT_EQ(saved->GetText(), Lines({"<Quillnote FormatVersion=\"1.1\" Value=\"plain\"/>"}));
 }
 
@@ -379,7 +379,7 @@ public:
   TElement_TestLogText() {
     SetTextorOptions(TTextorOption::InlineElements | TTextorOption::NoNonPrinting | TTextorOption::UnlimitedWidth |
                      TTextorOption::ParentWidth | TTextorOption::ParentHeight);
-    SetContentSet(TContentSet::fromInt(111));
+    SetContentSet(TContentSet(TContentFlag::All) & ~TContentSet(TContentFlag::Tabs));
   }
   void GetAcceptedClasses(TElementClassList &list) override {
     AddAcceptedClass(list, &TElement_Star::Class());
@@ -407,7 +407,7 @@ TEST(TextorElementContent, TheLoaderTakesRunAttributesFromTheKnots) {
                               "\t<Chars Value=\"Element\" Elements=\"12,13\"/>",
                               "\t<Chars Value=\" not\tread http://x.y\"/>", "</LoomContent>"}));
   {
-    TSchemeLoader loader(scheme, nullptr, content.get(), {}, fmDocument);
+    TSchemeLoader loader(scheme, nullptr, content.get(), {}, TFilerMode::Document);
     log.LoadContent(loader, *content, log.Textor().TextEnd());
     loader.Finish();
   }
@@ -644,7 +644,7 @@ QN_DEFINE_ELEMENT_CLASS(TCountingText, TTextorElement)
 TElementPaletteItem *StarItem() {
   static TElementPaletteItem *item = [] {
     TPaletteGroup *group = CreatePaletteGroup(Palette(), 0, 1);
-    return CreatePaletteItem<TElementPaletteItem>(*group, TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 1);
+    return CreatePaletteItem<TElementPaletteItem>(*group, {.Weight = 1}, TElement_Star::Class());
   }();
   return item;
 }
@@ -664,12 +664,12 @@ TEST(TextorElement, ADelegatingPartOffersAndRunsItsTargetsCommandsBeforeItsOwn) 
   EXPECT_EQ(contentItems, TPaletteItemList({disable, star}));
 
   // The Disabled item, executed on the part, is handled by the target first.
-  ExecutePaletteItemOn(content, *disable, true);
+  ExecutePaletteItemOn(content, *disable, TPaletteCheck::On);
   EXPECT_TRUE(doc.Root().IsDisabledOwn());
   EXPECT_FALSE(content.IsDisabledOwn());
   // An element that does not delegate handles it only with the option to be disabled.
   TTextDocument other;
-  ExecutePaletteItemOn(other.Root(), *disable, true);
+  ExecutePaletteItemOn(other.Root(), *disable, TPaletteCheck::On);
   EXPECT_FALSE(other.Root().IsDisabledOwn());
 }
 
@@ -714,7 +714,7 @@ TEST(TextorElement, AnInlineElementThatGrowsMakesItsRowTaller) {
   auto *star = static_cast<TElement_Star *>(doc.Root().FirstChildElement());
   const int height = doc.Root().Height();
   const int secondTop = doc.Text().LastParagraph()->Top();
-  star->SetBounds(star->Left(), star->Top(), 0, 60, 16);
+  star->SetBounds({.Left = star->Left(), .Top = star->Top(), .Width = 16, .Height = 60, .Descent = 0});
   const TRow &row = doc.Text().FirstParagraph()->Rows().front();
   EXPECT_EQ(row.Ascent, 61);  // with the top inline margin
   EXPECT_EQ(doc.Text().LastParagraph()->Top(), row.Bottom);
@@ -909,9 +909,10 @@ struct TFindDocument : TSheetDocument {
     Sheet->SetFocus(&Root());
   }
   // Find with `text` in `mode`; answers the selection afterwards as focus data, "-" when nothing was found.
-  QString Find(const char *text, TFindMode mode = fmFind, bool forward = true) {
+  QString Find(const char *text, TFindMode mode = TFindMode::Find,
+               TFindDirection direction = TFindDirection::Forward) {
     Data.FindText = QString::fromUtf8(text);
-    if (!Sheet->Find(mode, Data, forward))
+    if (!Sheet->Find(mode, Data, direction))
       return QStringLiteral("-");
     return Selection();
   }
@@ -934,9 +935,9 @@ TEST(TextorElementFind, FindNextWalksSuccessiveMatchesForwardAndBackward) {
   EXPECT_EQ(doc.Find("two"), QStringLiteral("-"));
   EXPECT_EQ(doc.Selection(), QStringLiteral("2,2,2,5"));  // a failed search leaves the selection
   EXPECT_EQ(doc.Sheet->Focused(), &doc.Root());
-  EXPECT_EQ(doc.Find("two", fmFind, false), QStringLiteral("1,0,1,3"));
-  EXPECT_EQ(doc.Find("two", fmFind, false), QStringLiteral("0,2,0,5"));
-  EXPECT_EQ(doc.Find("two", fmFind, false), QStringLiteral("-"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("1,0,1,3"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,2,0,5"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("-"));
   // A match spanning a paragraph break is no match: stretches do not cross paragraphs.
   EXPECT_EQ(doc.Find("bTwo"), QStringLiteral("-"));
 }
@@ -949,27 +950,28 @@ TEST(TextorElementFind, ModesPassOverOrFindAgainTheSelection) {
     const char *found;
   } cases[] = {
       // The selection is a match.
-      {"0,2,0,5", fmFind, true, "0,6,0,9"},
-      {"0,2,0,5", fmAfterReplace, true, "0,6,0,9"},
-      {"0,2,0,5", fmReplace, true, "0,2,0,5"},
-      {"0,6,0,9", fmFind, false, "0,2,0,5"},
-      {"0,6,0,9", fmAfterReplace, false, "0,2,0,5"},
-      {"0,6,0,9", fmReplace, false, "0,6,0,9"},
+      {"0,2,0,5", TFindMode::Find, true, "0,6,0,9"},
+      {"0,2,0,5", TFindMode::AfterReplace, true, "0,6,0,9"},
+      {"0,2,0,5", TFindMode::Replace, true, "0,2,0,5"},
+      {"0,6,0,9", TFindMode::Find, false, "0,2,0,5"},
+      {"0,6,0,9", TFindMode::AfterReplace, false, "0,2,0,5"},
+      {"0,6,0,9", TFindMode::Replace, false, "0,6,0,9"},
       // A selection that is no match is searched too on Find, passed over after a replacement.
-      {"0,0,0,5", fmFind, true, "0,2,0,5"},
-      {"0,0,0,5", fmAfterReplace, true, "0,6,0,9"},
-      {"0,4,0,9", fmFind, false, "0,6,0,9"},
-      {"0,6,0,10", fmAfterReplace, false, "0,2,0,5"},
+      {"0,0,0,5", TFindMode::Find, true, "0,2,0,5"},
+      {"0,0,0,5", TFindMode::AfterReplace, true, "0,6,0,9"},
+      {"0,4,0,9", TFindMode::Find, false, "0,6,0,9"},
+      {"0,6,0,10", TFindMode::AfterReplace, false, "0,2,0,5"},
       // A caret: searched from it.
-      {"0,3,0,3", fmFind, true, "0,6,0,9"},
-      {"0,3,0,3", fmFind, false, "-"},
-      {"0,7,0,7", fmFind, false, "0,2,0,5"},
+      {"0,3,0,3", TFindMode::Find, true, "0,6,0,9"},
+      {"0,3,0,3", TFindMode::Find, false, "-"},
+      {"0,7,0,7", TFindMode::Find, false, "0,2,0,5"},
   };
   for (const Case &c : cases) {
     TFindDocument doc;
     doc.Text().SetText(QStringLiteral("x two two y"));
     doc.Select(c.selection);
-    EXPECT_EQ(doc.Find("two", c.mode, c.forward), QString::fromUtf8(c.found))
+    const TFindDirection direction = c.forward ? TFindDirection::Forward : TFindDirection::Backward;
+    EXPECT_EQ(doc.Find("two", c.mode, direction), QString::fromUtf8(c.found))
         << c.selection << " mode " << int(c.mode) << (c.forward ? " forward" : " backward");
   }
 }
@@ -979,9 +981,9 @@ TEST(TextorElementFind, MatchCaseTellsTheLettersApart) {
   doc.Text().SetText(QStringLiteral("TWO Two two"));
   doc.Data.MatchCase = true;
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,8,0,11"));
-  EXPECT_EQ(doc.Find("Two", fmFind, false), QStringLiteral("0,4,0,7"));
+  EXPECT_EQ(doc.Find("Two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,4,0,7"));
   doc.Data.MatchCase = false;
-  EXPECT_EQ(doc.Find("two", fmFind, false), QStringLiteral("0,0,0,3"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,0,0,3"));
 }
 
 TEST(TextorElementFind, NoMatchReportsCouldNotFind) {
@@ -995,7 +997,7 @@ TEST(TextorElementFind, NoMatchReportsCouldNotFind) {
   ASSERT_EQ(doc.Desktop.Ui.Boxes.size(), 2);
   for (const TShownBox &box : doc.Desktop.Ui.Boxes) {
     EXPECT_EQ(box.Text, QStringLiteral("Could not find \"three\"."));
-    EXPECT_EQ(box.Flags & mbIconMask, mbIconInformation);
+    EXPECT_EQ(box.Style.Icon, TMessageIcon::Information);
   }
   EXPECT_EQ(doc.Text().Text(), QStringLiteral("one\r\ntwo"));
 }
@@ -1010,7 +1012,8 @@ TEST(TextorElementFind, AnUnfocusedElementIsSearchedFromItsEdgeAndTakesTheFocus)
     doc.Sheet->SetFocus(nullptr);
     TVisualElement *fromChild = nullptr;
     TVisualElement *next = nullptr;
-    EXPECT_TRUE(doc.Root().FindFocusTarget(fmFind, doc.Data, fromChild, next, forward));
+    const TFindDirection direction = forward ? TFindDirection::Forward : TFindDirection::Backward;
+    EXPECT_TRUE(doc.Root().FindFocusTarget(TFindMode::Find, doc.Data, fromChild, next, direction));
     EXPECT_EQ(doc.Sheet->Focused(), &doc.Root());
     EXPECT_EQ(doc.Selection(), forward ? QStringLiteral("0,0,0,2") : QStringLiteral("1,0,1,2"));
   }
@@ -1024,19 +1027,19 @@ TEST(TextorElementFind, AFocusableInlineElementIsVisitedOnTheWay) {
   // Not focusable, the star is passed over like a character that matches nothing.
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,0,0,3"));
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,6,0,9"));
-  EXPECT_EQ(doc.Find("two", fmFind, false), QStringLiteral("0,0,0,3"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,0,0,3"));
   star->SetVisualOptions(TVisualOption::Focusable);
   doc.Select("0,1,0,1");
   TVisualElement *fromChild = star;
   TVisualElement *next = nullptr;
   doc.Data.FindText = QStringLiteral("two");
-  EXPECT_FALSE(doc.Root().FindFocusTarget(fmFind, doc.Data, fromChild, next, true));
+  EXPECT_FALSE(doc.Root().FindFocusTarget(TFindMode::Find, doc.Data, fromChild, next, TFindDirection::Forward));
   EXPECT_EQ(next, star);
   EXPECT_EQ(fromChild, nullptr);
   // The walk goes through the star and comes back after it.
   EXPECT_EQ(doc.Find("two"), QStringLiteral("0,6,0,9"));
   EXPECT_EQ(doc.Sheet->Focused(), &doc.Root());
-  EXPECT_EQ(doc.Find("two", fmFind, false), QStringLiteral("0,0,0,3"));
+  EXPECT_EQ(doc.Find("two", TFindMode::Find, TFindDirection::Backward), QStringLiteral("0,0,0,3"));
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ struct TFindFixture {
         flush();
         auto *e = CreateElement<TElement_TestFindInline>(nullptr, Host.get());
         e->Name = c + QString::number(i);
-        e->SetBounds(0, 0, 3, 10, 20);
+        e->SetBounds({.Left = 0, .Top = 0, .Width = 20, .Height = 10, .Descent = 3});
         if (c == u'*' || c == u'!')
           e->SetVisualOptions(TVisualOption::Focusable);
         if (c == u'!')
@@ -231,7 +231,7 @@ public:
 
   TElement_TestTextHost *AddInline(TScheme *scheme) {
     auto *e = CreateElement<TElement_TestTextHost>(scheme, this);
-    e->SetBounds(0, 0, 3, 10, 20);
+    e->SetBounds({.Left = 0, .Top = 0, .Width = 20, .Height = 10, .Descent = 3});
     e->SetVisualParent(this);
     T.InsertElement(T.TextEnd(), e, nullptr);
     return e;
@@ -250,9 +250,10 @@ public:
     TVisualElement::SetFocus(direction, focusData, fromChild, point);
   }
   bool FindFocusTarget(TFindMode mode, const TFindData &findData, TVisualElement *&fromChild, TVisualElement *&next,
-                       bool forward) override {
-    const bool passOver = mode == fmAfterReplace ||
-                          (mode == fmFind && !Selection.IsEmpty() && findData.Matches(SelectedText()));
+                       TFindDirection direction) override {
+    const bool forward = direction == TFindDirection::Forward;
+    const bool passOver = mode == TFindMode::AfterReplace ||
+                          (mode == TFindMode::Find && !Selection.IsEmpty() && findData.Matches(SelectedText()));
     const TTextPosition start = forward == passOver ? Selection.End : Selection.Start;
     const TTextFindResult r = T.FindInStretches(start, forward, findData);
     if (r.Match) {
@@ -265,7 +266,7 @@ public:
       fromChild = nullptr;
       return false;
     }
-    return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, forward);
+    return TVisualElement::FindFocusTarget(mode, findData, fromChild, next, direction);
   }
 
 protected:
@@ -316,7 +317,8 @@ TEST(TextorFindTest, WalkGoesIntoInlineElementsAndBackOut) {
       {false, false, "outer 0,4-0,10"},
   };
   for (const Step &s : steps) {
-    const bool found = sheet.Find(fmFind, data, s.forward);
+    const TFindDirection direction = s.forward ? TFindDirection::Forward : TFindDirection::Backward;
+    const bool found = sheet.Find(TFindMode::Find, data, direction);
     EXPECT_EQ(found, s.found) << s.at.toStdString();
     if (found)
       EXPECT_EQ(where(), s.at);

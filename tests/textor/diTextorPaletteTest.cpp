@@ -46,7 +46,7 @@ TEST(TextorFormatPalette, TheFormatGroupWithBoldItalicAndUnderline) {
     EXPECT_EQ(i.Item->RadioGroup(), 0);
     EXPECT_TRUE(i.Item->Shortcut().isEmpty());
     EXPECT_FALSE(i.Item->HasSubItems());
-    EXPECT_EQ(i.Item->GetSoundName(true), QStringLiteral("diClassesItemSound"));
+    EXPECT_EQ(i.Item->GetSoundName(TPaletteCheck::On), QStringLiteral("diClassesItemSound"));
     n = n->Next();
   }
   EXPECT_EQ(n, nullptr);

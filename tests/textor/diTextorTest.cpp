@@ -47,9 +47,9 @@ public:
 
 protected:
   void Changed() override { ++Changes; }
-  void DoLayout(bool changed) override {
+  void DoLayout(TLayoutChange change) override {
     ++Layouts;
-    TTextor::DoLayout(changed);
+    TTextor::DoLayout(change);
   }
 };
 
@@ -87,7 +87,7 @@ struct TextorTest : ::testing::Test {
   TTestTextor T;
   TElement_TestInline *NewInline(int width = 20) {
     auto *e = CreateElement<TElement_TestInline>(nullptr, Host.get());
-    e->SetBounds(0, 0, 3, 10, width);
+    e->SetBounds({.Left = 0, .Top = 0, .Width = width, .Height = 10, .Descent = 3});
     return e;
   }
 };
@@ -174,14 +174,14 @@ TEST_F(TextorTest, CharacterSteps) {
   EXPECT_EQ(T.CharAfter(At(T, 0, 1))->second, At(T, 0, 2));
   EXPECT_FALSE(T.CharBefore(At(T, 1, 0)));
   EXPECT_EQ(T.CharBefore(At(T, 0, 2))->first, 'b');
-  EXPECT_FALSE(T.NextPortionStart(At(T, 0, 2), false));
-  EXPECT_EQ(*T.NextPortionStart(At(T, 0, 2), true), At(T, 1, 0));
-  EXPECT_EQ(*T.PreviousPortionStart(At(T, 0, 2), false), At(T, 0, 0));
-  EXPECT_EQ(*T.PreviousPortionStart(At(T, 1, 0), true), At(T, 0, 2));
-  EXPECT_TRUE(T.AtTextEdge(T.TextEnd(), true));
-  EXPECT_FALSE(T.AtTextEdge(At(T, 0, 2), true));
-  EXPECT_TRUE(T.AtParagraphEdge(At(T, 0, 2), true));
-  EXPECT_TRUE(T.AtParagraphEdge(At(T, 1, 0), false));
+  EXPECT_FALSE(T.NextPortionStart(At(T, 0, 2), TParagraphCrossing::Stop));
+  EXPECT_EQ(*T.NextPortionStart(At(T, 0, 2), TParagraphCrossing::Cross), At(T, 1, 0));
+  EXPECT_EQ(*T.PreviousPortionStart(At(T, 0, 2), TParagraphCrossing::Stop), At(T, 0, 0));
+  EXPECT_EQ(*T.PreviousPortionStart(At(T, 1, 0), TParagraphCrossing::Cross), At(T, 0, 2));
+  EXPECT_TRUE(T.AtTextEdge(T.TextEnd(), TTextDirection::Forward));
+  EXPECT_FALSE(T.AtTextEdge(At(T, 0, 2), TTextDirection::Forward));
+  EXPECT_TRUE(T.AtParagraphEdge(At(T, 0, 2), TTextDirection::Forward));
+  EXPECT_TRUE(T.AtParagraphEdge(At(T, 1, 0), TTextDirection::Backward));
 }
 
 TEST_F(TextorTest, DeleteRange) {
@@ -224,7 +224,7 @@ TEST_F(TextorTest, SplitAndJoinKeepAttributes) {
 TEST_F(TextorTest, ApplyAttributesSplitsAndAdjustsRange) {
   TTextAttributes *bold = FontAttributes("Tahoma", 8, clWindowText, TFontStyle::Bold);
   T.SetText("abcdef\r\nxy");
-  TTextRange r = T.ApplyAttributes(*T.CoordinatesToRange({0, 2, 1, 1}), false, bold);
+  TTextRange r = T.ApplyAttributes(*T.CoordinatesToRange({0, 2, 1, 1}), TLastParagraphEnd::Excluded, bold);
   EXPECT_EQ(Dump(T), "t:ab|t:cdef / t:x|t:y");
   EXPECT_EQ(T.RangeToCoordinates(r), (TTextCoordinateRange{0, 2, 1, 1}));
   EXPECT_EQ(r.Start.Portion->OwnAttributes(), bold);
@@ -234,7 +234,7 @@ TEST_F(TextorTest, ApplyAttributesSplitsAndAdjustsRange) {
   EXPECT_EQ(T.LastParagraph()->LastPortion()->OwnAttributes(), nullptr);
   EXPECT_EQ(T.FirstParagraph()->OwnTextAttributes(), bold);  // a paragraph end inside the range
   EXPECT_EQ(T.LastParagraph()->OwnTextAttributes(), nullptr); // the last end only with include-end
-  r = T.ApplyAttributes(*T.CoordinatesToRange({0, 3, 0, 4}), false, nullptr);
+  r = T.ApplyAttributes(*T.CoordinatesToRange({0, 3, 0, 4}), TLastParagraphEnd::Excluded, nullptr);
   EXPECT_EQ(Dump(T), "t:ab|t:c|t:d|t:ef / t:x|t:y");
   EXPECT_EQ(T.RangeText(r), "d");
 }
@@ -606,7 +606,7 @@ TEST_F(TextorTest, WrapAroundInlineElements) {
 TEST_F(TextorTest, RowMetricsAndStacking) {
   T.SetText("ab\r\ncd\r\nef");
   TTextAttributes *big = Font(20), *small = Font(6);
-  T.ApplyAttributes(T.WholeRange(), false, small);
+  T.ApplyAttributes(T.WholeRange(), TLastParagraphEnd::Excluded, small);
   T.FirstParagraph()->SetTextAttributes(big);
   // A smaller font still has the paragraph's height; a paragraph in the small font has its height.
   EXPECT_EQ(T.FirstParagraph()->Rows()[0].Height(), big->Height());
@@ -643,12 +643,12 @@ TEST_F(TextorTest, HitTestsAndCaret) {
   EXPECT_FALSE(hit->Inside);
   EXPECT_FALSE(T.PositionAtPoint({0, T.TextHeight()}, {.Nearest = true}));
   EXPECT_FALSE(T.PositionAtPoint({0, -1}, {.Nearest = true}));
-  EXPECT_EQ(T.RowAtY(T.TextHeight() + 9, true)->Paragraph, p->Next());
-  EXPECT_EQ(T.RowAtY(r1.Top(), false)->Index, 1u);
-  EXPECT_EQ(T.RowAtY(r1.Top() - 1, false)->Index, 0u);
+  EXPECT_EQ(T.RowAtY(T.TextHeight() + 9, TRowPick::Nearest)->Paragraph, p->Next());
+  EXPECT_EQ(T.RowAtY(r1.Top(), TRowPick::Exact)->Index, 1u);
+  EXPECT_EQ(T.RowAtY(r1.Top() - 1, TRowPick::Exact)->Index, 0u);
   // A wrap point belongs to either row.
-  EXPECT_EQ(T.RowOfPosition(r1.Start(), false).Index, 0u);
-  EXPECT_EQ(T.RowOfPosition(r1.Start(), true).Index, 1u);
+  EXPECT_EQ(T.RowOfPosition(r1.Start(), TWrapSide::Earlier).Index, 0u);
+  EXPECT_EQ(T.RowOfPosition(r1.Start(), TWrapSide::Later).Index, 1u);
   EXPECT_EQ(T.XOfPosition({p, 0}, r1.Start()), r0.Width);
   EXPECT_EQ(T.XOfPosition({p, 1}, r1.Start()), 0);
   const QRect caret = T.CaretRect({p, 1}, At(T, 0, 4), 2);
@@ -801,7 +801,7 @@ TEST_F(TextorTest, RewrapAfterRandomEditsEqualsFullLayout) {
         t.SplitParagraph(At(t, index, offset), fonts[random.bounded(3)]);
         break;
       case 6:
-        t.ApplyAttributes(*t.CoordinatesToRange({index, offset, index, to}), false, fonts[random.bounded(3)]);
+        t.ApplyAttributes(*t.CoordinatesToRange({index, offset, index, to}), TLastParagraphEnd::Excluded, fonts[random.bounded(3)]);
         break;
       case 7:
         t.InsertElement(At(t, index, offset), NewInline(3 + random.bounded(40)), fonts[random.bounded(3)]);
@@ -846,7 +846,8 @@ TEST_F(TextorTest, PendingShiftsEqualAFreshLayout) {
   T.SetText(paragraphs.join("\r\n"));
   auto newInline = [&] {
     TElement_TestInline *e = NewInline(3 + random.bounded(40));
-    e->SetBounds(0, 0, random.bounded(4), 5 + random.bounded(30), e->Width());
+    const int height = 5 + random.bounded(30);
+    e->SetBounds({.Left = 0, .Top = 0, .Width = e->Width(), .Height = height, .Descent = random.bounded(4)});
     return e;
   };
   // The paragraphs read in a random order, by index.
@@ -896,12 +897,12 @@ TEST_F(TextorTest, PendingShiftsEqualAFreshLayout) {
       ASSERT_TRUE(T.ParagraphIndex(p) == i && T.ParagraphAt(i) == p) << "step " << step << ", paragraph " << i;
     const int height = T.TextHeight();
     const int y = random.bounded(height + 1);
-    const std::optional<TTextor::TRowRef> row = T.RowAtY(y, true);
+    const std::optional<TTextor::TRowRef> row = T.RowAtY(y, TRowPick::Nearest);
     const auto incremental = shuffledSnapshot();
     T.InvalidateAllLayouts();
     ASSERT_TRUE(incremental == shuffledSnapshot()) << "step " << step;
     ASSERT_EQ(height, T.TextHeight()) << "step " << step;
-    ASSERT_EQ(row, T.RowAtY(y, true)) << "step " << step << ", y " << y;
+    ASSERT_EQ(row, T.RowAtY(y, TRowPick::Nearest)) << "step " << step << ", y " << y;
   }
   EXPECT_GT(T.ParagraphCount(), 100);
 }
@@ -924,7 +925,7 @@ TEST_F(TextorTest, DrawingFollowsMeasuredPositions) {
   TNodePtr<TSheetSettings> settings = MakeNode<TSheetSettings>(nullptr, QString());
   TSheetCanvas canvas(*settings);
   T.SetText("a b\t\r\nc");
-  T.ApplyAttributes(T.WholeRange(), true, Font());
+  T.ApplyAttributes(T.WholeRange(), TLastParagraphEnd::Included, Font());
   TParagraph *p = T.FirstParagraph();
   const TRow &row = p->Rows()[0];
   const int spaceLeft = Width("a"), spaceRight = Width("a ");
@@ -936,7 +937,7 @@ TEST_F(TextorTest, DrawingFollowsMeasuredPositions) {
   } cases[] = {{{}, false, false, false}, {TTextDrawFlag::NonPrinting, true, true, true}};
   for (const Case &c : cases) {
     canvas.BeginPaint(QRect(0, 0, 200, T.TextHeight()));
-    T.Draw(canvas, {}, c.flags, T.WholeRange(), false);
+    T.Draw(canvas, {}, c.flags, T.WholeRange(), TParagraphEndSelection::Hidden);
     const TBitmap32 &b = *canvas.Buffer();
     // The letters where they were measured, nothing between them but the mark of the space.
     EXPECT_TRUE(Inked(b, 0, spaceLeft, row.Top(), row.Bottom));
@@ -988,10 +989,10 @@ TEST_F(TextorTest, InlineElementDrawsItselfInItsCell) {
   const TAttributesRef<TTextAttributes> green(SharedOf(temporary));
   TPaddedTextor t;
   t.SetText("ab");
-  t.ApplyAttributes(t.WholeRange(), true, Font());
+  t.ApplyAttributes(t.WholeRange(), TLastParagraphEnd::Included, Font());
   auto *panel = CreateElement<TElement_TestPanel>(nullptr, Host.get());
   panel->Fill = kRed;
-  panel->SetBounds(0, 0, 3, 10, 20);
+  panel->SetBounds({.Left = 0, .Top = 0, .Width = 20, .Height = 10, .Descent = 3});
   t.InsertElement(At(t, 0, 1), panel, green.Get());
   const TRow &row = t.FirstParagraph()->Rows()[0];
   const int cellLeft = Width("a"), cellRight = cellLeft + 20 + 2;
@@ -1010,7 +1011,7 @@ TEST_F(TextorTest, InlineElementDrawsItselfInItsCell) {
   for (const Case &c : cases) {
     const int paints = panel->Paints;
     canvas.BeginPaint(QRect(0, 0, 200, t.TextHeight() + 10));
-    t.Draw(canvas, {}, c.flags, t.WholeRange(), false);
+    t.Draw(canvas, {}, c.flags, t.WholeRange(), TParagraphEndSelection::Hidden);
     const TBitmap32 &b = *canvas.Buffer();
     EXPECT_EQ(panel->Paints, paints + 1);
     // The element's own drawing, every pixel of it and nothing of it outside its bounds.
@@ -1043,7 +1044,7 @@ TEST_F(TextorTest, EmptyPartOfRangeDrawsOnlyForMarksOrParagraphEnds) {
   TDecoratedTextor t;
   t.Width = Width("ab c");
   t.SetText("ab cd\r\nef");
-  t.ApplyAttributes(t.WholeRange(), true, Font());
+  t.ApplyAttributes(t.WholeRange(), TLastParagraphEnd::Included, Font());
   TParagraph *p = t.FirstParagraph();
   ASSERT_EQ(Rows(t), "ab |cd / ef");
   const TRow &r0 = p->Rows()[0], &r1 = p->Rows()[1];
@@ -1051,21 +1052,22 @@ TEST_F(TextorTest, EmptyPartOfRangeDrawsOnlyForMarksOrParagraphEnds) {
   struct Case {
     TTextRange range;
     TTextDrawFlags flags;
-    bool showParagraphEnd, drawn;
+    TParagraphEndSelection endSelection;
+    bool drawn;
   } cases[] = {
-      {firstRow, {}, false, false},
-      {firstRow, TTextDrawFlag::Selected, false, false},
-      {firstRow, TTextDrawFlag::Selected, true, true},
-      {firstRow, TTextDrawFlag::NonPrinting, false, true},
-      {bothRows, {}, false, true},
+      {firstRow, {}, TParagraphEndSelection::Hidden, false},
+      {firstRow, TTextDrawFlag::Selected, TParagraphEndSelection::Hidden, false},
+      {firstRow, TTextDrawFlag::Selected, TParagraphEndSelection::Shown, true},
+      {firstRow, TTextDrawFlag::NonPrinting, TParagraphEndSelection::Hidden, true},
+      {bothRows, {}, TParagraphEndSelection::Hidden, true},
   };
   for (const Case &c : cases) {
     // Only the second row is painted.
     canvas.BeginPaint(QRect(0, r1.Top(), 200, r1.Height()));
-    t.Draw(canvas, {}, c.flags, c.range, c.showParagraphEnd);
+    t.Draw(canvas, {}, c.flags, c.range, c.endSelection);
     const TBitmap32 &b = *canvas.Buffer();
-    EXPECT_EQ(b.Pixel(0, 0) == Color32FromPlatform(kBlue), c.drawn) << c.flags << " " << c.showParagraphEnd;
-    EXPECT_EQ(Inked(b, 0, 200, 0, r1.Height()), c.drawn) << c.flags << " " << c.showParagraphEnd;
+    EXPECT_EQ(b.Pixel(0, 0) == Color32FromPlatform(kBlue), c.drawn) << c.flags << " " << int(c.endSelection);
+    EXPECT_EQ(Inked(b, 0, 200, 0, r1.Height()), c.drawn) << c.flags << " " << int(c.endSelection);
     canvas.EndPaint(nullptr);
   }
 }
@@ -1171,7 +1173,7 @@ TEST_F(DeferredLayoutTest, ReadersLayOutWhatTheyReach) {
   Defer(0, 100);
   // A y far down: the row found there is laid out and holds the y.
   const int y = T.TextHeight() / 2;
-  const std::optional<TTextor::TRowRef> row = T.RowAtY(y, false);
+  const std::optional<TTextor::TRowRef> row = T.RowAtY(y, TRowPick::Exact);
   ASSERT_TRUE(row);
   EXPECT_FALSE(row->Paragraph->Estimated());
   EXPECT_LE(row->Row().Top(), y);
@@ -1179,7 +1181,7 @@ TEST_F(DeferredLayoutTest, ReadersLayOutWhatTheyReach) {
   // A position's row, and an edit inside an estimated paragraph, lay out that paragraph.
   TParagraph *p = T.ParagraphAt(2200);
   ASSERT_TRUE(p->Estimated());
-  EXPECT_FALSE(T.RowOfPosition(At(T, 2200, 3), false).Paragraph->Estimated());
+  EXPECT_FALSE(T.RowOfPosition(At(T, 2200, 3), TWrapSide::Earlier).Paragraph->Estimated());
   TParagraph *q = T.ParagraphAt(2400);
   ASSERT_TRUE(q->Estimated());
   T.InsertText(At(T, 2400, 2), QStringLiteral("typed while estimated "), nullptr);

@@ -43,7 +43,7 @@ protected:
   void Load(const QString &content) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     knot->ParseString(QStringLiteral("<Quillnote FormatVersion=\"1.1\">") + content + QStringLiteral("</Quillnote>"));
-    Scheme->LoadFromKnot(Root(), fmDocument, *knot);
+    Scheme->LoadFromKnot(Root(), TFilerMode::Document, *knot);
     Undo.Clear();
     Sheet->SetFocus(&Root());
     Key(Qt::Key_Home, Qt::ControlModifier);
@@ -51,7 +51,7 @@ protected:
   // The document's content as the data file keeps it.
   QString Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    Scheme->SaveToKnot(Root(), fmDocument, *knot, TFilerOption::DocumentSave);
+    Scheme->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
     return knot->GetText();
   }
 
@@ -83,7 +83,7 @@ protected:
   // The sheet point in the middle of the character cell that starts at `at`, on the row that starts there.
   QPoint PointAt(TTextCoordinates at) const {
     const TTextPosition p = *Text().CoordinatesToPosition(at);
-    const TTextor::TRowRef row = Text().RowOfPosition(p, true);
+    const TTextor::TRowRef row = Text().RowOfPosition(p, TWrapSide::Later);
     const QRect caret = Text().CaretRect(row, p, 1);
     QMargins padding;
     Root().GetPadding(padding);
@@ -243,7 +243,7 @@ TEST_F(Typing, PageUpAndPageDownMoveTheCaretAViewsHeightAndExtendWithShift) {
   Load(content);
   const auto rowTop = [&](int paragraph) {
     const TTextPosition start = *Text().CoordinatesToPosition({paragraph, 0});
-    return Text().CaretRect(Text().RowOfPosition(start, true), start, 1).top();
+    return Text().CaretRect(Text().RowOfPosition(start, TWrapSide::Later), start, 1).top();
   };
   const int rowHeight = rowTop(1) - rowTop(0);
   ASSERT_GT(rowHeight, 0);
@@ -560,8 +560,8 @@ TEST_F(Typing, InsertingAnElementOnAParagraphOfItsOwnSplitsTheParagraphAndLeaves
   Load(QStringLiteral("<Chars Value=\"abcd\"/>"));
   Key(Qt::Key_Right);
   Key(Qt::Key_Right);
-  TElementPaletteItem item(TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 10);
-  EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, false));
+  TElementPaletteItem item({.Weight = 10}, TElement_Star::Class());
+  EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, TPaletteCheck::Off));
   EXPECT_EQ(Plain(), QStringLiteral("ab\r\n\r\ncd"));
   ASSERT_EQ(Text().ParagraphCount(), 3);
   EXPECT_EQ(Text().ParagraphAt(1)->FirstPortion()->Kind(), TPortionKind::Element);
@@ -578,8 +578,8 @@ TEST_F(Typing, InsertingAnElementOnAParagraphOfItsOwnSplitsTheParagraphAndLeaves
 TEST_F(Typing, InsertingAnElementWithoutTheOptionStaysInTheParagraph) {
   Load(QStringLiteral("<Chars Value=\"abcd\"/>"));
   Key(Qt::Key_Right);
-  TElementPaletteItem item(TPaletteItemOptions(), -1, 0, 0, TElement_Star::Class(), 10);
-  EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, false));
+  TElementPaletteItem item({.Weight = 10}, TElement_Star::Class());
+  EXPECT_TRUE(Root().ExecutePaletteItem(Root(), item, TPaletteCheck::Off));
   EXPECT_EQ(Text().ParagraphCount(), 1);
   EXPECT_EQ(Caret(), (TTextCoordinates{0, 2}));
 }

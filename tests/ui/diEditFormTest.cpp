@@ -376,7 +376,7 @@ TEST_F(EditFormTest, ANewWidthKeepsTheTextAtTheTopOfTheViewInView) {
     QMargins padding;
     root.GetPadding(padding);
     const int y = Main().ScrollPosition().y() - root.ToSheet(QPoint(0, padding.top())).y();
-    const std::optional<TTextor::TRowRef> row = root.Textor().RowAtY(y, true);
+    const std::optional<TTextor::TRowRef> row = root.Textor().RowAtY(y, TRowPick::Nearest);
     return root.Textor().PositionToCoordinates(row->Row().Start());
   };
   Main().ScrollTo(QPoint(0, Main().Extent().height() / 2));

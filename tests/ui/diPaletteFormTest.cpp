@@ -203,7 +203,7 @@ public:
       std::vector<TSchemePaletteItem *> list;
       TPaletteGroup *group = CreatePaletteGroup(::Palette(), sidGroupActions, 1);
       for (int i = 0; i < 12; ++i)
-        list.push_back(CreatePaletteItem(*group, TPaletteItemOptions(), -1, 0, sidItemOther, 100 - i));
+        list.push_back(CreatePaletteItem(*group, {.Caption = sidItemOther, .Weight = 100 - i}));
       return list;
     }();
     return items;
@@ -212,7 +212,7 @@ public:
     for (TSchemePaletteItem *item : Items())
       AddPaletteItem(list, item);
   }
-  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, bool) override {
+  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, TPaletteCheck) override {
     const auto &items = Items();
     Executed.push_back(int(std::find(items.begin(), items.end(), &item) - items.begin()) + 1);
     return true;
@@ -404,9 +404,15 @@ public:
     static const TItems items = [] {
       TPaletteGroup *group = CreatePaletteGroup(::Palette(), sidGroupOptions, 2);
       TItems t{};
-      t.Menu = CreatePaletteItem<TPaletteItem>(*group, TPaletteItemOption::Menu, -1, 0, sidItemOther, 10);
-      t.Toggle = CreatePaletteItem(*t.Menu, TPaletteItemOption::Toggle, -1, sidItemBoldHint, sidItemBold, 2);
-      t.Separated = CreatePaletteItem(*t.Menu, TPaletteItemOption::NewColumn, -1, 0, sidItemItalic, 1);
+      t.Menu = CreatePaletteItem<TPaletteItem>(
+          *group,
+          {.Options = TPaletteItemOption::Menu, .Caption = sidItemOther, .Weight = 10});
+      t.Toggle = CreatePaletteItem(
+          *t.Menu,
+          {.Options = TPaletteItemOption::Toggle, .Description = sidItemBoldHint, .Caption = sidItemBold, .Weight = 2});
+      t.Separated = CreatePaletteItem(
+          *t.Menu,
+          {.Options = TPaletteItemOption::NewColumn, .Caption = sidItemItalic, .Weight = 1});
       return t;
     }();
     return items;
@@ -420,9 +426,9 @@ public:
     state.Checked = &item == Items().Toggle && ToggledOn;
     state.Enabled = &item != Items().Separated || SeparatedEnabled;
   }
-  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, bool state) override {
+  bool ExecutePaletteItem(TVisualElement &, TSchemePaletteItem &item, TPaletteCheck state) override {
     if (&item == Items().Toggle)
-      ToggledOn = state;
+      ToggledOn = state == TPaletteCheck::On;
     ++Executed;
     return true;
   }

@@ -317,16 +317,16 @@ TEST_F(SheetInputTest, AHintIsOfferedOncePerElementEntered) {
   TElement_TestPanel *other = AddTestPanel(&Scheme, Doc(), 0, 30, 50, 20);
   Panel->Hint = QStringLiteral("panel");
   other->Hint = QStringLiteral("other");
-  EXPECT_EQ(Input.HintAt({5, 5}, true), QStringLiteral("panel"));
-  EXPECT_EQ(Input.HintAt({6, 5}, true), std::nullopt);
-  EXPECT_EQ(Input.HintAt({5, 40}, true), QStringLiteral("other"));
-  EXPECT_EQ(Input.HintAt({5, 5}, true), QStringLiteral("panel"));
+  EXPECT_EQ(Input.HintAt({5, 5}, TSheetInput::THints::On), QStringLiteral("panel"));
+  EXPECT_EQ(Input.HintAt({6, 5}, TSheetInput::THints::On), std::nullopt);
+  EXPECT_EQ(Input.HintAt({5, 40}, TSheetInput::THints::On), QStringLiteral("other"));
+  EXPECT_EQ(Input.HintAt({5, 5}, TSheetInput::THints::On), QStringLiteral("panel"));
   // Leaving the surface forgets the element: coming back offers its hint again.
   Input.MouseLeave();
-  EXPECT_EQ(Input.HintAt({5, 5}, true), QStringLiteral("panel"));
-  EXPECT_EQ(Input.HintAt({5, 40}, false), std::nullopt);
+  EXPECT_EQ(Input.HintAt({5, 5}, TSheetInput::THints::On), QStringLiteral("panel"));
+  EXPECT_EQ(Input.HintAt({5, 40}, TSheetInput::THints::Off), std::nullopt);
   other->Hint.clear();
-  EXPECT_EQ(Input.HintAt({5, 40}, true), QString());
+  EXPECT_EQ(Input.HintAt({5, 40}, TSheetInput::THints::On), QString());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TElement_TestPanel *AddTestPanel(TScheme *scheme, TVisualElement *owner, int lef
                                  TColor fill) {
   auto *panel = CreateElement<TElement_TestPanel>(scheme, owner);
   panel->Fill = fill;
-  panel->SetBounds(left, top, panel->Descent(), height, width);
+  panel->SetBounds({.Left = left, .Top = top, .Width = width, .Height = height, .Descent = panel->Descent()});
   panel->SetVisualParent(owner);
   return panel;
 }
@@ -74,7 +74,7 @@ void BuildTestDocument(TScheme &scheme, int elementCount) {
     for (int n = 0; n < 6; ++n) {
       auto *note = CreateElement<TElement_Note>(&scheme, box);
       note->Text = QStringLiteral("Note %1.%2: some text & \"quotes\" <kept>").arg(i).arg(n);
-      note->SetBounds(n * 17, i % 1000, note->Descent(), note->Height(), note->Width());
+      note->SetBounds(note->Box().MovedTo(n * 17, i % 1000));
       note->SetDisabled((i + n) % 7 == 0);
     }
     owner = box;

@@ -18,7 +18,7 @@ void TElement_Star::Load(TSchemeLoader &filer, TKnot &knot) {
 
 TElement_Star::TElement_Star() {
   ++Alive;
-  SetBounds(0, 0, 0, 16, 16);
+  SetBounds({.Left = 0, .Top = 0, .Width = 16, .Height = 16, .Descent = 0});
 }
 
 TElement_Star::~TElement_Star() { --Alive; }

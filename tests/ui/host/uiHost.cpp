@@ -29,9 +29,9 @@ class TRecordingUserInterface : public TUserInterface {
 public:
   // The desktop's own implementation, for the wait cursor; owned from here on.
   void SetDesktop(std::unique_ptr<TUserInterface> desktop) { FDesktop = std::move(desktop); }
-  int MessageBox(const QString &text, const QString &, int) override {
+  TMessageAnswer MessageBox(const QString &text, const QString &, const TMessageBoxStyle &) override {
     Boxes.append(text);
-    return idOk;
+    return TMessageAnswer::Ok;
   }
   void SetWaitCursor(bool waiting) override { FDesktop->SetWaitCursor(waiting); }
   void SetDragCursor(const TPointerCursor &cursor) override { FDesktop->SetDragCursor(cursor); }
