@@ -26,10 +26,10 @@ QString TextOf(int id) { return id ? LoadString(id) : QString(); }
 
 QString TPaletteNode::Caption() const { return TextOf(FCaptionId); }
 
-TPaletteItem::TPaletteItem(const TPaletteItemSpec &spec)
-    : TPaletteNode(spec.Caption, spec.Weight), FDescriptionId(spec.Description), FTune(spec.Options),
-      FRadioGroup(spec.Options.testFlag(TPaletteItemOption::Radio) ? 1 : 0) {
-  SetImage(spec.Image);
+TPaletteItem::TPaletteItem(const TPaletteItemSetup &setup)
+    : TPaletteNode(setup.Caption, setup.Weight), FDescriptionId(setup.Description), FTune(setup.Options),
+      FRadioGroup(setup.Options.testFlag(TPaletteItemOption::Radio) ? 1 : 0) {
+  SetImage(setup.Image);
 }
 
 QString TPaletteItem::Description() const { return TextOf(FDescriptionId); }
@@ -47,9 +47,9 @@ TPaletteGroup *TPaletteItem::Group() const {
   return nullptr;
 }
 
-TSchemePaletteItem::TSchemePaletteItem(const TPaletteItemSpec &spec) : TPaletteItem(spec) {
-  if (spec.Image < 0)
-    SetImage(spec.Options.testFlag(TPaletteItemOption::LargeImage) ? ClassesImages().Large : ClassesImages().Small);
+TSchemePaletteItem::TSchemePaletteItem(const TPaletteItemSetup &setup) : TPaletteItem(setup) {
+  if (setup.Image < 0)
+    SetImage(setup.Options.testFlag(TPaletteItemOption::LargeImage) ? ClassesImages().Large : ClassesImages().Small);
 }
 
 bool TSchemePaletteItem::ExecuteOn(TVisualElement &element, TPaletteCheck state) {
@@ -75,14 +75,14 @@ void TSchemePaletteItem::ExecuteOnList(const TVisualElementList &elements, TPale
 QString TSchemePaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesItemSound"); }
 
 namespace {
-TPaletteItemSpec InsertingSpec(TPaletteItemSpec spec) {
-  spec.Options |= TPaletteItemOption::SingleOnly | TPaletteItemOption::ChangesDocument;
-  return spec;
+TPaletteItemSetup InsertingSetup(TPaletteItemSetup setup) {
+  setup.Options |= TPaletteItemOption::SingleOnly | TPaletteItemOption::ChangesDocument;
+  return setup;
 }
 }  // namespace
 
-TElementPaletteItem::TElementPaletteItem(const TPaletteItemSpec &spec, const TElementClass &elementClass)
-    : TSchemePaletteItem(InsertingSpec(spec)), FElementClass(&elementClass) {}
+TElementPaletteItem::TElementPaletteItem(const TPaletteItemSetup &setup, const TElementClass &elementClass)
+    : TSchemePaletteItem(InsertingSetup(setup)), FElementClass(&elementClass) {}
 
 QString TElementPaletteItem::GetSoundName(TPaletteCheck) const { return QStringLiteral("diClassesElementSound"); }
 

@@ -80,7 +80,7 @@ public:
 
 // What an item is made of, written with designated initialisers, for example
 // `{.Options = TPaletteItemOption::Toggle, .Description = sidItemBoldHint, .Caption = sidItemBold, .Weight = 40}`.
-struct TPaletteItemSpec {
+struct TPaletteItemSetup {
   TPaletteItemOptions Options;
   int Image = -1;        // a cell of the 32-pixel list with LargeImage, else of the 16-pixel list; -1 for none
   int Description = 0;   // string id of the longer description (the hint); 0 for none
@@ -92,7 +92,7 @@ struct TPaletteItemSpec {
 // nothing by itself; items that execute derive from TSchemePaletteItem.
 class TPaletteItem : public TPaletteNode {
 public:
-  explicit TPaletteItem(const TPaletteItemSpec &spec);
+  explicit TPaletteItem(const TPaletteItemSetup &setup);
 
   // String id of the longer description (the hint); 0 for none.
   int DescriptionId() const { return FDescriptionId; }
@@ -127,7 +127,7 @@ private:
 // An item executed on elements. Created with image -1 it shows the framework's default command image.
 class TSchemePaletteItem : public TPaletteItem {
 public:
-  explicit TSchemePaletteItem(const TPaletteItemSpec &spec);
+  explicit TSchemePaletteItem(const TPaletteItemSetup &setup);
 
   // Runs the item on one element, inside an update of its sheet unless NoSheetUpdate: the element's
   // ExecutePaletteItem(element, this, state), whose answer (handled) it returns. `state` is the new checked state of a checkable item, false for commands.
@@ -143,7 +143,7 @@ public:
 // ExecutePaletteItem and inserts the element at its caret. SingleOnly and ChangesDocument are always added.
 class TElementPaletteItem : public TSchemePaletteItem {
 public:
-  TElementPaletteItem(const TPaletteItemSpec &spec, const TElementClass &elementClass);
+  TElementPaletteItem(const TPaletteItemSetup &setup, const TElementClass &elementClass);
 
   const TElementClass &ElementClass() const { return *FElementClass; }
   QString GetSoundName(TPaletteCheck state) const override;
@@ -203,13 +203,13 @@ const TFrameworkPalette &FrameworkPalette();
 
 // Registration for the units' start-up code. Each appends the new node to its parent's children.
 TPaletteGroup *CreatePaletteGroup(TPalette &palette, int captionId, std::int32_t weight);
-// Creates an item of class T (TSchemePaletteItem unless said otherwise) from its spec and the further
+// Creates an item of class T (TSchemePaletteItem unless said otherwise) from its setup and the further
 // constructor arguments of T (the element class of a TElementPaletteItem). `parent` is a group, or an item
 // for a sub-item.
 template <class T = TSchemePaletteItem, class... A>
-T *CreatePaletteItem(TPaletteNode &parent, const TPaletteItemSpec &spec, A &&...args) {
+T *CreatePaletteItem(TPaletteNode &parent, const TPaletteItemSetup &setup, A &&...args) {
   static_assert(std::is_base_of_v<TPaletteItem, T>, "groups and items hold only items");
-  TNodePtr<T> item(new T(spec, std::forward<A>(args)...));
+  TNodePtr<T> item(new T(setup, std::forward<A>(args)...));
   item->SetOwner(&parent);
   return item.release();
 }
