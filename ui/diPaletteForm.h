@@ -11,6 +11,7 @@
 #include "diPaletteLook.h"
 #include "diPalettePopups.h"
 #include "diPaletteStrip.h"
+#include "diSheet.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ class TSheet;
 class TTimer;
 class TVisualElement;
 
-class TPaletteForm : public QWidget {
+class TPaletteForm : public QWidget, private TSheetClient {
   Q_OBJECT
 public:
   explicit TPaletteForm(QWidget *parent = nullptr);
@@ -75,7 +76,16 @@ protected:
   void changeEvent(QEvent *event) override;
 
 private:
-  void SheetNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // A repaint of everything follows a change of the theme: the look and the menus' colours follow it.
+  void SheetRepaintAll() override;
+  // The strip depends on the focused element, its selection and the sheet's activity.
+  void SheetFocusChanged() override;
+  void SheetSelectionChanged() override;
+  void SheetActiveChanged() override;
+  // The buttons' states depend on the focused element's own states and on what may be edited.
+  void SheetPaletteStateChanged() override;
+  void SheetEditabilityChanged() override;
+  void SheetReadOnlyChanged() override;
   void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   // The element the palette works on: the sheet's focused element while the sheet is active.
