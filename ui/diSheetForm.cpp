@@ -160,7 +160,7 @@ void TSheetForm::AttachObservers() {
     sheet->Settings().Subscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
   }
   if (TUndoRedo *engine = Scheme() ? Scheme()->UndoRedo() : nullptr)
-    engine->Subscribe(NotifyMethod<&TSheetForm::UndoRedoNotified>, this);
+    engine->AddClient(*this);
 }
 
 void TSheetForm::DetachObservers() {
@@ -169,7 +169,7 @@ void TSheetForm::DetachObservers() {
     sheet->Settings().Unsubscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
   }
   if (TUndoRedo *engine = Scheme() ? Scheme()->UndoRedo() : nullptr)
-    engine->Unsubscribe(NotifyMethod<&TSheetForm::UndoRedoNotified>, this);
+    engine->RemoveClient(*this);
 }
 
 void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
@@ -288,10 +288,13 @@ void TSheetForm::SettingsNotified(TItfObject *sender, int code, TNotifyArg, TNot
   }
 }
 
-void TSheetForm::UndoRedoNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == urnRecorded || code == urnUndone || code == urnRedone || code == urnCleared)
-    UpdateActions();
-}
+void TSheetForm::OperationRecorded() { UpdateActions(); }
+
+void TSheetForm::OperationUndone() { UpdateActions(); }
+
+void TSheetForm::OperationRedone() { UpdateActions(); }
+
+void TSheetForm::HistoryCleared() { UpdateActions(); }
 
 void TSheetForm::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
   if (code == 1)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuUndoRedo.h"
 #include "diSheet.h"
 #include "diSheetInput.h"
 
@@ -22,7 +23,7 @@ class TScheme;
 class TSheet;
 class TVisualElement;
 
-class TSheetForm : public QAbstractScrollArea, private TSheetClient {
+class TSheetForm : public QAbstractScrollArea, private TSheetClient, private TUndoRedoClient {
   Q_OBJECT
 public:
   explicit TSheetForm(QWidget *parent = nullptr);
@@ -97,7 +98,11 @@ private:
   void SheetSelectionChanged() override;
   void SheetEditabilityChanged() override;
   void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // The Undo action's state follows the scheme's undo engine.
+  void OperationRecorded() override;
+  void OperationUndone() override;
+  void OperationRedone() override;
+  void HistoryCleared() override;
   void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   // Starts and stops following the attached sheet, its settings and its scheme's undo engine.
   void AttachObservers();
