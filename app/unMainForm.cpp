@@ -85,7 +85,7 @@ TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   if (FCreated)
     FGlobal.Settings().Unsubscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
-  Localization().Unsubscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
+  Localization().RemoveClient(*this);
   SingleInstance().SetActivationHandler({});
   TrayIcon().SetHandlers({}, {});
   TrayIcon().SetMenu({});
@@ -110,7 +110,7 @@ void TMainForm::FormCreate() {
   setCentralWidget(FEditForm);
   CreateMenus();
   FMenuKeyboard = new TMenuBarKeyboard(*this, *FEditForm->MainSheetForm());
-  Localization().Subscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
+  Localization().AddClient(*this);
   SetCaptions();
 
   // The placement comes before the document, so that the document is laid out once, for the size its
@@ -306,11 +306,6 @@ void TMainForm::SetCaptions() {
   TrayIcon().SetMenu({{LoadString(sidAppTitle), true, [this] { ShowMainWindow(); }},
                       {},
                       {LoadString(sidFileExit), false, [this] { FFileExit->trigger(); }}});
-}
-
-void TMainForm::LocalizationNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == TLocalization::ncLanguageChanged)
-    SetCaptions();
 }
 
 void TMainForm::SettingsNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {

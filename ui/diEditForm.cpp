@@ -149,14 +149,14 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
   connect(FReplaceDialog, &TFindDialog::Replace, this, [this] { RunReplace(false); });
   connect(FReplaceDialog, &TFindDialog::ReplaceAll, this, [this] { RunReplace(true); });
 
-  Localization().Subscribe(NotifyMethod<&TEditForm::LanguageNotified>, this);
+  Localization().AddClient(*this);
   ApplyCaptions();
   UpdateActionStates();
 }
 
 TEditForm::~TEditForm() {
   Connect(nullptr, nullptr, nullptr, nullptr);
-  Localization().Unsubscribe(NotifyMethod<&TEditForm::LanguageNotified>, this);
+  Localization().RemoveClient(*this);
 }
 
 void TEditForm::BeforeAction() {
@@ -202,11 +202,6 @@ void TEditForm::Connect(TScheme *scheme, TSheet *sheet, TSheet *logSheet, TSchem
 void TEditForm::SchemeNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
   if (code == snReadOnlyChanged)
     UpdateActionStates();
-}
-
-void TEditForm::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == 1)
-    ApplyCaptions();
 }
 
 void TEditForm::ApplyCaptions() {

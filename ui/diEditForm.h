@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuLocalization.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +27,7 @@ class TSheetForm;
 class TVisualElement;
 enum class TFramesChange : std::uint8_t;
 
-class TEditForm : public QWidget {
+class TEditForm : public QWidget, private TLanguageClient {
   Q_OBJECT
 public:
   // The height of the log pane until the session says otherwise.
@@ -75,7 +76,7 @@ private:
   void LayoutLogButton();
   void UpdateActionStates();
   void ApplyCaptions();
-  void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void LanguageChanged() override { ApplyCaptions(); }
   void SchemeNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   void ShowFindDialog(bool replace);
   void FindNext();

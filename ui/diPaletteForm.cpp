@@ -48,7 +48,7 @@ TPaletteForm::TPaletteForm(QWidget *parent)
   setObjectName(QStringLiteral("PaletteWindow"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFont(PaletteFont());
-  Localization().Subscribe(NotifyMethod<&TPaletteForm::LanguageNotified>, this);
+  Localization().AddClient(*this);
   PaletteFormSettings().Subscribe(NotifyMethod<&TPaletteForm::SettingsNotified>, this);
   ComputeHeights();
 }
@@ -56,7 +56,7 @@ TPaletteForm::TPaletteForm(QWidget *parent)
 TPaletteForm::~TPaletteForm() {
   SetSheet(nullptr);
   PaletteFormSettings().Unsubscribe(NotifyMethod<&TPaletteForm::SettingsNotified>, this);
-  Localization().Unsubscribe(NotifyMethod<&TPaletteForm::LanguageNotified>, this);
+  Localization().RemoveClient(*this);
   QCoreApplication::removePostedEvents(this, kRunEvent);
   for (TPaletteShortcutLabel *label : FLabels)
     delete label;
@@ -94,11 +94,6 @@ void TPaletteForm::SheetPaletteStateChanged() { RefreshStates(); }
 void TPaletteForm::SheetEditabilityChanged() { RefreshStates(); }
 
 void TPaletteForm::SheetReadOnlyChanged() { RefreshStates(); }
-
-void TPaletteForm::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == 1)
-    Rebuild();
-}
 
 void TPaletteForm::SettingsNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
   if (code != 1)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuLocalization.h"
 #include "diPaletteButton.h"
 #include "diPaletteCtrlMode.h"
 #include "diPaletteLayout.h"
@@ -24,7 +25,7 @@ class TSheet;
 class TTimer;
 class TVisualElement;
 
-class TPaletteForm : public QWidget, private TSheetClient {
+class TPaletteForm : public QWidget, private TSheetClient, private TLanguageClient {
   Q_OBJECT
 public:
   explicit TPaletteForm(QWidget *parent = nullptr);
@@ -86,7 +87,8 @@ private:
   void SheetPaletteStateChanged() override;
   void SheetEditabilityChanged() override;
   void SheetReadOnlyChanged() override;
-  void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // The captions and hints of the strip are rebuilt in the new language.
+  void LanguageChanged() override { Rebuild(); }
   void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
   // The element the palette works on: the sheet's focused element while the sheet is active.
   TVisualElement *Element() const;

@@ -142,7 +142,7 @@ TSheetForm::TSheetForm(QWidget *parent) : QAbstractScrollArea(parent), FBlink(ne
   FEditMenu->addSeparator();
   FEditMenu->addAction(Action(TEditCommand::SelectAll));
 
-  Localization().Subscribe(NotifyMethod<&TSheetForm::LanguageNotified>, this);
+  Localization().AddClient(*this);
   SheetFormSettings().Subscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
   SetExtent(QSize(0, 0));
   UpdateActions();
@@ -151,7 +151,7 @@ TSheetForm::TSheetForm(QWidget *parent) : QAbstractScrollArea(parent), FBlink(ne
 TSheetForm::~TSheetForm() {
   SetSheet(nullptr, nullptr);
   SheetFormSettings().Unsubscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
-  Localization().Unsubscribe(NotifyMethod<&TSheetForm::LanguageNotified>, this);
+  Localization().RemoveClient(*this);
 }
 
 void TSheetForm::AttachObservers() {
@@ -295,11 +295,6 @@ void TSheetForm::OperationUndone() { UpdateActions(); }
 void TSheetForm::OperationRedone() { UpdateActions(); }
 
 void TSheetForm::HistoryCleared() { UpdateActions(); }
-
-void TSheetForm::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == 1)
-    ApplyCaptions();
-}
 
 void TSheetForm::ApplyCaptions() {
   for (size_t i = 0; i < FActions.size(); ++i)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuLocalization.h"
 #include "cuUndoRedo.h"
 #include "diSheet.h"
 #include "diSheetInput.h"
@@ -23,7 +24,8 @@ class TScheme;
 class TSheet;
 class TVisualElement;
 
-class TSheetForm : public QAbstractScrollArea, private TSheetClient, private TUndoRedoClient {
+class TSheetForm : public QAbstractScrollArea, private TSheetClient, private TUndoRedoClient,
+                   private TLanguageClient {
   Q_OBJECT
 public:
   explicit TSheetForm(QWidget *parent = nullptr);
@@ -103,7 +105,7 @@ private:
   void OperationUndone() override;
   void OperationRedone() override;
   void HistoryCleared() override;
-  void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void LanguageChanged() override { ApplyCaptions(); }
   // Starts and stops following the attached sheet, its settings and its scheme's undo engine.
   void AttachObservers();
   void DetachObservers();
