@@ -84,7 +84,7 @@ QWidget *TMainForm::EditFormPlace() const { return FEditForm; }
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   if (FCreated)
-    FGlobal.Settings().Unsubscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
+    FGlobal.Settings().RemoveClient(*this);
   Localization().RemoveClient(*this);
   SingleInstance().SetActivationHandler({});
   TrayIcon().SetHandlers({}, {});
@@ -152,7 +152,7 @@ void TMainForm::FormCreate() {
   TGeneralSettings &general = FGlobal.Settings().General();
   general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
   FCreated = true;
-  FGlobal.Settings().Subscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
+  FGlobal.Settings().AddClient(*this);
 
   TrayIcon().SetHandlers([this] { TrayIconClicked(); }, [this] { TrayAreaChanged(); });
   if (general.ShowInTray().Value())
@@ -306,11 +306,6 @@ void TMainForm::SetCaptions() {
   TrayIcon().SetMenu({{LoadString(sidAppTitle), true, [this] { ShowMainWindow(); }},
                       {},
                       {LoadString(sidFileExit), false, [this] { FFileExit->trigger(); }}});
-}
-
-void TMainForm::SettingsNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == TProperty::ncChanged)
-    SettingsChanged();
 }
 
 void TMainForm::SettingsChanged() {

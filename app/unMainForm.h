@@ -6,6 +6,7 @@
 
 #include "cuClasses.h"
 #include "cuLocalization.h"
+#include "cuProps.h"
 #include "diPrintDialogs.h"
 #include "unTrayAppDocument.h"
 #include "unWindowRules.h"
@@ -24,7 +25,7 @@ class TGlobal;
 class TMenuBarKeyboard;
 class TWebCommands;
 
-class TMainForm : public QMainWindow, private TLanguageClient {
+class TMainForm : public QMainWindow, private TLanguageClient, private TPropertyClient {
   Q_OBJECT
 
 public:
@@ -102,7 +103,7 @@ private:
   void WriteSessionState();
   void SetCaptions();
   void LanguageChanged() override { SetCaptions(); }
-  void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void PropertyChanged(TProperty &) override { SettingsChanged(); }
   // After every settings change: the autostart entry, the tray icon, the hotkey, a save under a new data
   // file name, and the settings file written.
   void SettingsChanged();

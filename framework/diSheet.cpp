@@ -26,11 +26,11 @@ TSheet::TSheet(TSheetSettings &settings)
     const TRealignPass pass(*this);
     FRoot->Realign({.SheetChanged = true, .SettingsChanged = true, .HeightChanged = true, .WidthChanged = true});
   }
-  FSettings.Subscribe(NotifyMethod<&TSheet::SettingsChanged>, this);
+  FSettings.AddClient(*this);
 }
 
 TSheet::~TSheet() {
-  FSettings.Unsubscribe(NotifyMethod<&TSheet::SettingsChanged>, this);
+  FSettings.RemoveClient(*this);
   // An open list goes without a word: nobody is told anything any more, and its choice is not taken.
   FDropDown.reset();
   FActivationTimer.reset();
@@ -461,9 +461,7 @@ std::int32_t TSheet::ContentWidth() const { return FRoot->Left() + FRoot->Width(
 
 std::int32_t TSheet::ContentHeight() const { return FRoot->Top() + FRoot->Height(); }
 
-void TSheet::SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b) {
-  if (code != TProperty::ncChanged)
-    return;
+void TSheet::PropertyChanged(TProperty &) {
   FCanvas->ReloadFonts();
   {
     TSheetUpdate update(this);

@@ -8,6 +8,7 @@
 #include "cuClasses.h"
 #include "cuDesktop.h"
 #include "cuObservers.h"
+#include "cuProps.h"
 #include "diVisualElements.h"
 
 #include <QPoint>
@@ -166,7 +167,7 @@ struct TElementMarks {
   TVisualElement *First = nullptr;                                // the first element marked
 };
 
-class TSheet {
+class TSheet : private TPropertyClient {
 public:
   // The limits until the window sets them.
   static constexpr std::int32_t NoLimit = 0x3FFFFFFF;
@@ -390,7 +391,8 @@ private:
   // Walk, and when it finds nothing, Walk once more from the scope's edge; restores the focus and its
   // selection when that finds nothing either.
   TFindOutcome WalkAround(TFindMode mode, const TFindData &findData, bool forward);
-  void SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // The settings changed: the fonts are reloaded, the tree realigned and everything repainted.
+  void PropertyChanged(TProperty &settings) override;
   void ScrollTimerFired();
   void ActivationTimerFired();
   // Moves the focus from `hidden`, the focused element that has just become hidden, to the nearest place

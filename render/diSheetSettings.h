@@ -34,7 +34,6 @@ public:
   TRichTextAttributes &ArtAttributes() { return FontAttributesOf(2); }
   TRichTextAttributes &CommentAttributes() { return FontAttributesOf(3); }
 
-  void Notify(int code, TNotifyArg a = 0, TNotifyArg b = 0) override;
   // Drops the theme and the font attributes so that the next use loads the theme file again, then tells
   // the subscribers that "Theme" changed (the sheets relayout and repaint).
   void ReloadTheme();
@@ -52,6 +51,9 @@ public:
   TBooleanProperty &DropDownOnFocusNew() const { return *FDropDownOnFocusNew; }
   // The document root keeps extra empty room below its content.
   TBooleanProperty &IncreaseWorkspaceHeight() const { return *FIncreaseWorkspaceHeight; }
+
+protected:
+  void FollowChange() override { FollowProperties(); }
 
 private:
   TRichTextAttributes &FontAttributesOf(int i);

@@ -49,13 +49,13 @@ TPaletteForm::TPaletteForm(QWidget *parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFont(PaletteFont());
   Localization().AddClient(*this);
-  PaletteFormSettings().Subscribe(NotifyMethod<&TPaletteForm::SettingsNotified>, this);
+  PaletteFormSettings().AddClient(*this);
   ComputeHeights();
 }
 
 TPaletteForm::~TPaletteForm() {
   SetSheet(nullptr);
-  PaletteFormSettings().Unsubscribe(NotifyMethod<&TPaletteForm::SettingsNotified>, this);
+  PaletteFormSettings().RemoveClient(*this);
   Localization().RemoveClient(*this);
   QCoreApplication::removePostedEvents(this, kRunEvent);
   for (TPaletteShortcutLabel *label : FLabels)
@@ -95,9 +95,7 @@ void TPaletteForm::SheetEditabilityChanged() { RefreshStates(); }
 
 void TPaletteForm::SheetReadOnlyChanged() { RefreshStates(); }
 
-void TPaletteForm::SettingsNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code != 1)
-    return;
+void TPaletteForm::PropertyChanged(TProperty &) {
   ComputeHeights();
   qDeleteAll(FPanels);
   FPanels.clear();

@@ -6,6 +6,7 @@
 
 #include "cuClasses.h"
 #include "cuLocalization.h"
+#include "cuProps.h"
 #include "diPaletteButton.h"
 #include "diPaletteCtrlMode.h"
 #include "diPaletteLayout.h"
@@ -25,7 +26,8 @@ class TSheet;
 class TTimer;
 class TVisualElement;
 
-class TPaletteForm : public QWidget, private TSheetClient, private TLanguageClient {
+class TPaletteForm : public QWidget, private TSheetClient, private TLanguageClient,
+                     private TPropertyClient {
   Q_OBJECT
 public:
   explicit TPaletteForm(QWidget *parent = nullptr);
@@ -89,7 +91,8 @@ private:
   void SheetReadOnlyChanged() override;
   // The captions and hints of the strip are rebuilt in the new language.
   void LanguageChanged() override { Rebuild(); }
-  void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // The palette's settings: the heights and the panels are made again.
+  void PropertyChanged(TProperty &settings) override;
   // The element the palette works on: the sheet's focused element while the sheet is active.
   TVisualElement *Element() const;
   void ComputeHeights();

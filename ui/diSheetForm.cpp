@@ -143,21 +143,19 @@ TSheetForm::TSheetForm(QWidget *parent) : QAbstractScrollArea(parent), FBlink(ne
   FEditMenu->addAction(Action(TEditCommand::SelectAll));
 
   Localization().AddClient(*this);
-  SheetFormSettings().Subscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
   SetExtent(QSize(0, 0));
   UpdateActions();
 }
 
 TSheetForm::~TSheetForm() {
   SetSheet(nullptr, nullptr);
-  SheetFormSettings().Unsubscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
   Localization().RemoveClient(*this);
 }
 
 void TSheetForm::AttachObservers() {
   if (TSheet *sheet = Sheet()) {
     sheet->AddClient(*this);
-    sheet->Settings().Subscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
+    sheet->Settings().AddClient(*this);
   }
   if (TUndoRedo *engine = Scheme() ? Scheme()->UndoRedo() : nullptr)
     engine->AddClient(*this);
@@ -166,7 +164,7 @@ void TSheetForm::AttachObservers() {
 void TSheetForm::DetachObservers() {
   if (TSheet *sheet = Sheet()) {
     sheet->RemoveClient(*this);
-    sheet->Settings().Unsubscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
+    sheet->Settings().RemoveClient(*this);
   }
   if (TUndoRedo *engine = Scheme() ? Scheme()->UndoRedo() : nullptr)
     engine->RemoveClient(*this);
@@ -278,10 +276,8 @@ void TSheetForm::SheetSelectionChanged() { UpdateActions(); }
 
 void TSheetForm::SheetEditabilityChanged() { UpdateActions(); }
 
-void TSheetForm::SettingsNotified(TItfObject *sender, int code, TNotifyArg, TNotifyArg) {
-  if (code != 1)
-    return;
-  if (Sheet() && sender == &Sheet()->Settings()) {
+void TSheetForm::PropertyChanged(TProperty &settings) {
+  if (Sheet() && &settings == &Sheet()->Settings()) {
     const QSignalBlocker blocker(FNonPrinting);
     FNonPrinting->setChecked(Sheet()->Settings().NonPrintingCharacters().Value());
     viewport()->update();

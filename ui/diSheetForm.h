@@ -7,6 +7,7 @@
 
 #include "cuClasses.h"
 #include "cuLocalization.h"
+#include "cuProps.h"
 #include "cuUndoRedo.h"
 #include "diSheet.h"
 #include "diSheetInput.h"
@@ -25,7 +26,7 @@ class TSheet;
 class TVisualElement;
 
 class TSheetForm : public QAbstractScrollArea, private TSheetClient, private TUndoRedoClient,
-                   private TLanguageClient {
+                   private TLanguageClient, private TPropertyClient {
   Q_OBJECT
 public:
   explicit TSheetForm(QWidget *parent = nullptr);
@@ -99,7 +100,8 @@ private:
   void SheetDropDownClosed() override;
   void SheetSelectionChanged() override;
   void SheetEditabilityChanged() override;
-  void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // The attached sheet's settings: the non-printing characters' action and the view follow them.
+  void PropertyChanged(TProperty &settings) override;
   // The Undo action's state follows the scheme's undo engine.
   void OperationRecorded() override;
   void OperationUndone() override;
