@@ -6,6 +6,7 @@
 
 #include "cuClasses.h"
 #include "cuLocalization.h"
+#include "diClasses.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -27,7 +28,7 @@ class TSheetForm;
 class TVisualElement;
 enum class TFramesChange : std::uint8_t;
 
-class TEditForm : public QWidget, private TLanguageClient {
+class TEditForm : public QWidget, private TLanguageClient, private TSchemeClient {
   Q_OBJECT
 public:
   // The height of the log pane until the session says otherwise.
@@ -77,7 +78,8 @@ private:
   void UpdateActionStates();
   void ApplyCaptions();
   void LanguageChanged() override { ApplyCaptions(); }
-  void SchemeNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // The actions that edit follow the document's read-only flag.
+  void SchemeReadOnlyChanged() override { UpdateActionStates(); }
   void ShowFindDialog(bool replace);
   void FindNext();
   void RunFind(TFindDialog &dialog);
