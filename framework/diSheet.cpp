@@ -117,7 +117,7 @@ void TSheet::EndUpdate() {
     const TRealignPass pass(*this);
     FRoot->Realign({.HeightChanged = heightChanged, .WidthChanged = widthChanged});
   }
-  // Each flag is cleared before its notification, so that what a subscriber does in turn acts at once.
+  // Each flag is cleared before its notification, so that what a client does in turn acts at once.
   auto take = [this](TPendingAction flag, TPendingActions alsoClear = {}) {
     if (!FPending.testFlag(flag))
       return false;

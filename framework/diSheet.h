@@ -174,11 +174,11 @@ public:
   // The delay of the scroll and delayed-activation timers, in milliseconds.
   static constexpr int TimerDelay = 300;
 
-  // Subscribes to `settings` (not owned; it must outlive the sheet) and makes the canvas and the root. The
+  // Follows `settings` (not owned; it must outlive the sheet) and makes the canvas and the root. The
   // timers are made from the installed clock (cuDesktop.h) when they first start; without an installed
   // clock (headless tools, which run no event loop) they do not run at all.
   explicit TSheet(TSheetSettings &settings);
-  // Unsubscribes and frees the root (detach the document root first), the canvas and the timers.
+  // Stops following the settings and frees the root (detach the document root first), the canvas and the timers.
   ~TSheet();
   TSheet(const TSheet &) = delete;
   TSheet &operator=(const TSheet &) = delete;

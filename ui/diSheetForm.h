@@ -33,7 +33,7 @@ public:
   ~TSheetForm() override;
 
   // Attaches a scheme and its sheet (either may be null to detach). Both must outlive the attachment;
-  // the form unsubscribes from the old ones here and on destruction.
+  // the form stops following the old ones here and on destruction.
   void SetSheet(TScheme *scheme, TSheet *sheet);
   TSheet *Sheet() const { return FInput.Sheet(); }
   TScheme *Scheme() const { return FInput.Scheme(); }

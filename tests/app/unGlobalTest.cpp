@@ -73,7 +73,7 @@ TEST_F(Global, AFailureAfterTheNodesAreAttachedFreesThemOnce) {
   WriteFileBytes(Path("QuillnotePortable.settings"),
                  "<QuillnotePortable>\r\n\t<SheetForm>\r\n\t\t<ShowHints Value=0/>\r\n\t</SheetForm>\r\n"
                  "</QuillnotePortable>\r\n");
-  // A subscriber that refuses the loaded values makes the construction fail after the attachment.
+  // A client that refuses the loaded values makes the construction fail after the attachment.
   struct TRefuse : TPropertyClient {
     void PropertyChanged(TProperty &) override { throw EException(QStringLiteral("refused")); }
   } refuse;

@@ -352,7 +352,7 @@ TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
   EXPECT_EQ(Settings->FixedAttributes().Size(), theme.Fonts(stfFixed).Size);
   EXPECT_EQ(Settings->ArtAttributes().Size(), theme.Fonts(stfArt).Size);
 
-  // Subscribers hear of a change after the node has followed it.
+  // Clients hear of a change after the node has followed it.
   struct TListener : TPropertyClient {
     explicit TListener(TSheetSettings *settings) : Settings(settings) {}
     TSheetSettings *Settings;
