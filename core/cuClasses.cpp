@@ -116,34 +116,3 @@ int TNode::TreeIndex() const {
     ++i;
   return i;
 }
-
-void TNode::DispatchUp(int code, TNotifyArg a, TNotifyArg b) {
-  for (TNode *n = this; n; n = n->FOwner)
-    n->Notification(code, a, b);
-}
-
-void TNode::DispatchToOwners(int code, TNotifyArg a, TNotifyArg b) {
-  for (TNode *n = FOwner; n; n = n->FOwner)
-    n->Notification(code, a, b);
-}
-
-void TNode::Broadcast(int code, TNotifyArg a, TBroadcastFlags how, TNotifyArg b) {
-  const bool deep = how.testFlag(TBroadcastFlag::Deep);
-  if (how.testFlag(TBroadcastFlag::HeadFirst)) {
-    Notification(code, a, b);
-    for (TNode *c = FFirstChild; c; c = c->FNext) {
-      if (deep)
-        c->Broadcast(code, a, how, b);
-      else
-        c->Notification(code, a, b);
-    }
-  } else {
-    for (TNode *c = FLastChild; c; c = c->FPrevious) {
-      if (deep)
-        c->Broadcast(code, a, how, b);
-      else
-        c->Notification(code, a, b);
-    }
-    Notification(code, a, b);
-  }
-}

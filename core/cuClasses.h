@@ -189,14 +189,6 @@ template <class T, class Links> struct TBidirectionalList : TDirectionalList<T, 
 // and the node family that defines the code reads it through typed helpers of its own.
 using TNotifyArg = std::intptr_t;
 
-// How TNode::Broadcast walks a node's subtree.
-enum class TBroadcastFlag : std::uint8_t {
-  Deep = 0x01,       // every descendant, else only the node's children
-  HeadFirst = 0x02,  // a node before its children, first child first; else the children, last first, then it
-};
-Q_DECLARE_FLAGS(TBroadcastFlags, TBroadcastFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TBroadcastFlags)
-
 // ---------------------------------------------------------------------------------------------------------
 // Nodes of ordered trees. A node owns its children. Nodes are created with `new`, attached with
 // SetOwner/MoveTo and destroyed only through Free() (or a TNodePtr, which calls it): Free runs the
@@ -249,9 +241,6 @@ public:
   }
 
   bool Dispatch(int code, TNotifyArg a = 0, TNotifyArg b = 0) { return Notification(code, a, b); }
-  void DispatchUp(int code, TNotifyArg a = 0, TNotifyArg b = 0);
-  void DispatchToOwners(int code, TNotifyArg a = 0, TNotifyArg b = 0);
-  void Broadcast(int code, TNotifyArg a, TBroadcastFlags how, TNotifyArg b = 0);
 
   // A family of node classes (the elements, say) answers one tag of its own, so that the family can test
   // whether a node belongs to it in the tree's hot paths, where dynamic_cast would walk the class

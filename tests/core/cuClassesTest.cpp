@@ -121,7 +121,7 @@ TEST(Node, TreeQueries) {
   EXPECT_EQ(all[size_t(b->TreeIndex())], b);
 }
 
-TEST(Node, DispatchAndBroadcastOrders) {
+TEST(Node, DispatchReachesOnlyTheNodeItself) {
   std::string log;
   TNodePtr<TLoggingNode> r = MakeNode<TLoggingNode>("r", &log);
   auto *a = new TLoggingNode("a", &log), *a1 = new TLoggingNode("a1", &log), *b = new TLoggingNode("b", &log);
@@ -132,21 +132,7 @@ TEST(Node, DispatchAndBroadcastOrders) {
 
   EXPECT_TRUE(a1->Dispatch(7));
   EXPECT_FALSE(a1->Dispatch(1));
-  log.clear();
-  a1->DispatchUp(1);
-  EXPECT_EQ(log, "a1:1 a:1 r:1 ");
-  log.clear();
-  a1->DispatchToOwners(1);
-  EXPECT_EQ(log, "a:1 r:1 ");
-  log.clear();
-  r->Broadcast(2, 0, TBroadcastFlag::Deep | TBroadcastFlag::HeadFirst);
-  EXPECT_EQ(log, "r:2 a:2 a1:2 b:2 ");
-  log.clear();
-  r->Broadcast(3, 0, TBroadcastFlag::Deep);
-  EXPECT_EQ(log, "b:3 a1:3 a:3 r:3 ");
-  log.clear();
-  r->Broadcast(4, 0, TBroadcastFlag::HeadFirst);
-  EXPECT_EQ(log, "r:4 a:4 b:4 ");
+  EXPECT_EQ(log, "a1:7 a1:1 ");
 }
 
 }  // namespace
