@@ -91,19 +91,14 @@ TGlobal::TGlobal(TFileLayout layout) : FLayout(std::move(layout)) {
   QDir().mkpath(QFileInfo(BackupFileName()).absolutePath());
   FSettingsFile.Knot().Clear();
 
-  general.Language().Subscribe(NotifyMethod<&TGlobal::LanguageNotified>, this);
+  general.Language().AddClient(*this);
   ApplyLanguage();
   Instance = this;
 }
 
 TGlobal::~TGlobal() {
   Instance = nullptr;
-  FSettings->General().Language().Unsubscribe(NotifyMethod<&TGlobal::LanguageNotified>, this);
-}
-
-void TGlobal::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == TProperty::ncChanged)
-    ApplyLanguage();
+  FSettings->General().Language().RemoveClient(*this);
 }
 
 void TGlobal::ApplyLanguage() {

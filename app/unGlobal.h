@@ -4,6 +4,7 @@
 
 #include "baAppCmpns.h"
 #include "cuClasses.h"
+#include "cuProps.h"
 #include "unFileLayout.h"
 
 #include <QString>
@@ -13,7 +14,7 @@
 class QTranslator;
 class TSettings;
 
-class TGlobal {
+class TGlobal : private TPropertyClient {
 public:
   // The creation steps: the interface language set to English, the settings tree built with the other
   // units' settings nodes attached, the file names of `layout` and the defaults of the data and backup
@@ -47,7 +48,8 @@ public:
   QString BackupFileName() const;
 
 private:
-  void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // The Language setting changed.
+  void PropertyChanged(TProperty &) override { ApplyLanguage(); }
   // The tables' language (for an empty Language the desktop's, as DefaultLanguageCode finds it), and the
   // toolkit's own texts (the buttons of its dialogs, the key names of
   // shortcuts) in the same language where the system has its translation.

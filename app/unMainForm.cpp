@@ -84,8 +84,8 @@ QWidget *TMainForm::EditFormPlace() const { return FEditForm; }
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   if (FCreated)
-    FGlobal.Settings().Unsubscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
-  Localization().Unsubscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
+    FGlobal.Settings().RemoveClient(*this);
+  Localization().RemoveClient(*this);
   SingleInstance().SetActivationHandler({});
   TrayIcon().SetHandlers({}, {});
   TrayIcon().SetMenu({});
@@ -110,7 +110,7 @@ void TMainForm::FormCreate() {
   setCentralWidget(FEditForm);
   CreateMenus();
   FMenuKeyboard = new TMenuBarKeyboard(*this, *FEditForm->MainSheetForm());
-  Localization().Subscribe(NotifyMethod<&TMainForm::LocalizationNotified>, this);
+  Localization().AddClient(*this);
   SetCaptions();
 
   // The placement comes before the document, so that the document is laid out once, for the size its
@@ -152,7 +152,7 @@ void TMainForm::FormCreate() {
   TGeneralSettings &general = FGlobal.Settings().General();
   general.AutoStart().SetValue(SessionAutoStart().Exists(FGlobal.Layout().BaseName));
   FCreated = true;
-  FGlobal.Settings().Subscribe(NotifyMethod<&TMainForm::SettingsNotified>, this);
+  FGlobal.Settings().AddClient(*this);
 
   TrayIcon().SetHandlers([this] { TrayIconClicked(); }, [this] { TrayAreaChanged(); });
   if (general.ShowInTray().Value())
@@ -306,16 +306,6 @@ void TMainForm::SetCaptions() {
   TrayIcon().SetMenu({{.Text = LoadString(sidAppTitle), .Default = true, .Action = [this] { ShowMainWindow(); }},
                       {},
                       {.Text = LoadString(sidFileExit), .Action = [this] { FFileExit->trigger(); }}});
-}
-
-void TMainForm::LocalizationNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == TLocalization::ncLanguageChanged)
-    SetCaptions();
-}
-
-void TMainForm::SettingsNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == TProperty::ncChanged)
-    SettingsChanged();
 }
 
 void TMainForm::SettingsChanged() {

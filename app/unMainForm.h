@@ -5,6 +5,8 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuLocalization.h"
+#include "cuProps.h"
 #include "diPrintDialogs.h"
 #include "unTrayAppDocument.h"
 #include "unWindowRules.h"
@@ -23,7 +25,7 @@ class TGlobal;
 class TMenuBarKeyboard;
 class TWebCommands;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private TLanguageClient, private TPropertyClient {
   Q_OBJECT
 
 public:
@@ -100,8 +102,8 @@ private:
   // document sheet's caret and scroll position, into the session file; then the settings when modified.
   void WriteSessionState();
   void SetCaptions();
-  void LocalizationNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void LanguageChanged() override { SetCaptions(); }
+  void PropertyChanged(TProperty &) override { SettingsChanged(); }
   // After every settings change: the autostart entry, the tray icon, the hotkey, a save under a new data
   // file name, and the settings file written.
   void SettingsChanged();

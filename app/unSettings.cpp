@@ -19,11 +19,7 @@ void TGeneralSettings::SetFileDefaults(const QString &folder, const QString &bas
   FBackupFileName->SetDefault(folder + baseName + QStringLiteral("Backup.qnt"));
 }
 
-bool TGeneralSettings::Notification(int code, TNotifyArg a, TNotifyArg b) {
-  if (code == ncResetDefaults)
-    FLanguage->SetValue(Localization().DefaultLanguageCode());
-  return TProperty::Notification(code, a, b);
-}
+void TGeneralSettings::ResettingToDefaults() { FLanguage->SetValue(Localization().DefaultLanguageCode()); }
 
 TSearchSettings::TSearchSettings(TProperty *owner)
     : TProperty(owner, QStringLiteral("Search")),

@@ -37,7 +37,7 @@ public:
 
 protected:
   // On the reset to defaults (first run) Language becomes the user's default language code.
-  bool Notification(int code, TNotifyArg a, TNotifyArg b) override;
+  void ResettingToDefaults() override;
 
 private:
   TStringProperty *FLanguage;

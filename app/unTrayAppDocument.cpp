@@ -159,7 +159,7 @@ TTrayAppDocument::TTrayAppDocument(TSheetSettings &sheetSettings, std::function<
 
 TTrayAppDocument::~TTrayAppDocument() {
   FAutoSaveTimer.reset();
-  FUndoRedo->Unsubscribe(NotifyMethod<&TTrayAppDocument::UndoRedoNotified>, this);
+  FUndoRedo->RemoveClient(*this);
   // Each root leaves its sheet before the sheet goes.
   if (FSchemes.Document)
     FSchemes.Root().SetVisualParent(nullptr);
@@ -234,7 +234,7 @@ void TTrayAppDocument::Open(const QSize &sheetSize, const std::optional<QString>
 
   FAutoSaveTimer = Clock().CreateTimer(TTimerMode::Repeating, [this] { AutoSave(); });
   FCopySliceTimer = Clock().CreateTimer(TTimerMode::SingleShot, [this] { ContinueCopy(); });
-  FUndoRedo->Subscribe(NotifyMethod<&TTrayAppDocument::UndoRedoNotified>, this);
+  FUndoRedo->AddClient(*this);
   // What the recovery file holds is not in the data file yet.
   if (!recovery.isEmpty())
     Changed();
@@ -304,11 +304,6 @@ void TTrayAppDocument::KeepOtherVersion(const QString &dataFileName) {
 }
 
 QString TTrayAppDocument::FileName() const { return FSchemes.Document ? FSchemes.Document->FileName() : QString(); }
-
-void TTrayAppDocument::UndoRedoNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == urnRecorded || code == urnUndone || code == urnRedone)
-    Changed();
-}
 
 void TTrayAppDocument::Changed() {
   if (FCopy) {

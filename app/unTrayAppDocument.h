@@ -8,6 +8,7 @@
 
 #include "cuClasses.h"
 #include "cuKnot.h"
+#include "cuUndoRedo.h"
 #include "diFiling.h"
 #include "plElements.h"
 #include "unBackgroundSave.h"
@@ -47,7 +48,7 @@ enum class TSaveStateFlag : std::uint8_t {
 Q_DECLARE_FLAGS(TSaveState, TSaveStateFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSaveState)
 
-class TTrayAppDocument : public TShutdownDocument {
+class TTrayAppDocument : public TShutdownDocument, private TUndoRedoClient {
 public:
   // The time after the last change at which the autosave writes the document, and between its retries.
   static constexpr int AutoSaveDelayMs = 10000;
@@ -224,7 +225,10 @@ private:
   void KeepOtherVersion(const QString &dataFileName);
   // Focuses the first focusable element under `root` with the caret at its start.
   static void FocusFirst(TVisualElement &root);
-  void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // A recorded, undone or redone operation changed the document.
+  void OperationRecorded() override { Changed(); }
+  void OperationUndone() override { Changed(); }
+  void OperationRedone() override { Changed(); }
   void CopyDamagedOriginal(const QString &dataFileName);
   // Writes the document to its before-import copy and answers the copy's name (nothing is written for an
   // empty document: an empty name); raises EException when the copy cannot be written.

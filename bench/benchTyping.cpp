@@ -119,7 +119,7 @@ TPercentiles MedianOfSeries(std::vector<TPercentiles> series) {
 
 // Our document on a sheet 800 pixels wide, with an undo engine, and the offscreen picture the window
 // would paint into.
-struct TOurs {
+struct TOurs : TSheetClient {
   TTypistClock &Clock;
   TUndoRedo Undo;
   TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
@@ -136,20 +136,14 @@ struct TOurs {
     tree->LoadFromBytes(file);
     Schemes.Document->LoadFromKnot(Schemes.Root(), TFilerMode::Document, *tree);
     Schemes.Root().SetVisualParent(Sheet->RootElement());
-    Sheet->Subscribe(NotifyMethod<&TOurs::SheetNotified>, this);
+    Sheet->AddClient(*this);
   }
   ~TOurs() {
-    Sheet->Unsubscribe(NotifyMethod<&TOurs::SheetNotified>, this);
+    Sheet->RemoveClient(*this);
     Schemes.Root().SetVisualParent(nullptr);
   }
-  void SheetNotified(TItfObject *, int code, TNotifyArg a, TNotifyArg) {
-    if (code != shnRepaint)
-      return;
-    if (a)
-      Dirty |= *reinterpret_cast<const QRect *>(a);
-    else
-      Everything = true;
-  }
+  void SheetRepaint(const QRect &area) override { Dirty |= area; }
+  void SheetRepaintAll() override { Everything = true; }
   TTextor &Text() const { return Schemes.Root().Textor(); }
   void Focus(int paragraph, int offset) {
     Clock.Advance(1000);  // a new series is a new undo step

@@ -6,7 +6,9 @@
 
 TSessionFile::TSessionFile() : FKnot(MakeNode<TKnot>()) { FKnot->SetInheritedOptions(koSettingsFileOptions); }
 
-TSessionFile::~TSessionFile() { Notify(snSessionFileFreeing); }
+TSessionFile::~TSessionFile() {
+  FClients.Notify([this](TSessionFileClient &client) { client.SessionFileFreeing(*this); });
+}
 
 void TSessionFile::Load() {
   try {
@@ -31,18 +33,17 @@ TFormPlace::TFormPlace(TFormGeometry *form, const QString &formName) : FForm(for
 TFormPlace::~TFormPlace() { SetSessionFile(nullptr); }
 
 void TFormPlace::SetSessionFile(TSessionFile *sessionFile) {
-  constexpr TNotifyCallback callback = NotifyMethod<&TFormPlace::SessionFileNotified>;
   if (FSessionFile == sessionFile)
     return;
   if (FSessionFile)
-    FSessionFile->Unsubscribe(callback, this);
+    FSessionFile->RemoveClient(*this);
   FSessionFile = sessionFile;
   if (FSessionFile)
-    FSessionFile->Subscribe(callback, this);
+    FSessionFile->AddClient(*this);
 }
 
-void TFormPlace::SessionFileNotified(TItfObject *sender, int code, TNotifyArg, TNotifyArg) {
-  if (code == snSessionFileFreeing && sender == FSessionFile)
+void TFormPlace::SessionFileFreeing(TSessionFile &file) {
+  if (&file == FSessionFile)
     SetSessionFile(nullptr);
 }
 

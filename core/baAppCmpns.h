@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cuKnot.h"
+#include "cuObservers.h"
 
 #include <QFlags>
 #include <QString>
@@ -14,14 +15,29 @@
 
 enum TLoadState { lsNotLoaded, lsNotFound, lsUnreadable, lsLoaded };
 
-// Notification of a TSessionFile to its subscribers: it is being destroyed (references must be dropped).
-constexpr int snSessionFileFreeing = 1;
+class TSessionFile;
+
+// What keeps a reference to a session file: it is told when the file is being destroyed, and drops it.
+class TSessionFileClient {
+public:
+  virtual void SessionFileFreeing(TSessionFile &file) = 0;
+
+protected:
+  ~TSessionFileClient() = default;
+};
 
 // Owns the root knot of one settings or session file (inherited options koSettingsFileOptions).
-class TSessionFile : public TItfObject {
+class TSessionFile {
 public:
   TSessionFile();
-  ~TSessionFile() override;
+  // Tells the clients, then frees the knot tree.
+  ~TSessionFile();
+  TSessionFile(const TSessionFile &) = delete;
+  TSessionFile &operator=(const TSessionFile &) = delete;
+
+  // Clients are not owned: each removes itself before it goes (TObservers).
+  void AddClient(TSessionFileClient &client) { FClients.Add(client); }
+  void RemoveClient(TSessionFileClient &client) { FClients.Remove(client); }
 
   const QString &FileName() const { return FFileName; }
   void SetFileName(const QString &path) { FFileName = path; }
@@ -43,12 +59,13 @@ private:
   QString FCommandLineSearchExt;
   TLoadState FLoadState = lsNotLoaded;
   TNodePtr<TKnot> FKnot;
+  TObservers<TSessionFileClient> FClients;
 };
 
 // Stores and restores one form's placement in a session file, under the knot named after the form (below
 // KnotPath, a FindPath path, when it is set). The window binding calls FormCreated after the form's own
 // initialisation and FormCloseQuery before the form's own close-query work.
-class TFormPlace {
+class TFormPlace : private TSessionFileClient {
 public:
   // `form` (may be nullptr: no form) must outlive the component; `formName` is the form's name
   // ("MainForm", "SettingsForm").
@@ -69,7 +86,7 @@ public:
   void FormCloseQuery();
 
 private:
-  void SessionFileNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void SessionFileFreeing(TSessionFile &file) override;
 
   TFormGeometry *FForm;
   QString FFormName;

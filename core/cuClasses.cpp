@@ -1,57 +1,6 @@
 #include "cuClasses.h"
 
 // ---------------------------------------------------------------------------------------------------------
-// TItfObject
-
-void TItfObject::Subscribe(TNotifyCallback callback, void *target) { FHandlers.push_back({callback, target}); }
-
-int TItfObject::LastIndexOf(const TSubscription &s) const {
-  for (int i = int(FHandlers.size()) - 1; i >= 0; --i)
-    if (FHandlers[size_t(i)] == s)
-      return i;
-  return -1;
-}
-
-void TItfObject::Unsubscribe(TNotifyCallback callback, void *target) {
-  int i = LastIndexOf({callback, target});
-  if (i >= 0)
-    FHandlers.erase(FHandlers.begin() + i);
-}
-
-int TItfObject::IndexOfHandler(TNotifyCallback callback, void *target) const {
-  return LastIndexOf({callback, target});
-}
-
-void TItfObject::Notify(int code, TNotifyArg a, TNotifyArg b) {
-  // The walk re-finds its place after every call, because a callback may change the array: it goes on
-  // below the pair just called, or below the last pair known to be called when that one is gone.
-  int i = int(FHandlers.size()) - 1;
-  TSubscription remembered;
-  bool haveRemembered = false;
-  while (i >= 0) {
-    const TSubscription called = FHandlers[size_t(i)];
-    called.Callback(called.Target, this, code, a, b);
-    if (i < int(FHandlers.size()) && FHandlers[size_t(i)] == called) {
-      remembered = called;
-      haveRemembered = true;
-      --i;
-      continue;
-    }
-    int j = LastIndexOf(called);
-    if (j >= 0) {
-      i = j - 1;
-    } else if (haveRemembered) {
-      int k = LastIndexOf(remembered);
-      if (k < 0)
-        return;
-      i = k - 1;
-    } else {
-      i = int(FHandlers.size()) - 1;
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------------------
 // TNode
 
 TNode::~TNode() = default;
@@ -166,35 +115,4 @@ int TNode::TreeIndex() const {
   for (const TNode *n = PreviousInTree(); n; n = n->PreviousInTree())
     ++i;
   return i;
-}
-
-void TNode::DispatchUp(int code, TNotifyArg a, TNotifyArg b) {
-  for (TNode *n = this; n; n = n->FOwner)
-    n->Notification(code, a, b);
-}
-
-void TNode::DispatchToOwners(int code, TNotifyArg a, TNotifyArg b) {
-  for (TNode *n = FOwner; n; n = n->FOwner)
-    n->Notification(code, a, b);
-}
-
-void TNode::Broadcast(int code, TNotifyArg a, TBroadcastFlags how, TNotifyArg b) {
-  const bool deep = how.testFlag(TBroadcastFlag::Deep);
-  if (how.testFlag(TBroadcastFlag::HeadFirst)) {
-    Notification(code, a, b);
-    for (TNode *c = FFirstChild; c; c = c->FNext) {
-      if (deep)
-        c->Broadcast(code, a, how, b);
-      else
-        c->Notification(code, a, b);
-    }
-  } else {
-    for (TNode *c = FLastChild; c; c = c->FPrevious) {
-      if (deep)
-        c->Broadcast(code, a, how, b);
-      else
-        c->Notification(code, a, b);
-    }
-    Notification(code, a, b);
-  }
 }

@@ -185,63 +185,9 @@ template <class T, class Links> struct TBidirectionalList : TDirectionalList<T, 
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// Subscriptions. A subscription is a (callback, target) pair; the callback gets (target, sender, code, a, b)
-// where the meaning of code and of the two untyped arguments belongs to the notifying class.
-
-class TItfObject;
+// The argument of a node's notification (TNode::Dispatch): its meaning belongs to the code it comes with,
+// and the node family that defines the code reads it through typed helpers of its own.
 using TNotifyArg = std::intptr_t;
-using TNotifyCallback = void (*)(void *target, TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-
-// How TNode::Broadcast walks a node's subtree.
-enum class TBroadcastFlag : std::uint8_t {
-  Deep = 0x01,       // every descendant, else only the node's children
-  HeadFirst = 0x02,  // a node before its children, first child first; else the children, last first, then it
-};
-Q_DECLARE_FLAGS(TBroadcastFlags, TBroadcastFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TBroadcastFlags)
-
-struct TSubscription {
-  TNotifyCallback Callback = nullptr;
-  void *Target = nullptr;
-  bool operator==(const TSubscription &) const = default;
-};
-
-template <class M> struct MethodClass;
-template <class C, class R, class... A> struct MethodClass<R (C::*)(A...)> {
-  using Type = C;
-};
-
-// Binds a member function `void C::M(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b)` to the
-// plain callback form, so that `Subscribe(NotifyMethod<&C::M>, this)` and `Unsubscribe` with the same
-// arguments name the same pair.
-template <auto Method> void NotifyMethod(void *target, TItfObject *sender, int code, TNotifyArg a, TNotifyArg b) {
-  using Owner = typename MethodClass<decltype(Method)>::Type;
-  (static_cast<Owner *>(target)->*Method)(sender, code, a, b);
-}
-
-class TItfObject {
-public:
-  TItfObject() = default;
-  TItfObject(const TItfObject &) = delete;
-  TItfObject &operator=(const TItfObject &) = delete;
-  virtual ~TItfObject() = default;
-
-  void Subscribe(TNotifyCallback callback, void *target);
-  // Removes the last occurrence of the pair; nothing happens when it is absent.
-  void Unsubscribe(TNotifyCallback callback, void *target);
-  // Index of the last occurrence of the pair, or -1.
-  int IndexOfHandler(TNotifyCallback callback, void *target) const;
-  int HandlerCount() const { return int(FHandlers.size()); }
-
-  // Calls the subscriptions newest first. A callback may subscribe or unsubscribe any pair, itself
-  // included; pairs added during the walk are not called by it, and every pair present throughout is
-  // called exactly once. A callback's exception ends the walk and reaches the caller.
-  virtual void Notify(int code, TNotifyArg a = 0, TNotifyArg b = 0);
-
-private:
-  int LastIndexOf(const TSubscription &s) const;
-  std::vector<TSubscription> FHandlers;
-};
 
 // ---------------------------------------------------------------------------------------------------------
 // Nodes of ordered trees. A node owns its children. Nodes are created with `new`, attached with
@@ -249,9 +195,11 @@ private:
 // destruction steps while the object is still whole, so derived classes see their hooks; destructors
 // only release memory.
 
-class TNode : public TItfObject {
+class TNode {
 public:
   TNode() = default;
+  TNode(const TNode &) = delete;
+  TNode &operator=(const TNode &) = delete;
 
   // Destroys the node and its subtree: Freeing() on the node, SetOwner(nullptr) with its notifications,
   // then the children as ClearChildren does, then the object. Iterative, so any depth is safe.
@@ -295,9 +243,6 @@ public:
   }
 
   bool Dispatch(int code, TNotifyArg a = 0, TNotifyArg b = 0) { return Notification(code, a, b); }
-  void DispatchUp(int code, TNotifyArg a = 0, TNotifyArg b = 0);
-  void DispatchToOwners(int code, TNotifyArg a = 0, TNotifyArg b = 0);
-  void Broadcast(int code, TNotifyArg a, TBroadcastFlags how, TNotifyArg b = 0);
 
   // A family of node classes (the elements, say) answers one tag of its own, so that the family can test
   // whether a node belongs to it in the tree's hot paths, where dynamic_cast would walk the class
@@ -305,7 +250,7 @@ public:
   virtual const void *Family() const { return nullptr; }
 
 protected:
-  ~TNode() override;
+  virtual ~TNode();
 
   // Hooks, in the order the tree calls them.
   virtual bool Notification(int code, TNotifyArg a, TNotifyArg b) { return false; }

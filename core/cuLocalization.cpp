@@ -155,14 +155,18 @@ void TLocalization::SetLanguage(TLanguageId language) {
   if (language == FLanguage)
     return;
   FLanguage = language;
-  Notify(ncLanguageChanged);
+  Changed();
 }
 
 void TLocalization::SetFallbackLanguage(TLanguageId language) {
   if (language == FFallbackLanguage)
     return;
   FFallbackLanguage = language;
-  Notify(ncLanguageChanged);
+  Changed();
+}
+
+void TLocalization::Changed() {
+  FClients.Notify([](TLanguageClient &client) { client.LanguageChanged(); });
 }
 
 const TStringTable &TLocalization::Table(TLanguageId language) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuObservers.h"
 #include "cuStrings.h"
 
 #include <QHash>
@@ -37,10 +38,24 @@ QString SubstitutePlaceholders(QString text, const QStringList &arguments);
 // goes with its brackets ("編集(&E)" -> "編集"), and "&&" becomes the "&" it stands for.
 QString WithoutAccelerator(const QString &caption);
 
-class TLocalization : public TItfObject {
+// What shows texts of the current language: it reloads them when SetLanguage or SetFallbackLanguage
+// changed the value.
+class TLanguageClient {
 public:
-  // Sent by SetLanguage and SetFallbackLanguage when the value changed; subscribers reload their texts.
-  static constexpr int ncLanguageChanged = 1;
+  virtual void LanguageChanged() = 0;
+
+protected:
+  ~TLanguageClient() = default;
+};
+
+class TLocalization {
+public:
+  TLocalization(const TLocalization &) = delete;
+  TLocalization &operator=(const TLocalization &) = delete;
+
+  // Clients are not owned: each removes itself before it goes (TObservers).
+  void AddClient(TLanguageClient &client) { FClients.Add(client); }
+  void RemoveClient(TLanguageClient &client) { FClients.Remove(client); }
 
   // The one instance, created on first use (it also registers the tables' resources) and freed at
   // process end. It starts with no current language and English as the fallback, so that texts asked for
@@ -76,6 +91,9 @@ public:
 private:
   TLocalization();
   const TStringTable &Table(TLanguageId language) const;
+  void Changed();
+
+  TObservers<TLanguageClient> FClients;
 
   TLanguageId FLanguage = 0;
   TLanguageId FFallbackLanguage = langEnglish;

@@ -28,16 +28,23 @@ TProperty::TProperty(TProperty *owner, QString name) : FName(std::move(name)) {
     SetOwner(owner);
 }
 
-void TProperty::Notify(int code, TNotifyArg a, TNotifyArg b) {
+void TProperty::Tell() {
+  FollowChange();
   if (FLockCount > 0)
     return;
-  TNode::Notify(code, a, b);
+  FClients.Notify([this](TPropertyClient &client) { client.PropertyChanged(*this); });
 }
 
-bool TProperty::Notification(int code, TNotifyArg a, TNotifyArg b) {
-  if (code == ncChanged)
-    Notify(ncChanged);
-  return false;
+void TProperty::Changed() {
+  for (TNode *n = this; n; n = n->Owner())
+    if (auto *property = dynamic_cast<TProperty *>(n))
+      property->Tell();
+}
+
+void TProperty::ResetToDefaults() {
+  ResettingToDefaults();
+  for (TNode *child = FirstChild(); child; child = child->Next())
+    static_cast<TProperty *>(child)->ResetToDefaults();
 }
 
 void TProperty::LoadFrom(TKnot &parentKnot) {
@@ -53,7 +60,7 @@ void TProperty::LoadFromKnot(TKnot &knot) {
     for (TNode *child = FirstChild(); child; child = child->Next())
       static_cast<TProperty *>(child)->LoadFrom(knot);
   }
-  Notify(ncChanged);
+  Tell();
 }
 
 void TProperty::SaveToKnot(TKnot &knot) {
@@ -68,7 +75,7 @@ void TProperty::Assign(const TProperty &source) {
     for (TNode *child = FirstChild(); child && from; child = child->Next(), from = from->Next())
       static_cast<TProperty *>(child)->Assign(*static_cast<const TProperty *>(from));
   }
-  Notify(ncChanged);
+  Tell();
 }
 
 // ---------------------------------------------------------------------------------------------------------

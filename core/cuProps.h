@@ -5,35 +5,43 @@
 // the parameter "Value" of its knot, written only when it differs from the default. Loading never fails:
 // a missing knot keeps the current value, an unreadable or out-of-range value gives the default.
 //
-// Notifications (code, first argument):
-//   1 (ncChanged): a value changed, or a load or assignment of the node finished. Changed() sends it to
-//     the leaf and to every ancestor (DispatchUp) with the leaf as argument; each node's Notification
-//     then calls its own subscriptions with code 1 and no argument, unless the node is locked (while it
-//     loads or assigns its children, which it reports once at the end).
-//   2 (ncResetDefaults): broadcast over a tree by ResetToDefaults(); a group whose default must be
-//     computed at run time sets it in its Notification for code 2.
+// Changes: when a value changed, Changed() tells the leaf and every ancestor, the leaf first; a load or an
+// assignment of a node tells the node once it finished. A node told of a change first follows it
+// (FollowChange) and then calls its clients (TPropertyClient) with itself, unless it is locked (while it
+// loads or assigns its children, which it reports once at the end).
 #pragma once
 
 #include "cuClasses.h"
+#include "cuObservers.h"
 
 #include <QString>
 #include <QStringList>
 
 class TKnot;
+class TProperty;
+
+// What follows a property node: the node's own value, or a value below it, changed, or a load or an
+// assignment of the node finished. `property` is the node the client was added to.
+class TPropertyClient {
+public:
+  virtual void PropertyChanged(TProperty &property) = 0;
+
+protected:
+  ~TPropertyClient() = default;
+};
 
 class TProperty : public TNode {
 public:
-  static constexpr int ncChanged = 1;
-  static constexpr int ncResetDefaults = 2;
-
   // Creates the property as the last child of `owner` (nullptr for a root or a detached node).
   // Children are stored in the order of their creation.
   TProperty(TProperty *owner, QString name);
 
   const QString &Name() const { return FName; }
 
-  // Calls the subscriptions unless the node is locked.
-  void Notify(int code, TNotifyArg a = 0, TNotifyArg b = 0) override;
+  // Clients are not owned: each removes itself before it goes (TObservers).
+  void AddClient(TPropertyClient &client) { FClients.Add(client); }
+  void RemoveClient(TPropertyClient &client) { FClients.Remove(client); }
+  int ClientCount() const { return FClients.Count(); }
 
   // Finds the child knot of `parentKnot` named Name() and loads from it; without one nothing changes.
   virtual void LoadFrom(TKnot &parentKnot);
@@ -47,13 +55,17 @@ public:
   // position, then notifies once. Raises EException when a leaf meets a leaf of another kind.
   virtual void Assign(const TProperty &source);
 
-  // Tells the node and its ancestors that this property's value changed.
-  void Changed() { DispatchUp(ncChanged, TNotifyArg(this)); }
-  // Broadcasts the reset-to-defaults notification over the subtree, head first, depth first.
-  void ResetToDefaults() { Broadcast(ncResetDefaults, 0, TBroadcastFlag::Deep | TBroadcastFlag::HeadFirst); }
+  // Tells the node and its ancestors, in that order, that this property's value changed.
+  void Changed();
+  // Calls ResettingToDefaults on every node of the subtree, a node before its children, first child first.
+  void ResetToDefaults();
 
 protected:
-  bool Notification(int code, TNotifyArg a, TNotifyArg b) override;
+  // The node hears of a change, before its clients and also while it is locked: a node that keeps what
+  // it derives from its children brings that up to date here.
+  virtual void FollowChange() {}
+  // The tree is being reset to its defaults: a group whose default must be computed at run time sets it.
+  virtual void ResettingToDefaults() {}
 
   // Locks the node's notifications for its lifetime (also when an exception leaves the scope).
   class TLock {
@@ -68,7 +80,11 @@ protected:
   };
 
 private:
+  // FollowChange, then the clients unless the node is locked.
+  void Tell();
+
   QString FName;
+  TObservers<TPropertyClient> FClients;
   std::int32_t FLockCount = 0;
 };
 

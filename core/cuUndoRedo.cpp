@@ -128,8 +128,12 @@ void TUndoRedo::EngineRun(TOperation *op, TOperationPhase phase) {
   leave();
   if ((op->GetFlags() & TOperationFlag::ChangesData) && !FModified) {
     FModified = true;
-    Notify(urnModified);
+    Tell(&TUndoRedoClient::EngineModified);
   }
+}
+
+void TUndoRedo::Tell(void (TUndoRedoClient::*call)()) {
+  FClients.Notify([call](TUndoRedoClient &client) { (client.*call)(); });
 }
 
 void TUndoRedo::Execute(TNodePtr<TOperation> op) {
@@ -159,7 +163,7 @@ void TUndoRedo::Execute(TNodePtr<TOperation> op) {
     if (TOperation *previous = o->PreviousSibling(); previous && o->MergeWith(previous))
       o->Free();
   }
-  Notify(urnRecorded);
+  Tell(&TUndoRedoClient::OperationRecorded);
 }
 
 void TUndoRedo::Undo() {
@@ -176,7 +180,7 @@ void TUndoRedo::Undo() {
     throw;
   }
   op.release()->MoveTo(FRedoStack.get(), FRedoStack->FirstChild());
-  Notify(urnUndone);
+  Tell(&TUndoRedoClient::OperationUndone);
 }
 
 void TUndoRedo::Redo() {
@@ -192,7 +196,7 @@ void TUndoRedo::Redo() {
     throw;
   }
   op.release()->SetOwner(FUndoStack.get());
-  Notify(urnRedone);
+  Tell(&TUndoRedoClient::OperationRedone);
 }
 
 void TUndoRedo::BeginGroup(TNodePtr<TGroupingOperation> group) {
@@ -230,7 +234,7 @@ void TUndoRedo::EndGroup() {
   if (group->HasChildren()) {
     FRedoStack->ClearChildren();
     group.release()->SetOwner(FUndoStack.get());
-    Notify(urnRecorded);
+    Tell(&TUndoRedoClient::OperationRecorded);
   }
   if (failure)
     std::rethrow_exception(failure);
@@ -239,7 +243,7 @@ void TUndoRedo::EndGroup() {
 void TUndoRedo::Clear() {
   FUndoStack->ClearChildren();
   FRedoStack->ClearChildren();
-  Notify(urnCleared);
+  Tell(&TUndoRedoClient::HistoryCleared);
 }
 
 void Perform(TNodePtr<TOperation> op, TUndoRedo *engine) {

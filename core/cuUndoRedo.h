@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuObservers.h"
 
 #include <QFlags>
 #include <QString>
@@ -83,22 +84,36 @@ private:
   QString FCaption;
 };
 
-// Notification codes of TUndoRedo (both arguments 0).
-enum TUndoRedoNotification {
-  urnRecorded = 1,  // an operation or a group was recorded (also when merged into its predecessor)
-  urnUndone = 2,
-  urnRedone = 3,
-  urnModified = 4,  // Modified became true
-  urnCleared = 6,   // the history was cleared
+// What follows an undo/redo engine: the edit actions' states, the document's unsaved changes. The engine
+// calls its clients, newest first, after the change; each function has an empty default.
+class TUndoRedoClient {
+public:
+  // An operation or a group was recorded (also when merged into its predecessor).
+  virtual void OperationRecorded() {}
+  virtual void OperationUndone() {}
+  virtual void OperationRedone() {}
+  // Modified became true.
+  virtual void EngineModified() {}
+  // The history was cleared.
+  virtual void HistoryCleared() {}
+
+protected:
+  ~TUndoRedoClient() = default;
 };
 
 // The engine: an undo stack (oldest first, the last is undone next), a redo stack (the first is redone next),
 // the list of running operations, and at most one open group. It owns every operation on its stacks and in
 // its open group. Single-threaded; operations must not call Undo, Redo or Clear on their own engine.
-class TUndoRedo : public TItfObject {
+class TUndoRedo {
 public:
   TUndoRedo();
-  ~TUndoRedo() override;
+  ~TUndoRedo();
+  TUndoRedo(const TUndoRedo &) = delete;
+  TUndoRedo &operator=(const TUndoRedo &) = delete;
+
+  // Clients are not owned: each removes itself before it goes (TObservers).
+  void AddClient(TUndoRedoClient &client) { FClients.Add(client); }
+  void RemoveClient(TUndoRedoClient &client) { FClients.Remove(client); }
 
   // Runs `op` for the first time and records it: as the last sub-operation of the innermost running
   // operation (or open group), or on the undo stack when nothing runs, after destroying the redo stack; a
@@ -109,7 +124,7 @@ public:
   // sub-operations failed too, the history is cleared first.
   void Execute(TNodePtr<TOperation> op);
   // Undoes the last recorded operation and moves it to the redo stack (check CanUndo first). When the undo
-  // fails the history is cleared (code urnCleared) and the failure passes on.
+  // fails the history is cleared (HistoryCleared) and the failure passes on.
   void Undo();
   // Redoes the first undone operation and moves it back to the undo stack (check CanRedo first); a failure
   // clears the history as Undo does.
@@ -128,7 +143,7 @@ public:
   void EndGroup();
   int GroupDepth() const { return FGroupDepth; }
 
-  // Destroys both stacks' operations and notifies urnCleared.
+  // Destroys both stacks' operations and tells HistoryCleared.
   void Clear();
   // Set once any data-changing operation ran; never cleared.
   bool Modified() const { return FModified; }
@@ -136,6 +151,10 @@ public:
 private:
   void EngineRun(TOperation *op, TOperationPhase phase);
 
+  // Tells every client through `call` (a member function of TUndoRedoClient).
+  void Tell(void (TUndoRedoClient::*call)());
+
+  TObservers<TUndoRedoClient> FClients;
   TNodePtr<TNode> FUndoStack;
   TNodePtr<TNode> FRedoStack;
   std::vector<TOperation *> FRunning;  // innermost last; holds the open group too

@@ -335,14 +335,14 @@ void TScheme::SetFileName(const QString &name) {
   if (name == FFileName)
     return;
   FFileName = name;
-  Notify(snFileNameChanged);
+  FClients.Notify([](TSchemeClient &client) { client.SchemeFileNameChanged(); });
 }
 
 void TScheme::SetReadOnly(bool readOnly) {
   if (readOnly == FReadOnly)
     return;
   FReadOnly = readOnly;
-  Notify(snReadOnlyChanged);
+  FClients.Notify([](TSchemeClient &client) { client.SchemeReadOnlyChanged(); });
 }
 
 std::int32_t TScheme::RegisterElement(TElement *element) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuObservers.h"
 #include "diMessages.h"
 
 #include <QFlags>
@@ -363,14 +364,28 @@ template <class F> void ForEachElement(TElement &root, F visit) {
 // ID in constant time), defers checks while loaders work, and carries the file name, the read-only flag,
 // the undo/redo engine and the message sink.
 
-enum TSchemeNotification { snFileNameChanged = 1, snReadOnlyChanged = 3 };
+// What follows a scheme's file name and read-only flag; called after the value changed.
+class TSchemeClient {
+public:
+  virtual void SchemeFileNameChanged() {}
+  virtual void SchemeReadOnlyChanged() {}
 
-class TScheme : public TItfObject {
+protected:
+  ~TSchemeClient() = default;
+};
+
+class TScheme {
 public:
   // Creates the root with create(rootClass, this scheme, none, none) when a root class is given.
   TScheme(const TElementClass *rootClass, QString rootName);
   // Frees the root and its tree; elements of the scheme still alive elsewhere forget it.
-  ~TScheme() override;
+  ~TScheme();
+  TScheme(const TScheme &) = delete;
+  TScheme &operator=(const TScheme &) = delete;
+
+  // Clients are not owned: each removes itself before it goes (TObservers).
+  void AddClient(TSchemeClient &client) { FClients.Add(client); }
+  void RemoveClient(TSchemeClient &client) { FClients.Remove(client); }
 
   TElement *Root() const { return FRoot.get(); }
   const TElementClass *RootClass() const { return FRootClass; }
@@ -447,6 +462,7 @@ private:
 
   QString FFileName;
   TElementMessages *FMessages = nullptr;
+  TObservers<TSchemeClient> FClients;
   TNodePtr<TElement> FRoot;
   const TElementClass *FRootClass;
   QString FRootName;

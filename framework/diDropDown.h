@@ -1,7 +1,7 @@
 // Drop-down lists: the model of a list that drops down under an element. It is a tree of items below an
 // invisible root, of which one may be current; the sheet owns the list while it is open (TSheet::
-// OpenDropDown) and tells its window through the sheet notifications shnDropDownOpened, shnDropDownChanged
-// and shnDropDownClosed. Choosing (Return, a click in the window's list) closes the list through the sheet,
+// OpenDropDown) and tells its window through the sheet clients' SheetDropDownOpened, SheetDropDownChanged
+// and SheetDropDownClosed. Choosing (Return, a click in the window's list) closes the list through the sheet,
 // which then calls the list's apply handler: the element that opened the list applies the choice.
 #pragma once
 

@@ -26,11 +26,11 @@ TSheet::TSheet(TSheetSettings &settings)
     const TRealignPass pass(*this);
     FRoot->Realign({.SheetChanged = true, .SettingsChanged = true, .HeightChanged = true, .WidthChanged = true});
   }
-  FSettings.Subscribe(NotifyMethod<&TSheet::SettingsChanged>, this);
+  FSettings.AddClient(*this);
 }
 
 TSheet::~TSheet() {
-  FSettings.Unsubscribe(NotifyMethod<&TSheet::SettingsChanged>, this);
+  FSettings.RemoveClient(*this);
   // An open list goes without a word: nobody is told anything any more, and its choice is not taken.
   FDropDown.reset();
   FActivationTimer.reset();
@@ -46,24 +46,46 @@ TSheet::~TSheet() {
 // ---------------------------------------------------------------------------------------------------------
 // Notifications
 
-TSheetNotice TSheetNotice::Read(int code, TNotifyArg a) {
-  TSheetNotice notice{.Code = TSheetNotification(code)};
-  if (code == shnRepaint && a)
-    notice.Area = *reinterpret_cast<const QRect *>(a);
-  else if (code == shnBringIntoView)
-    notice.ByScrollTimer = a == 1;
-  return notice;
+void TSheetNotice::Deliver(TSheetClient &client) const {
+  switch (Code) {
+  case TSheetNotification::SizeChanged:
+    return client.SheetSizeChanged();
+  case TSheetNotification::Repaint:
+    return Area ? client.SheetRepaint(*Area) : client.SheetRepaintAll();
+  case TSheetNotification::FocusChanged:
+    return client.SheetFocusChanged();
+  case TSheetNotification::PaletteStateChanged:
+    return client.SheetPaletteStateChanged();
+  case TSheetNotification::CursorChanged:
+    return client.SheetCursorChanged();
+  case TSheetNotification::CaretChanged:
+    return client.SheetCaretChanged();
+  case TSheetNotification::HotChanged:
+    return client.SheetHotChanged();
+  case TSheetNotification::DropDownOpened:
+    return client.SheetDropDownOpened();
+  case TSheetNotification::DropDownChanged:
+    return client.SheetDropDownChanged();
+  case TSheetNotification::DropDownClosed:
+    return client.SheetDropDownClosed();
+  case TSheetNotification::SelectionChanged:
+    return client.SheetSelectionChanged();
+  case TSheetNotification::EditabilityChanged:
+    return client.SheetEditabilityChanged();
+  case TSheetNotification::BringIntoView:
+    return client.SheetBringIntoView(Cause);
+  case TSheetNotification::ReadOnlyChanged:
+    return client.SheetReadOnlyChanged();
+  case TSheetNotification::ActiveChanged:
+    return client.SheetActiveChanged();
+  case TSheetNotification::ScreenPosChanged:
+    return client.SheetScreenPosChanged();
+  }
 }
 
-TNotifyArg TSheetNotice::Argument() const {
-  if (Code == shnRepaint)
-    return Area ? reinterpret_cast<TNotifyArg>(&*Area) : 0;
-  if (Code == shnBringIntoView)
-    return ByScrollTimer ? 1 : 0;
-  return 0;
+void TSheet::Send(const TSheetNotice &notice) {
+  FClients.Notify([&notice](TSheetClient &client) { notice.Deliver(client); });
 }
-
-void TSheet::Send(const TSheetNotice &notice) { Notify(notice.Code, notice.Argument()); }
 
 void TSheet::Request(TPendingAction pending, const TSheetNotice &notice) {
   if (Updating())
@@ -95,7 +117,7 @@ void TSheet::EndUpdate() {
     const TRealignPass pass(*this);
     FRoot->Realign({.HeightChanged = heightChanged, .WidthChanged = widthChanged});
   }
-  // Each flag is cleared before its notification, so that what a subscriber does in turn acts at once.
+  // Each flag is cleared before its notification, so that what a client does in turn acts at once.
   auto take = [this](TPendingAction flag, TPendingActions alsoClear = {}) {
     if (!FPending.testFlag(flag))
       return false;
@@ -103,22 +125,22 @@ void TSheet::EndUpdate() {
     return true;
   };
   if (take(TPendingAction::Size))
-    Send({.Code = shnSizeChanged});
+    Send({.Code = TSheetNotification::SizeChanged});
   if (take(TPendingAction::Focus, TPendingAction::Selection | TPendingAction::Palette | TPendingAction::Editability))
-    Send({.Code = shnFocusChanged});
+    Send({.Code = TSheetNotification::FocusChanged});
   if (take(TPendingAction::Caret))
     UpdateCaret();
   if (take(TPendingAction::BringIntoView))
-    Send({.Code = shnBringIntoView});
+    Send({.Code = TSheetNotification::BringIntoView});
   if (take(TPendingAction::Selection, TPendingAction::Editability))
-    Send({.Code = shnSelectionChanged});
+    Send({.Code = TSheetNotification::SelectionChanged});
   if (take(TPendingAction::Editability))
-    Send({.Code = shnEditabilityChanged});
+    Send({.Code = TSheetNotification::EditabilityChanged});
   if (take(TPendingAction::Palette))
-    Send({.Code = shnPaletteChanged});
+    Send({.Code = TSheetNotification::PaletteStateChanged});
   if ((FPending & TPendingAction::Repaint) && !Updating()) {
     FPending &= ~TPendingActions(TPendingAction::Repaint);
-    Send({.Code = shnRepaint});
+    Send({.Code = TSheetNotification::Repaint});
   }
 }
 
@@ -126,14 +148,14 @@ void TSheet::InvalidateRect(const QRect &rect) {
   if (Updating())
     FPending |= TPendingAction::Repaint;
   else
-    Send({.Code = shnRepaint, .Area = rect});
+    Send({.Code = TSheetNotification::Repaint, .Area = rect});
 }
 
-void TSheet::InvalidateAll() { Request(TPendingAction::Repaint, {.Code = shnRepaint}); }
+void TSheet::InvalidateAll() { Request(TPendingAction::Repaint, {.Code = TSheetNotification::Repaint}); }
 
-void TSheet::SizeChanged() { Request(TPendingAction::Size, {.Code = shnSizeChanged}); }
+void TSheet::SizeChanged() { Request(TPendingAction::Size, {.Code = TSheetNotification::SizeChanged}); }
 
-void TSheet::BringIntoView() { Request(TPendingAction::BringIntoView, {.Code = shnBringIntoView}); }
+void TSheet::BringIntoView() { Request(TPendingAction::BringIntoView, {.Code = TSheetNotification::BringIntoView}); }
 
 void TSheet::SelectionChanged(TVisualElement *element) {
   if (!element)
@@ -143,17 +165,17 @@ void TSheet::SelectionChanged(TVisualElement *element) {
       element == FFocused || (element->IsSelected() && parent &&
                               (parent->VisualOptions() & TVisualOption::SelectsChildren) && parent == FFocused);
   if (reported)
-    Request(TPendingAction::Selection, {.Code = shnSelectionChanged});
+    Request(TPendingAction::Selection, {.Code = TSheetNotification::SelectionChanged});
 }
 
 void TSheet::EditabilityChanged(TVisualElement *element) {
   if (element && element == FFocused)
-    Request(TPendingAction::Editability, {.Code = shnEditabilityChanged});
+    Request(TPendingAction::Editability, {.Code = TSheetNotification::EditabilityChanged});
 }
 
 void TSheet::PaletteStateChanged(TVisualElement *element) {
   if (element && element == FFocused)
-    Request(TPendingAction::Palette, {.Code = shnPaletteChanged});
+    Request(TPendingAction::Palette, {.Code = TSheetNotification::PaletteStateChanged});
 }
 
 void TSheet::UpdateCaret() {
@@ -173,7 +195,7 @@ void TSheet::UpdateCaret() {
     return;
   FCaretKind = kind;
   FCaretRect = rect;
-  Send({.Code = shnCaretChanged});
+  Send({.Code = TSheetNotification::CaretChanged});
 }
 
 void TSheet::UpdateCursor() {
@@ -182,7 +204,7 @@ void TSheet::UpdateCursor() {
   if (cursor == FCursorId)
     return;
   FCursorId = cursor;
-  Send({.Code = shnCursorChanged});
+  Send({.Code = TSheetNotification::CursorChanged});
 }
 
 namespace {
@@ -299,7 +321,7 @@ void TSheet::SetHot(TVisualElement *element) {
     old->MouseLeave();
   if (element)
     element->MouseEnter();
-  Send({.Code = shnHotChanged});
+  Send({.Code = TSheetNotification::HotChanged});
   UpdateCursor();
 }
 
@@ -380,7 +402,7 @@ void TSheet::ScrollTimerFired() {
   if (FLeftButtonDown && FLeftButtonDown())
     return;
   FScrollTimer->Stop();
-  Send({.Code = shnBringIntoView, .ByScrollTimer = true});
+  Send({.Code = TSheetNotification::BringIntoView, .Cause = TBringIntoViewCause::ScrollTimer});
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -390,7 +412,7 @@ void TSheet::SetReadOnly(bool readOnly) {
   if (readOnly == FReadOnly)
     return;
   FReadOnly = readOnly;
-  Send({.Code = shnReadOnlyChanged});
+  Send({.Code = TSheetNotification::ReadOnlyChanged});
 }
 
 void TSheet::SetActive(bool active) {
@@ -403,14 +425,14 @@ void TSheet::SetActive(bool active) {
     if (FFocused->CaretNeedsActivation())
       FFocused->Invalidate();
   }
-  Send({.Code = shnActiveChanged});
+  Send({.Code = TSheetNotification::ActiveChanged});
 }
 
 void TSheet::SetScreenPos(int x, int y) {
   if (QPoint(x, y) == FScreenPos)
     return;
   FScreenPos = QPoint(x, y);
-  Send({.Code = shnScreenPosChanged});
+  Send({.Code = TSheetNotification::ScreenPosChanged});
 }
 
 void TSheet::SetLimits(std::int32_t width, std::int32_t height) {
@@ -439,9 +461,7 @@ std::int32_t TSheet::ContentWidth() const { return FRoot->Left() + FRoot->Width(
 
 std::int32_t TSheet::ContentHeight() const { return FRoot->Top() + FRoot->Height(); }
 
-void TSheet::SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b) {
-  if (code != TProperty::ncChanged)
-    return;
+void TSheet::PropertyChanged(TProperty &) {
   FCanvas->ReloadFonts();
   {
     TSheetUpdate update(this);
@@ -697,7 +717,7 @@ void TSheet::OpenDropDown(std::unique_ptr<TDropDownList> list) {
   FDropDown = std::move(list);
   FDropDown->SetShown(true);
   PlaySound(QStringLiteral("diClassesDropDownSound"));
-  Send({.Code = shnDropDownOpened});
+  Send({.Code = TSheetNotification::DropDownOpened});
 }
 
 void TSheet::CloseDropDown(TDropDownClose how) {
@@ -708,7 +728,7 @@ void TSheet::CloseDropDown(TDropDownClose how) {
   list->SetShown(false);
   if (how == TDropDownClose::Accept)
     PlaySound(QStringLiteral("diClassesValueSound"));
-  Send({.Code = shnDropDownClosed});
+  Send({.Code = TSheetNotification::DropDownClosed});
   if (how == TDropDownClose::Accept)
     list->Apply();
 }
@@ -723,7 +743,7 @@ TDropDownMetrics TSheet::DropDownMetrics() const {
 
 void TSheet::DropDownChanged() {
   if (FDropDown)
-    Send({.Code = shnDropDownChanged});
+    Send({.Code = TSheetNotification::DropDownChanged});
 }
 
 void TSheet::PlaySound(const QString &resourceName) {

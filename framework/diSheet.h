@@ -2,11 +2,13 @@
 // document root is placed under it), keeps the interaction state of the surface (focus, hover, press,
 // marks, caret, read-only and active flags, scroll position, the window's size limits), routes keyboard
 // and mouse input to elements, paints through its canvas, batches changes between BeginUpdate and
-// EndUpdate and tells its window everything through notification codes (TSheetNotification).
+// EndUpdate and tells its window everything through its clients (TSheetClient).
 #pragma once
 
 #include "cuClasses.h"
 #include "cuDesktop.h"
+#include "cuObservers.h"
+#include "cuProps.h"
 #include "diVisualElements.h"
 
 #include <QPoint>
@@ -28,40 +30,84 @@ class TKnot;
 class TSheetCanvas;
 class TSheetSettings;
 
-// Notification codes sent to the sheet's subscribers. The codes and their order are the framework's
-// contract; their arguments are read through TSheetNotice, never cast by hand.
-enum TSheetNotification {
-  shnSizeChanged = 1,
-  shnRepaint = 2,
-  shnFocusChanged = 3,
-  shnPaletteChanged = 4,
-  shnCursorChanged = 5,
-  shnCaretChanged = 6,
-  shnHotChanged = 7,
-  shnDropDownOpened = 8,   // OpenDropDown: the window shows its list of DropDown()
-  shnDropDownChanged = 9,  // the open list changed (items, current, sizes): the window refills it
-  shnDropDownClosed = 10,  // the list is gone: the window hides its list
-  shnSelectionChanged = 20,
-  shnEditabilityChanged = 21,
-  shnBringIntoView = 24,
-  shnReadOnlyChanged = 25,
-  shnActiveChanged = 26,
-  shnScreenPosChanged = 27,
+// What made the sheet ask its window to bring the caret into view.
+enum class TBringIntoViewCause : std::uint8_t {
+  Change,       // the focus, the caret or the content changed
+  ScrollTimer,  // the scroll timer: the pointer stayed still over the window's edge
 };
 
-// One sheet notification with its typed argument. The sheet sends every notification through it and a
-// subscriber reads the (code, a) it receives with Read, so that no side casts the argument.
-struct TSheetNotice {
-  TSheetNotification Code = shnSizeChanged;
-  // shnRepaint: the area to repaint in sheet coordinates; none repaints everything.
-  std::optional<QRect> Area;
-  // shnBringIntoView: the scroll timer sent it (the pointer stayed still over the edge).
-  bool ByScrollTimer = false;
+// The sheet's window and whoever else follows the sheet. The sheet calls its clients, newest first, with
+// one function per change; each has an empty default, so that a client implements only what it uses.
+// Inside an update (BeginUpdate .. EndUpdate) most calls are held back and made once when the update ends,
+// in this order: size, focus, caret, bring into view, selection, editability, palette state, repaint of
+// everything. A client may call the sheet back from any of them.
+class TSheetClient {
+public:
+  // The content's width or height changed (ContentWidth, ContentHeight).
+  virtual void SheetSizeChanged() {}
+  // The area, in sheet coordinates, has to be painted again.
+  virtual void SheetRepaint(const QRect &area) {}
+  // Everything has to be painted again; also sent after a change of the theme.
+  virtual void SheetRepaintAll() {}
+  virtual void SheetFocusChanged() {}
+  // The focused element's own states changed (a format switched on at the caret, say).
+  virtual void SheetPaletteStateChanged() {}
+  // The mouse cursor the sheet asks for changed (CursorId).
+  virtual void SheetCursorChanged() {}
+  // The caret's kind or rectangle changed (CaretKind, CaretRect).
+  virtual void SheetCaretChanged() {}
+  // The element under the pointer changed (Hot).
+  virtual void SheetHotChanged() {}
+  // OpenDropDown: the window shows its list of DropDown().
+  virtual void SheetDropDownOpened() {}
+  // The open list changed (items, current, sizes): the window refills it.
+  virtual void SheetDropDownChanged() {}
+  // The list is gone: the window hides its list.
+  virtual void SheetDropDownClosed() {}
+  // The selection of the focused element changed.
+  virtual void SheetSelectionChanged() {}
+  // What the focused element lets the user edit changed.
+  virtual void SheetEditabilityChanged() {}
+  // The window scrolls the caret into view.
+  virtual void SheetBringIntoView(TBringIntoViewCause cause) {}
+  virtual void SheetReadOnlyChanged() {}
+  virtual void SheetActiveChanged() {}
+  // The scroll position the sheet asks for changed (ScreenPos).
+  virtual void SheetScreenPosChanged() {}
 
-  // The notice a subscriber received as (code, a). The area of shnRepaint lives only during the call.
-  static TSheetNotice Read(int code, TNotifyArg a);
-  // The argument a that carries this notice; it may point into the notice.
-  TNotifyArg Argument() const;
+protected:
+  ~TSheetClient() = default;
+};
+
+// The kinds of call to TSheetClient, for a notice held back during an update.
+enum class TSheetNotification : std::uint8_t {
+  SizeChanged,
+  Repaint,
+  FocusChanged,
+  PaletteStateChanged,
+  CursorChanged,
+  CaretChanged,
+  HotChanged,
+  DropDownOpened,
+  DropDownChanged,
+  DropDownClosed,
+  SelectionChanged,
+  EditabilityChanged,
+  BringIntoView,
+  ReadOnlyChanged,
+  ActiveChanged,
+  ScreenPosChanged,
+};
+
+// One call to the sheet's clients with its arguments.
+struct TSheetNotice {
+  TSheetNotification Code = TSheetNotification::SizeChanged;
+  // Repaint: the area to repaint in sheet coordinates; none repaints everything.
+  std::optional<QRect> Area;
+  TBringIntoViewCause Cause = TBringIntoViewCause::Change;
+
+  // Makes the call on `client`.
+  void Deliver(TSheetClient &client) const;
 };
 
 // Actions deferred while an update is open (TSheet::Pending).
@@ -121,21 +167,25 @@ struct TElementMarks {
   TVisualElement *First = nullptr;                                // the first element marked
 };
 
-class TSheet : public TItfObject {
+class TSheet : private TPropertyClient {
 public:
   // The limits until the window sets them.
   static constexpr std::int32_t NoLimit = 0x3FFFFFFF;
   // The delay of the scroll and delayed-activation timers, in milliseconds.
   static constexpr int TimerDelay = 300;
 
-  // Subscribes to `settings` (not owned; it must outlive the sheet) and makes the canvas and the root. The
+  // Follows `settings` (not owned; it must outlive the sheet) and makes the canvas and the root. The
   // timers are made from the installed clock (cuDesktop.h) when they first start; without an installed
   // clock (headless tools, which run no event loop) they do not run at all.
   explicit TSheet(TSheetSettings &settings);
-  // Unsubscribes and frees the root (detach the document root first), the canvas and the timers.
-  ~TSheet() override;
+  // Stops following the settings and frees the root (detach the document root first), the canvas and the timers.
+  ~TSheet();
   TSheet(const TSheet &) = delete;
   TSheet &operator=(const TSheet &) = delete;
+
+  // Clients are not owned: each removes itself before it goes (TObservers).
+  void AddClient(TSheetClient &client) { FClients.Add(client); }
+  void RemoveClient(TSheetClient &client) { FClients.Remove(client); }
 
   TSheetSettings &Settings() const { return FSettings; }
   TSheetCanvas &Canvas() const { return *FCanvas; }
@@ -295,8 +345,8 @@ public:
   TFindOutcome Replace(const TFindData &findData, const QString &replaceText, TReplaceOptions options);
 
   // Drop-down lists. OpenDropDown closes any open list without accepting, takes `list`, marks it shown,
-  // plays "diClassesDropDownSound" and sends shnDropDownOpened. CloseDropDown forgets the list, plays
-  // "diClassesValueSound" when accepting, sends shnDropDownClosed, runs the list's Apply when accepting and
+  // plays "diClassesDropDownSound" and tells SheetDropDownOpened. CloseDropDown forgets the list, plays
+  // "diClassesValueSound" when accepting, tells SheetDropDownClosed, runs the list's Apply when accepting and
   // frees the list; nothing happens without an open list. Moving the focus closes it without accepting.
   // While one is open: Return closes it accepting when it CanAccept (and is used up either way), Escape
   // closes it without accepting, and Space toggles the current item's expansion when it has children.
@@ -305,7 +355,7 @@ public:
   void CloseDropDown(TDropDownClose how);
   // The list's measures from this sheet's canvas: its value font and line height, the 12-pixel image list.
   TDropDownMetrics DropDownMetrics() const;
-  // Called by the open list when it changed: sends shnDropDownChanged.
+  // Called by the open list when it changed: tells SheetDropDownChanged.
   void DropDownChanged();
 
   // Plays the framework's WAV resource of that name while the sounds setting is on; a request while
@@ -341,7 +391,8 @@ private:
   // Walk, and when it finds nothing, Walk once more from the scope's edge; restores the focus and its
   // selection when that finds nothing either.
   TFindOutcome WalkAround(TFindMode mode, const TFindData &findData, bool forward);
-  void SettingsChanged(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // The settings changed: the fonts are reloaded, the tree realigned and everything repainted.
+  void PropertyChanged(TProperty &settings) override;
   void ScrollTimerFired();
   void ActivationTimerFired();
   // Moves the focus from `hidden`, the focused element that has just become hidden, to the nearest place
@@ -356,6 +407,7 @@ private:
   void StartTimer(std::unique_ptr<TTimer> &timer, TTimerMode mode, void (TSheet::*fired)());
 
   TSheetSettings &FSettings;
+  TObservers<TSheetClient> FClients;
   std::unique_ptr<TSheetCanvas> FCanvas;
   std::unique_ptr<TDropDownList> FDropDown;  // the open drop-down list, owned while open
   TNodePtr<TSheetElement> FRoot;

@@ -69,7 +69,6 @@ void TExpandButton::SetExpanded(bool expanded) {
   FExpanded = expanded;
   if (Sheet())
     Sheet()->ForgetRooms();  // a frame's padding follows its button
-  Notify(cnExpandButtonChanged);
   Dispatch(cnExpandButtonChanged);
   Invalidate();
 }

@@ -14,7 +14,7 @@
 constexpr int crExpandButton = 2;
 
 // Notification codes between the parts of a composite element and its owner.
-constexpr int cnExpandButtonChanged = 8;  // an expand button changed its state (to subscribers and owner)
+constexpr int cnExpandButtonChanged = 8;  // an expand button changed its state
 
 // A visual element that may carry a description part filed under "Description". No kind of this program
 // creates one, so the palette command "Description" is registered but never offered.
@@ -60,8 +60,7 @@ public:
   // Executes and records the operation that sets the state (expanding and collapsing are undoable but do
   // not mark the document modified).
   void SetExpandedByOperation(bool expanded);
-  // When the state differs: stores it, notifies subscribers and the owner (cnExpandButtonChanged) and
-  // repaints.
+  // When the state differs: stores it, dispatches cnExpandButtonChanged and repaints.
   void SetExpanded(bool expanded);
   // Recomputes whether the controlled content is empty and repaints when that changed.
   void UpdateContentEmpty();

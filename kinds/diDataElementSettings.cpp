@@ -16,11 +16,7 @@ TDataElementSettings::TDataElementSettings(TProperty *owner)
       FMetafiles(new TExternalEditorSettings(this, QStringLiteral("ExternalEditorMetafiles"))),
       FOther(new TExternalEditorSettings(this, QStringLiteral("ExternalEditorOther"))) {}
 
-bool TDataElementSettings::Notification(int code, TNotifyArg a, TNotifyArg b) {
-  if (code == ncResetDefaults)
-    FBitmaps->CustomEditor().SetValue(DefaultBitmapEditor());
-  return TProperty::Notification(code, a, b);
-}
+void TDataElementSettings::ResettingToDefaults() { FBitmaps->CustomEditor().SetValue(DefaultBitmapEditor()); }
 
 QString DefaultBitmapEditor() {
   for (const char *program : {"kolourpaint", "pinta", "krita", "gimp"}) {

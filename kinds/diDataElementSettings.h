@@ -31,7 +31,7 @@ public:
 
 protected:
   // On the reset to defaults (first run) the bitmaps' custom editor becomes DefaultBitmapEditor().
-  bool Notification(int code, TNotifyArg a, TNotifyArg b) override;
+  void ResettingToDefaults() override;
 
 private:
   TExternalEditorSettings *FBitmaps;

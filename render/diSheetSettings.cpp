@@ -43,12 +43,6 @@ void TSheetSettings::FollowProperties() {
   }
 }
 
-void TSheetSettings::Notify(int code, TNotifyArg a, TNotifyArg b) {
-  if (code == ncChanged)
-    FollowProperties();
-  TProperty::Notify(code, a, b);
-}
-
 void TSheetSettings::ReloadTheme() {
   FThemeCache.reset();
   for (auto &a : FAttributes)

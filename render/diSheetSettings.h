@@ -15,7 +15,7 @@ QStringList FontSizeNames();
 // Besides its properties a sheet settings node keeps, made on first use, the theme its sheets draw with
 // and the text attributes of four theme fonts. They follow the properties: a change of "Theme" drops the
 // theme and the attributes, a change of "FontSize" rescales the theme and drops the attributes, before the
-// node's subscribers (the sheets, which then reload their canvas fonts and relayout) hear of the change.
+// node's clients (the sheets, which then reload their canvas fonts and relayout) hear of the change.
 class TSheetSettings : public TProperty {
 public:
   // The application settings make one named "Sheet"; printing makes an unnamed, unattached one.
@@ -34,9 +34,8 @@ public:
   TRichTextAttributes &ArtAttributes() { return FontAttributesOf(2); }
   TRichTextAttributes &CommentAttributes() { return FontAttributesOf(3); }
 
-  void Notify(int code, TNotifyArg a = 0, TNotifyArg b = 0) override;
   // Drops the theme and the font attributes so that the next use loads the theme file again, then tells
-  // the subscribers that "Theme" changed (the sheets relayout and repaint).
+  // the clients that "Theme" changed (the sheets relayout and repaint).
   void ReloadTheme();
 
   // "Default" or the name of a theme file without its extension.
@@ -52,6 +51,9 @@ public:
   TBooleanProperty &DropDownOnFocusNew() const { return *FDropDownOnFocusNew; }
   // The document root keeps extra empty room below its content.
   TBooleanProperty &IncreaseWorkspaceHeight() const { return *FIncreaseWorkspaceHeight; }
+
+protected:
+  void FollowChange() override { FollowProperties(); }
 
 private:
   TRichTextAttributes &FontAttributesOf(int i);

@@ -526,10 +526,7 @@ void TTextorElement::UpdateSize() {
   const std::int32_t height = std::max(minHeight, contentHeight + vertical);
   ApplySize(padding.bottom() + lastRowDescent, height, width);
   const std::int32_t cached = firstRowHeight + vertical;
-  if (cached != FContentHeight) {
-    FContentHeight = cached;
-    Notify(tenContentHeightChanged, TContentHeightNotice::Changed(cached));
-  }
+  FContentHeight = cached;
 }
 
 void TTextorElement::AfterLayout() {

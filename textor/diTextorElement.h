@@ -105,11 +105,9 @@ constexpr int crTextorDragCopy = 17;
 constexpr int crTextorHand = 18;    // the desktop's pointing hand, over a link
 constexpr int crTextorNoDrop = 19;  // the desktop's no-drop cursor
 
-// Notification codes: asked of any textor element (argument a: std::int32_t * receiving the cached content
-// height), and sent to its subscribers when that height changed (argument a: the new height). Sent and read
-// only through TContentHeightNotice.
+// Notification code asked of any textor element (argument a: std::int32_t * receiving the cached content
+// height). Sent and read only through TContentHeightNotice.
 constexpr int tenContentHeight = 10;
-constexpr int tenContentHeightChanged = 11;
 
 // The typed arguments of the textor element notifications.
 struct TContentHeightNotice {
@@ -117,9 +115,6 @@ struct TContentHeightNotice {
   static std::optional<std::int32_t> Ask(TElement &element);
   // The receiver's side of tenContentHeight: stores the height where the asker wants it.
   static void Answer(TNotifyArg a, std::int32_t height) { *reinterpret_cast<std::int32_t *>(a) = height; }
-  // tenContentHeightChanged: the argument that carries the new height, and the height it carries.
-  static TNotifyArg Changed(std::int32_t height) { return TNotifyArg(height); }
-  static std::int32_t ChangedHeight(TNotifyArg a) { return std::int32_t(a); }
 };
 
 // Notification code: which element kind holds pictures, asked by a text before it makes an element of a

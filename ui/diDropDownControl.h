@@ -1,6 +1,6 @@
 // The sheet form's popup list: the window that shows the sheet's open drop-down list (TDropDownList)
-// below or above the element that opened it. It exists from the sheet's shnDropDownOpened to its
-// shnDropDownClosed, never takes the keyboard focus (the sheet form hands it the list keys), never
+// below or above the element that opened it. It exists from the sheet's SheetDropDownOpened to its
+// SheetDropDownClosed, never takes the keyboard focus (the sheet form hands it the list keys), never
 // shrinks while open, and writes the row the person points at or moves to into the list as its current
 // item. Its placement is a plain function, tested without a window.
 #pragma once

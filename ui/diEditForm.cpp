@@ -149,14 +149,14 @@ TEditForm::TEditForm(QWidget *parent) : QWidget(parent) {
   connect(FReplaceDialog, &TFindDialog::Replace, this, [this] { RunReplace(TReplaceCount::Next); });
   connect(FReplaceDialog, &TFindDialog::ReplaceAll, this, [this] { RunReplace(TReplaceCount::All); });
 
-  Localization().Subscribe(NotifyMethod<&TEditForm::LanguageNotified>, this);
+  Localization().AddClient(*this);
   ApplyCaptions();
   UpdateActionStates();
 }
 
 TEditForm::~TEditForm() {
   Connect(nullptr, nullptr, nullptr, nullptr);
-  Localization().Unsubscribe(NotifyMethod<&TEditForm::LanguageNotified>, this);
+  Localization().RemoveClient(*this);
 }
 
 void TEditForm::BeforeAction() {
@@ -176,7 +176,7 @@ TLogRoot *TEditForm::LogRoot() const {
 
 void TEditForm::Connect(TScheme *scheme, TSheet *sheet, TSheet *logSheet, TScheme *logScheme) {
   if (FScheme)
-    FScheme->Unsubscribe(NotifyMethod<&TEditForm::SchemeNotified>, this);
+    FScheme->RemoveClient(*this);
   if (TLogRoot *log = LogRoot()) {
     log->OnChanged = nullptr;
     log->OnElementsLink = nullptr;
@@ -187,7 +187,7 @@ void TEditForm::Connect(TScheme *scheme, TSheet *sheet, TSheet *logSheet, TSchem
   FMainSheetForm->SetSheet(scheme, sheet);
   FLogSheetForm->SetSheet(logScheme, logSheet);
   if (FScheme)
-    FScheme->Subscribe(NotifyMethod<&TEditForm::SchemeNotified>, this);
+    FScheme->AddClient(*this);
   if (TLogRoot *log = LogRoot()) {
     log->OnChanged = [this] { UpdateLog(); };
     log->OnElementsLink = [this](const std::vector<std::int32_t> &ids) {
@@ -197,16 +197,6 @@ void TEditForm::Connect(TScheme *scheme, TSheet *sheet, TSheet *logSheet, TSchem
   }
   UpdateLog();
   UpdateActionStates();
-}
-
-void TEditForm::SchemeNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == snReadOnlyChanged)
-    UpdateActionStates();
-}
-
-void TEditForm::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == 1)
-    ApplyCaptions();
 }
 
 void TEditForm::ApplyCaptions() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuLocalization.h"
+#include "diClasses.h"
 #include "diFindDialogs.h"
 
 #include <QPointer>
@@ -26,7 +28,7 @@ class TSheetForm;
 class TVisualElement;
 enum class TFramesChange : std::uint8_t;
 
-class TEditForm : public QWidget {
+class TEditForm : public QWidget, private TLanguageClient, private TSchemeClient {
   Q_OBJECT
 public:
   // The height of the log pane until the session says otherwise.
@@ -75,8 +77,9 @@ private:
   void LayoutLogButton();
   void UpdateActionStates();
   void ApplyCaptions();
-  void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void SchemeNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  void LanguageChanged() override { ApplyCaptions(); }
+  // The actions that edit follow the document's read-only flag.
+  void SchemeReadOnlyChanged() override { UpdateActionStates(); }
   void ShowFindDialog(TFindDialogKind kind);
   void FindNext();
   void RunFind(TFindDialog &dialog);

@@ -48,15 +48,15 @@ TPaletteForm::TPaletteForm(QWidget *parent)
   setObjectName(QStringLiteral("PaletteWindow"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFont(PaletteFont());
-  Localization().Subscribe(NotifyMethod<&TPaletteForm::LanguageNotified>, this);
-  PaletteFormSettings().Subscribe(NotifyMethod<&TPaletteForm::SettingsNotified>, this);
+  Localization().AddClient(*this);
+  PaletteFormSettings().AddClient(*this);
   ComputeHeights();
 }
 
 TPaletteForm::~TPaletteForm() {
   SetSheet(nullptr);
-  PaletteFormSettings().Unsubscribe(NotifyMethod<&TPaletteForm::SettingsNotified>, this);
-  Localization().Unsubscribe(NotifyMethod<&TPaletteForm::LanguageNotified>, this);
+  PaletteFormSettings().RemoveClient(*this);
+  Localization().RemoveClient(*this);
   QCoreApplication::removePostedEvents(this, kRunEvent);
   for (TPaletteShortcutLabel *label : FLabels)
     delete label;
@@ -67,48 +67,35 @@ void TPaletteForm::SetSheet(TSheet *sheet) {
   if (sheet == FSheet)
     return;
   if (FSheet)
-    FSheet->Unsubscribe(NotifyMethod<&TPaletteForm::SheetNotified>, this);
+    FSheet->RemoveClient(*this);
   FSheet = sheet;
   if (FSheet)
-    FSheet->Subscribe(NotifyMethod<&TPaletteForm::SheetNotified>, this);
+    FSheet->AddClient(*this);
   FCtrl.End();
   UpdateLook();
   Rebuild();
 }
 
-void TPaletteForm::SheetNotified(TItfObject *, int code, TNotifyArg a, TNotifyArg) {
-  switch (code) {
-  // A repaint of everything follows a change of the theme.
-  case shnRepaint:
-    if (!TSheetNotice::Read(code, a).Area && !(TPaletteLook::Of(FSheet) == FLook)) {
-      UpdateLook();
-      Rebuild();  // the menus take the new colours
-    }
-    break;
-  case shnFocusChanged:
-  case shnSelectionChanged:
-  case shnActiveChanged:
-    Rebuild();
-    break;
-  // The focused element's own states (a format switched on at the caret, say) come as code 4.
-  case shnPaletteChanged:
-  case shnEditabilityChanged:
-  case shnReadOnlyChanged:
-    RefreshStates();
-    break;
-  default:
-    break;
+void TPaletteForm::SheetRepaintAll() {
+  if (!(TPaletteLook::Of(FSheet) == FLook)) {
+    UpdateLook();
+    Rebuild();  // the menus take the new colours
   }
 }
 
-void TPaletteForm::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == 1)
-    Rebuild();
-}
+void TPaletteForm::SheetFocusChanged() { Rebuild(); }
 
-void TPaletteForm::SettingsNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code != 1)
-    return;
+void TPaletteForm::SheetSelectionChanged() { Rebuild(); }
+
+void TPaletteForm::SheetActiveChanged() { Rebuild(); }
+
+void TPaletteForm::SheetPaletteStateChanged() { RefreshStates(); }
+
+void TPaletteForm::SheetEditabilityChanged() { RefreshStates(); }
+
+void TPaletteForm::SheetReadOnlyChanged() { RefreshStates(); }
+
+void TPaletteForm::PropertyChanged(TProperty &) {
   ComputeHeights();
   qDeleteAll(FPanels);
   FPanels.clear();

@@ -5,12 +5,15 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuLocalization.h"
+#include "cuProps.h"
 #include "diPaletteButton.h"
 #include "diPaletteCtrlMode.h"
 #include "diPaletteLayout.h"
 #include "diPaletteLook.h"
 #include "diPalettePopups.h"
 #include "diPaletteStrip.h"
+#include "diSheet.h"
 
 #include <QWidget>
 
@@ -23,7 +26,8 @@ class TSheet;
 class TTimer;
 class TVisualElement;
 
-class TPaletteForm : public QWidget {
+class TPaletteForm : public QWidget, private TSheetClient, private TLanguageClient,
+                     private TPropertyClient {
   Q_OBJECT
 public:
   explicit TPaletteForm(QWidget *parent = nullptr);
@@ -75,9 +79,20 @@ protected:
   void changeEvent(QEvent *event) override;
 
 private:
-  void SheetNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
+  // A repaint of everything follows a change of the theme: the look and the menus' colours follow it.
+  void SheetRepaintAll() override;
+  // The strip depends on the focused element, its selection and the sheet's activity.
+  void SheetFocusChanged() override;
+  void SheetSelectionChanged() override;
+  void SheetActiveChanged() override;
+  // The buttons' states depend on the focused element's own states and on what may be edited.
+  void SheetPaletteStateChanged() override;
+  void SheetEditabilityChanged() override;
+  void SheetReadOnlyChanged() override;
+  // The captions and hints of the strip are rebuilt in the new language.
+  void LanguageChanged() override { Rebuild(); }
+  // The palette's settings: the heights and the panels are made again.
+  void PropertyChanged(TProperty &settings) override;
   // The element the palette works on: the sheet's focused element while the sheet is active.
   TVisualElement *Element() const;
   void ComputeHeights();

@@ -142,36 +142,32 @@ TSheetForm::TSheetForm(QWidget *parent) : QAbstractScrollArea(parent), FBlink(ne
   FEditMenu->addSeparator();
   FEditMenu->addAction(Action(TEditCommand::SelectAll));
 
-  Localization().Subscribe(NotifyMethod<&TSheetForm::LanguageNotified>, this);
-  SheetFormSettings().Subscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
+  Localization().AddClient(*this);
   SetExtent(QSize(0, 0));
   UpdateActions();
 }
 
 TSheetForm::~TSheetForm() {
   SetSheet(nullptr, nullptr);
-  SheetFormSettings().Unsubscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
-  Localization().Unsubscribe(NotifyMethod<&TSheetForm::LanguageNotified>, this);
+  Localization().RemoveClient(*this);
 }
 
-void TSheetForm::Subscribe(bool subscribe) {
-  TSheet *sheet = Sheet();
-  TUndoRedo *engine = Scheme() ? Scheme()->UndoRedo() : nullptr;
-  if (subscribe) {
-    if (sheet) {
-      sheet->Subscribe(NotifyMethod<&TSheetForm::SheetNotified>, this);
-      sheet->Settings().Subscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
-    }
-    if (engine)
-      engine->Subscribe(NotifyMethod<&TSheetForm::UndoRedoNotified>, this);
-    return;
+void TSheetForm::AttachObservers() {
+  if (TSheet *sheet = Sheet()) {
+    sheet->AddClient(*this);
+    sheet->Settings().AddClient(*this);
   }
-  if (sheet) {
-    sheet->Unsubscribe(NotifyMethod<&TSheetForm::SheetNotified>, this);
-    sheet->Settings().Unsubscribe(NotifyMethod<&TSheetForm::SettingsNotified>, this);
+  if (TUndoRedo *engine = Scheme() ? Scheme()->UndoRedo() : nullptr)
+    engine->AddClient(*this);
+}
+
+void TSheetForm::DetachObservers() {
+  if (TSheet *sheet = Sheet()) {
+    sheet->RemoveClient(*this);
+    sheet->Settings().RemoveClient(*this);
   }
-  if (engine)
-    engine->Unsubscribe(NotifyMethod<&TSheetForm::UndoRedoNotified>, this);
+  if (TUndoRedo *engine = Scheme() ? Scheme()->UndoRedo() : nullptr)
+    engine->RemoveClient(*this);
 }
 
 void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
@@ -183,9 +179,9 @@ void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
     if (Sheet()->Active())
       Sheet()->SetActive(false);
   }
-  Subscribe(false);
+  DetachObservers();
   FInput.SetSheet(scheme, sheet);
-  Subscribe(true);
+  AttachObservers();
   if (sheet) {
     sheet->SetContentToScreen([this](const QRect &rect) { return ContentToScreen(rect); });
     // The desktop's metrics, for the click series here and the elements' own timing.
@@ -218,91 +214,83 @@ void TSheetForm::SetSheet(TScheme *scheme, TSheet *sheet) {
 // ---------------------------------------------------------------------------------------------------------
 // Notifications
 
-void TSheetForm::SheetNotified(TItfObject *, int code, TNotifyArg a, TNotifyArg) {
-  TSheet *sheet = Sheet();
-  const TSheetNotice notice = TSheetNotice::Read(code, a);
-  switch (notice.Code) {
-  case shnSizeChanged:
-    SetExtent(QSize(sheet->ContentWidth(), sheet->ContentHeight()));
-    viewport()->update();
-    break;
-  case shnRepaint:
-    if (notice.Area)
-      viewport()->update(notice.Area->translated(-ScrollPosition()));
-    else
-      viewport()->update();
-    break;
-  case shnFocusChanged:
-  case shnPaletteChanged:
-    UpdateActions();
-    UpdateTabOption();
-    break;
-  case shnCursorChanged:
-    UpdateCursor();
-    break;
-  case shnCaretChanged:
-    UpdateCaret();
-    break;
-  case shnBringIntoView:
-    if (sheet->CaretKind() != ckNone) {
-      const QPoint to =
-          ScrollCaretIntoView(ScrollPosition(), ClientSize(), sheet->CaretRect(), notice.ByScrollTimer);
-      ScrollTo(to);
-    }
-    break;
-  case shnReadOnlyChanged:
-    UpdateActions();
-    break;
-  case shnScreenPosChanged:
-    if (!FScrollingFromSurface)
-      ScrollTo(sheet->ScreenPos());
-    break;
-  case shnDropDownOpened:
-    delete FDropDown;
-    FDropDown = new TDropDownControl(*sheet, this);
+void TSheetForm::SheetSizeChanged() {
+  SetExtent(QSize(Sheet()->ContentWidth(), Sheet()->ContentHeight()));
+  viewport()->update();
+}
+
+void TSheetForm::SheetRepaint(const QRect &area) { viewport()->update(area.translated(-ScrollPosition())); }
+
+void TSheetForm::SheetRepaintAll() { viewport()->update(); }
+
+void TSheetForm::SheetFocusChanged() {
+  UpdateActions();
+  UpdateTabOption();
+}
+
+void TSheetForm::SheetPaletteStateChanged() {
+  UpdateActions();
+  UpdateTabOption();
+}
+
+void TSheetForm::SheetCursorChanged() { UpdateCursor(); }
+
+void TSheetForm::SheetCaretChanged() { UpdateCaret(); }
+
+void TSheetForm::SheetBringIntoView(TBringIntoViewCause cause) {
+  const TSheet &sheet = *Sheet();
+  if (sheet.CaretKind() != ckNone)
+    ScrollTo(ScrollCaretIntoView(ScrollPosition(), ClientSize(), sheet.CaretRect(),
+                                 cause == TBringIntoViewCause::ScrollTimer));
+}
+
+void TSheetForm::SheetReadOnlyChanged() { UpdateActions(); }
+
+void TSheetForm::SheetScreenPosChanged() {
+  if (!FScrollingFromSurface)
+    ScrollTo(Sheet()->ScreenPos());
+}
+
+void TSheetForm::SheetDropDownOpened() {
+  delete FDropDown;
+  FDropDown = new TDropDownControl(*Sheet(), this);
+  FDropDown->Refill();
+}
+
+void TSheetForm::SheetDropDownChanged() {
+  if (FDropDown && !FDropDown->SelectingFromList())
     FDropDown->Refill();
-    break;
-  case shnDropDownChanged:
-    if (FDropDown && !FDropDown->SelectingFromList())
-      FDropDown->Refill();
-    break;
-  case shnDropDownClosed:
-    // Later: the close may come from the control's own mouse handler.
-    if (TDropDownControl *control = FDropDown) {
-      FDropDown = nullptr;
-      control->hide();
-      control->deleteLater();
-    }
-    break;
-  case shnSelectionChanged:
-  case shnEditabilityChanged:
-    // Not in the table of the form's own reactions, but the edit commands' states depend on both.
-    UpdateActions();
-    break;
-  default:
-    break;
+}
+
+void TSheetForm::SheetDropDownClosed() {
+  // Later: the close may come from the control's own mouse handler.
+  if (TDropDownControl *control = FDropDown) {
+    FDropDown = nullptr;
+    control->hide();
+    control->deleteLater();
   }
 }
 
-void TSheetForm::SettingsNotified(TItfObject *sender, int code, TNotifyArg, TNotifyArg) {
-  if (code != 1)
-    return;
-  if (Sheet() && sender == &Sheet()->Settings()) {
+// Not in the table of the form's own reactions, but the edit commands' states depend on both.
+void TSheetForm::SheetSelectionChanged() { UpdateActions(); }
+
+void TSheetForm::SheetEditabilityChanged() { UpdateActions(); }
+
+void TSheetForm::PropertyChanged(TProperty &settings) {
+  if (Sheet() && &settings == &Sheet()->Settings()) {
     const QSignalBlocker blocker(FNonPrinting);
     FNonPrinting->setChecked(Sheet()->Settings().NonPrintingCharacters().Value());
     viewport()->update();
   }
 }
 
-void TSheetForm::UndoRedoNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == urnRecorded || code == urnUndone || code == urnRedone || code == urnCleared)
-    UpdateActions();
-}
+void TSheetForm::OperationRecorded() { UpdateActions(); }
 
-void TSheetForm::LanguageNotified(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-  if (code == 1)
-    ApplyCaptions();
-}
+void TSheetForm::OperationUndone() { UpdateActions(); }
+
+void TSheetForm::OperationRedone() { UpdateActions(); }
+
+void TSheetForm::HistoryCleared() { UpdateActions(); }
 
 void TSheetForm::ApplyCaptions() {
   for (size_t i = 0; i < FActions.size(); ++i)

@@ -6,6 +6,10 @@
 #pragma once
 
 #include "cuClasses.h"
+#include "cuLocalization.h"
+#include "cuProps.h"
+#include "cuUndoRedo.h"
+#include "diSheet.h"
 #include "diSheetInput.h"
 
 #include <QAbstractScrollArea>
@@ -21,14 +25,15 @@ class TScheme;
 class TSheet;
 class TVisualElement;
 
-class TSheetForm : public QAbstractScrollArea {
+class TSheetForm : public QAbstractScrollArea, private TSheetClient, private TUndoRedoClient,
+                   private TLanguageClient, private TPropertyClient {
   Q_OBJECT
 public:
   explicit TSheetForm(QWidget *parent = nullptr);
   ~TSheetForm() override;
 
   // Attaches a scheme and its sheet (either may be null to detach). Both must outlive the attachment;
-  // the form unsubscribes from the old ones here and on destruction.
+  // the form stops following the old ones here and on destruction.
   void SetSheet(TScheme *scheme, TSheet *sheet);
   TSheet *Sheet() const { return FInput.Sheet(); }
   TScheme *Scheme() const { return FInput.Scheme(); }
@@ -79,12 +84,33 @@ protected:
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
-  // Every notification of the attached sheet arrives here (and only here).
-  void SheetNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void SettingsNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void UndoRedoNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void LanguageNotified(TItfObject *sender, int code, TNotifyArg a, TNotifyArg b);
-  void Subscribe(bool subscribe);
+  // What the attached sheet tells its window.
+  void SheetSizeChanged() override;
+  void SheetRepaint(const QRect &area) override;
+  void SheetRepaintAll() override;
+  void SheetFocusChanged() override;
+  void SheetPaletteStateChanged() override;
+  void SheetCursorChanged() override;
+  void SheetCaretChanged() override;
+  void SheetBringIntoView(TBringIntoViewCause cause) override;
+  void SheetReadOnlyChanged() override;
+  void SheetScreenPosChanged() override;
+  void SheetDropDownOpened() override;
+  void SheetDropDownChanged() override;
+  void SheetDropDownClosed() override;
+  void SheetSelectionChanged() override;
+  void SheetEditabilityChanged() override;
+  // The attached sheet's settings: the non-printing characters' action and the view follow them.
+  void PropertyChanged(TProperty &settings) override;
+  // The Undo action's state follows the scheme's undo engine.
+  void OperationRecorded() override;
+  void OperationUndone() override;
+  void OperationRedone() override;
+  void HistoryCleared() override;
+  void LanguageChanged() override { ApplyCaptions(); }
+  // Starts and stops following the attached sheet, its settings and its scheme's undo engine.
+  void AttachObservers();
+  void DetachObservers();
   void SetExtent(const QSize &extent);
   void UpdateScrollBars();
   void UpdateCaret();
@@ -103,7 +129,7 @@ private:
   bool FWantTab = false;
   int FWheelRemainder = 0;  // eighths of a degree not yet turned into pixels
   QTimer *FBlink;
-  // The popup list while the sheet's drop-down list is open (shnDropDownOpened to shnDropDownClosed); a
+  // The popup list while the sheet's drop-down list is open (SheetDropDownOpened to SheetDropDownClosed); a
   // child window: Qt's parent ownership.
   QPointer<TDropDownControl> FDropDown;
   std::array<QAction *, 8> FActions{};

@@ -18,12 +18,9 @@
 namespace {
 
 // Records which leaves notified, in order.
-struct TChangeLog {
+struct TChangeLog : TPropertyClient {
   QStringList Names;
-  void Called(TItfObject *sender, int code, TNotifyArg, TNotifyArg) {
-    if (code == TProperty::ncChanged)
-      Names.append(static_cast<TProperty *>(sender)->Name());
-  }
+  void PropertyChanged(TProperty &property) override { Names.append(property.Name()); }
 };
 
 // The settings tree with the palette form's and the sheet form's nodes attached as the program has them;
@@ -69,11 +66,11 @@ TEST_F(SettingsBindings, ApplyWritesOneChangePerEditedControlInPageOrder) {
       &sheet.Theme(), &sheet.FontSize(), &SheetFormSettings().ShowHints(), &SoundSettings().Enabled(),
       &Settings->Print().Scale(), &Settings->Print().Theme()};
   for (TProperty *leaf : watched)
-    leaf->Subscribe(NotifyMethod<&TChangeLog::Called>, &log);
+    leaf->AddClient(log);
   // Some of them are process-wide and outlive the log.
   const auto unsubscribe = qScopeGuard([&] {
     for (TProperty *leaf : watched)
-      leaf->Unsubscribe(NotifyMethod<&TChangeLog::Called>, &log);
+      leaf->RemoveClient(log);
   });
   // Edited from the last page to the first.
   bindings.PrintScale().SetValue(120);

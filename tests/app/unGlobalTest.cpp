@@ -73,22 +73,19 @@ TEST_F(Global, AFailureAfterTheNodesAreAttachedFreesThemOnce) {
   WriteFileBytes(Path("QuillnotePortable.settings"),
                  "<QuillnotePortable>\r\n\t<SheetForm>\r\n\t\t<ShowHints Value=0/>\r\n\t</SheetForm>\r\n"
                  "</QuillnotePortable>\r\n");
-  // A subscriber that refuses the loaded values makes the construction fail after the attachment.
-  struct TRefuse {
-    static void Changed(void *, TItfObject *, int code, TNotifyArg, TNotifyArg) {
-      if (code == TProperty::ncChanged)
-        throw EException(QStringLiteral("refused"));
-    }
-  };
+  // A client that refuses the loaded values makes the construction fail after the attachment.
+  struct TRefuse : TPropertyClient {
+    void PropertyChanged(TProperty &) override { throw EException(QStringLiteral("refused")); }
+  } refuse;
   TSheetFormSettings *attached = &SheetFormSettings();
-  attached->Subscribe(&TRefuse::Changed, nullptr);
+  attached->AddClient(refuse);
   EXPECT_THROW(TGlobal global(Layout()), EException);
   EXPECT_THROW(::Global(), EException);
   // The tree freed the nodes it held, once (the sanitizers watch); the accessors make new, unattached
   // ones with their defaults.
   TSheetFormSettings &fresh = SheetFormSettings();
   EXPECT_EQ(fresh.Owner(), nullptr);
-  EXPECT_EQ(fresh.HandlerCount(), 0);
+  EXPECT_EQ(fresh.ClientCount(), 0);
   EXPECT_TRUE(fresh.ShowHints().Value());
   for (TProperty *node : std::initializer_list<TProperty *>{
            &DataElementSettings(), &NamingSettings(), &SheetFormSettings(), &PaletteFormSettings(), &LogSettings()})

@@ -1099,15 +1099,12 @@ TEST_F(Holder, SlicesLaidOutBelowTheViewRepaintNothingAndOnesAboveItRepaintTheVi
   ASSERT_GT(textor.EstimatedCount(), kParagraphs / 2);
   ASSERT_EQ(FDocument->Root().ViewAnchor(FDocument->Sheet().ScreenPos().y()), anchor);
 
-  struct TRepaints {
+  struct TRepaints : TSheetClient {
     int Areas = 0, Everything = 0;
+    void SheetRepaint(const QRect &) override { ++Areas; }
+    void SheetRepaintAll() override { ++Everything; }
   } repaints;
-  const TNotifyCallback count = [](void *target, TItfObject *, int code, TNotifyArg a, TNotifyArg) {
-    if (code == shnRepaint)
-      ++(TSheetNotice::Read(code, a).Area ? static_cast<TRepaints *>(target)->Areas
-                                          : static_cast<TRepaints *>(target)->Everything);
-  };
-  FDocument->Sheet().Subscribe(count, &repaints);
+  FDocument->Sheet().AddClient(repaints);
   // From the view down to the end: the rows shown stay as they are, and nothing is repainted (the size
   // follows now and then, its end far below the view).
   // A slice lays out 192 paragraphs; those above the view (all but the first) come last.
@@ -1124,5 +1121,5 @@ TEST_F(Holder, SlicesLaidOutBelowTheViewRepaintNothingAndOnesAboveItRepaintTheVi
   EXPECT_NE(FDocument->Sheet().ScreenPos().y(), top);
   EXPECT_EQ(FDocument->Root().ViewAnchor(FDocument->Sheet().ScreenPos().y()), anchor);
   EXPECT_GE(repaints.Everything, 1);
-  FDocument->Sheet().Unsubscribe(count, &repaints);
+  FDocument->Sheet().RemoveClient(repaints);
 }

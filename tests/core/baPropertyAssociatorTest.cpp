@@ -7,12 +7,9 @@
 namespace {
 
 // Records which leaves notified, in order.
-struct TChangeLog {
+struct TChangeLog : TPropertyClient {
   QStringList Names;
-  void Called(TItfObject *sender, int code, TNotifyArg, TNotifyArg) {
-    if (code == TProperty::ncChanged)
-      Names.append(static_cast<TProperty *>(sender)->Name());
-  }
+  void PropertyChanged(TProperty &property) override { Names.append(property.Name()); }
 };
 
 struct TTree {
@@ -25,7 +22,7 @@ struct TTree {
   TChangeLog Log;
   TTree() {
     for (TProperty *leaf : std::initializer_list<TProperty *>{Flag, Scale, Size, Theme, Text})
-      leaf->Subscribe(NotifyMethod<&TChangeLog::Called>, &Log);
+      leaf->AddClient(Log);
   }
 };
 

@@ -7,89 +7,6 @@
 
 namespace {
 
-// A recorder of subscription calls; each instance can be told what to do while it is being called.
-struct TProbe {
-  std::string *Log = nullptr;
-  char Name = '?';
-  std::function<void()> OnCall;
-  void Called(TItfObject *, int, TNotifyArg, TNotifyArg) {
-    *Log += Name;
-    if (OnCall)
-      OnCall();
-  }
-};
-constexpr TNotifyCallback Probe = NotifyMethod<&TProbe::Called>;
-
-TEST(ItfObject, NotifiesNewestFirstAndSurvivesChangesDuringTheWalk) {
-  std::string log;
-  TItfObject subject;
-  TProbe a{&log, 'a'}, b{&log, 'b'}, c{&log, 'c'}, d{&log, 'd'};
-  subject.Subscribe(Probe, &a);
-  subject.Subscribe(Probe, &b);
-  subject.Subscribe(Probe, &c);
-  subject.Notify(1);
-  EXPECT_EQ(log, "cba");
-
-  // c unsubscribes itself: b and a are still called, each once.
-  log.clear();
-  c.OnCall = [&] { subject.Unsubscribe(Probe, &c); };
-  subject.Notify(1);
-  EXPECT_EQ(log, "cba");
-  EXPECT_EQ(subject.IndexOfHandler(Probe, &c), -1);
-
-  // b removes d, which was already called, and subscribes c anew: nothing runs twice, the added pair
-  // does not run, and a still runs.
-  log.clear();
-  subject.Subscribe(Probe, &d);
-  b.OnCall = [&] {
-    subject.Unsubscribe(Probe, &d);
-    subject.Subscribe(Probe, &c);
-  };
-  c.OnCall = nullptr;
-  subject.Notify(1);
-  EXPECT_EQ(log, "dba");
-}
-
-TEST(ItfObject, UnsubscribingAnAlreadyCalledPairReadsNothingPastTheEnd) {
-  std::string log;
-  TItfObject subject;
-  TProbe a{&log, 'a'}, b{&log, 'b'}, c{&log, 'c'};
-  subject.Subscribe(Probe, &a);
-  subject.Subscribe(Probe, &b);
-  subject.Subscribe(Probe, &c);
-  // When b runs it removes c, called before it: the walk goes on with a, nobody runs twice.
-  b.OnCall = [&] { subject.Unsubscribe(Probe, &c); };
-  subject.Notify(1);
-  EXPECT_EQ(log, "cba");
-  EXPECT_EQ(subject.HandlerCount(), 2);
-
-  // When b removes itself and the pair called before it, the walk has no place left to go on from and
-  // ends: nothing is read past the end of the shortened array.
-  log.clear();
-  subject.Subscribe(Probe, &c);
-  b.OnCall = [&] {
-    subject.Unsubscribe(Probe, &c);
-    subject.Unsubscribe(Probe, &b);
-  };
-  subject.Notify(1);
-  EXPECT_EQ(log, "cb");
-  EXPECT_EQ(subject.HandlerCount(), 1);
-}
-
-TEST(ItfObject, APairSubscribedTwiceIsCalledTwiceAndUnsubscribedOnce) {
-  std::string log;
-  TItfObject subject;
-  TProbe a{&log, 'a'};
-  subject.Subscribe(Probe, &a);
-  subject.Subscribe(Probe, &a);
-  subject.Notify(1);
-  EXPECT_EQ(log, "aa");
-  subject.Unsubscribe(Probe, &a);
-  log.clear();
-  subject.Notify(1);
-  EXPECT_EQ(log, "a");
-}
-
 // A node that records its hooks into a shared log.
 class TLoggingNode : public TNode {
 public:
@@ -204,7 +121,7 @@ TEST(Node, TreeQueries) {
   EXPECT_EQ(all[size_t(b->TreeIndex())], b);
 }
 
-TEST(Node, DispatchAndBroadcastOrders) {
+TEST(Node, DispatchReachesOnlyTheNodeItself) {
   std::string log;
   TNodePtr<TLoggingNode> r = MakeNode<TLoggingNode>("r", &log);
   auto *a = new TLoggingNode("a", &log), *a1 = new TLoggingNode("a1", &log), *b = new TLoggingNode("b", &log);
@@ -215,21 +132,7 @@ TEST(Node, DispatchAndBroadcastOrders) {
 
   EXPECT_TRUE(a1->Dispatch(7));
   EXPECT_FALSE(a1->Dispatch(1));
-  log.clear();
-  a1->DispatchUp(1);
-  EXPECT_EQ(log, "a1:1 a:1 r:1 ");
-  log.clear();
-  a1->DispatchToOwners(1);
-  EXPECT_EQ(log, "a:1 r:1 ");
-  log.clear();
-  r->Broadcast(2, 0, TBroadcastFlag::Deep | TBroadcastFlag::HeadFirst);
-  EXPECT_EQ(log, "r:2 a:2 a1:2 b:2 ");
-  log.clear();
-  r->Broadcast(3, 0, TBroadcastFlag::Deep);
-  EXPECT_EQ(log, "b:3 a1:3 a:3 r:3 ");
-  log.clear();
-  r->Broadcast(4, 0, TBroadcastFlag::HeadFirst);
-  EXPECT_EQ(log, "r:4 a:4 b:4 ");
+  EXPECT_EQ(log, "a1:7 a1:1 ");
 }
 
 }  // namespace

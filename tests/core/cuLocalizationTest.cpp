@@ -29,13 +29,9 @@ private:
   TLanguageId FSavedLanguage = 0, FSavedFallback = 0;
 };
 
-struct TCounter {
+struct TCounter : TLanguageClient {
   int Calls = 0;
-  int LastCode = 0;
-  void Called(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-    ++Calls;
-    LastCode = code;
-  }
+  void LanguageChanged() override { ++Calls; }
 };
 
 }  // namespace
@@ -184,16 +180,15 @@ TEST_F(LocalizationTest, ChangingALanguageNotifiesOnceAndOnlyOnAChange) {
   l.SetLanguage(langEnglish);
   l.SetFallbackLanguage(langEnglish);
   TCounter counter;
-  l.Subscribe(NotifyMethod<&TCounter::Called>, &counter);
+  l.AddClient(counter);
   l.SetLanguage(langEnglish);
   l.SetFallbackLanguage(langEnglish);
   EXPECT_EQ(counter.Calls, 0);
   l.SetLanguage(1031);
   EXPECT_EQ(counter.Calls, 1);
-  EXPECT_EQ(counter.LastCode, TLocalization::ncLanguageChanged);
   l.SetFallbackLanguage(0);
   EXPECT_EQ(counter.Calls, 2);
-  l.Unsubscribe(NotifyMethod<&TCounter::Called>, &counter);
+  l.RemoveClient(counter);
 }
 
 TEST_F(LocalizationTest, AStoredCodeThatIsEmptyOrUnknownGivesTheFallbackLanguage) {

@@ -7,13 +7,13 @@
 
 namespace {
 
-// Records every code-1 notification of the nodes it listens to, by name, into one shared log.
-struct TListener {
+// Records every change told to the nodes it listens to, by name, into one shared log.
+struct TListener : TPropertyClient {
+  TListener(std::string *log, std::string label) : Log(log), Label(std::move(label)) {}
   std::string *Log;
   std::string Label;
-  void Called(TItfObject *, int code, TNotifyArg, TNotifyArg) { *Log += Label + (code == 1 ? "" : "?") + " "; }
+  void PropertyChanged(TProperty &) override { *Log += Label + " "; }
 };
-constexpr TNotifyCallback Listen = NotifyMethod<&TListener::Called>;
 
 // A small tree of every kind: Root { Group { Flag, Count (1..20, default 5), Text, Size }, Free (no range) }.
 struct TTree {
@@ -117,10 +117,10 @@ TEST(Property, SetValueKeepsRangesAndNotifiesTheLeafAndEveryAncestorOnce) {
   TTree t;
   std::string log;
   TListener root{&log, "root"}, group{&log, "group"}, count{&log, "count"}, flag{&log, "flag"};
-  t.Root->Subscribe(Listen, &root);
-  t.Group->Subscribe(Listen, &group);
-  t.Count->Subscribe(Listen, &count);
-  t.Flag->Subscribe(Listen, &flag);
+  t.Root->AddClient(root);
+  t.Group->AddClient(group);
+  t.Count->AddClient(count);
+  t.Flag->AddClient(flag);
 
   t.Count->SetValue(0);
   EXPECT_EQ(t.Count->Value(), 1);
@@ -147,17 +147,18 @@ TEST(Property, LoadingNotifiesEachNodeOnceAfterItsChildrenWereRead) {
   TTree t;
   std::string log;
   TListener root{&log, "root"}, group{&log, "group"}, count{&log, "count"}, size{&log, "size"};
-  t.Root->Subscribe(Listen, &root);
-  t.Group->Subscribe(Listen, &group);
-  t.Count->Subscribe(Listen, &count);
-  t.Size->Subscribe(Listen, &size);
+  t.Root->AddClient(root);
+  t.Group->AddClient(group);
+  t.Count->AddClient(count);
+  t.Size->AddClient(size);
   int sizeSeenByGroup = -1;
-  struct TProbe {
+  struct TProbe : TPropertyClient {
+    TProbe(TEnumProperty *size, int *seen) : Size(size), Seen(seen) {}
     TEnumProperty *Size;
     int *Seen;
-    void Called(TItfObject *, int, TNotifyArg, TNotifyArg) { *Seen = Size->Value(); }
+    void PropertyChanged(TProperty &) override { *Seen = Size->Value(); }
   } probe{t.Size, &sizeSeenByGroup};
-  t.Group->Subscribe(NotifyMethod<&TProbe::Called>, &probe);
+  t.Group->AddClient(probe);
 
   TNodePtr<TKnot> knot = SettingsKnot(u"<Settings><Group><Count Value=8/><Size Value=Great/></Group></Settings>"_qs);
   t.Root->LoadFromKnot(*knot);
@@ -173,12 +174,12 @@ TEST(Property, AssignCopiesEveryLeafAndNotifiesEachGroupOnceAtTheEndOfItsOwnAssi
   std::string log;
   TListener root{&log, "root"}, group{&log, "group"}, count{&log, "count"}, flag{&log, "flag"},
       size{&log, "size"}, free{&log, "free"};
-  target.Root->Subscribe(Listen, &root);
-  target.Group->Subscribe(Listen, &group);
-  target.Count->Subscribe(Listen, &count);
-  target.Flag->Subscribe(Listen, &flag);  // unchanged: never told
-  target.Size->Subscribe(Listen, &size);
-  target.Free->Subscribe(Listen, &free);
+  target.Root->AddClient(root);
+  target.Group->AddClient(group);
+  target.Count->AddClient(count);
+  target.Flag->AddClient(flag);  // unchanged: never told
+  target.Size->AddClient(size);
+  target.Free->AddClient(free);
 
   target.Root->Assign(*source.Root);
   EXPECT_EQ(target.Count->Value(), 12);
@@ -197,8 +198,8 @@ TEST(Property, AssigningALeafOfAnotherKindRaisesAndLeavesTheTreeUnlocked) {
 
   std::string log;
   TListener root{&log, "root"}, g{&log, "group"};
-  t.Root->Subscribe(Listen, &root);
-  t.Group->Subscribe(Listen, &g);
+  t.Root->AddClient(root);
+  t.Group->AddClient(g);
   t.Count->SetValue(2);
   EXPECT_EQ(log, "group root ");
 }
@@ -206,11 +207,7 @@ TEST(Property, AssigningALeafOfAnotherKindRaisesAndLeavesTheTreeUnlocked) {
 TEST(Property, ResetToDefaultsReachesEveryNodeHeadFirst) {
   struct TResetting : TProperty {
     TResetting(TProperty *owner, std::string *log, const char *label) : TProperty(owner, QString()), Log(log), Label(label) {}
-    bool Notification(int code, TNotifyArg a, TNotifyArg b) override {
-      if (code == ncResetDefaults)
-        *Log += Label;
-      return TProperty::Notification(code, a, b);
-    }
+    void ResettingToDefaults() override { *Log += Label; }
     std::string *Log;
     const char *Label;
   };
@@ -221,8 +218,8 @@ TEST(Property, ResetToDefaultsReachesEveryNodeHeadFirst) {
   new TResetting(root.get(), &log, "c");
   std::string notified;
   TListener listener{&notified, "root"};
-  root->Subscribe(Listen, &listener);
+  root->AddClient(listener);
   root->ResetToDefaults();
   EXPECT_EQ(log, "rabc");
-  EXPECT_EQ(notified, "");  // code 2 itself tells no subscriber
+  EXPECT_EQ(notified, "");  // the reset itself tells no client
 }

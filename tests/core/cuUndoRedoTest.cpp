@@ -59,15 +59,22 @@ TNodePtr<TTestOperation> Op(TTrace &trace, char name, TOperationFlags flags = TO
   return MakeNode<TTestOperation>(trace, name, flags);
 }
 
-struct TCodes {
+// The engine's calls on a client, as the tests list them.
+enum TEngineCall { urnRecorded, urnUndone, urnRedone, urnModified, urnCleared };
+
+struct TCodes : TUndoRedoClient {
   std::vector<int> Codes;
-  void Called(TItfObject *, int code, TNotifyArg, TNotifyArg) { Codes.push_back(code); }
+  void OperationRecorded() override { Codes.push_back(urnRecorded); }
+  void OperationUndone() override { Codes.push_back(urnUndone); }
+  void OperationRedone() override { Codes.push_back(urnRedone); }
+  void EngineModified() override { Codes.push_back(urnModified); }
+  void HistoryCleared() override { Codes.push_back(urnCleared); }
 };
 
 class UndoRedo : public ::testing::Test {
 protected:
-  void SetUp() override { Engine.Subscribe(NotifyMethod<&TCodes::Called>, &Codes); }
-  void TearDown() override { Engine.Unsubscribe(NotifyMethod<&TCodes::Called>, &Codes); }
+  void SetUp() override { Engine.AddClient(Codes); }
+  void TearDown() override { Engine.RemoveClient(Codes); }
   // Takes the log and the codes seen so far.
   std::string Log() { return std::exchange(Trace.Log, {}); }
   std::vector<int> Seen() { return std::exchange(Codes.Codes, {}); }

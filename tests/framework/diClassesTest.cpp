@@ -360,16 +360,18 @@ TEST_F(Elements, AHundredThousandPendingElementsFreeDuringAnOpenLoad) {
 }
 
 TEST_F(Elements, SchemeNotifiesFileNameAndReadOnlyChanges) {
-  struct TCodes {
+  enum TCall { snFileNameChanged, snReadOnlyChanged };
+  struct TCodes : TSchemeClient {
     std::vector<int> Codes;
-    void Called(TItfObject *, int code, TNotifyArg, TNotifyArg) { Codes.push_back(code); }
+    void SchemeFileNameChanged() override { Codes.push_back(snFileNameChanged); }
+    void SchemeReadOnlyChanged() override { Codes.push_back(snReadOnlyChanged); }
   } codes;
-  Scheme.Subscribe(NotifyMethod<&TCodes::Called>, &codes);
+  Scheme.AddClient(codes);
   Scheme.SetFileName(QStringLiteral("a.qnt"));
   Scheme.SetFileName(QStringLiteral("a.qnt"));
   Scheme.SetReadOnly(true);
   Scheme.SetReadOnly(true);
-  Scheme.Unsubscribe(NotifyMethod<&TCodes::Called>, &codes);
+  Scheme.RemoveClient(codes);
   EXPECT_EQ(codes.Codes, (std::vector<int>{snFileNameChanged, snReadOnlyChanged}));
 }
 

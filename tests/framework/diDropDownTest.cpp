@@ -103,10 +103,10 @@ TEST(DropDownList, ChangesAreReportedOnlyWhileShownAndOnceForAnUpdate) {
 }
 
 // The sheet with a list opened by a focused test panel, whose apply handler records the choice.
-class SheetDropDown : public ::testing::Test {
+class SheetDropDown : public ::testing::Test, public TSheetClient {
 protected:
   SheetDropDown() {
-    Sheet->Subscribe(&Record, this);
+    Sheet->AddClient(*this);
     Doc()->SetVisualParent(Sheet->RootElement());
     Opener = AddTestPanel(&Scheme, Doc(), 10, 10, 40, 20, clNone);
     Opener->SetVisualOptions(TVisualOption::Focusable | TVisualOption::HasDropDown);
@@ -118,12 +118,11 @@ protected:
   ~SheetDropDown() override {
     Doc()->SetVisualParent(nullptr);
     if (Sheet)
-      Sheet->Unsubscribe(&Record, this);
+      Sheet->RemoveClient(*this);
   }
-  static void Record(void *target, TItfObject *, int code, TNotifyArg, TNotifyArg) {
-    if (code >= shnDropDownOpened && code <= shnDropDownClosed)
-      static_cast<SheetDropDown *>(target)->Codes.append(code);
-  }
+  void SheetDropDownOpened() override { Codes.append(TSheetNotification::DropDownOpened); }
+  void SheetDropDownChanged() override { Codes.append(TSheetNotification::DropDownChanged); }
+  void SheetDropDownClosed() override { Codes.append(TSheetNotification::DropDownClosed); }
   TElement_TestPanel *Doc() { return static_cast<TElement_TestPanel *>(Scheme.Root()); }
   // Opens a list of "x", "group" (with "g1") and an unselectable "label", with `current` current.
   TDropDownList &Open(const QString &current = QStringLiteral("x")) {
@@ -153,7 +152,7 @@ protected:
   std::unique_ptr<TSheet> Sheet = std::make_unique<TSheet>(*Settings);
   TElement_TestPanel *Opener = nullptr;
   TElement_TestPanel *Other = nullptr;
-  QList<int> Codes;
+  QList<TSheetNotification> Codes;
   QStringList Chosen;
 };
 
@@ -163,14 +162,14 @@ TEST_F(SheetDropDown, ReturnChoosesTheCurrentItemWithItsSoundAndTheOpenersHandle
   EXPECT_TRUE(list.Shown());
   EXPECT_GE(list.ItemHeight(), 12);
   EXPECT_GT(list.Width(), 32);
-  EXPECT_EQ(Codes, QList<int>({shnDropDownOpened}));
+  EXPECT_EQ(Codes, QList<TSheetNotification>({TSheetNotification::DropDownOpened}));
   ASSERT_EQ(Desktop.Sound.Started.size(), 1);
   EXPECT_EQ(Desktop.Sound.Started[0], Sound("diClassesDropDownSound"));
   int key = Qt::Key_Return;
   Sheet->KeyDown(key, {});
   EXPECT_EQ(key, 0);
   EXPECT_EQ(Sheet->DropDown(), nullptr);
-  EXPECT_EQ(Codes, QList<int>({shnDropDownOpened, shnDropDownClosed}));
+  EXPECT_EQ(Codes, QList<TSheetNotification>({TSheetNotification::DropDownOpened, TSheetNotification::DropDownClosed}));
   EXPECT_EQ(Chosen, QStringList({"x"}));
   ASSERT_EQ(Desktop.Sound.Started.size(), 2);
   EXPECT_EQ(Desktop.Sound.Started[1], Sound("diClassesValueSound"));
@@ -191,16 +190,16 @@ TEST_F(SheetDropDown, EscapeAFocusMoveAndTheSheetsEndCloseWithoutChoosing) {
   Sheet->KeyDown(key, {});
   EXPECT_EQ(key, 0);
   EXPECT_EQ(Sheet->DropDown(), nullptr);
-  EXPECT_EQ(Codes, QList<int>({shnDropDownOpened, shnDropDownClosed}));
+  EXPECT_EQ(Codes, QList<TSheetNotification>({TSheetNotification::DropDownOpened, TSheetNotification::DropDownClosed}));
   Open();
   Other->FocusIfNotFocused();
   EXPECT_EQ(Sheet->DropDown(), nullptr);
   Open();
   Open();  // a second list replaces the first one, which closes unchosen
-  EXPECT_EQ(Codes.count(shnDropDownClosed), 3);
+  EXPECT_EQ(Codes.count(TSheetNotification::DropDownClosed), 3);
   // The sheet's end frees an open list without choosing.
   Doc()->SetVisualParent(nullptr);
-  Sheet->Unsubscribe(&Record, this);
+  Sheet->RemoveClient(*this);
   Sheet.reset();
   EXPECT_TRUE(Chosen.isEmpty());
 }
@@ -212,7 +211,8 @@ TEST_F(SheetDropDown, SpaceTogglesTheCurrentGroupAndReportsTheChange) {
   EXPECT_EQ(space, 0);
   EXPECT_TRUE(list.Current()->Expanded());
   EXPECT_EQ(Captions(list.VisibleItems()), QStringList({"x", "group", "g1", "label"}));
-  EXPECT_EQ(Codes, QList<int>({shnDropDownOpened, shnDropDownChanged}));
+  EXPECT_EQ(Codes,
+            QList<TSheetNotification>({TSheetNotification::DropDownOpened, TSheetNotification::DropDownChanged}));
   space = u' ';
   Sheet->KeyPress(space);
   EXPECT_FALSE(list.Current()->Expanded());

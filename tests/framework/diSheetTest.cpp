@@ -7,6 +7,7 @@
 #include "diSoundSettings.h"
 #include "testFakes.h"
 #include "testKinds.h"
+#include "testSheetRecorder.h"
 #include "testSupport.h"
 
 #include <QCoreApplication>
@@ -19,31 +20,19 @@ namespace {
 
 constexpr TColor kBlue = 0x00FF0000, kRed = 0x000000FF, kGreen = 0x0000FF00;
 
-struct TNote {
-  int Code;
-  QRect Rect;  // for repaints: the rectangle, or a null one for everything
-  TNotifyArg Arg;
-};
-
 class SheetTest : public ::testing::Test {
 protected:
   SheetTest() {
-    Sheet->Subscribe(&Record, this);
+    Sheet->AddClient(Recorder);
     Doc()->SetVisualParent(Sheet->RootElement());
     Notes.clear();
   }
   ~SheetTest() override {
     Doc()->SetVisualParent(nullptr);
-    Sheet->Unsubscribe(&Record, this);
+    Sheet->RemoveClient(Recorder);
   }
 
-  static void Record(void *target, TItfObject *, int code, TNotifyArg a, TNotifyArg) {
-    auto *self = static_cast<SheetTest *>(target);
-    self->Notes.push_back({code, TSheetNotice::Read(code, a).Area.value_or(QRect()), a});
-  }
-  int Count(int code) const {
-    return int(std::count_if(Notes.begin(), Notes.end(), [code](const TNote &n) { return n.Code == code; }));
-  }
+  int Count(TSheetNotification code) const { return Recorder.Count(code); }
 
   TElement_TestPanel *Doc() { return static_cast<TElement_TestPanel *>(Scheme.Root()); }
   TElement_TestPanel *Add(TVisualElement *owner, int left, int top, int width, int height, TColor fill = clNone,
@@ -65,7 +54,8 @@ protected:
   TNodePtr<TSheetSettings> Settings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
   TScheme Scheme{&TElement_TestPanel::Class(), QStringLiteral("Quillnote")};
   std::unique_ptr<TSheet> Sheet = std::make_unique<TSheet>(*Settings);
-  std::vector<TNote> Notes;
+  TSheetRecorder Recorder;
+  std::vector<TSheetNotice> &Notes = Recorder.Notices;
 };
 
 TEST_F(SheetTest, PaintsNestedPanelsAtTheirPlaces) {
@@ -131,9 +121,9 @@ TEST_F(SheetTest, InvalidationsInsideAnUpdateGiveOneRepaint) {
   TElement_TestPanel *b = Add(Doc(), 10, 40, 40, 20);
   Notes.clear();
   a->SetBounds({.Left = 12, .Top = 10, .Width = 40, .Height = 20, .Descent = a->Descent()});
-  ASSERT_GE(Count(shnRepaint), 2);
-  EXPECT_EQ(Notes.front().Rect, QRect(10, 10, 40, 20));  // the old area, in sheet coordinates
-  EXPECT_EQ(Notes[1].Rect, QRect(12, 10, 38, 20));  // inside the document, which a move does not grow
+  ASSERT_GE(Count(TSheetNotification::Repaint), 2);
+  EXPECT_EQ(Notes.front().Area, QRect(10, 10, 40, 20));  // the old area, in sheet coordinates
+  EXPECT_EQ(Notes[1].Area, QRect(12, 10, 38, 20));  // inside the document, which a move does not grow
 
   Notes.clear();
   Sheet->BeginUpdate();
@@ -143,10 +133,10 @@ TEST_F(SheetTest, InvalidationsInsideAnUpdateGiveOneRepaint) {
   a->Invalidate();
   EXPECT_TRUE(Notes.empty());
   Sheet->EndUpdate();
-  ASSERT_EQ(Count(shnRepaint), 1);
-  EXPECT_EQ(Notes.back().Code, shnRepaint);
-  EXPECT_EQ(Notes.back().Arg, 0);
-  EXPECT_EQ(Count(shnSizeChanged), 1);  // the document grew
+  ASSERT_EQ(Count(TSheetNotification::Repaint), 1);
+  EXPECT_EQ(Notes.back().Code, TSheetNotification::Repaint);
+  EXPECT_EQ(Notes.back().Area, std::nullopt);
+  EXPECT_EQ(Count(TSheetNotification::SizeChanged), 1);  // the document grew
 
   // Unchanged bounds invalidate nothing.
   Notes.clear();
@@ -180,7 +170,7 @@ TEST_F(SheetTest, ArrowKeysMoveTheFocus) {
   TElement_TestPanel *c = Add(box, 5, 5, 10, 10, clNone, TVisualOption::Focusable);
   a->FocusIfNotFocused();
   EXPECT_EQ(Sheet->Focused(), a);
-  EXPECT_EQ(Count(shnFocusChanged), 1);
+  EXPECT_EQ(Count(TSheetNotification::FocusChanged), 1);
   struct Step {
     int key;
     TVisualElement *expected;
@@ -309,17 +299,17 @@ TEST_F(SheetTest, AFocusChangeInsideAnUpdateSendsOneNotification) {
   child->SetSelected(true);
   group->SetDisabled(true);
   Sheet->EndUpdate();
-  EXPECT_EQ(Count(shnFocusChanged), 1);
-  EXPECT_EQ(Count(shnSelectionChanged), 0);
-  EXPECT_EQ(Count(shnEditabilityChanged), 0);
-  EXPECT_EQ(Count(shnPaletteChanged), 0);
+  EXPECT_EQ(Count(TSheetNotification::FocusChanged), 1);
+  EXPECT_EQ(Count(TSheetNotification::SelectionChanged), 0);
+  EXPECT_EQ(Count(TSheetNotification::EditabilityChanged), 0);
+  EXPECT_EQ(Count(TSheetNotification::PaletteStateChanged), 0);
   // Outside the update each change reports itself.
   Notes.clear();
   child->SetSelected(false);
   group->SetDisabled(false);
-  EXPECT_EQ(Count(shnSelectionChanged), 1);
-  EXPECT_EQ(Count(shnEditabilityChanged), 1);
-  EXPECT_EQ(Count(shnPaletteChanged), 1);
+  EXPECT_EQ(Count(TSheetNotification::SelectionChanged), 1);
+  EXPECT_EQ(Count(TSheetNotification::EditabilityChanged), 1);
+  EXPECT_EQ(Count(TSheetNotification::PaletteStateChanged), 1);
 }
 
 TEST_F(SheetTest, LimitsSetInsideAnUpdateRealignAtItsEnd) {
@@ -397,14 +387,14 @@ TEST_F(SheetTest, TheScrollTimerWaitsForTheLeftButton) {
   EXPECT_TRUE(Sheet->ScrollTimerActive());
   Notes.clear();
   desktop.Clock.Advance(2 * TSheet::TimerDelay);  // fires twice while the button is held
-  EXPECT_EQ(Count(shnBringIntoView), 0);
+  EXPECT_EQ(Count(TSheetNotification::BringIntoView), 0);
   EXPECT_TRUE(Sheet->ScrollTimerActive());
   held = false;
   desktop.Clock.Advance(TSheet::TimerDelay - 1);
-  EXPECT_EQ(Count(shnBringIntoView), 0);
+  EXPECT_EQ(Count(TSheetNotification::BringIntoView), 0);
   desktop.Clock.Advance(1);
-  ASSERT_EQ(Count(shnBringIntoView), 1);
-  EXPECT_EQ(Notes.back().Arg, 1);
+  ASSERT_EQ(Count(TSheetNotification::BringIntoView), 1);
+  EXPECT_EQ(Notes.back().Cause, TBringIntoViewCause::ScrollTimer);
   EXPECT_FALSE(Sheet->ScrollTimerActive());
 }
 

@@ -232,20 +232,18 @@ TEST_F(Frames, UndoingTheCollapsedCommandOnASelectedFrameRefreshesThePaletteStat
               "<Chars Value=\"b\"/>");
   TElement_LogicFrame &frame = Frame();
   TCollapsedPaletteItem &collapsed = *TitledPalette().Collapsed;
-  struct TRecorder {
-    static void Record(void *target, TItfObject *, int code, TNotifyArg, TNotifyArg) {
-      if (code == shnPaletteChanged)
-        ++*static_cast<int *>(target);
-    }
-  };
-  int paletteNotices = 0;
+  struct TRecorder : TSheetClient {
+    int PaletteNotices = 0;
+    void SheetPaletteStateChanged() override { ++PaletteNotices; }
+  } recorder;
+  int &paletteNotices = recorder.PaletteNotices;
   FSheet.SetFocus(&Root());
   Root().SetFocus({.Horizontal = true}, QStringLiteral("1,0,1,1"), nullptr, nullptr);  // the frame selected
   ASSERT_TRUE(frame.IsSelected());
   FUndo.Clear();
   ExecutePaletteItemOn(frame, collapsed, TPaletteCheck::On);
   ASSERT_FALSE(frame.Expanded());
-  FSheet.Subscribe(&TRecorder::Record, &paletteNotices);
+  FSheet.AddClient(recorder);
   FUndo.Undo();
   EXPECT_TRUE(frame.Expanded());
   EXPECT_GE(paletteNotices, 1);
@@ -253,7 +251,7 @@ TEST_F(Frames, UndoingTheCollapsedCommandOnASelectedFrameRefreshesThePaletteStat
   paletteNotices = 0;
   FUndo.Redo();
   EXPECT_GE(paletteNotices, 1);
-  FSheet.Unsubscribe(&TRecorder::Record, &paletteNotices);
+  FSheet.RemoveClient(recorder);
 }
 
 TEST_F(Frames, TheAllActionsChangeEveryFrameAtEveryDepthAsOneUndoStep) {
@@ -601,11 +599,11 @@ TEST_F(Frames, DeepTreesLoadLayOutCollapseExpandSaveUndoAndRedo) {
 TEST_F(Frames, CollapsingAllItsUndoAndItsRedoLayTheDocumentOutOnce) {
   OpenContent(NestedFrames(60, 3));
   FUndo.Clear();
-  struct TSizes {
+  struct TSizes : TSheetClient {
     int Count = 0;
-    void Called(TItfObject *, int code, TNotifyArg, TNotifyArg) { Count += code == shnSizeChanged; }
+    void SheetSizeChanged() override { ++Count; }
   } sizes;
-  FSheet.Subscribe(NotifyMethod<&TSizes::Called>, &sizes);
+  FSheet.AddClient(sizes);
   const int height = FSheet.ContentHeight();
   ASSERT_EQ(ChangeAllFrames(*FDocument.Document, TFramesChange::CollapseAll), 60);
   EXPECT_EQ(sizes.Count, 1);
@@ -617,7 +615,7 @@ TEST_F(Frames, CollapsingAllItsUndoAndItsRedoLayTheDocumentOutOnce) {
   FUndo.Redo();
   EXPECT_EQ(sizes.Count, 3);
   EXPECT_EQ(FSheet.ContentHeight(), collapsed);
-  FSheet.Unsubscribe(NotifyMethod<&TSizes::Called>, &sizes);
+  FSheet.RemoveClient(sizes);
 }
 
 }  // namespace

@@ -352,18 +352,17 @@ TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
   EXPECT_EQ(Settings->FixedAttributes().Size(), theme.Fonts(stfFixed).Size);
   EXPECT_EQ(Settings->ArtAttributes().Size(), theme.Fonts(stfArt).Size);
 
-  // Subscribers hear of a change after the node has followed it.
-  struct TListener {
+  // Clients hear of a change after the node has followed it.
+  struct TListener : TPropertyClient {
+    explicit TListener(TSheetSettings *settings) : Settings(settings) {}
     TSheetSettings *Settings;
     int StoneSize = 0, AttributesSize = 0;
-    void Changed(TItfObject *, int code, TNotifyArg, TNotifyArg) {
-      if (code != TProperty::ncChanged)
-        return;
+    void PropertyChanged(TProperty &) override {
       StoneSize = Settings->GetTheme().Fonts(stfStone).Size;
       AttributesSize = Settings->ValueAttributes().Size();
     }
   } listener{Settings.get()};
-  Settings->Subscribe(NotifyMethod<&TListener::Changed>, &listener);
+  Settings->AddClient(listener);
   const int base = theme.Fonts(stfStone).BaseSize;
   Settings->FontSize().SetValue(1);
   EXPECT_EQ(listener.StoneSize, base + 2);
@@ -380,7 +379,7 @@ TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
   Settings->Assign(*other);
   EXPECT_NE(Settings->GetTheme().DisableColor, 0x01020304u);
   EXPECT_EQ(listener.StoneSize, base);
-  Settings->Unsubscribe(NotifyMethod<&TListener::Changed>, &listener);
+  Settings->RemoveClient(listener);
 }
 
 // Rich text attributes draw through the canvas: background, text at the measured place, selection.

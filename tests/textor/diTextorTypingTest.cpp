@@ -125,19 +125,15 @@ TEST_F(Typing, TypedCharactersGoInAtTheCaretAndEnterSplitsTheParagraph) {
 // hover and hint stay while a person types. Selecting does report.
 TEST_F(Typing, TypingReportsNoSelectionChangeAndSelectingDoes) {
   Load(QStringLiteral("<Chars Value=\"ad\"/>"));
-  struct TSeen {
+  struct TSeen : TSheetClient {
     int Changes = 0;
     QRegion Repainted;
+    void SheetSelectionChanged() override { ++Changes; }
+    void SheetRepaint(const QRect &area) override { Repainted += area; }
+    void SheetRepaintAll() override { Repainted += QRect(0, 0, 100000, 100000); }
   } seen;
-  const auto count = [](void *target, TItfObject *, int code, TNotifyArg a, TNotifyArg) {
-    auto *seen = static_cast<TSeen *>(target);
-    if (code == shnSelectionChanged)
-      ++seen->Changes;
-    if (code == shnRepaint)
-      seen->Repainted += TSheetNotice::Read(code, a).Area.value_or(QRect(0, 0, 100000, 100000));
-  };
   int &changes = seen.Changes;
-  Sheet->Subscribe(count, &seen);
+  Sheet->AddClient(seen);
   Key(Qt::Key_Right);
   const QPoint typedFrom = PointAt({0, 1});
   Type(QStringLiteral("bc"));
@@ -150,7 +146,7 @@ TEST_F(Typing, TypingReportsNoSelectionChangeAndSelectingDoes) {
   Type(QStringLiteral("C"));
   EXPECT_EQ(Plain(), QStringLiteral("abCd"));
   EXPECT_EQ(changes, 2);
-  Sheet->Unsubscribe(count, &seen);
+  Sheet->RemoveClient(seen);
 }
 
 TEST_F(Typing, BackspaceAtTheStartAndDeleteAtTheEndAreNotConsumed) {
