@@ -3,11 +3,18 @@
 // ---------------------------------------------------------------------------------------------------------
 // TItfObject
 
-void TItfObject::Subscribe(TNotifyCallback callback, void *target) { FHandlers.push_back({callback, target}); }
+void TItfObject::Subscribe(TNotifyCallback callback, void *target) {
+  if (!FHandlers)
+    FHandlers = std::make_unique<std::vector<TSubscription>>();
+  FHandlers->push_back({callback, target});
+}
 
 int TItfObject::LastIndexOf(const TSubscription &s) const {
-  for (int i = int(FHandlers.size()) - 1; i >= 0; --i)
-    if (FHandlers[size_t(i)] == s)
+  if (!FHandlers)
+    return -1;
+  const std::vector<TSubscription> &handlers = *FHandlers;
+  for (int i = int(handlers.size()) - 1; i >= 0; --i)
+    if (handlers[size_t(i)] == s)
       return i;
   return -1;
 }
@@ -15,7 +22,7 @@ int TItfObject::LastIndexOf(const TSubscription &s) const {
 void TItfObject::Unsubscribe(TNotifyCallback callback, void *target) {
   int i = LastIndexOf({callback, target});
   if (i >= 0)
-    FHandlers.erase(FHandlers.begin() + i);
+    FHandlers->erase(FHandlers->begin() + i);
 }
 
 int TItfObject::IndexOfHandler(TNotifyCallback callback, void *target) const {
@@ -23,15 +30,20 @@ int TItfObject::IndexOfHandler(TNotifyCallback callback, void *target) const {
 }
 
 void TItfObject::Notify(int code, TNotifyArg a, TNotifyArg b) {
+  if (!FHandlers)
+    return;
+  // The list stays allocated from here on (only the object's end frees it), so the reference holds while
+  // callbacks change its pairs.
+  const std::vector<TSubscription> &handlers = *FHandlers;
   // The walk re-finds its place after every call, because a callback may change the array: it goes on
   // below the pair just called, or below the last pair known to be called when that one is gone.
-  int i = int(FHandlers.size()) - 1;
+  int i = int(handlers.size()) - 1;
   TSubscription remembered;
   bool haveRemembered = false;
   while (i >= 0) {
-    const TSubscription called = FHandlers[size_t(i)];
+    const TSubscription called = handlers[size_t(i)];
     called.Callback(called.Target, this, code, a, b);
-    if (i < int(FHandlers.size()) && FHandlers[size_t(i)] == called) {
+    if (i < int(handlers.size()) && handlers[size_t(i)] == called) {
       remembered = called;
       haveRemembered = true;
       --i;
@@ -46,7 +58,7 @@ void TItfObject::Notify(int code, TNotifyArg a, TNotifyArg b) {
         return;
       i = k - 1;
     } else {
-      i = int(FHandlers.size()) - 1;
+      i = int(handlers.size()) - 1;
     }
   }
 }

@@ -231,7 +231,7 @@ public:
   void Unsubscribe(TNotifyCallback callback, void *target);
   // Index of the last occurrence of the pair, or -1.
   int IndexOfHandler(TNotifyCallback callback, void *target) const;
-  int HandlerCount() const { return int(FHandlers.size()); }
+  int HandlerCount() const { return FHandlers ? int(FHandlers->size()) : 0; }
 
   // Calls the subscriptions newest first. A callback may subscribe or unsubscribe any pair, itself
   // included; pairs added during the walk are not called by it, and every pair present throughout is
@@ -240,7 +240,10 @@ public:
 
 private:
   int LastIndexOf(const TSubscription &s) const;
-  std::vector<TSubscription> FHandlers;
+  // Made by the first Subscribe and kept until the object goes (a walk in Notify may outlive the last
+  // pair): most objects, every element and knot of a large document among them, never have a
+  // subscription, and an empty vector would cost each of them three words.
+  std::unique_ptr<std::vector<TSubscription>> FHandlers;
 };
 
 // ---------------------------------------------------------------------------------------------------------
