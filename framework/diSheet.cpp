@@ -439,6 +439,13 @@ std::optional<QSize> TSheet::KeptRoom(const TVisualElement *element) const {
   return it == FRooms.end() ? std::nullopt : std::optional<QSize>(it->second);
 }
 
+void TSheet::ForgetRooms() {
+  // A fresh map rather than a cleared one: clearing sweeps every bucket, and after a pass over a large tree
+  // many small passes follow (one per element attached).
+  if (!FRooms.empty())
+    FRooms = {};
+}
+
 void TSheet::KeepRoom(const TVisualElement *element, QSize room) {
   if (FRealignPasses > 0)
     FRooms.insert_or_assign(element, room);

@@ -200,7 +200,7 @@ public:
   std::optional<QSize> KeptRoom(const TVisualElement *element) const;
   // Keeps `room` for `element` until the pass's rooms are forgotten; nothing outside a pass.
   void KeepRoom(const TVisualElement *element, QSize room);
-  void ForgetRooms() { FRooms.clear(); }
+  void ForgetRooms();
   const TInteractionStyle &Style() const { return FStyle; }
   void SetStyle(const TInteractionStyle &style) { FStyle = style; }
   // Where the window shows a rectangle of content coordinates: the screen position of its top-left corner,
