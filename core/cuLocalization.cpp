@@ -210,9 +210,21 @@ std::optional<TLanguageId> TLocalization::LanguageCodeToId(const QString &code) 
 
 QStringList TLocalization::AvailableLanguages() const {
   QStringList codes;
-  for (const TLanguageEntry &e : Languages)
-    if (!LoadStringIn(sidLanguageName, e.Id).isEmpty())
+  for (const TLanguageEntry &e : Languages) {
+    // A table not loaded yet is read for the answer but not kept: the start asks this of every language
+    // and then needs one or two of them.
+    const auto found = FTables.constFind(e.Id);
+    bool named = false;
+    if (found != FTables.cend()) {
+      named = !found->value(sidLanguageName).isEmpty();
+    } else {
+      QFile file(QStringLiteral(":/lang/%1.txt").arg(QLatin1StringView(e.Code)));
+      named = file.open(QIODevice::ReadOnly) &&
+              !ParseStringTable(file.readAll(), nullptr).value(sidLanguageName).isEmpty();
+    }
+    if (named)
       codes.append(QLatin1StringView(e.Code));
+  }
   return codes;
 }
 

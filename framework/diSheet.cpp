@@ -217,6 +217,9 @@ bool IsInside(const TVisualElement *element, const TVisualElement *ancestor) {
 }  // namespace
 
 void TSheet::ForgetElement(TVisualElement *element) {
+  // Another element may come to life at the same address within the pass.
+  if (!FRooms.empty())
+    FRooms.erase(element);
   if (FPressed == element)
     FPressed = nullptr;
   if (FHot == element)
@@ -451,10 +454,23 @@ void TSheet::SetLimits(std::int32_t width, std::int32_t height) {
   FRoot->Realign({.HeightChanged = heightChanged, .WidthChanged = widthChanged});
 }
 
+std::optional<QSize> TSheet::KeptRoom(const TVisualElement *element) const {
+  if (FRealignPasses == 0 || FRooms.empty())
+    return std::nullopt;
+  const auto it = FRooms.find(element);
+  return it == FRooms.end() ? std::nullopt : std::optional<QSize>(it->second);
+}
+
 void TSheet::ForgetRooms() {
-  // One counter for all sheets, so that a room kept on one sheet never matches another sheet's generation.
-  static std::uint64_t generations = 0;
-  FRoomGeneration = ++generations;
+  // A fresh map rather than a cleared one: clearing sweeps every bucket, and after a pass over a large tree
+  // many small passes follow (one per element attached).
+  if (!FRooms.empty())
+    FRooms = {};
+}
+
+void TSheet::KeepRoom(const TVisualElement *element, QSize room) {
+  if (FRealignPasses > 0)
+    FRooms.insert_or_assign(element, room);
 }
 
 std::int32_t TSheet::ContentWidth() const { return FRoot->Left() + FRoot->Width(); }

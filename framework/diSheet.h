@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -235,15 +236,20 @@ public:
       ++FSheet.FRealignPasses;
       FSheet.ForgetRooms();
     }
-    ~TRealignPass() { --FSheet.FRealignPasses; }
+    ~TRealignPass() {
+      if (--FSheet.FRealignPasses == 0)
+        FSheet.ForgetRooms();
+    }
     TRealignPass(const TRealignPass &) = delete;
     TRealignPass &operator=(const TRealignPass &) = delete;
 
   private:
     TSheet &FSheet;
   };
-  // The generation of kept rooms: a room kept under another generation, or outside a pass, is asked again.
-  std::uint64_t RoomGeneration() const { return FRealignPasses > 0 ? FRoomGeneration : 0; }
+  // The room kept for `element` in the running pass, or none (none at all outside a pass).
+  std::optional<QSize> KeptRoom(const TVisualElement *element) const;
+  // Keeps `room` for `element` until the pass's rooms are forgotten; nothing outside a pass.
+  void KeepRoom(const TVisualElement *element, QSize room);
   void ForgetRooms();
   const TInteractionStyle &Style() const { return FStyle; }
   void SetStyle(const TInteractionStyle &style) { FStyle = style; }
@@ -428,7 +434,8 @@ private:
   std::vector<TVisualElement *> FMarked;
   int FUpdateCount = 0;
   int FRealignPasses = 0;
-  std::uint64_t FRoomGeneration = 0;
+  // The rooms kept during the running pass, by element; an element that leaves the sheet leaves them.
+  std::unordered_map<const TVisualElement *, QSize> FRooms;
   TPendingActions FPending;
   QPoint FScreenPos;
   std::int32_t FLimitWidth = NoLimit;

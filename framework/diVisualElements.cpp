@@ -554,13 +554,13 @@ void TVisualElement::GetAvailableSize(TVisualElement *child, QSize &size) { size
 QSize TVisualElement::RoomFromParent() {
   if (!FVisualParent)
     return QSize(INT_MAX, INT_MAX);
-  const std::uint64_t generation = FSheet ? FSheet->RoomGeneration() : 0;
-  if (generation && generation == FRoomGeneration)
-    return FRoom;
+  if (FSheet)
+    if (const std::optional<QSize> kept = FSheet->KeptRoom(this))
+      return *kept;
   QSize size(INT_MAX, INT_MAX);
   FVisualParent->GetAvailableSize(this, size);
-  FRoom = size;
-  FRoomGeneration = generation;
+  if (FSheet)
+    FSheet->KeepRoom(this, size);
   return size;
 }
 

@@ -482,17 +482,17 @@ private:
   TVisualElement *FLastVisualChild = nullptr;
   TVisualElement *FNextVisualSibling = nullptr;
   TVisualElement *FPreviousVisualSibling = nullptr;
-  int FVisualChildCount = 0;
   TMessagesSignElement *FMessagesSign = nullptr;
+  // Every element of a document carries these (a sign in a long text among them), so the small fields
+  // sit together without padding between them; the room RoomFromParent keeps during a realign pass is
+  // held by the sheet, for the few elements that ask.
+  int FVisualChildCount = 0;
   std::int32_t FLeft = 0;
   std::int32_t FTop = 0;
   std::int32_t FWidth = 0;
   std::int32_t FHeight = 0;
   std::int32_t FDescent = 3;
   TVisualStates FVisualState = TVisualState::Visible;
-  // RoomFromParent's answer under the sheet's room generation FRoomGeneration (0: none kept).
-  QSize FRoom;
-  std::uint64_t FRoomGeneration = 0;
   TVisualOptions FVisualOptions;
 };
 

@@ -7,21 +7,14 @@
 
 #include <algorithm>
 #include <typeinfo>
-#include <unordered_map>
+#include <vector>
 
-// The registry: every registered instance of every attribute class in one list, newest first, and an
-// index by value hash that finds the same instance a walk of the list would find first.
+// The registry: every registered instance of every attribute class, in buckets by value hash chained
+// through the instances themselves (a hyperlink's instance is one of thousands in a long text, so the
+// registry adds no allocation of its own per instance). Of the Equal instances it holds, lookup answers the
+// newest, as a walk of all of them from the newest would.
 struct TAttributesRegistry {
-  struct TLinks {
-    static TAttributes *Next(const TAttributes *a) { return a->FRegistryNext; }
-    static void SetNext(TAttributes *a, TAttributes *next) { a->FRegistryNext = next; }
-    static TAttributes *Previous(const TAttributes *a) { return a->FRegistryPrevious; }
-    static void SetPrevious(TAttributes *a, TAttributes *previous) { a->FRegistryPrevious = previous; }
-  };
-  using TList = TBidirectionalList<TAttributes, TLinks>;
-
-  TAttributes *First = nullptr, *Last = nullptr;
-  std::unordered_multimap<size_t, TAttributes *> Index;
+  std::vector<TAttributes *> Buckets = std::vector<TAttributes *>(64, nullptr);  // a power of two
   std::uint64_t NextSequence = 1;
   int Count = 0;
   // The process-wide defaults, each holding one reference.
@@ -39,41 +32,59 @@ struct TAttributesRegistry {
       DefaultParagraph->Release();
     if (DefaultText)
       DefaultText->Release();
-    TList::RemoveAndFreeAll(First, Last, [](TAttributes *a) {
-      a->FRegistered = false;
-      delete a;
-    });
+    for (TAttributes *&head : Buckets)
+      while (TAttributes *a = head) {
+        head = a->FRegistryNext;
+        a->FRegistered = false;
+        delete a;
+      }
   }
 
-  // Of the registered instances Equal to `query`, the newest (the first of a walk from the list head).
-  TAttributes *Find(const TAttributes &query, size_t hash) const {
+  TAttributes *&Bucket(size_t hash) { return Buckets[hash & (Buckets.size() - 1)]; }
+
+  // Of the registered instances Equal to `query`, the newest.
+  TAttributes *Find(const TAttributes &query, size_t hash) {
     TAttributes *found = nullptr;
-    auto [from, to] = Index.equal_range(hash);
-    for (auto it = from; it != to; ++it)
-      if ((!found || it->second->FSequence > found->FSequence) && it->second->Equals(query))
-        found = it->second;
+    for (TAttributes *a = Bucket(hash); a; a = a->FRegistryNext)
+      if (a->FHash == hash && (!found || a->FSequence > found->FSequence) && a->Equals(query))
+        found = a;
     return found;
   }
 
   void Insert(TAttributes *a, size_t hash) {
+    if (Count >= int(Buckets.size()))
+      Grow();
     a->FRegistered = true;
     a->FHash = hash;
     a->FSequence = NextSequence++;
-    TList::InsertBefore(First, Last, a, First);
-    Index.emplace(hash, a);
+    TAttributes *&head = Bucket(hash);
+    a->FRegistryNext = head;
+    head = a;
     ++Count;
   }
 
   void Remove(TAttributes *a) {
-    auto [from, to] = Index.equal_range(a->FHash);
-    for (auto it = from; it != to; ++it)
-      if (it->second == a) {
-        Index.erase(it);
+    for (TAttributes **link = &Bucket(a->FHash); *link; link = &(*link)->FRegistryNext)
+      if (*link == a) {
+        *link = a->FRegistryNext;
         break;
       }
-    TList::Remove(First, Last, a);
+    a->FRegistryNext = nullptr;
     a->FRegistered = false;
     --Count;
+  }
+
+  // Twice the buckets, each instance moved to its new one.
+  void Grow() {
+    std::vector<TAttributes *> old(Buckets.size() * 2, nullptr);
+    old.swap(Buckets);
+    for (TAttributes *head : old)
+      while (TAttributes *a = head) {
+        head = a->FRegistryNext;
+        TAttributes *&bucket = Bucket(a->FHash);
+        a->FRegistryNext = bucket;
+        bucket = a;
+      }
   }
 };
 

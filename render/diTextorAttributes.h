@@ -68,9 +68,9 @@ private:
 
   bool FRegistered = false;
   std::int32_t FRefCount = 0;
-  size_t FHash = 0;                 // ValueHash, kept while registered
-  std::uint64_t FSequence = 0;      // registration order: the registry is walked newest first
-  TAttributes *FRegistryNext = nullptr, *FRegistryPrevious = nullptr;
+  size_t FHash = 0;                      // ValueHash, kept while registered
+  std::uint64_t FSequence = 0;           // registration order: of several Equal instances the newest is found
+  TAttributes *FRegistryNext = nullptr;  // the next instance in the registry's bucket of its hash
 };
 
 // `Shared` typed as the class of the temporary.
@@ -155,8 +155,8 @@ protected:
 
 private:
   QString FData;
-  std::uint8_t FLinkKind = lkPlain;
   QString FLinkTarget;
+  std::uint8_t FLinkKind = lkPlain;  // last: the rich level's fields start in the padding after it
 };
 
 enum : int { paLeft = 0, paRight = 1, paCenter = 2 };

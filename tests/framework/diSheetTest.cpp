@@ -327,6 +327,33 @@ TEST_F(SheetTest, LimitsSetInsideAnUpdateRealignAtItsEnd) {
   EXPECT_EQ(available, QSize(788, 586));
 }
 
+// Within a realign pass an element keeps the room its parent gave it; an element attached anew and the
+// end of the outermost pass ask the parent again.
+TEST_F(SheetTest, ARealignPassKeepsRoomsUntilTheElementLeavesOrThePassEnds) {
+  Sheet->SetLimits(800, 600);
+  TElement_TestPanel *child = Add(Doc(), 0, 0, 10, 10);
+  const QSize padded(800 - 5 - 7, 600 - 6 - 8);
+  {
+    const TSheet::TRealignPass pass(*Sheet);
+    EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
+    Doc()->Padding = QMargins(5, 6, 7, 8);  // changes the room without telling the pass
+    EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
+    {
+      const TSheet::TRealignPass nested(*Sheet);  // a nested pass starts with the rooms forgotten
+      EXPECT_EQ(child->RoomFromParent(), padded);
+    }
+    Doc()->Padding = QMargins();
+    EXPECT_EQ(child->RoomFromParent(), padded);
+    child->SetVisualParent(nullptr);
+    child->SetVisualParent(Doc());
+    EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
+    Doc()->Padding = QMargins(5, 6, 7, 8);
+  }
+  EXPECT_EQ(child->RoomFromParent(), padded);  // outside a pass the parent is asked each time
+  Doc()->Padding = QMargins();
+  EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
+}
+
 TEST_F(SheetTest, SessionRestoresTheFocusByIndexAndClassName) {
   Add(Doc(), 0, 0, 10, 10, clNone, TVisualOption::Focusable);
   TElement_TestPanel *box = Add(Doc(), 0, 20, 30, 30);
