@@ -11,6 +11,8 @@
 
 #include <QRect>
 
+#include <climits>
+
 #include <functional>
 #include <map>
 
@@ -62,6 +64,14 @@ public:
 private:
   // Node k (1-based) holds the sum of the differences in (k - lowbit(k), k].
   std::vector<int> FTree;
+};
+
+// Which paragraphs laid out from estimated rows keep their rows (TTextor::LayOutEstimated): those whose rows
+// meet the text's y from Top to Bottom (exclusive), besides the first and the last paragraph. The others fold
+// (TParagraph::Folded): they keep their place and height, and their rows are made again when read.
+struct TKeepRows {
+  int Top = INT_MIN;
+  int Bottom = INT_MAX;
 };
 
 class TTextor {
@@ -132,7 +142,7 @@ public:
   std::int32_t EstimatedCount() const { return FEstimatedCount; }
   // Lays out up to `count` estimated paragraphs: from the layout focus down to the end, then from the top.
   // Answers whether estimated paragraphs remain.
-  bool LayOutEstimated(int count);
+  bool LayOutEstimated(int count, const TKeepRows &keep = {});
   // Lays out the estimated paragraphs that meet the rows from y `top` to `bottom` (exclusive), until the
   // rows there are all laid out.
   void LayOutEstimatedBetween(int top, int bottom);
@@ -278,7 +288,7 @@ private:
   // `estimate`: an invalid paragraph gets estimated rows instead.
   void LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum, bool estimate = false);
   // Lays out one estimated paragraph and moves the paragraphs after it by the change of its height.
-  void LayOutEstimatedParagraph(TParagraph *p);
+  void LayOutEstimatedParagraph(TParagraph *p, const TKeepRows &keep = {});
   // The rows are a cache of the content: readers that are const to the text lay out what they read.
   TTextor &Mutable() const { return const_cast<TTextor &>(*this); }
   // Lays out a paragraph whose layout or position is invalid; answers how far its bottom moved.
