@@ -753,9 +753,6 @@ bool TParagraph::Fold() {
     return true;
   if (!FLayout || FEstimated || !FLayoutValid || !FPositionValid)
     return false;
-  for (TPortion *q = FFirstPortion; q; q = q->Next())
-    if (q->Kind() == TPortionKind::Element)
-      return false;
   Settle();
   FPlaceBottom = StoredBottom();
   FPlaceHeight = FPlaceBottom - FLayout->Rows().front().Top();
@@ -770,8 +767,9 @@ void TParagraph::MakeRows() {
     return;
   }
   // The rows depend only on the portions, the attributes and the width, none of which changed while the
-  // layout stayed valid: they come out as they were, at the place kept. The wrap writes into a list of
-  // its own, since a reader may come while the textor's scratch list is in use.
+  // layout stayed valid: they come out as they were, at the place kept, and the inline elements already
+  // stand where they place them. The wrap writes into a list of its own, since a reader may come while
+  // the textor's scratch list is in use.
   std::vector<TRow> rows;
   Wrap(rows, true, FFirstPortion, 0, 0, FPlaceBottom - FPlaceHeight, {});
   SetRows(rows, TPackedPadding::Of(FTextor->Padding()));

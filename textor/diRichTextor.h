@@ -373,10 +373,10 @@ public:
   bool Estimated() const { return FEstimated; }
   // The rows of a valid layout were let go, keeping the paragraph's place and height (a long text keeps the
   // rows of the paragraphs near the view only): the rows are made again, the same as before, when they are
-  // read. Only a paragraph without inline elements folds, whose rows place nothing.
+  // read. Its inline elements stay where the rows placed them, and move with its place.
   bool Folded() const { return FPlaceOnly && !FEstimated; }
-  // Folds the paragraph when its layout and position are valid, its rows exact and it holds no inline
-  // element; answers whether it is folded.
+  // Folds the paragraph when its layout and position are valid and its rows exact; answers whether it is
+  // folded.
   bool Fold();
   // The rows no longer reflect the portions and the next layout wraps the whole paragraph; the textor
   // hears that its content changed.

@@ -1214,6 +1214,16 @@ std::vector<std::tuple<TTextCoordinates, bool, QRect>> HitsAndCarets(const TText
   return answers;
 }
 
+// The bounds of every inline element, in text order.
+std::vector<QRect> ElementRects(const TTextor &t) {
+  std::vector<QRect> rects;
+  for (TParagraph *p = t.FirstParagraph(); p; p = p->Next())
+    for (TPortion *q = p->FirstPortion(); q; q = q->Next())
+      if (q->Kind() == TPortionKind::Element)
+        rects.push_back(static_cast<TElementPortion *>(q)->Element()->BoundsRect());
+  return rects;
+}
+
 int FoldedCount(const TTextor &t) {
   int folded = 0;
   for (TParagraph *p = t.FirstParagraph(); p; p = p->Next())
@@ -1224,16 +1234,16 @@ int FoldedCount(const TTextor &t) {
 
 TEST_F(DeferredLayoutTest, RowsLaidOutFarFromTheKeptBandFoldAndReadBackTheSame) {
   const auto whole = HitsAndCarets(T);
+  const std::vector<QRect> elements = ElementRects(T);
   const int height = T.TextHeight(), width = T.ContentWidth();
   Defer(1500, 200);
   const int top = T.ParagraphAt(1500)->Top();
   const TKeepRows keep{.Top = top - 300, .Bottom = top + 500};
   while (T.LayOutEstimated(50, keep)) {
   }
-  // Far from the band the paragraphs folded, except those holding inline elements; near it none did.
+  // Far from the band the paragraphs folded, those holding inline elements too; near it none did.
   EXPECT_GT(FoldedCount(T), kParagraphs * 9 / 10);
-  for (int p = 5; p < kParagraphs; p += 97)
-    EXPECT_FALSE(T.ParagraphAt(p)->Folded()) << p;
+  EXPECT_TRUE(T.ParagraphAt(5 + 97 * 25)->Folded());
   EXPECT_FALSE(T.FirstParagraph()->Folded());
   EXPECT_FALSE(T.LastParagraph()->Folded());
   // From the focus down the slices went first, while the estimated paragraphs above stood still: each
@@ -1249,9 +1259,13 @@ TEST_F(DeferredLayoutTest, RowsLaidOutFarFromTheKeptBandFoldAndReadBackTheSame) 
   EXPECT_EQ(T.TextHeight(), height);
   EXPECT_EQ(T.ContentWidth(), width);
   EXPECT_EQ(FoldedCount(T), folded);
+  // Inline elements of folded paragraphs stand where the whole layout put them.
+  T.SettleAll();
+  EXPECT_EQ(ElementRects(T), elements);
   // Hits, carets and rows read from folded paragraphs are those of the whole layout.
   EXPECT_EQ(HitsAndCarets(T), whole);
   EXPECT_EQ(RowTable(T), Whole);
+  EXPECT_EQ(ElementRects(T), elements);
 }
 
 TEST_F(DeferredLayoutTest, EditsInAndAroundFoldedParagraphsLayOutAsAWholeLayout) {
@@ -1270,11 +1284,14 @@ TEST_F(DeferredLayoutTest, EditsInAndAroundFoldedParagraphsLayOutAsAWholeLayout)
   for (TParagraph *q = T.FirstParagraph()->Next(); q; q = q->Next())
     ASSERT_EQ(q->Top(), q->Previous()->Bottom());
   const int height = T.TextHeight();
+  T.SettleAll();
+  const std::vector<QRect> elements = ElementRects(T);
   const auto hits = HitsAndCarets(T);
   const auto rows = RowTable(T);
   T.InvalidateAllLayouts();
   EXPECT_EQ(FoldedCount(T), 0);
   EXPECT_EQ(T.TextHeight(), height);
+  EXPECT_EQ(ElementRects(T), elements);
   EXPECT_EQ(HitsAndCarets(T), hits);
   EXPECT_EQ(RowTable(T), rows);
 }
