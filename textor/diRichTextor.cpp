@@ -829,7 +829,7 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
     }
     return {this, q, q ? offset - base : 0};
   };
-  std::vector<TRow> rows(StoredRows().begin(), StoredRows().end());
+  std::span<TRow> rows = FLayout->Rows();
   rows[first].SetStart(locate(rows[first].StartOffset));
   if (first > 0)
     rows[first - 1].SetEnd(rows[first].Start());
@@ -851,22 +851,28 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
   const bool met = Wrap(fresh, first == 0, start.StartPortion, start.StartPortionOffset, start.StartOffset, start.Top(),
                         meet);
   if (!met) {
-    rows.resize(first);
-    rows.insert(rows.end(), fresh.begin(), fresh.end());
-    SetRows(rows, FLayout->Padding);
-    PlaceElements(first, rows.size(), padding);
+    fresh.insert(fresh.begin(), rows.begin(), rows.begin() + std::ptrdiff_t(first));
+    SetRows(fresh, FLayout->Padding);
+    PlaceElements(first, fresh.size(), padding);
     return;
   }
 
   const TTextPosition at = fresh.back().End();
   const int dy = fresh.back().Bottom - rows[k].Top();
-  // Replace old rows [first, k) by the fresh ones.
+  // Replace old rows [first, k) by the fresh ones: in place when as many (typing inside a row), else in a
+  // new row list.
   const std::size_t replaced = k - first;
-  if (fresh.size() > replaced)
-    rows.insert(rows.begin() + std::ptrdiff_t(k), fresh.size() - replaced, TRow{});
-  else
-    rows.erase(rows.begin() + std::ptrdiff_t(first + fresh.size()), rows.begin() + std::ptrdiff_t(k));
-  std::copy(fresh.begin(), fresh.end(), rows.begin() + std::ptrdiff_t(first));
+  if (fresh.size() == replaced) {
+    std::copy(fresh.begin(), fresh.end(), rows.begin() + std::ptrdiff_t(first));
+  } else {
+    std::vector<TRow> all;
+    all.reserve(rows.size() - replaced + fresh.size());
+    all.insert(all.end(), rows.begin(), rows.begin() + std::ptrdiff_t(first));
+    all.insert(all.end(), fresh.begin(), fresh.end());
+    all.insert(all.end(), rows.begin() + std::ptrdiff_t(k), rows.end());
+    SetRows(all, FLayout->Padding);
+    rows = FLayout->Rows();
+  }
 
   q = at.Portion;
   // Walk on from the meeting position (offset of the first kept row's new start).
@@ -881,7 +887,6 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
     rows[r - 1].SetEnd(row.Start());
   }
   rows.back().SetEnd(End());
-  SetRows(rows, FLayout->Padding);
   PlaceElements(first, first + fresh.size(), padding);
   if (dy != 0)
     for (TPortion *e = at.Portion; e; e = e->Next())
