@@ -494,8 +494,8 @@ private:
   // The height a layout at `width` is guessed to give, from the character count and the average character
   // width of the text attributes; no text is measured.
   int EstimatedHeight(int width) const;
-  // Gives the paragraph the estimated rows (see Estimated) below the previous paragraph, its inline elements
-  // at the row's start; the layout and the position become valid.
+  // Gives the paragraph an estimated place (see Estimated) below the previous paragraph, its inline elements
+  // at its first row's guessed start; the layout and the position become valid.
   void Estimate(int width, const QRect &padding);
 
   // A long text holds one paragraph per line, so the record is kept small: what only rows need lives with

@@ -838,6 +838,7 @@ void TTextor::LayOutEstimatedParagraph(TParagraph *p, const TKeepRows &keep) {
   p->Layout(LayoutWidth(), Padding());
   RightEdgeChanged(p);
   const int bottom = p->StoredBottom();
+  // The first and the last paragraph keep their rows: the owner's size reads them after every layout.
   if (p != FFirstParagraph && p != FLastParagraph && (bottom <= keep.Top || p->Top() >= keep.Bottom))
     p->Fold();
   ShiftFrom(p->FIndex + 1, bottom - old);

@@ -66,7 +66,7 @@ private:
   std::vector<int> FTree;
 };
 
-// Which paragraphs laid out from estimated rows keep their rows (TTextor::LayOutEstimated): those whose rows
+// Which paragraphs laid out from an estimate keep their rows (TTextor::LayOutEstimated): those whose rows
 // meet the text's y from Top to Bottom (exclusive), besides the first and the last paragraph. The others fold
 // (TParagraph::Folded): they keep their place and height, and their rows are made again when read.
 struct TKeepRows {
@@ -126,8 +126,8 @@ public:
 
   // Deferred layout of a long text. The next layout of the whole text (the first one, or one after
   // InvalidateAllLayouts) lays out only the paragraphs from `Paragraph` on that fill `Height` pixels, and
-  // the first and the last paragraph; every other one gets estimated rows (TParagraph::Estimated) that keep
-  // its place in the stack. Texts of fewer than kDeferredLayoutMinimum paragraphs are laid out whole.
+  // the first and the last paragraph; every other one gets an estimated place (TParagraph::Estimated) in
+  // the stack. Texts of fewer than kDeferredLayoutMinimum paragraphs are laid out whole.
   // Estimated paragraphs are laid out when something reads their rows through the textor (RowAtY,
   // RowOfPosition, Draw), or a slice at a time (LayOutEstimated); each one laid out moves the paragraphs
   // after it by the change of its height, as an edit does.
@@ -138,7 +138,7 @@ public:
   static constexpr int kDeferredLayoutMinimum = 1000;
   // None: the next whole-text layout lays out everything.
   void SetLayoutFocus(const std::optional<TLayoutFocus> &focus) { FLayoutFocus = focus; }
-  // How many paragraphs hold estimated rows.
+  // How many paragraphs are estimated.
   std::int32_t EstimatedCount() const { return FEstimatedCount; }
   // Lays out up to `count` estimated paragraphs: from the layout focus down to the end, then from the top.
   // Answers whether estimated paragraphs remain.
@@ -285,7 +285,7 @@ private:
   // Takes one paragraph with right edge `edge` out of FRightEdges.
   void ForgetRightEdge(int edge);
   // One step of DoLayout over the paragraphs from `p`: lays it out when invalid, else shifts it by `sum`.
-  // `estimate`: an invalid paragraph gets estimated rows instead.
+  // `estimate`: an invalid paragraph gets an estimated place instead.
   void LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum, bool estimate = false);
   // Lays out one estimated paragraph and moves the paragraphs after it by the change of its height.
   void LayOutEstimatedParagraph(TParagraph *p, const TKeepRows &keep = {});
