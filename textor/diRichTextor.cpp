@@ -559,7 +559,11 @@ const TParagraphAttributes &TParagraph::ParagraphAttributes() const {
   return ::DefaultParagraphAttributes();
 }
 
-int TParagraph::RowLeft(std::size_t row) const { return RowLeftOf(Rows()[row].Width, row == 0); }
+int TParagraph::RowLeft(std::size_t row) const {
+  if (FPlaceOnly)
+    const_cast<TParagraph *>(this)->MakeRows();
+  return RowLeftOf(StoredRows()[row].Width, row == 0);
+}
 
 int TParagraph::RowLeftOf(int width, bool firstRow) const {
   const TParagraphAttributes &p = ParagraphAttributes();
@@ -804,10 +808,13 @@ void TParagraph::Estimate(int width, const QRect &padding) {
   FPlaceHeight = EstimatedHeight(width);
   FPlaceBottom = (FPrevious ? FPrevious->Bottom() : 0) + FPlaceHeight;
   // Inside the paragraph's own band, so that nothing of theirs stands where laid-out text is.
-  const int left = RowLeftOf(EstimatedWidth(width), true), baseline = FPlaceBottom - TextAttributes().Descent();
+  std::optional<int> left;
   for (TPortion *q = FFirstPortion; q; q = q->Next())
-    if (q->Kind() == TPortionKind::Element)
-      static_cast<TElementPortion *>(q)->PlaceInRow(left, baseline, padding);
+    if (q->Kind() == TPortionKind::Element) {
+      if (!left)
+        left = RowLeftOf(EstimatedWidth(width), true);
+      static_cast<TElementPortion *>(q)->PlaceInRow(*left, FPlaceBottom - TextAttributes().Descent(), padding);
+    }
   FLayoutValid = FPositionValid = true;
 }
 
