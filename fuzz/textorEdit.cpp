@@ -3,6 +3,7 @@
 // edit or batch of edits, laid out incrementally) equal to those of a full layout of the same content.
 #include "diTextor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -27,11 +28,11 @@ void Check(bool condition) {
 void CheckLayout(TTextor &t) {
   std::vector<std::vector<TRow>> rows;
   for (TParagraph *p = t.FirstParagraph(); p; p = p->Next())
-    rows.push_back(p->Rows());
+    rows.emplace_back(p->Rows().begin(), p->Rows().end());
   t.InvalidateAllLayouts();
   size_t k = 0;
   for (TParagraph *p = t.FirstParagraph(); p; p = p->Next(), ++k)
-    Check(k < rows.size() && rows[k] == p->Rows());
+    Check(k < rows.size() && std::ranges::equal(rows[k], p->Rows()));
   Check(k == rows.size());
 }
 

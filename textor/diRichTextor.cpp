@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 struct TPortionLinks {
   static TPortion *Next(const TPortion *p) { return p->FNext; }
@@ -309,6 +311,9 @@ TPortion *TElementPortion::CreateAfter() { return new TElementPortion(*Paragraph
 
 // ---------------------------------------------------------------------------------------------------------
 
+// A long text holds one paragraph per line: the record stays within 96 bytes on 64-bit systems.
+static_assert(sizeof(void *) != 8 || sizeof(TParagraph) <= 96);
+
 TParagraph::TParagraph(TTextor &textor, TParagraph *before) : FTextor(&textor) {}
 
 TParagraph::~TParagraph() {
@@ -345,7 +350,8 @@ void TParagraph::SetTextAttributes(TTextAttributes *attributes) {
 void TParagraph::InvalidateLayout() {
   FLayoutValid = false;
   FTextor->NoteDirty(this);
-  FChangeKnown = false;
+  if (FLayout)
+    FLayout->ChangeKnown = false;
   FTextor->ContentChanged();
 }
 
@@ -357,12 +363,13 @@ constexpr int kTrackedChanges = 1024;
 std::int32_t TParagraph::OffsetOf(const TPortion *portion) const {
   // Edits come mostly in order (a range's portions one after the other), so the walk starts at the
   // portion answered last when the wanted one follows it.
-  if (FOffsetPortion) {
-    std::int32_t n = FOffsetValue;
-    for (const TPortion *p = FOffsetPortion; p; p = p->Next()) {
+  TRowBlock *kept = FLayout.get();
+  if (kept && kept->OffsetPortion) {
+    std::int32_t n = kept->OffsetValue;
+    for (const TPortion *p = kept->OffsetPortion; p; p = p->Next()) {
       if (p == portion) {
-        FOffsetValue = n;
-        FOffsetPortion = portion;
+        kept->OffsetValue = n;
+        kept->OffsetPortion = portion;
         return n;
       }
       n += p->Length();
@@ -371,18 +378,20 @@ std::int32_t TParagraph::OffsetOf(const TPortion *portion) const {
   std::int32_t n = 0;
   for (TPortion *p = FFirstPortion; p && p != portion; p = p->Next())
     n += p->Length();
-  FOffsetPortion = portion;
-  FOffsetValue = n;
+  KeepOffset(portion, n);
   return n;
 }
 
-void TParagraph::KeepOffset(const TPortion *portion, std::int32_t offset) {
-  FOffsetPortion = portion;
-  FOffsetValue = offset;
+void TParagraph::KeepOffset(const TPortion *portion, std::int32_t offset) const {
+  if (!FLayout)
+    return;
+  FLayout->OffsetPortion = portion;
+  FLayout->OffsetValue = offset;
 }
 
 bool TParagraph::TracksChanges() const {
-  return !FRows.empty() && !FEstimated && (FLayoutValid || (FChangeKnown && FChangeCount < kTrackedChanges));
+  return FLayout && !FEstimated &&
+         (FLayoutValid || (FLayout->ChangeKnown && FLayout->ChangeCount < kTrackedChanges));
 }
 
 void TParagraph::InvalidateLayoutAt(std::int32_t at, std::int32_t removed, std::int32_t inserted) {
@@ -390,19 +399,20 @@ void TParagraph::InvalidateLayoutAt(std::int32_t at, std::int32_t removed, std::
     InvalidateLayout();
     return;
   }
+  TRowBlock &b = *FLayout;
   if (FLayoutValid) {
-    FChangeKnown = true;
-    FChangeCount = 1;
-    FChangeFrom = at;
-    FChangeTo = at + inserted;
-    FChangeDelta = inserted - removed;
+    b.ChangeKnown = true;
+    b.ChangeCount = 1;
+    b.ChangeFrom = at;
+    b.ChangeTo = at + inserted;
+    b.ChangeDelta = inserted - removed;
   } else {
     // Both spans in current offsets: the recorded one becomes the smallest span holding it and the new
     // change, in the offsets after the new change.
-    ++FChangeCount;
-    FChangeTo = FChangeTo >= at + removed ? FChangeTo - removed + inserted : at + inserted;
-    FChangeFrom = std::min(FChangeFrom, at);
-    FChangeDelta += inserted - removed;
+    ++b.ChangeCount;
+    b.ChangeTo = b.ChangeTo >= at + removed ? b.ChangeTo - removed + inserted : at + inserted;
+    b.ChangeFrom = std::min(b.ChangeFrom, at);
+    b.ChangeDelta += inserted - removed;
   }
   FLayoutValid = false;
   FTextor->NoteDirty(this);
@@ -464,7 +474,7 @@ void TParagraph::AdoptPortion(TPortion *portion, TPortion *before) {
   portion->FParagraph = this;
   TPortionList::InsertBefore(FFirstPortion, FLastPortion, portion, before);
   // The portion answered last keeps its offset only when it lies before the new one.
-  if (FOffsetPortion != portion->Previous())
+  if (!FLayout || FLayout->OffsetPortion != portion->Previous())
     KeepOffset(nullptr, 0);
   InvalidateLayoutAt(TracksChanges() ? OffsetOf(portion) : 0, 0, length);
 }
@@ -550,14 +560,19 @@ const TParagraphAttributes &TParagraph::ParagraphAttributes() const {
 }
 
 int TParagraph::RowLeft(std::size_t row) const {
+  if (FPlaceOnly)
+    const_cast<TParagraph *>(this)->MakeRows();
+  return RowLeftOf(StoredRows()[row].Width, row == 0);
+}
+
+int TParagraph::RowLeftOf(int width, bool firstRow) const {
   const TParagraphAttributes &p = ParagraphAttributes();
-  const int width = FRows[row].Width;
   if (p.Alignment() == paRight)
     return FLayoutWidth - p.RightIndent() - width;
   int a = p.LeftIndent(TextAttributes());
   if (p.Alignment() == paCenter)
     a += (FLayoutWidth - (a + p.RightIndent() + width)) / 2;
-  if (row == 0)
+  if (firstRow)
     a += p.FirstIndent();
   return a;
 }
@@ -680,7 +695,7 @@ bool TParagraph::Wrap(std::vector<TRow> &rows, TRowPlace row, TPortion *portion,
 
 void TParagraph::PlaceElements(std::size_t from, std::size_t to, const QRect &padding) {
   for (std::size_t r = from; r < to; ++r) {
-    const TRow &row = FRows[r];
+    const TRow &row = StoredRows()[r];
     const int left = RowLeft(r);
     int rx = 0;
     for (TPortion *q = row.StartPortion; q && q != row.EndPortion; q = q->Next()) {
@@ -692,6 +707,33 @@ void TParagraph::PlaceElements(std::size_t from, std::size_t to, const QRect &pa
   }
 }
 
+void TParagraph::TRowBlockFree::operator()(TRowBlock *block) const {
+  static_assert(std::is_trivially_destructible_v<TRow> && std::is_trivially_destructible_v<TRowBlock>);
+  std::free(block);
+}
+
+void TParagraph::SetRows(std::span<const TRow> rows, TPackedPadding padding) {
+  static_assert(sizeof(TRowBlock) % alignof(TRow) == 0 && alignof(TRowBlock) <= alignof(std::max_align_t));
+  if (!FLayout || FLayout->Count != rows.size()) {
+    void *memory = std::malloc(sizeof(TRowBlock) + rows.size() * sizeof(TRow));
+    if (!memory)
+      throw std::bad_alloc();
+    TRowBlockPtr block(new (memory) TRowBlock);
+    block->Count = std::uint32_t(rows.size());
+    if (FLayout) {
+      block->OffsetPortion = FLayout->OffsetPortion;
+      block->OffsetValue = FLayout->OffsetValue;
+    }
+    std::uninitialized_copy(rows.begin(), rows.end(), reinterpret_cast<TRow *>(block.get() + 1));
+    FLayout = std::move(block);
+  } else {
+    std::copy(rows.begin(), rows.end(), FLayout->Rows().begin());
+  }
+  FLayout->Padding = padding;
+  FLayout->ChangeKnown = false;
+  FPlaceOnly = false;
+}
+
 void TParagraph::Layout(int width, const QRect &padding) {
   Settle();
   if (FEstimated) {
@@ -699,20 +741,42 @@ void TParagraph::Layout(int width, const QRect &padding) {
     --FTextor->FEstimatedCount;
   }
   FLayoutWidth = width;
-  FLayoutPadding = TPackedPadding::Of(padding);
   // The rows are wrapped into the textor's scratch list and kept at their exact count: a long text keeps
   // one row list per paragraph, mostly of one or two rows, which growing in place would leave up to half
   // empty.
   std::vector<TRow> &rows = FTextor->FWrapRows;
   rows.clear();
   Wrap(rows, TRowPlace::First, FFirstPortion, 0, 0, FPrevious ? FPrevious->Bottom() : 0, {});
-  if (FRows.capacity() == rows.size())
-    FRows.assign(rows.begin(), rows.end());
-  else
-    std::vector<TRow>(rows.begin(), rows.end()).swap(FRows);
-  PlaceElements(0, FRows.size(), padding);
+  SetRows(rows, TPackedPadding::Of(padding));
+  PlaceElements(0, FLayout->Count, padding);
   FLayoutValid = FPositionValid = true;
-  FChangeKnown = false;
+}
+
+bool TParagraph::Fold() {
+  if (Folded())
+    return true;
+  if (!FLayout || FEstimated || !FLayoutValid || !FPositionValid)
+    return false;
+  Settle();
+  FPlaceBottom = StoredBottom();
+  FPlaceHeight = FPlaceBottom - FLayout->Rows().front().Top();
+  FLayout.reset();
+  FPlaceOnly = true;
+  return true;
+}
+
+void TParagraph::MakeRows() {
+  if (FEstimated) {
+    FTextor->LayOutEstimatedParagraph(this);
+    return;
+  }
+  // The rows depend only on the portions, the attributes and the width, none of which changed while the
+  // layout stayed valid: they come out as they were, at the place kept, and the inline elements already
+  // stand where they place them. The wrap writes into a list of its own, since a reader may come while
+  // the textor's scratch list is in use.
+  std::vector<TRow> rows;
+  Wrap(rows, TRowPlace::First, FFirstPortion, 0, 0, FPlaceBottom - FPlaceHeight, {});
+  SetRows(rows, TPackedPadding::Of(FTextor->Padding()));
 }
 
 int TParagraph::EstimatedHeight(int width) const {
@@ -727,6 +791,11 @@ int TParagraph::EstimatedHeight(int width) const {
   return int(rows) * (t.Ascent() + t.Descent());
 }
 
+int TParagraph::EstimatedWidth(int width) const {
+  const qint64 textWidth = qint64(TotalLength()) * std::max(1, TextAttributes().TabWidth() / 8);
+  return int(std::min<qint64>(textWidth, width > 0 ? width : INT32_MAX / 2));
+}
+
 void TParagraph::Estimate(int width, const QRect &padding) {
   Settle();
   if (!FEstimated) {
@@ -734,23 +803,19 @@ void TParagraph::Estimate(int width, const QRect &padding) {
     ++FTextor->FEstimatedCount;
   }
   FLayoutWidth = width;
-  FLayoutPadding = TPackedPadding::Of(padding);
-  const TTextAttributes &t = TextAttributes();
-  TRow row;
-  row.SetStart(Start());
-  row.SetEnd(End());
-  row.Descent = t.Descent();
-  row.Ascent = EstimatedHeight(width) - row.Descent;
-  row.Bottom = (FPrevious ? FPrevious->Bottom() : 0) + row.Height();
-  const qint64 textWidth = qint64(TotalLength()) * std::max(1, t.TabWidth() / 8);
-  row.Width = int(std::min<qint64>(textWidth, width > 0 ? width : INT32_MAX / 2));
-  FRows.assign(1, row);
+  FLayout.reset();
+  FPlaceOnly = true;
+  FPlaceHeight = EstimatedHeight(width);
+  FPlaceBottom = (FPrevious ? FPrevious->Bottom() : 0) + FPlaceHeight;
   // Inside the paragraph's own band, so that nothing of theirs stands where laid-out text is.
+  std::optional<int> left;
   for (TPortion *q = FFirstPortion; q; q = q->Next())
-    if (q->Kind() == TPortionKind::Element)
-      static_cast<TElementPortion *>(q)->PlaceInRow(RowLeft(0), row.Baseline(), padding);
+    if (q->Kind() == TPortionKind::Element) {
+      if (!left)
+        left = RowLeftOf(EstimatedWidth(width), true);
+      static_cast<TElementPortion *>(q)->PlaceInRow(*left, FPlaceBottom - TextAttributes().Descent(), padding);
+    }
   FLayoutValid = FPositionValid = true;
-  FChangeKnown = false;
 }
 
 // Row `first` is the first whose ReadTo reaches the changed characters: the rows before it read only
@@ -760,7 +825,7 @@ void TParagraph::Estimate(int width, const QRect &padding) {
 // with their offsets, positions and bottoms moved.
 void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
   // Portions may have been split, freed or replaced at the changed offsets and behind them, so the
-  // positions from there on are found from the offsets. Every change lies at or after FChangeFrom in the
+  // positions from there on are found from the offsets. Every change lies at or after ChangeFrom in the
   // offsets of its time, and the rows before `first` start before it: their positions still hold.
   TPortion *q = FFirstPortion;
   std::int32_t base = 0;
@@ -771,11 +836,12 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
     }
     return {this, q, q ? offset - base : 0};
   };
-  FRows[first].SetStart(locate(FRows[first].StartOffset));
+  std::span<TRow> rows = FLayout->Rows();
+  rows[first].SetStart(locate(rows[first].StartOffset));
   if (first > 0)
-    FRows[first - 1].SetEnd(FRows[first].Start());
+    rows[first - 1].SetEnd(rows[first].Start());
 
-  const std::int32_t delta = FChangeDelta, changeTo = FChangeTo;
+  const std::int32_t delta = FLayout->ChangeDelta, changeTo = FLayout->ChangeTo;
   // The candidates for a meeting: the old rows from `first` on, in order, never the paragraph's first row
   // (its available width differs).
   std::size_t k = std::max<std::size_t>(first, 1);
@@ -783,45 +849,52 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
     if (offset < changeTo)
       return false;
     const std::int32_t old = offset - delta;
-    while (k < FRows.size() && FRows[k].StartOffset < old)
+    while (k < rows.size() && rows[k].StartOffset < old)
       ++k;
-    return k < FRows.size() && FRows[k].StartOffset == old;
+    return k < rows.size() && rows[k].StartOffset == old;
   };
   std::vector<TRow> fresh;
-  const TRow &start = FRows[first];
+  const TRow &start = rows[first];
   const TRowPlace place = first == 0 ? TRowPlace::First : TRowPlace::Later;
   const bool met =
       Wrap(fresh, place, start.StartPortion, start.StartPortionOffset, start.StartOffset, start.Top(), meet);
   if (!met) {
-    FRows.resize(first);
-    FRows.insert(FRows.end(), fresh.begin(), fresh.end());
-    PlaceElements(first, FRows.size(), padding);
+    fresh.insert(fresh.begin(), rows.begin(), rows.begin() + std::ptrdiff_t(first));
+    SetRows(fresh, FLayout->Padding);
+    PlaceElements(first, fresh.size(), padding);
     return;
   }
 
   const TTextPosition at = fresh.back().End();
-  const int dy = fresh.back().Bottom - FRows[k].Top();
-  // Replace old rows [first, k) by the fresh ones.
+  const int dy = fresh.back().Bottom - rows[k].Top();
+  // Replace old rows [first, k) by the fresh ones: in place when as many (typing inside a row), else in a
+  // new row list.
   const std::size_t replaced = k - first;
-  if (fresh.size() > replaced)
-    FRows.insert(FRows.begin() + std::ptrdiff_t(k), fresh.size() - replaced, TRow{});
-  else
-    FRows.erase(FRows.begin() + std::ptrdiff_t(first + fresh.size()), FRows.begin() + std::ptrdiff_t(k));
-  std::copy(fresh.begin(), fresh.end(), FRows.begin() + std::ptrdiff_t(first));
+  if (fresh.size() == replaced) {
+    std::copy(fresh.begin(), fresh.end(), rows.begin() + std::ptrdiff_t(first));
+  } else {
+    std::vector<TRow> all;
+    all.reserve(rows.size() - replaced + fresh.size());
+    all.insert(all.end(), rows.begin(), rows.begin() + std::ptrdiff_t(first));
+    all.insert(all.end(), fresh.begin(), fresh.end());
+    all.insert(all.end(), rows.begin() + std::ptrdiff_t(k), rows.end());
+    SetRows(all, FLayout->Padding);
+    rows = FLayout->Rows();
+  }
 
   q = at.Portion;
   // Walk on from the meeting position (offset of the first kept row's new start).
-  base = (FRows[first + fresh.size()].StartOffset + delta) - at.Offset;
-  for (std::size_t r = first + fresh.size(); r < FRows.size(); ++r) {
-    TRow &row = FRows[r];
+  base = (rows[first + fresh.size()].StartOffset + delta) - at.Offset;
+  for (std::size_t r = first + fresh.size(); r < rows.size(); ++r) {
+    TRow &row = rows[r];
     row.StartOffset += delta;
     if (row.ReadTo != INT32_MAX)
       row.ReadTo += delta;
     row.Bottom += dy;
     row.SetStart(locate(row.StartOffset));
-    FRows[r - 1].SetEnd(row.Start());
+    rows[r - 1].SetEnd(row.Start());
   }
-  FRows.back().SetEnd(End());
+  rows.back().SetEnd(End());
   PlaceElements(first, first + fresh.size(), padding);
   if (dy != 0)
     for (TPortion *e = at.Portion; e; e = e->Next())
@@ -841,19 +914,20 @@ void TParagraph::EnsureLayout(int width, const QRect &padding) {
   Settle();
   if (FLayoutValid && FPositionValid)
     return;
-  if (FLayoutValid && !FRows.empty() && width == FLayoutWidth) {
+  if (FLayoutValid && HasPlace() && width == FLayoutWidth) {
     Shift((FPrevious ? FPrevious->Bottom() : 0) - Top());
     FPositionValid = true;
     return;
   }
-  if (FChangeKnown && !FRows.empty() && width == FLayoutWidth && TPackedPadding::Of(padding) == FLayoutPadding) {
+  if (FLayout && FLayout->ChangeKnown && width == FLayoutWidth && TPackedPadding::Of(padding) == FLayout->Padding) {
     Shift((FPrevious ? FPrevious->Bottom() : 0) - Top());
+    const std::span<const TRow> rows = StoredRows();
     std::size_t first = 0;
-    while (first + 1 < FRows.size() && FRows[first].ReadTo < FChangeFrom)
+    while (first + 1 < rows.size() && rows[first].ReadTo < FLayout->ChangeFrom)
       ++first;
     Rewrap(first, padding);
     FLayoutValid = FPositionValid = true;
-    FChangeKnown = false;
+    FLayout->ChangeKnown = false;
     return;
   }
   Layout(width, padding);
@@ -865,15 +939,18 @@ void TParagraph::Settle() const {
     return;
   FShiftApplied += delta;
   // A paragraph never laid out has no place yet: its first layout gives it one.
-  if (!FRows.empty())
+  if (HasPlace())
     const_cast<TParagraph *>(this)->Shift(delta);
 }
 
 void TParagraph::Shift(int delta) {
   if (delta == 0)
     return;
-  for (TRow &row : FRows)
-    row.Bottom += delta;
+  if (FPlaceOnly)
+    FPlaceBottom += delta;
+  else if (FLayout)
+    for (TRow &row : FLayout->Rows())
+      row.Bottom += delta;
   for (TPortion *p = FFirstPortion; p; p = p->Next())
     if (p->Kind() == TPortionKind::Element)
       static_cast<TElementPortion *>(p)->MoveBy(0, delta);

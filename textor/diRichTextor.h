@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class TTextor;
@@ -332,13 +333,23 @@ public:
   TTextPosition End() { return {this, nullptr, 0}; }
 
   // The rows of the last layout; at least one once laid out. Reading the rows, Top or Bottom first applies
-  // the shift the textor keeps pending for the paragraph (Settle).
-  const std::vector<TRow> &Rows() const {
+  // the shift the textor keeps pending for the paragraph (Settle); reading the rows of a folded paragraph
+  // makes them again (see Folded), those of an estimated one lays it out (see Estimated). The rows stay
+  // valid until the paragraph is laid out again or folded.
+  std::span<const TRow> Rows() const {
     Settle();
-    return FRows;
+    if (FPlaceOnly)
+      const_cast<TParagraph *>(this)->MakeRows();
+    return StoredRows();
   }
-  int Top() const { return Rows().empty() ? 0 : FRows.front().Top(); }
-  int Bottom() const { return Rows().empty() ? 0 : FRows.back().Bottom; }
+  int Top() const {
+    Settle();
+    return FPlaceOnly ? FPlaceBottom - FPlaceHeight : FLayout ? FLayout->Rows().front().Top() : 0;
+  }
+  int Bottom() const {
+    Settle();
+    return StoredBottom();
+  }
   // The row's left offset in textor coordinates (alignment, indents; the first row adds the first indent).
   int RowLeft(std::size_t row) const;
   // Breaks all portions into rows that fit `width` (<= 0: no wrapping), stacked below the previous
@@ -348,7 +359,7 @@ public:
   // position is invalid; a re-wrap of the changed rows when the changes since the last layout are known
   // and width and padding are unchanged (the rows equal those of Layout); else Layout.
   void EnsureLayout(int width, const QRect &padding);
-  // Moves every row and inline element down by delta.
+  // Moves every row and inline element down by delta (a folded paragraph: its place).
   void Shift(int delta);
   // Applies the vertical shift the textor keeps pending for this paragraph (TTextor::ShiftFrom) to its
   // rows and inline elements; nothing when none is pending.
@@ -356,10 +367,17 @@ public:
 
   bool LayoutValid() const { return FLayoutValid; }
   bool PositionValid() const { return FPositionValid; }
-  // The rows stand in for a layout not made yet (TTextor's deferred layout of a long text): one row over the
-  // whole paragraph whose height is guessed from the character count. Valid as a place in the stack of
-  // paragraphs, not as rows to draw, hit or measure: the textor lays such a paragraph out before those.
+  // A place stands in for a layout not made yet (TTextor's deferred layout of a long text): a height guessed
+  // from the character count, without rows. Valid as a place in the stack of paragraphs; the paragraph is
+  // laid out when its rows are read, which moves the paragraphs after it by the change of its height.
   bool Estimated() const { return FEstimated; }
+  // The rows of a valid layout were let go, keeping the paragraph's place and height (a long text keeps the
+  // rows of the paragraphs near the view only): the rows are made again, the same as before, when they are
+  // read. Its inline elements stay where the rows placed them, and move with its place.
+  bool Folded() const { return FPlaceOnly && !FEstimated; }
+  // Folds the paragraph when its layout and position are valid and its rows exact; answers whether it is
+  // folded.
+  bool Fold();
   // The rows no longer reflect the portions and the next layout wraps the whole paragraph; the textor
   // hears that its content changed.
   void InvalidateLayout();
@@ -395,13 +413,68 @@ private:
   TParagraph(TTextor &textor, TParagraph *before);
   ~TParagraph();
 
+  // The padding of the last layout, packed into 16-bit edges (a text holds one paragraph per line, so the
+  // record is kept small). A padding beyond their range packs to the mark Left == INT16_MIN, which equals
+  // nothing, so that the next layout wraps the whole paragraph.
+  struct TPackedPadding {
+    std::int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    static TPackedPadding Of(const QRect &padding);
+    bool operator==(const TPackedPadding &other) const {
+      return Left != INT16_MIN && Left == other.Left && Top == other.Top && Right == other.Right &&
+             Bottom == other.Bottom;
+    }
+  };
+
+  // The rows of the last layout, in one allocation with what belongs to them alone: a long text holds one
+  // per laid-out paragraph, at the rows' exact count, and none for a folded or never laid-out paragraph.
+  struct TRowBlock {
+    std::uint32_t Count = 0;
+    // The characters changed since the rows were made, when known (ChangeKnown): in current offsets,
+    // [ChangeFrom, ChangeTo) may differ from before, the characters from ChangeTo on are those that stood
+    // ChangeDelta earlier, and those before ChangeFrom are unchanged.
+    std::int32_t ChangeFrom = 0, ChangeTo = 0, ChangeDelta = 0;
+    // A portion and its offset known to be true, or null (TParagraph::OffsetOf). Kept only while rows
+    // exist, which is when edits track their offsets.
+    std::int32_t OffsetValue = 0;
+    // How many changes ChangeFrom to ChangeDelta sum up (at most kTrackedChanges).
+    std::int16_t ChangeCount = 0;
+    bool ChangeKnown = false;
+    // The padding the rows were made with.
+    TPackedPadding Padding;
+    const TPortion *OffsetPortion = nullptr;
+    // Count rows follow the record.
+    std::span<TRow> Rows() { return {reinterpret_cast<TRow *>(this + 1), Count}; }
+  };
+  struct TRowBlockFree {
+    void operator()(TRowBlock *block) const;
+  };
+  using TRowBlockPtr = std::unique_ptr<TRowBlock, TRowBlockFree>;
+  std::span<const TRow> StoredRows() const {
+    return FLayout ? std::span<const TRow>(FLayout->Rows()) : std::span<const TRow>();
+  }
+  // Rows exist (not folded, laid out at least once).
+  bool HasRows() const { return FLayout != nullptr; }
+  // The paragraph has a place in the stack: rows, or a place only (folded or estimated).
+  bool HasPlace() const { return FLayout || FPlaceOnly; }
+  // The rows become `rows` (their count at least 1), made for `padding`; the offset kept for OffsetOf stays,
+  // the changes known are forgotten.
+  void SetRows(std::span<const TRow> rows, TPackedPadding padding);
+  // Makes the rows of a paragraph that keeps only its place: a folded one's again at its place, an
+  // estimated one's by laying it out.
+  void MakeRows();
+  // The left offset of a row of `width` (RowLeft).
+  int RowLeftOf(int width, bool firstRow) const;
+  // The width of the content of an estimated paragraph at layout width `width`, guessed as its height is.
+  int EstimatedWidth(int width) const;
   // Bottom as stored, for the textor's binary searches while it knows that no shift is pending.
-  int StoredBottom() const { return FRows.empty() ? 0 : FRows.back().Bottom; }
+  int StoredBottom() const {
+    return FPlaceOnly ? FPlaceBottom : FLayout ? FLayout->Rows()[FLayout->Count - 1].Bottom : 0;
+  }
   // Character offset of the portion's start.
   std::int32_t OffsetOf(const TPortion *portion) const;
   // Records that `portion` (null: none) starts at `offset`, for OffsetOf. Every change of a portion's
   // length or of the list either keeps the recorded pair true or replaces it.
-  void KeepOffset(const TPortion *portion, std::int32_t offset);
+  void KeepOffset(const TPortion *portion, std::int32_t offset) const;
   // True when a change recorded now can still spare the next layout the rows it does not touch: rows
   // exist, and the changes since they were made are known and not too many to be worth tracking.
   bool TracksChanges() const;
@@ -422,23 +495,18 @@ private:
   // The height a layout at `width` is guessed to give, from the character count and the average character
   // width of the text attributes; no text is measured.
   int EstimatedHeight(int width) const;
-  // Gives the paragraph the estimated rows (see Estimated) below the previous paragraph, its inline elements
-  // at the row's start; the layout and the position become valid.
+  // Gives the paragraph an estimated place (see Estimated) below the previous paragraph, its inline elements
+  // at its first row's guessed start; the layout and the position become valid.
   void Estimate(int width, const QRect &padding);
 
-  // The padding of the last layout, packed into 16-bit edges (a text holds one paragraph per line, so the
-  // record is kept small). A padding beyond their range packs to the mark Left == INT16_MIN, which equals
-  // nothing, so that the next layout wraps the whole paragraph.
-  struct TPackedPadding {
-    std::int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-    static TPackedPadding Of(const QRect &padding);
-    bool operator==(const TPackedPadding &other) const {
-      return Left != INT16_MIN && Left == other.Left && Top == other.Top && Right == other.Right &&
-             Bottom == other.Bottom;
-    }
-  };
-
+  // A long text holds one paragraph per line, so the record is kept small: what only rows need lives with
+  // them (TRowBlock).
   TTextor *FTextor;
+  TAttributesRef<TParagraphAttributes> FParagraphAttributes;
+  TAttributesRef<TTextAttributes> FTextAttributes;
+  TParagraph *FNext = nullptr, *FPrevious = nullptr;
+  TPortion *FFirstPortion = nullptr, *FLastPortion = nullptr;
+  TRowBlockPtr FLayout;
   // The paragraph's index in its textor, true while the textor's paragraph list is (TTextor::Paragraphs).
   // Until the list is made again it stays the index this paragraph had in the last list, -1 for a paragraph
   // created since, which is where the textor's pending shifts are kept for it.
@@ -449,25 +517,13 @@ private:
   // The right edge of the rows as of the last layout (TTextor::RightEdgeChanged).
   int FRightEdge = 0;
   int FLayoutWidth = 0;
-  TAttributesRef<TParagraphAttributes> FParagraphAttributes;
-  TAttributesRef<TTextAttributes> FTextAttributes;
-  TParagraph *FNext = nullptr, *FPrevious = nullptr;
-  TPortion *FFirstPortion = nullptr, *FLastPortion = nullptr;
-  std::vector<TRow> FRows;
-  // The characters changed since the last layout, when known (FChangeKnown): in current offsets,
-  // [FChangeFrom, FChangeTo) may differ from before, the characters from FChangeTo on are those that stood
-  // FChangeDelta earlier, and those before FChangeFrom are unchanged.
-  std::int32_t FChangeFrom = 0, FChangeTo = 0, FChangeDelta = 0;
-  // A portion and its offset known to be true, or null.
-  mutable std::int32_t FOffsetValue = 0;
-  mutable const TPortion *FOffsetPortion = nullptr;
-  TPackedPadding FLayoutPadding;
-  // How many changes FChangeFrom to FChangeDelta sum up (at most kTrackedChanges).
-  std::int16_t FChangeCount = 0;
-  bool FChangeKnown = false;
+  // The place of a paragraph that keeps only its place (FPlaceOnly).
+  int FPlaceBottom = 0, FPlaceHeight = 0;
   bool FLayoutValid = false, FPositionValid = false;
   // Counted in the textor's FEstimatedCount while set.
   bool FEstimated = false;
   // Listed among the textor's paragraphs to lay out (TTextor::NoteDirty).
   bool FDirty = false;
+  // No rows, only the place (FPlaceBottom, FPlaceHeight): folded, or estimated.
+  bool FPlaceOnly = false;
 };

@@ -652,7 +652,8 @@ void TTextor::InvalidateAllLayouts() {
   const TLayoutLock lock(*this);
   for (TParagraph *p = FFirstParagraph; p; p = p->Next()) {
     p->FLayoutValid = false;
-    p->FChangeKnown = false;
+    if (p->FLayout)
+      p->FLayout->ChangeKnown = false;
   }
   if (FFirstParagraph)
     RequestLayout(TLayoutChange::Placement);
@@ -696,7 +697,7 @@ void TTextor::LayOutOrShift(TParagraph *p, int width, const QRect &padding, int 
   p->Settle();
   if (!p->LayoutValid() || !p->PositionValid()) {
     int old;
-    if (!p->Rows().empty()) {
+    if (p->HasPlace()) {
       old = p->Bottom();
       sum = 0;
     } else {
@@ -718,7 +719,7 @@ int TTextor::LayOutDirty(TParagraph *p, int width, const QRect &padding) {
   if (p->LayoutValid() && p->PositionValid())
     return 0;
   // A paragraph never laid out stands at the previous one's bottom, where the paragraphs after it start.
-  const int old = !p->Rows().empty() ? p->Bottom() : p->Previous() ? p->Previous()->Bottom() : 0;
+  const int old = p->HasPlace() ? p->Bottom() : p->Previous() ? p->Previous()->Bottom() : 0;
   p->EnsureLayout(width, padding);
   RightEdgeChanged(p);
   return p->Bottom() - old;
@@ -828,7 +829,7 @@ void TTextor::DoLayout(TLayoutChange) {
   }
 }
 
-void TTextor::LayOutEstimatedParagraph(TParagraph *p) {
+void TTextor::LayOutEstimatedParagraph(TParagraph *p, const TKeepRows &keep) {
   if (!p->Estimated())
     return;
   Paragraphs();
@@ -840,10 +841,14 @@ void TTextor::LayOutEstimatedParagraph(TParagraph *p) {
   PrepareEstimated(*p);
   p->Layout(LayoutWidth(), Padding());
   RightEdgeChanged(p);
-  ShiftFrom(p->FIndex + 1, p->StoredBottom() - old);
+  const int bottom = p->StoredBottom();
+  // The first and the last paragraph keep their rows: the owner's size reads them after every layout.
+  if (p != FFirstParagraph && p != FLastParagraph && (bottom <= keep.Top || p->Top() >= keep.Bottom))
+    p->Fold();
+  ShiftFrom(p->FIndex + 1, bottom - old);
 }
 
-bool TTextor::LayOutEstimated(int count) {
+bool TTextor::LayOutEstimated(int count, const TKeepRows &keep) {
   const std::vector<TParagraph *> &paragraphs = Paragraphs();
   const std::size_t n = paragraphs.size();
   std::size_t i = FEstimateCursor;
@@ -851,7 +856,7 @@ bool TTextor::LayOutEstimated(int count) {
     if (i >= n)
       i = 0;
     if (paragraphs[i]->Estimated()) {
-      LayOutEstimatedParagraph(paragraphs[i]);
+      LayOutEstimatedParagraph(paragraphs[i], keep);
       --count;
     }
   }
@@ -928,9 +933,18 @@ void TTextor::ForgetRightEdge(int edge) {
 }
 
 void TTextor::RightEdgeChanged(TParagraph *p) {
+  // A folded paragraph keeps the right edge of the rows it let go; an estimated one has its guessed width.
+  if (p->Folded())
+    return;
   int edge = 0;
-  for (std::size_t r = 0; r < p->Rows().size(); ++r)
-    edge = std::max(edge, p->RowLeft(r) + p->Rows()[r].Width + p->ParagraphAttributes().RightIndent());
+  if (p->Estimated()) {
+    const int width = p->EstimatedWidth(p->FLayoutWidth);
+    edge = p->RowLeftOf(width, true) + width + p->ParagraphAttributes().RightIndent();
+  } else {
+    const std::span<const TRow> rows = p->Rows();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      edge = std::max(edge, p->RowLeft(r) + rows[r].Width + p->ParagraphAttributes().RightIndent());
+  }
   if (edge == p->FRightEdge)
     return;
   ForgetRightEdge(p->FRightEdge);
@@ -954,7 +968,7 @@ int TTextor::XOfPosition(const TRowRef &ref, const TTextPosition &position) cons
 TTextor::TRowRef TTextor::RowOfPosition(const TTextPosition &position, TWrapSide side) const {
   TParagraph *p = position.Paragraph;
   Mutable().LayOutEstimatedParagraph(p);
-  const std::vector<TRow> &rows = p->Rows();
+  const std::span<const TRow> rows = p->Rows();
   if (position.AtParagraphEnd() || rows.size() == 1)
     return {p, rows.size() - 1};
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -989,7 +1003,7 @@ std::optional<TTextor::TRowRef> TTextor::RowAtY(int y, TRowPick pick) const {
   }
   // The paragraph, then the row, by binary search over the cached bottoms.
   TParagraph *p = *FirstEndingBelow(y);
-  const std::vector<TRow> &rows = p->Rows();
+  const std::span<const TRow> rows = p->Rows();
   auto it = std::upper_bound(rows.begin(), rows.end(), y, [](int v, const TRow &r) { return v < r.Bottom; });
   return TRowRef{p, std::size_t(it - rows.begin())};
 }

@@ -11,6 +11,8 @@
 
 #include <QRect>
 
+#include <climits>
+
 #include <functional>
 #include <map>
 
@@ -96,6 +98,14 @@ enum class TTextorLayoutLock : std::uint8_t { Free, Locked };
 // What a layout request follows: a change of the text (Content) or only of the placement around it.
 enum class TLayoutChange : std::uint8_t { Placement, Content };
 
+// Which paragraphs laid out from an estimate keep their rows (TTextor::LayOutEstimated): those whose rows
+// meet the text's y from Top to Bottom (exclusive), besides the first and the last paragraph. The others fold
+// (TParagraph::Folded): they keep their place and height, and their rows are made again when read.
+struct TKeepRows {
+  int Top = INT_MIN;
+  int Bottom = INT_MAX;
+};
+
 class TTextor {
 public:
   // Starts with one empty paragraph, the layout lock as given.
@@ -148,8 +158,8 @@ public:
 
   // Deferred layout of a long text. The next layout of the whole text (the first one, or one after
   // InvalidateAllLayouts) lays out only the paragraphs from `Paragraph` on that fill `Height` pixels, and
-  // the first and the last paragraph; every other one gets estimated rows (TParagraph::Estimated) that keep
-  // its place in the stack. Texts of fewer than kDeferredLayoutMinimum paragraphs are laid out whole.
+  // the first and the last paragraph; every other one gets an estimated place (TParagraph::Estimated) in
+  // the stack. Texts of fewer than kDeferredLayoutMinimum paragraphs are laid out whole.
   // Estimated paragraphs are laid out when something reads their rows through the textor (RowAtY,
   // RowOfPosition, Draw), or a slice at a time (LayOutEstimated); each one laid out moves the paragraphs
   // after it by the change of its height, as an edit does.
@@ -160,11 +170,11 @@ public:
   static constexpr int kDeferredLayoutMinimum = 1000;
   // None: the next whole-text layout lays out everything.
   void SetLayoutFocus(const std::optional<TLayoutFocus> &focus) { FLayoutFocus = focus; }
-  // How many paragraphs hold estimated rows.
+  // How many paragraphs are estimated.
   std::int32_t EstimatedCount() const { return FEstimatedCount; }
   // Lays out up to `count` estimated paragraphs: from the layout focus down to the end, then from the top.
   // Answers whether estimated paragraphs remain.
-  bool LayOutEstimated(int count);
+  bool LayOutEstimated(int count, const TKeepRows &keep = {});
   // Lays out the estimated paragraphs that meet the rows from y `top` to `bottom` (exclusive), until the
   // rows there are all laid out.
   void LayOutEstimatedBetween(int top, int bottom);
@@ -309,10 +319,10 @@ private:
   // Takes one paragraph with right edge `edge` out of FRightEdges.
   void ForgetRightEdge(int edge);
   // One step of DoLayout over the paragraphs from `p`: lays it out when invalid, else shifts it by `sum`.
-  // `estimate`: an invalid paragraph gets estimated rows instead.
+  // `estimate`: an invalid paragraph gets an estimated place instead.
   void LayOutOrShift(TParagraph *p, int width, const QRect &padding, int &sum, bool estimate = false);
   // Lays out one estimated paragraph and moves the paragraphs after it by the change of its height.
-  void LayOutEstimatedParagraph(TParagraph *p);
+  void LayOutEstimatedParagraph(TParagraph *p, const TKeepRows &keep = {});
   // The rows are a cache of the content: readers that are const to the text lay out what they read.
   TTextor &Mutable() const { return const_cast<TTextor &>(*this); }
   // Lays out a paragraph whose layout or position is invalid; answers how far its bottom moved.

@@ -567,6 +567,8 @@ namespace {
 constexpr int kSliceParagraphs = 192;
 // Slices between two updates of the element's size (and with it the scroll bars and a repaint).
 constexpr int kSlicesPerResize = 32;
+// How many view heights above and below the view the paragraphs a slice lays out keep their rows.
+constexpr int kKeptViews = 2;
 
 // "index,offset" of ViewAnchor; none when malformed.
 std::optional<std::pair<std::int32_t, int>> ParseAnchor(const QString &anchor) {
@@ -607,10 +609,17 @@ bool TTextorElement::LayOutSlice() {
   const bool viewLaidOut = viewHeight > 0 && RowsLaidOut(view.y() - textTop, view.y() - textTop + viewHeight);
   QRect paintBefore;
   GetPaintRect(paintBefore);
+  // The rows laid out far from the view fold: they are made again when read. Without a view every
+  // paragraph keeps its rows.
+  TKeepRows keep;
+  if (viewHeight > 0) {
+    keep.Top = view.y() - textTop - kKeptViews * viewHeight;
+    keep.Bottom = view.y() - textTop + (kKeptViews + 1) * viewHeight;
+  }
   bool more;
   {
     const auto defaults = FTextor->HoldDefaults();
-    more = FTextor->LayOutEstimated(kSliceParagraphs);
+    more = FTextor->LayOutEstimated(kSliceParagraphs, keep);
   }
   const int moved = anchor->Top() - anchorTop;
   if (moved != 0 || !more || ++FSlicesSinceResize >= kSlicesPerResize) {

@@ -742,7 +742,7 @@ struct TLayoutSnapshot {
 TLayoutSnapshot Snapshot(const TTextor &t) {
   TLayoutSnapshot s;
   for (TParagraph *p = t.FirstParagraph(); p; p = p->Next()) {
-    s.Rows.push_back(p->Rows());
+    s.Rows.emplace_back(p->Rows().begin(), p->Rows().end());
     for (TPortion *q = p->FirstPortion(); q; q = q->Next())
       if (q->Kind() == TPortionKind::Element) {
         const TVisualElement *e = static_cast<TElementPortion *>(q)->Element();
@@ -858,7 +858,7 @@ TEST_F(TextorTest, PendingShiftsEqualAFreshLayout) {
     std::vector<std::pair<std::vector<TRow>, std::vector<QRect>>> read(order.size());
     for (int index : order) {
       TParagraph *p = T.ParagraphAt(index);
-      read[std::size_t(index)].first = p->Rows();
+      read[std::size_t(index)].first.assign(p->Rows().begin(), p->Rows().end());
       for (TPortion *q = p->FirstPortion(); q; q = q->Next())
         if (q->Kind() == TPortionKind::Element)
           read[std::size_t(index)].second.push_back(static_cast<TElementPortion *>(q)->Element()->BoundsRect());
@@ -1192,6 +1192,110 @@ TEST_F(DeferredLayoutTest, ReadersLayOutWhatTheyReach) {
   T.InvalidateAllLayouts();
   EXPECT_EQ(deferred, RowTable(T));
   EXPECT_TRUE(T.RangeText(*T.CoordinatesToRange({2400, 0, 2400, 30})).contains("typed while estimated"));
+}
+
+namespace {
+// What hit tests and carets answer over the whole text: for points down the text (and one above and below
+// it) the position hit, as coordinates, and whether inside; for positions through the text the caret's
+// rectangle.
+std::vector<std::tuple<TTextCoordinates, bool, QRect>> HitsAndCarets(const TTextor &t) {
+  std::vector<std::tuple<TTextCoordinates, bool, QRect>> answers;
+  for (int y = -5; y < t.TextHeight() + 10; y += 37)
+    for (int x : {-3, 0, 17, 55, 119, 400}) {
+      const std::optional<TTextor::THit> hit = t.PositionAtPoint({x, y}, {.Clamp = true, .Nearest = x % 2 == 1});
+      answers.emplace_back(hit ? t.PositionToCoordinates(hit->Position) : TTextCoordinates{-1, -1},
+                           hit && hit->Inside, QRect());
+    }
+  for (int index = 0; index < t.ParagraphCount(); index += 13)
+    for (int offset : {0, 7, 40, 1000}) {
+      const int length = t.ParagraphAt(index)->TotalLength();
+      const std::optional<TTextPosition> at = t.CoordinatesToPosition({index, std::min(offset, length)});
+      const TTextor::TRowRef row = t.RowOfPosition(*at, offset % 2 == 0);
+      answers.emplace_back(t.PositionToCoordinates(*at), row.Index > 0, t.CaretRect(row, *at, 2));
+    }
+  return answers;
+}
+
+// The bounds of every inline element, in text order.
+std::vector<QRect> ElementRects(const TTextor &t) {
+  std::vector<QRect> rects;
+  for (TParagraph *p = t.FirstParagraph(); p; p = p->Next())
+    for (TPortion *q = p->FirstPortion(); q; q = q->Next())
+      if (q->Kind() == TPortionKind::Element)
+        rects.push_back(static_cast<TElementPortion *>(q)->Element()->BoundsRect());
+  return rects;
+}
+
+int FoldedCount(const TTextor &t) {
+  int folded = 0;
+  for (TParagraph *p = t.FirstParagraph(); p; p = p->Next())
+    folded += p->Folded() ? 1 : 0;
+  return folded;
+}
+} // namespace
+
+TEST_F(DeferredLayoutTest, RowsLaidOutFarFromTheKeptBandFoldAndReadBackTheSame) {
+  const auto whole = HitsAndCarets(T);
+  const std::vector<QRect> elements = ElementRects(T);
+  const int height = T.TextHeight(), width = T.ContentWidth();
+  Defer(1500, 200);
+  const int top = T.ParagraphAt(1500)->Top();
+  const TKeepRows keep{.Top = top - 300, .Bottom = top + 500};
+  while (T.LayOutEstimated(50, keep)) {
+  }
+  // Far from the band the paragraphs folded, those holding inline elements too; near it none did.
+  EXPECT_GT(FoldedCount(T), kParagraphs * 9 / 10);
+  EXPECT_TRUE(T.ParagraphAt(5 + 97 * 25)->Folded());
+  EXPECT_FALSE(T.FirstParagraph()->Folded());
+  EXPECT_FALSE(T.LastParagraph()->Folded());
+  // From the focus down the slices went first, while the estimated paragraphs above stood still: each
+  // paragraph stood where it stands now relative to the focus.
+  const TParagraph *focus = T.ParagraphAt(1500);
+  for (const TParagraph *p = focus; p && top + p->Top() - focus->Top() < keep.Bottom; p = p->Next())
+    EXPECT_FALSE(p->Folded()) << T.ParagraphIndex(p);
+  EXPECT_TRUE(T.ParagraphAt(1600)->Folded());
+  // Folded paragraphs keep their place and the text its size, without being laid out again.
+  const int folded = FoldedCount(T);
+  for (TParagraph *p = T.FirstParagraph()->Next(); p; p = p->Next())
+    ASSERT_EQ(p->Top(), p->Previous()->Bottom());
+  EXPECT_EQ(T.TextHeight(), height);
+  EXPECT_EQ(T.ContentWidth(), width);
+  EXPECT_EQ(FoldedCount(T), folded);
+  // Inline elements of folded paragraphs stand where the whole layout put them.
+  T.SettleAll();
+  EXPECT_EQ(ElementRects(T), elements);
+  // Hits, carets and rows read from folded paragraphs are those of the whole layout.
+  EXPECT_EQ(HitsAndCarets(T), whole);
+  EXPECT_EQ(RowTable(T), Whole);
+  EXPECT_EQ(ElementRects(T), elements);
+}
+
+TEST_F(DeferredLayoutTest, EditsInAndAroundFoldedParagraphsLayOutAsAWholeLayout) {
+  Defer(0, 100);
+  while (T.LayOutEstimated(64, {.Top = 0, .Bottom = 200})) {
+  }
+  TParagraph *p = T.ParagraphAt(2000);
+  ASSERT_TRUE(p->Folded());
+  ASSERT_TRUE(T.ParagraphAt(1000)->Folded());
+  // Typing into a folded paragraph, a paragraph break in another and a deletion across two more.
+  T.InsertText(At(T, 2000, 4), QStringLiteral("typed into a folded paragraph, long enough to wrap again "), nullptr);
+  EXPECT_FALSE(p->Folded());
+  T.SplitParagraph(At(T, 1000, 3), nullptr);
+  T.DeleteRange({At(T, 2500, 2), At(T, 2501, 1)});
+  EXPECT_TRUE(T.ParagraphAt(2700)->Folded());
+  for (TParagraph *q = T.FirstParagraph()->Next(); q; q = q->Next())
+    ASSERT_EQ(q->Top(), q->Previous()->Bottom());
+  const int height = T.TextHeight();
+  T.SettleAll();
+  const std::vector<QRect> elements = ElementRects(T);
+  const auto hits = HitsAndCarets(T);
+  const auto rows = RowTable(T);
+  T.InvalidateAllLayouts();
+  EXPECT_EQ(FoldedCount(T), 0);
+  EXPECT_EQ(T.TextHeight(), height);
+  EXPECT_EQ(ElementRects(T), elements);
+  EXPECT_EQ(HitsAndCarets(T), hits);
+  EXPECT_EQ(RowTable(T), rows);
 }
 
 TEST_F(DeferredLayoutTest, ShortTextsAndLayoutsWithoutFocusAreWhole) {
