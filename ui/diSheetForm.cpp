@@ -241,7 +241,7 @@ void TSheetForm::SheetBringIntoView(TBringIntoViewCause cause) {
   const TSheet &sheet = *Sheet();
   if (sheet.CaretKind() != ckNone)
     ScrollTo(ScrollCaretIntoView(ScrollPosition(), ClientSize(), sheet.CaretRect(),
-                                 cause == TBringIntoViewCause::ScrollTimer));
+                                 cause == TBringIntoViewCause::ScrollTimer ? TCaretMargin::Sides : TCaretMargin::None));
 }
 
 void TSheetForm::SheetReadOnlyChanged() { UpdateActions(); }

@@ -418,8 +418,8 @@ QPoint ClampScroll(const QPoint &position, const QSize &extent, const QSize &cli
                 std::clamp(position.y(), 0, std::max(0, extent.height() - client.height())));
 }
 
-QPoint ScrollCaretIntoView(const QPoint &position, const QSize &client, const QRect &caret, bool withMargin) {
-  const int m = withMargin ? CaretViewMargin : 0;
+QPoint ScrollCaretIntoView(const QPoint &position, const QSize &client, const QRect &caret, TCaretMargin margin) {
+  const int m = margin == TCaretMargin::Sides ? CaretViewMargin : 0;
   const int w = client.width(), h = client.height();
   const int left = caret.left(), right = caret.left() + caret.width();
   const int top = caret.top(), bottom = caret.top() + caret.height();

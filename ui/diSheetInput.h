@@ -151,10 +151,12 @@ TPointerCursor SheetCursor(int id);
 QPoint ClampScroll(const QPoint &position, const QSize &extent, const QSize &client);
 // The margin kept left and right of the caret when it is scrolled into view with margin.
 constexpr int CaretViewMargin = 30;
+// Whether a caret scrolled into view keeps CaretViewMargin to its left and right (Sides) or none.
+enum class TCaretMargin : std::uint8_t { None, Sides };
 // The position that shows `caret` (content coordinates) in a client area of `client` from `position`,
-// keeping CaretViewMargin to its left and right when `withMargin`; vertically the caret's top stays in
-// view when it is taller than the client area. Not clamped.
-QPoint ScrollCaretIntoView(const QPoint &position, const QSize &client, const QRect &caret, bool withMargin);
+// keeping the margin `margin` asks for to its left and right; vertically the caret's top stays in view
+// when it is taller than the client area. Not clamped.
+QPoint ScrollCaretIntoView(const QPoint &position, const QSize &client, const QRect &caret, TCaretMargin margin);
 // The position after a page step moved the caret from `before` to `after` (content coordinates) and
 // scrolled from `from` to `position` to show it: the view moves with the caret by the same amount, so the
 // caret keeps its place in the view, when it was in view before; else `position`. Not clamped.

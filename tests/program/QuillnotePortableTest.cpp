@@ -1798,8 +1798,11 @@ TEST_F(ProgramOnDesktop, AStoredPositionInTheMiddleOfALongNoteIsShownAndTypedInt
   ASSERT_FALSE(window.isEmpty()) << program->readAllStandardError().toStdString();
   // Typed as soon as the window is there, while the rest of the note is still being laid out.
   ASSERT_NO_FATAL_FAILURE(Type(window, QStringLiteral("QZX"), 20));
-  Screenshot(QStringLiteral("typed-in-the-middle"));
-  Terminate(*program);
+  // Ctrl+Q comes through the same queue as the keys, so the program ends after it has taken them all,
+  // however long the layout slices keep it busy (a signal could overtake keys still in the queue).
+  Key(window, QStringLiteral("ctrl+q"));
+  ASSERT_TRUE(program->waitForFinished(StartTimeout)) << program->readAllStandardError().toStdString();
+  EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().toStdString();
   const QByteArray saved = ReadFileBytes(Data());
   EXPECT_TRUE(saved.contains("\"p" + QByteArray::number(kMiddle) + "QZX " + filler + "\"")) << "not typed into the middle";
   EXPECT_EQ(saved.count("QZX"), 1);

@@ -118,21 +118,21 @@ TEST(ScrollArithmetic, TheCaretKeepsThirtyPixelsLeftAndRightButNoneAboveOrBelow)
   struct TCase {
     QPoint From;
     QRect Caret;
-    bool Margin;
+    TCaretMargin Margin;
     QPoint To;
   } cases[] = {
       // Right of the view: the caret's right edge plus 30 ends the view.
-      {{0, 0}, caret.translated(300, 0), true, {300 + 1 + 30 - 200, 0}},
-      {{0, 0}, caret.translated(300, 0), false, {300 + 1 - 200, 0}},
+      {{0, 0}, caret.translated(300, 0), TCaretMargin::Sides, {300 + 1 + 30 - 200, 0}},
+      {{0, 0}, caret.translated(300, 0), TCaretMargin::None, {300 + 1 - 200, 0}},
       // Left of the view: 30 pixels stay left of it.
-      {{250, 0}, caret.translated(100, 0), true, {70, 0}},
+      {{250, 0}, caret.translated(100, 0), TCaretMargin::Sides, {70, 0}},
       // Inside the view with room to spare: nothing moves.
-      {{0, 0}, caret.translated(100, 40), true, {0, 0}},
+      {{0, 0}, caret.translated(100, 40), TCaretMargin::Sides, {0, 0}},
       // Below: its bottom ends the view, no margin; above: its top starts it.
-      {{0, 0}, caret.translated(50, 300), true, {0, 316 - 100}},
-      {{0, 200}, caret.translated(50, 120), true, {0, 120}},
+      {{0, 0}, caret.translated(50, 300), TCaretMargin::Sides, {0, 316 - 100}},
+      {{0, 200}, caret.translated(50, 120), TCaretMargin::Sides, {0, 120}},
       // Taller than the view: its top wins.
-      {{0, 0}, QRect(50, 300, 1, 150), false, {0, 300}},
+      {{0, 0}, QRect(50, 300, 1, 150), TCaretMargin::None, {0, 300}},
   };
   for (const TCase &c : cases)
     EXPECT_EQ(ScrollCaretIntoView(c.From, client, c.Caret, c.Margin), c.To) << c.Caret.x() << "," << c.Caret.y();
