@@ -733,7 +733,7 @@ TEST(TextorElement, AnInlineElementBelowARowThatGrowsStandsAtItsNewPlaceAtOnceIn
   ASSERT_NE(second, nullptr);
   const int secondTop = second->Top();
   const int lastTop = doc.Text().LastParagraph()->Top();
-  first->SetBounds(first->Left(), first->Top(), 0, 60, 16);
+  first->SetBounds({.Left = first->Left(), .Top = first->Top(), .Width = 16, .Height = 60, .Descent = 0});
   // The element is read by its bounds (as the focus or a messages sign would), before any row below.
   const int moved = second->Top() - secondTop;
   EXPECT_GT(moved, 0);

@@ -1210,7 +1210,7 @@ std::vector<std::tuple<TTextCoordinates, bool, QRect>> HitsAndCarets(const TText
     for (int offset : {0, 7, 40, 1000}) {
       const int length = t.ParagraphAt(index)->TotalLength();
       const std::optional<TTextPosition> at = t.CoordinatesToPosition({index, std::min(offset, length)});
-      const TTextor::TRowRef row = t.RowOfPosition(*at, offset % 2 == 0);
+      const TTextor::TRowRef row = t.RowOfPosition(*at, offset % 2 == 0 ? TWrapSide::Later : TWrapSide::Earlier);
       answers.emplace_back(t.PositionToCoordinates(*at), row.Index > 0, t.CaretRect(row, *at, 2));
     }
   return answers;
