@@ -14,7 +14,7 @@
 class QTranslator;
 class TSettings;
 
-class TGlobal : private TPropertyClient {
+class TGlobal final : private TPropertyClient {
 public:
   // The creation steps: the interface language set to English, the settings tree built with the other
   // units' settings nodes attached, the file names of `layout` and the defaults of the data and backup

@@ -65,7 +65,7 @@ private:
 // Stores and restores one form's placement in a session file, under the knot named after the form (below
 // KnotPath, a FindPath path, when it is set). The window binding calls FormCreated after the form's own
 // initialisation and FormCloseQuery before the form's own close-query work.
-class TFormPlace : private TSessionFileClient {
+class TFormPlace final : private TSessionFileClient {
 public:
   // `form` (may be nullptr: no form) must outlive the component; `formName` is the form's name
   // ("MainForm", "SettingsForm").

@@ -165,8 +165,9 @@ int HexDigit(char16_t c) {
 
 namespace {
 
-// The thread that made the process's first knot: the interface thread.
-bool OnFirstKnotThread() {
+// The thread that made the process's first knot: the interface thread. (The sanitizer build takes knots from
+// the general allocator and never asks.)
+[[maybe_unused]] bool OnFirstKnotThread() {
   static const std::thread::id first = std::this_thread::get_id();
   return std::this_thread::get_id() == first;
 }

@@ -20,9 +20,6 @@
 
 namespace {
 
-const char *const kHead = "\xEF\xBB\xBF<Quillnote FormatVersion=\"1.1\">\r\n";
-const char *const kTail = "</Quillnote>\r\n";
-
 // A document on a 640-pixel sheet with an undo engine; taken off the sheet before the sheet goes.
 class Frames : public ::testing::Test {
 protected:
