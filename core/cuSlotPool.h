@@ -1,12 +1,13 @@
 // Memory for very many small objects of one size: the knots and parameters of large trees.
 //
-// Slots are carved from blocks of 64 KB. Each block keeps its own list of released slots and the count of
+// Slots are carved from blocks of 64 KB, each aligned to its size. Each block keeps its own list of released slots and the count of
 // its slots in use, and goes back to the general allocator as soon as its last slot is released (one empty
 // block is kept, so that a count hovering at a block boundary does not allocate a block each time). So a
 // tree of a million knots costs no general-allocator bookkeeping per object, a tree built after a freed one
 // lies in the same few blocks in the order it is built, and freeing a large tree returns its memory.
 //
-// A slot is a pointer to its block followed by the object; a released slot holds the next released one.
+// A slot is just the object, with no header: the block a slot lies in is its address rounded down to the
+// block size. A released slot holds the next released one.
 // One lock guards a pool, so objects may be made and freed on any thread; a slot released through another
 // pool of the program goes back to the pool that handed it out. In the address-sanitizer build
 // released and never used slots are poisoned, so that a stale pointer into the pool is reported.
