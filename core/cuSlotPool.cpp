@@ -21,9 +21,9 @@ constexpr std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + uni
 constexpr std::uintptr_t BlockBytes = TSlotPool::BlockBytes;
 static_assert((BlockBytes & (BlockBytes - 1)) == 0, "the block size is a power of two");
 
-// A block of BlockBytes aligned to its size, so that a slot's block is found from the slot's address alone.
-// It is mapped from the system: an aligned allocation from the general allocator keeps its bookkeeping in
-// the page before the block, which would cost one more resident page per block.
+// A mapped block: BlockBytes aligned to its size, so that a slot's block is found from the slot's address
+// alone. An aligned allocation from the general allocator would keep its bookkeeping in the page before the
+// block, one more resident page per block.
 void *MapBlock() {
   const std::uintptr_t span = 2 * BlockBytes;
   void *area = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -70,9 +70,9 @@ private:
   std::atomic_flag &FLock;
 };
 
-TSlotPool::TSlotPool(std::size_t objectSize)
-    : FObjectSize(RoundUp(objectSize < PointerBytes ? PointerBytes : objectSize, PointerBytes)),
-      FStride(FObjectSize), FSlotsPerBlock((BlockBytes - TBlock::FirstSlot()) / FStride) {
+TSlotPool::TSlotPool(std::size_t objectSize, TSlotBlocks blocks)
+    : FBlockKind(blocks), FObjectSize(RoundUp(objectSize < PointerBytes ? PointerBytes : objectSize, PointerBytes)),
+      FStride(blocks == TSlotBlocks::Heap ? PointerBytes + FObjectSize : FObjectSize), FSlotsPerBlock((BlockBytes - TBlock::FirstSlot()) / FStride) {
   if (FSlotsPerBlock == 0)
     throw std::bad_alloc();
 }
@@ -80,8 +80,7 @@ TSlotPool::TSlotPool(std::size_t objectSize)
 TSlotPool::~TSlotPool() {
   if (FSpare) {
     ASAN_UNPOISON_MEMORY_REGION(FSpare, BlockBytes);
-    FSpare->~TBlock();
-    UnmapBlock(FSpare);
+    FreeBlock(FSpare);
   }
 }
 
@@ -96,10 +95,18 @@ std::size_t TSlotPool::BlocksHeld() const {
 }
 
 TSlotPool::TBlock *TSlotPool::NewBlock() {
-  TBlock *block = new (MapBlock()) TBlock(*this);
+  TBlock *block = new (FBlockKind == TSlotBlocks::Mapped ? MapBlock() : ::operator new(BlockBytes)) TBlock(*this);
   ++FBlocks;
   ResetBlock(block);
   return block;
+}
+
+void TSlotPool::FreeBlock(TBlock *block) {
+  block->~TBlock();
+  if (FBlockKind == TSlotBlocks::Mapped)
+    UnmapBlock(block);
+  else
+    ::operator delete(block);
 }
 
 void TSlotPool::ResetBlock(TBlock *block) {
@@ -137,8 +144,7 @@ void TSlotPool::Retire(TBlock *block) {
   }
   --FBlocks;
   ASAN_UNPOISON_MEMORY_REGION(block, BlockBytes);
-  block->~TBlock();
-  UnmapBlock(block);
+  FreeBlock(block);
 }
 
 void *TSlotPool::Allocate() {
@@ -154,9 +160,14 @@ void *TSlotPool::Allocate() {
     ASAN_UNPOISON_MEMORY_REGION(object, FObjectSize);
     block->Released = *reinterpret_cast<char **>(object);
   } else {
-    object = block->Fresh;
+    char *slot = block->Fresh;
     block->Fresh += FStride;
-    ASAN_UNPOISON_MEMORY_REGION(object, FObjectSize);
+    ASAN_UNPOISON_MEMORY_REGION(slot, FStride);
+    object = slot;
+    if (FBlockKind == TSlotBlocks::Heap) {
+      *reinterpret_cast<TBlock **>(slot) = block;
+      object += PointerBytes;
+    }
   }
   ++block->Used;
   ++FInUse;
@@ -170,7 +181,9 @@ void TSlotPool::Release(void *slot) {
     return;
   char *object = static_cast<char *>(slot);
   // The slot's block stays while the slot is in use, and its owner never changes.
-  TBlock *block = reinterpret_cast<TBlock *>(reinterpret_cast<std::uintptr_t>(object) & ~(BlockBytes - 1));
+  TBlock *block = FBlockKind == TSlotBlocks::Heap
+                     ? *reinterpret_cast<TBlock **>(object - PointerBytes)
+                     : reinterpret_cast<TBlock *>(reinterpret_cast<std::uintptr_t>(object) & ~(BlockBytes - 1));
   if (&block->Owner != this) {
     block->Owner.Release(slot);
     return;

@@ -321,7 +321,7 @@ namespace {
 // freed while it exits; the pool's lock keeps it safe on any thread.
 template <class T> TSlotPool &RecordPool() {
   static_assert(alignof(T) <= alignof(void *), "pool slots are aligned like pointers");
-  static TSlotPool *const pool = new TSlotPool(sizeof(T));
+  static TSlotPool *const pool = new TSlotPool(sizeof(T), TSlotBlocks::Mapped);
   return *pool;
 }
 

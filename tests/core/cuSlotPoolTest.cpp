@@ -78,11 +78,11 @@ TEST(SlotPool, SlotsAreDistinctAlignedAndHoldWholeObjects) {
   EXPECT_EQ(pool.BlocksHeld(), 1u);
 }
 
-// A slot carries no bookkeeping: a block's slots follow one another at the object size, within one block's
+// A slot of a mapped block carries no bookkeeping: a block's slots follow one another at the object size, within one block's
 // bytes, and almost fill it.
 TEST(SlotPool, SlotsArePackedWithoutAHeader) {
   for (std::size_t size : {std::size_t(40), std::size_t(56), std::size_t(96)}) {
-    TSlotPool pool(size);
+    TSlotPool pool(size, TSlotBlocks::Mapped);
     std::vector<char *> objects;
     for (std::size_t i = 0; i < pool.SlotsPerBlock(); ++i)
       objects.push_back(static_cast<char *>(pool.Allocate()));
