@@ -1,8 +1,11 @@
 #include "cuSlotPool.h"
 
+#include <cstdint>
 #include <new>
 #include <thread>
 #include <utility>
+
+#include <sys/mman.h>
 
 #if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
@@ -15,6 +18,27 @@
 namespace {
 constexpr std::size_t PointerBytes = sizeof(void *);
 constexpr std::size_t RoundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
+constexpr std::uintptr_t BlockBytes = TSlotPool::BlockBytes;
+static_assert((BlockBytes & (BlockBytes - 1)) == 0, "the block size is a power of two");
+
+// A mapped block: BlockBytes aligned to its size, so that a slot's block is found from the slot's address
+// alone. An aligned allocation from the general allocator would keep its bookkeeping in the page before the
+// block, one more resident page per block.
+void *MapBlock() {
+  const std::uintptr_t span = 2 * BlockBytes;
+  void *area = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED)
+    throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t block = (start + BlockBytes - 1) & ~(BlockBytes - 1);
+  if (block > start)
+    ::munmap(area, block - start);
+  if (start + span > block + BlockBytes)
+    ::munmap(reinterpret_cast<void *>(block + BlockBytes), start + span - (block + BlockBytes));
+  return reinterpret_cast<void *>(block);
+}
+
+void UnmapBlock(void *block) { ::munmap(block, BlockBytes); }
 }  // namespace
 
 // The head of a block; its slots follow from FirstSlot on.
@@ -46,9 +70,9 @@ private:
   std::atomic_flag &FLock;
 };
 
-TSlotPool::TSlotPool(std::size_t objectSize)
-    : FObjectSize(RoundUp(objectSize < PointerBytes ? PointerBytes : objectSize, PointerBytes)),
-      FStride(PointerBytes + FObjectSize), FSlotsPerBlock((BlockBytes - TBlock::FirstSlot()) / FStride) {
+TSlotPool::TSlotPool(std::size_t objectSize, TSlotBlocks blocks)
+    : FBlockKind(blocks), FObjectSize(RoundUp(objectSize < PointerBytes ? PointerBytes : objectSize, PointerBytes)),
+      FStride(blocks == TSlotBlocks::Heap ? PointerBytes + FObjectSize : FObjectSize), FSlotsPerBlock((BlockBytes - TBlock::FirstSlot()) / FStride) {
   if (FSlotsPerBlock == 0)
     throw std::bad_alloc();
 }
@@ -56,7 +80,7 @@ TSlotPool::TSlotPool(std::size_t objectSize)
 TSlotPool::~TSlotPool() {
   if (FSpare) {
     ASAN_UNPOISON_MEMORY_REGION(FSpare, BlockBytes);
-    ::operator delete(FSpare);
+    FreeBlock(FSpare);
   }
 }
 
@@ -71,10 +95,18 @@ std::size_t TSlotPool::BlocksHeld() const {
 }
 
 TSlotPool::TBlock *TSlotPool::NewBlock() {
-  TBlock *block = new (::operator new(BlockBytes)) TBlock(*this);
+  TBlock *block = new (FBlockKind == TSlotBlocks::Mapped ? MapBlock() : ::operator new(BlockBytes)) TBlock(*this);
   ++FBlocks;
   ResetBlock(block);
   return block;
+}
+
+void TSlotPool::FreeBlock(TBlock *block) {
+  block->~TBlock();
+  if (FBlockKind == TSlotBlocks::Mapped)
+    UnmapBlock(block);
+  else
+    ::operator delete(block);
 }
 
 void TSlotPool::ResetBlock(TBlock *block) {
@@ -112,8 +144,7 @@ void TSlotPool::Retire(TBlock *block) {
   }
   --FBlocks;
   ASAN_UNPOISON_MEMORY_REGION(block, BlockBytes);
-  block->~TBlock();
-  ::operator delete(block);
+  FreeBlock(block);
 }
 
 void *TSlotPool::Allocate() {
@@ -132,8 +163,11 @@ void *TSlotPool::Allocate() {
     char *slot = block->Fresh;
     block->Fresh += FStride;
     ASAN_UNPOISON_MEMORY_REGION(slot, FStride);
-    *reinterpret_cast<TBlock **>(slot) = block;
-    object = slot + PointerBytes;
+    object = slot;
+    if (FBlockKind == TSlotBlocks::Heap) {
+      *reinterpret_cast<TBlock **>(slot) = block;
+      object += PointerBytes;
+    }
   }
   ++block->Used;
   ++FInUse;
@@ -147,7 +181,9 @@ void TSlotPool::Release(void *slot) {
     return;
   char *object = static_cast<char *>(slot);
   // The slot's block stays while the slot is in use, and its owner never changes.
-  TBlock *block = *reinterpret_cast<TBlock **>(object - PointerBytes);
+  TBlock *block = FBlockKind == TSlotBlocks::Heap
+                     ? *reinterpret_cast<TBlock **>(object - PointerBytes)
+                     : reinterpret_cast<TBlock *>(reinterpret_cast<std::uintptr_t>(object) & ~(BlockBytes - 1));
   if (&block->Owner != this) {
     block->Owner.Release(slot);
     return;

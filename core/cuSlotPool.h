@@ -6,9 +6,13 @@
 // tree of a million knots costs no general-allocator bookkeeping per object, a tree built after a freed one
 // lies in the same few blocks in the order it is built, and freeing a large tree returns its memory.
 //
-// A slot is a pointer to its block followed by the object; a released slot holds the next released one.
+// Blocks come in two kinds (TSlotBlocks). Heap blocks come from the general allocator, and a slot is a pointer
+// to its block followed by the object: quick to take and give back for trees that are built and freed
+// again and again. Mapped blocks are mapped from the system aligned to their size, and a slot is just the
+// object, its block being its address rounded down: the least memory for records that live as long as a
+// document. A released slot holds the next released one.
 // One lock guards a pool, so objects may be made and freed on any thread; a slot released through another
-// pool of the program goes back to the pool that handed it out. In the address-sanitizer build
+// pool of the program with the same kind of blocks goes back to the pool that handed it out. In the address-sanitizer build
 // released and never used slots are poisoned, so that a stale pointer into the pool is reported.
 #pragma once
 
@@ -29,12 +33,14 @@ inline constexpr bool AddressSanitizerBuild = false;
 inline constexpr bool AddressSanitizerBuild = false;
 #endif
 
+enum class TSlotBlocks { Heap, Mapped };
+
 class TSlotPool {
 public:
   static constexpr std::size_t BlockBytes = 64 * 1024;
 
   // Slots for objects of `objectSize` bytes (rounded up to whole pointers), aligned like pointers.
-  explicit TSlotPool(std::size_t objectSize);
+  explicit TSlotPool(std::size_t objectSize, TSlotBlocks blocks = TSlotBlocks::Heap);
   // Call only when no slot is in use any more; frees the kept empty block.
   ~TSlotPool();
   TSlotPool(const TSlotPool &) = delete;
@@ -42,7 +48,8 @@ public:
 
   // A slot of the pool's object size; raises std::bad_alloc when no block can be had.
   void *Allocate();
-  // `slot` came from Allocate of this pool or of another one that is still alive, and is no longer used;
+  // `slot` came from Allocate of this pool or of another one with the same kind of blocks that is still
+  // alive, and is no longer used;
   // it goes back to the pool it came from.
   void Release(void *slot);
 
@@ -58,11 +65,13 @@ private:
   class TGuard;
 
   TBlock *NewBlock();
+  void FreeBlock(TBlock *block);
   void ResetBlock(TBlock *block);
   void Retire(TBlock *block);
   void Open(TBlock *block);
   void Close(TBlock *block);
 
+  const TSlotBlocks FBlockKind;
   const std::size_t FObjectSize;
   const std::size_t FStride;
   const std::size_t FSlotsPerBlock;

@@ -1,6 +1,7 @@
 #include "diRichTextor.h"
 
 #include "cuClasses.h"
+#include "cuSlotPool.h"
 #include "diTextor.h"
 #include "diCanvas.h"
 #include "diVisualElements.h"
@@ -313,6 +314,56 @@ TPortion *TElementPortion::CreateAfter() { return new TElementPortion(*Paragraph
 
 // A long text holds one paragraph per line: the record stays within 96 bytes on 64-bit systems.
 static_assert(sizeof(void *) != 8 || sizeof(TParagraph) <= 96);
+
+namespace {
+
+// The pool of the records of exactly type T. Pools live until the process ends, since records may still be
+// freed while it exits; the pool's lock keeps it safe on any thread.
+template <class T> TSlotPool &RecordPool() {
+  static_assert(alignof(T) <= alignof(void *), "pool slots are aligned like pointers");
+  static TSlotPool *const pool = new TSlotPool(sizeof(T), TSlotBlocks::Mapped);
+  return *pool;
+}
+
+// The pool for a record of `size` bytes among the classes Ts, null for any other size (or in the
+// sanitizer build, which must see every record on its own). Classes of equal size share the first's pool.
+template <class... Ts> TSlotPool *RecordPoolFor(std::size_t size) {
+  if constexpr (AddressSanitizerBuild)
+    return nullptr;
+  TSlotPool *pool = nullptr;
+  ((pool = pool ? pool : size == sizeof(Ts) ? &RecordPool<Ts>() : nullptr), ...);
+  return pool;
+}
+
+TSlotPool *PortionPool(std::size_t size) {
+  return RecordPoolFor<TTextPortion, TTabStopsPortion, TElementPortion>(size);
+}
+
+}  // namespace
+
+void *TPortion::operator new(std::size_t size) {
+  TSlotPool *pool = PortionPool(size);
+  return pool ? pool->Allocate() : ::operator new(size);
+}
+
+void TPortion::operator delete(void *object, std::size_t size) {
+  if (TSlotPool *pool = PortionPool(size))
+    pool->Release(object);
+  else
+    ::operator delete(object);
+}
+
+void *TParagraph::operator new(std::size_t size) {
+  TSlotPool *pool = RecordPoolFor<TParagraph>(size);
+  return pool ? pool->Allocate() : ::operator new(size);
+}
+
+void TParagraph::operator delete(void *object, std::size_t size) {
+  if (TSlotPool *pool = RecordPoolFor<TParagraph>(size))
+    pool->Release(object);
+  else
+    ::operator delete(object);
+}
 
 TParagraph::TParagraph(TTextor &textor, TParagraph *before) : FTextor(&textor) {}
 

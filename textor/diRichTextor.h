@@ -101,6 +101,10 @@ public:
   TPortion(const TPortion &) = delete;
   TPortion &operator=(const TPortion &) = delete;
   virtual ~TPortion();
+  // A document holds a portion or more per paragraph: their records come from pools of fixed-size slots,
+  // which carry no allocator bookkeeping per record.
+  static void *operator new(std::size_t size);
+  static void operator delete(void *object, std::size_t size);
 
   virtual TPortionKind Kind() const = 0;
   TParagraph *Paragraph() const { return FParagraph; }
@@ -311,6 +315,10 @@ class TParagraph {
 public:
   TParagraph(const TParagraph &) = delete;
   TParagraph &operator=(const TParagraph &) = delete;
+  // A long text holds one paragraph per line: the records come from a pool of fixed-size slots, which
+  // carry no allocator bookkeeping per record.
+  static void *operator new(std::size_t size);
+  static void operator delete(void *object, std::size_t size);
 
   TTextor &Textor() const { return *FTextor; }
   TParagraph *Next() const { return FNext; }

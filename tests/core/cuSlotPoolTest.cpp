@@ -78,6 +78,28 @@ TEST(SlotPool, SlotsAreDistinctAlignedAndHoldWholeObjects) {
   EXPECT_EQ(pool.BlocksHeld(), 1u);
 }
 
+// A slot of a mapped block carries no bookkeeping: a block's slots follow one another at the object size, within one block's
+// bytes, and almost fill it.
+TEST(SlotPool, SlotsArePackedWithoutAHeader) {
+  for (std::size_t size : {std::size_t(40), std::size_t(56), std::size_t(96)}) {
+    TSlotPool pool(size, TSlotBlocks::Mapped);
+    std::vector<char *> objects;
+    for (std::size_t i = 0; i < pool.SlotsPerBlock(); ++i)
+      objects.push_back(static_cast<char *>(pool.Allocate()));
+    EXPECT_EQ(pool.BlocksHeld(), 1u) << size;
+    EXPECT_GT(pool.SlotsPerBlock() * size, TSlotPool::BlockBytes - 256) << size;
+    for (std::size_t i = 1; i < objects.size(); ++i)
+      ASSERT_EQ(objects[i] - objects[i - 1], std::ptrdiff_t(size)) << size << " " << i;
+    const auto first = reinterpret_cast<std::uintptr_t>(objects.front());
+    EXPECT_EQ(first / TSlotPool::BlockBytes, (reinterpret_cast<std::uintptr_t>(objects.back()) + size - 1) /
+                                                 TSlotPool::BlockBytes)
+        << size;
+    for (char *p : objects)
+      pool.Release(p);
+    EXPECT_EQ(pool.SlotsInUse(), 0u);
+  }
+}
+
 TEST(SlotPool, ReleasedInAnyOrderEmptyBlocksGoBackAndLiveObjectsStayIntact) {
   TSlotPool pool(ObjectSize);
   std::mt19937 draw(7);
