@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <deque>
+#include <vector>
 
 QN_DEFINE_ABSTRACT_ELEMENT_CLASS(TCustomDropDownElement, TVisualElement)
 QN_DEFINE_ELEMENT_CLASS(TTextorElement, TCustomDropDownElement)
@@ -1053,10 +1053,16 @@ TTextAttributes *TTextorElement::AttributesFromKnot(TKnot &knot) {
   return nullptr;
 }
 
-// Records the text's runs, paragraph ends and inline elements in order: a run's characters as a string of their
-// own (a copy: the portions keep their characters in their own compact storage, and the textor may change them
-// between the slices), an inline element as its knot, saved at once under the content knot. Fill then appends the "Chars" and "Br" knots and moves each
-// element's knot after them in the order recorded, merging runs exactly as SaveContent does.
+// Records the text's runs, paragraph ends and inline elements in order: a run's characters as a copy (the
+// portions keep their characters in their own compact storage, and the textor may change them between the
+// slices), an inline element as its knot, saved at once under the content knot. Fill then appends the "Chars"
+// and "Br" knots and moves each element's knot after them in the order recorded, merging runs exactly as
+// SaveContent does.
+//
+// The copy is made on the interface thread and freed on the writing thread, so it lives in a few large blocks
+// instead of one allocation per run. Hundreds of thousands of small chunks of the interface thread's heap
+// freed by another thread would hold that heap's lock while a keystroke wants it, and would be left in its
+// free lists for the keystrokes after the write to sort through, milliseconds each.
 class TTextorElement::TContentCapture final : public TDeferredContent {
 public:
   TContentCapture(TTextorElement &element, TKnot &knot)
@@ -1069,16 +1075,19 @@ public:
           continue;
         if (portion->Kind() == TPortionKind::Element) {
           TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
-          FPieces.push_back({{}, element ? FElement.SaveChild(filer, element, FKnot) : nullptr, 0, TPieceKind::Element});
+          AddPiece({nullptr, element ? FElement.SaveChild(filer, element, FKnot) : nullptr, 0, 0, TPieceKind::Element});
           continue;
         }
         const QString &data = portion->Attributes().Data();
         if (FData.empty() || FData.back() != data)
           FData.push_back(data);
-        FPieces.push_back({RunText(*portion), nullptr, std::int32_t(FData.size() - 1), TPieceKind::Run});
+        const std::int32_t length = portion->Length();
+        char16_t *chars = TakeChars(length);
+        portion->CopyChars({.Index = 0, .Count = length}, reinterpret_cast<QChar *>(chars));
+        AddPiece({chars, nullptr, length, std::int32_t(FData.size() - 1), TPieceKind::Run});
       }
       if (FParagraph->Next())
-        FPieces.push_back({{}, nullptr, 0, TPieceKind::Break});
+        AddPiece({nullptr, nullptr, 0, 0, TPieceKind::Break});
     }
     return !FParagraph;
   }
@@ -1095,62 +1104,79 @@ public:
       value = nullptr;
       text.clear();
     };
-    for (const TPiece &piece : FPieces) {
-      switch (piece.Kind) {
-      case TPieceKind::Break:
-        flush();
-        FKnot.AddChild(kBr)->SetAddedOptions(koSameLine);
-        break;
-      case TPieceKind::Element:
-        flush();
-        if (piece.Knot)
-          piece.Knot->MoveTo(&FKnot, nullptr);
-        break;
-      case TPieceKind::Run:
-        if (chars && FData[size_t(piece.Data)] == FData[size_t(data)]) {
-          chars->SetAddedOptions(chars->AddedOptions() | koUniqueParams);
-        } else {
+    for (const std::vector<TPiece> &chunk : FPieces)
+      for (const TPiece &piece : chunk) {
+        switch (piece.Kind) {
+        case TPieceKind::Break:
           flush();
-          chars = FKnot.AddChild(kChars);
-          value = chars->AddParam(kValue);
-          if (!FData[size_t(piece.Data)].isEmpty())
-            chars->WriteStr(kData, FData[size_t(piece.Data)]);
-          data = piece.Data;
+          FKnot.AddChild(kBr)->SetAddedOptions(koSameLine);
+          break;
+        case TPieceKind::Element:
+          flush();
+          if (piece.Knot)
+            piece.Knot->MoveTo(&FKnot, nullptr);
+          break;
+        case TPieceKind::Run:
+          if (chars && FData[size_t(piece.Data)] == FData[size_t(data)]) {
+            chars->SetAddedOptions(chars->AddedOptions() | koUniqueParams);
+          } else {
+            flush();
+            chars = FKnot.AddChild(kChars);
+            value = chars->AddParam(kValue);
+            if (!FData[size_t(piece.Data)].isEmpty())
+              chars->WriteStr(kData, FData[size_t(piece.Data)]);
+            data = piece.Data;
+          }
+          text.append(reinterpret_cast<const QChar *>(piece.Chars), piece.Length);
+          break;
         }
-        text += piece.Text;
-        break;
       }
-    }
     flush();
     FPieces = {};
+    FBlocks.clear();
     FData = {};
   }
 
 private:
+  // The characters' blocks: about 128 KB each, a run longer than that in a block of its own.
+  static constexpr std::int32_t BlockChars = 64 * 1024;
+  // The pieces' chunks, each reserved whole: a long note records hundreds of thousands of pieces, and one
+  // array would be copied whole (into pages that are new to the process) by the slice that outgrows it, a
+  // hitch of several milliseconds between two keystrokes.
+  static constexpr std::size_t PieceChunk = 4096;
+
   enum class TPieceKind : std::uint8_t { Run, Break, Element };
   struct TPiece {
-    QString Text;        // a run's characters
-    TKnot *Knot;         // an element's knot (null when the element is not saved)
-    std::int32_t Data;   // a run's index into FData
+    const char16_t *Chars;  // a run's characters, in one of FBlocks
+    TKnot *Knot;            // an element's knot (null when the element is not saved)
+    std::int32_t Length;    // a run's length
+    std::int32_t Data;      // a run's index into FData
     TPieceKind Kind;
   };
 
-  // The characters of a run of text or tab stops.
-  static QString RunText(const TPortion &portion) {
-    if (portion.Kind() == TPortionKind::Text)
-      return static_cast<const TTextPortion &>(portion).Text();
-    QString text(portion.Length(), Qt::Uninitialized);
-    portion.CopyChars({.Index = 0, .Count = portion.Length()}, text.data());
-    return text;
+  void AddPiece(const TPiece &piece) {
+    if (FPieces.empty() || FPieces.back().size() == PieceChunk)
+      FPieces.emplace_back().reserve(PieceChunk);
+    FPieces.back().push_back(piece);
+  }
+
+  // Room for `length` characters in the current block, or in a new one.
+  char16_t *TakeChars(std::int32_t length) {
+    if (FBlocks.empty() || BlockChars - FBlockUsed < length) {
+      FBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(std::max(length, BlockChars))));
+      FBlockUsed = 0;
+    }
+    char16_t *chars = FBlocks.back().get() + FBlockUsed;
+    FBlockUsed += length;
+    return chars;
   }
 
   TTextorElement &FElement;
   TKnot &FKnot;
   TParagraph *FParagraph;  // the next paragraph to capture
-  // In chunks, not one array: a long note records hundreds of thousands of pieces, and one array would be
-  // copied whole (into pages that are new to the process) by the slice that outgrows it, a hitch of several
-  // milliseconds between two keystrokes.
-  std::deque<TPiece> FPieces;
+  std::vector<std::vector<TPiece>> FPieces;
+  std::vector<std::unique_ptr<char16_t[]>> FBlocks;
+  std::int32_t FBlockUsed = 0;  // characters taken from the last block
   std::vector<QString> FData;  // the runs' data, each value once per stretch of runs that share it
 };
 

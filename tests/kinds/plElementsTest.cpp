@@ -4,6 +4,7 @@
 
 #include "cuKnot.h"
 #include "cuLocalization.h"
+#include "cuSlotPool.h"
 #include "cuStrings.h"
 #include "cuUndoRedo.h"
 #include "diCanvas.h"
@@ -25,7 +26,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -201,6 +211,84 @@ TEST_F(PlainDocument, TheBackgroundSavesCopyTakenInSlicesWritesTheBytesOfAWholeS
   table->Cell(0, 1)->Textor().InsertText(table->Cell(0, 1)->Textor().TextStart(), u"was empty", nullptr);
   expectSameBytes("after the edits");
 }
+
+// A long note of `paragraphs` runs of `width` characters and more, with a run of 150,000 characters, one
+// of wide characters and one with data in the middle.
+QByteArray LongNote(int paragraphs, int width) {
+  QByteArray file = "<Quillnote FormatVersion=\"1.1\">";
+  for (int p = 0; p < paragraphs; ++p) {
+    if (p == paragraphs / 2)
+      file += "<Chars Value=\"" + QByteArray(150000, 'w') + "\"/><Chars Value=\"wide \xC5\xBC\xC3\xB3\xC5\x82w \xE2\x82\xAC\"/>"
+              "<Chars Data=\"note\" Value=\"with data\"/><Br/>";
+    file += "<Chars Value=\"line " + QByteArray::number(p) + ' ' + QByteArray(width + p % 97, char('a' + p % 26)) +
+            "\"/><Br/>";
+  }
+  return file + "<Chars Value=\"end\"/></Quillnote>";
+}
+
+TEST_F(PlainDocument, TheBackgroundSavesCopyOfALongNoteWritesTheBytesOfAWholeSave) {
+  // More runs than a chunk of the copy's pieces holds and more characters than a block of its text, a run
+  // longer than a block, and wide characters.
+  TPlainDocumentSchemes document = OpenPlainDocument(File("long.qnt", LongNote(6000, 100)));
+  ASSERT_TRUE(LogTexts(document).isEmpty()) << LogTexts(document).join(u'\n').toStdString();
+  ASSERT_EQ(document.Root().Textor().ParagraphCount(), 6002);
+  document.Document->SaveToFile(Path("whole.qnt"), TSaveTarget::Copy);
+  const QByteArray whole = ReadFileBytes(Path("whole.qnt"));
+  ASSERT_TRUE(whole.contains("line 5999 ") && whole.contains("\xE2\x82\xAC")) << whole.size();
+  for (const int slice : {7, std::numeric_limits<int>::max()}) {
+    SCOPED_TRACE(slice);
+    TDocumentSnapshot copy(*document.Document);
+    while (!copy.Continue(slice)) {
+    }
+    std::function<void()> write = copy.Writer(Path("copy.qnt"));
+    write();
+    EXPECT_EQ(ReadFileBytes(Path("copy.qnt")), whole);
+  }
+}
+
+#ifdef __GLIBC__
+// The free chunks in the lists of the heap that the main thread allocates from (glibc's main arena): the
+// chunks its next allocations may have to sort through.
+int MainHeapFreeChunks() {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&text, &size);
+  malloc_info(0, out);
+  std::fclose(out);
+  const QByteArray info(text, qsizetype(size));
+  std::free(text);
+  const qsizetype heap = info.indexOf("<heap nr=\"0\">");
+  int chunks = 0;
+  for (const char *type : {"fast", "rest"}) {
+    const QByteArray key = QByteArray("<total type=\"") + type + "\" count=\"";
+    const qsizetype at = info.indexOf(key, heap);
+    if (heap < 0 || at < 0)
+      return -1;
+    chunks += info.mid(at + key.size(), info.indexOf('"', at + key.size()) - at - key.size()).toInt();
+  }
+  return chunks;
+}
+
+TEST_F(PlainDocument, TheBackgroundSavesCopyFreedByTheWriterLeavesFewChunksInTheInterfaceThreadsHeap) {
+  if (AddressSanitizerBuild)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no glibc heap";
+  TPlainDocumentSchemes document = OpenPlainDocument(File("long.qnt", LongNote(20000, 200)));
+  ASSERT_EQ(document.Root().Textor().ParagraphCount(), 20002);
+  // The copy taken a paragraph a slice with the program's own allocations between the slices (a keystroke's
+  // undo step and layout), as on the interface thread; the writer runs on a thread of its own.
+  std::vector<std::unique_ptr<char[]>> between;
+  TDocumentSnapshot copy(*document.Document);
+  while (!copy.Continue(1))
+    between.push_back(std::make_unique<char[]>(48));
+  const int before = MainHeapFreeChunks();
+  ASSERT_GE(before, 0);
+  std::thread writer(copy.Writer(Path("copy.qnt")));
+  writer.join();
+  // One free chunk a run would be 20,000.
+  EXPECT_LT(MainHeapFreeChunks() - before, 1000);
+  EXPECT_GT(ReadFileBytes(Path("copy.qnt")).size(), 20000 * 200);
+}
+#endif
 
 TEST_F(PlainDocument, CharsStarCharsBrCharsIsTwoParagraphsWithTheStarInTheFirst) {
   TPlainDocumentSchemes document = OpenPlainDocument(File(
