@@ -102,7 +102,7 @@ void TMainForm::FormCreate() {
   FGeometry = std::make_unique<TGeometry>(*this);
   FPlace = std::make_unique<TFormPlace>(FGeometry.get(), objectName());
   FPlace->SetSessionFile(&FGlobal.SessionFile());
-  FFirstRun = FGlobal.SessionFile().LoadState() == lsNotFound;
+  FFirstRun = FGlobal.SessionFile().LoadState() == TLoadState::NotFound;
 
   // The edit form fills the window: palette strip, the document's sheet form and the log pane.
   FEditForm = new TEditForm(this);
