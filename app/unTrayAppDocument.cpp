@@ -64,7 +64,7 @@ protected:
   void DoOnElement(TElement *element) override {
     TElementOperation::DoOnElement(element);
     auto &root = static_cast<TTextorElement &>(*element);
-    if (Phase() == opFirstRun) {
+    if (Phase() == TOperationPhase::FirstRun) {
       FBefore = Snapshot(root);
       Load(root, *FContent, TFilerMode::Document);
       FContent.reset();

@@ -210,7 +210,7 @@ public:
 protected:
   void BeforeRun() override {
     TSchemeGroupingOperation::BeforeRun();
-    if (Phase() != opFirstRun)
+    if (Phase() != TOperationPhase::FirstRun)
       FScope.emplace(*Scheme());
   }
   void AfterRun() override {

@@ -973,7 +973,7 @@ void BringIntoViewWhenFocused(TCustomDataElement &element) {
 
 void TCustomDataChangeOperation::DoOnElement(TElement *element) {
   TElementOperation::DoOnElement(element);
-  if (Phase() != opFirstRun)
+  if (Phase() != TOperationPhase::FirstRun)
     return;
   if (auto *data = dynamic_cast<TCustomDataElement *>(element)) {
     FOldType = data->DataType();

@@ -38,7 +38,7 @@ protected:
   void AfterRun() override { FTrace.Log += std::string(">") + FName; }
   void DoStep() override {
     FTrace.Log += std::string("+") + FName;
-    if (Phase() == opFirstRun && OnFirstRun)
+    if (Phase() == TOperationPhase::FirstRun && OnFirstRun)
       OnFirstRun();
     if (FailDo)
       throw EException(QStringLiteral("do failed"));
@@ -104,7 +104,7 @@ TEST_F(UndoRedo, UndoAndRedoAreExactMirrorsOfTheRunWithSubOperations) {
   Engine.Redo();
   EXPECT_EQ(Log(), "<a<b+b>b+a>a");
   EXPECT_EQ(Seen(), std::vector<int>{urnRedone});
-  EXPECT_EQ(Engine.NextUndo()->Phase(), opIdle);
+  EXPECT_EQ(Engine.NextUndo()->Phase(), TOperationPhase::Idle);
 }
 
 TEST_F(UndoRedo, ExecutingAfterAnUndoEmptiesTheRedoStack) {
