@@ -163,7 +163,7 @@ TEST_F(MainForm, HelpContentsOpensTheWelcomeNoteAsALocalPageAndReportsWhenNothin
   EXPECT_TRUE(ReadFileBytes(page).contains("Ctrl+L"));
   EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
   // No application for web pages: the box says which page and why.
-  FDesktop.Shell.DocumentResult = {TLaunchResult::lrNoAssociation, QStringLiteral("no application is registered")};
+  FDesktop.Shell.DocumentResult = {TLaunchStatus::NoAssociation, QStringLiteral("no application is registered")};
   contents->trigger();
   ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
   EXPECT_TRUE(FDesktop.Ui.Boxes[0].Text.contains(page));

@@ -676,12 +676,12 @@ TEST_F(ImageDocument, EditingAnEmptyElementStartsFromTheBlankPngInOneUndoStep) {
 TEST_F(ImageDocument, AFailedLaunchDeletesTheFileAndLeavesTheElementOutOfTheMode) {
   Open(OneImageFile(Picture(8, 6, "PNG"), "pn*g/"));
   TElement_Image &image = *Image();
-  FDesktop.Shell.DocumentResult = {TLaunchResult::lrFailed, QStringLiteral("broken")};
+  FDesktop.Shell.DocumentResult = {TLaunchStatus::Failed, QStringLiteral("broken")};
   EXPECT_THROW(image.StartExternalEditing(QString(), TEditorChoice::Default), EException);
   EXPECT_FALSE(image.IsExternalEditing());
   EXPECT_TRUE(QDir(FDir.path()).entryList({QStringLiteral("File*")}, QDir::Files).isEmpty());
   // The unsafe characters of the type never reach the file name.
-  FDesktop.Shell.DocumentResult = {TLaunchResult::lrOk, {}};
+  FDesktop.Shell.DocumentResult = {TLaunchStatus::Ok, {}};
   image.StartExternalEditing(QString(), TEditorChoice::Default);
   EXPECT_EQ(QFileInfo(image.ExternalEditingFileName()).fileName(), QStringLiteral("File1.png"));
 }
