@@ -58,7 +58,7 @@ QList<QSize> ScreenSizes() {
 class TMainForm::TGeometry : public TFormGeometry {
 public:
   explicit TGeometry(QWidget &window) : FWindow(window) {}
-  TFormBorderStyle BorderStyle() const override { return bsSizeable; }
+  TFormBorderStyle BorderStyle() const override { return TFormBorderStyle::Sizeable; }
   bool HasMaximizeButton() const override { return true; }
   bool IsMaximized() const override { return FWindow.isMaximized(); }
   void Maximize() override { FWindow.setWindowState(FWindow.windowState() | Qt::WindowMaximized); }

@@ -145,7 +145,8 @@ void TUtf16Text::AppendText(QStringView text) {
   }
 }
 
-void TUtf16Text::AppendValue(QStringView v, bool raw) {
+void TUtf16Text::AppendValue(QStringView v, TValueStyle style) {
+  const bool raw = style == TValueStyle::Raw;
   const char16_t *s = v.utf16();
   const qsizetype n = v.size();
   qsizetype i = 0;
@@ -237,7 +238,8 @@ void TUtf8Text::AppendText(QStringView text) {
   FSize = d - FBytes.data();
 }
 
-void TUtf8Text::AppendValue(QStringView v, bool raw) {
+void TUtf8Text::AppendValue(QStringView v, TValueStyle style) {
+  const bool raw = style == TValueStyle::Raw;
   const char16_t *s = v.utf16();
   const qsizetype n = v.size();
   // At most eight bytes per unit ("&#56320;" for a lone surrogate).
@@ -287,23 +289,24 @@ namespace {
 
 template <class Sink> void WriteParams(Sink &out, const TKnot &k, uint16_t options) {
   const bool raw = options & koRawValues, bare = options & koBareValues;
+  const TValueStyle style = raw ? TValueStyle::Raw : TValueStyle::Xml;
   for (const TKnotParam *p = k.FirstParam(); p; p = p->Next()) {
     out.AppendAscii(" ", 1);
     out.AppendText(p->Name());
     switch (p->Kind()) {
-      case pkNone:
+      case TKnotParamKind::None:
         break;
-      case pkText: {
+      case TKnotParamKind::Text: {
         const QString &text = p->Text();
         const bool quoted = !bare || NeedsQuotes(text, raw);
         out.AppendAscii("=\"", quoted ? 2 : 1);
-        out.AppendValue(text, raw);
+        out.AppendValue(text, style);
         if (quoted)
           out.AppendAscii("\"", 1);
         break;
       }
-      case pkBinary:
-      case pkBinaryRef:
+      case TKnotParamKind::Binary:
+      case TKnotParamKind::BinaryRef:
         out.AppendAscii("=\"", bare ? 1 : 2);
         out.AppendHex(p->Bytes());
         if (!bare)
@@ -383,9 +386,9 @@ QString KnotText(const TKnot &knot) {
   return WriteKnot(knot, w);
 }
 
-QByteArray KnotUtf8(const TKnot &knot, bool byteOrderMark) {
+QByteArray KnotUtf8(const TKnot &knot, TTextEncoding encoding) {
   TCodeWriter<TUtf8Text> w;
-  if (byteOrderMark)
+  if (encoding == TTextEncoding::Utf8Bom)
     w.RawSink().AppendAscii("\xEF\xBB\xBF", 3);
   QByteArray bytes = WriteKnot(knot, w);
   bytes.squeeze();

@@ -145,7 +145,7 @@ TEST(DataFileLayout, ShoppingListExampleIsByteExact) {
   chars(comment, QStringLiteral("Check the fridge first"));
 
   EXPECT_EQ(first->ParamCount(), 1);
-  EXPECT_EQ(root->ToBytes(teUtf8), ReadFileBytes(QN_FIXTURE("datafile.golden")));
+  EXPECT_EQ(root->ToBytes(TTextEncoding::Utf8Bom), ReadFileBytes(QN_FIXTURE("datafile.golden")));
   EXPECT_EQ(frameContent->LastChild()->Path(), QStringLiteral("Quillnote.LogicFrame[6].Content.Chars[3]"));
 }
 

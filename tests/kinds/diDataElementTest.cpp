@@ -188,7 +188,7 @@ protected:
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     Document().Document->SaveToKnot(*Document().Document->Root(), TFilerMode::Document, *knot,
                                     TFilerOption::DocumentSave);
-    return knot->ToBytes(teUtf8);
+    return knot->ToBytes(TTextEncoding::Utf8Bom);
   }
   QStringList Log() {
     QStringList texts;
@@ -242,7 +242,7 @@ TEST_F(ImageDocument, PicturesOfEveryFormatLoadAsTheirExactBytesAndResaveUnchang
     EXPECT_TRUE(Log().isEmpty()) << c.Type << Log().join(u'\n').toStdString();
     TNodePtr<TKnot> expected = MakeNode<TKnot>();
     expected->ParseString(QString::fromUtf8(file));
-    EXPECT_EQ(Saved(), expected->ToBytes(teUtf8)) << c.Type;
+    EXPECT_EQ(Saved(), expected->ToBytes(TTextEncoding::Utf8Bom)) << c.Type;
   }
 }
 

@@ -43,7 +43,7 @@ protected:
   QByteArray Saved() const {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     FDocument.Document->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
-    return knot->ToBytes(teUtf8);
+    return knot->ToBytes(TTextEncoding::Utf8Bom);
   }
   QStringList LogTexts() const {
     QStringList texts;

@@ -48,7 +48,7 @@ protected:
   static QByteArray Saved(TPlainDocumentSchemes &document) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     document.Document->SaveToKnot(*document.Document->Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
-    return knot->ToBytes(teUtf8);
+    return knot->ToBytes(TTextEncoding::Utf8Bom);
   }
   static QStringList LogTexts(TPlainDocumentSchemes &document) {
     QStringList texts;
