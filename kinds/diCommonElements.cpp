@@ -29,7 +29,7 @@ void TCustomCommentElement::GetAcceptedClasses(TElementClassList &list) {
 }
 
 bool TCustomCommentElement::GetSkin(TSheetThemeElement &skin) {
-  skin = steComment;
+  skin = TSheetThemeElement::Comment;
   return true;
 }
 
@@ -115,10 +115,10 @@ void TElement_LogicFrame::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   if (Expanded()) {
     QRect frame = ClientRect();
     frame.setTop(FCaption->Top() + FCaption->ContentHeight() / 2);
-    canvas.DrawSkin(steLogicFrame, frame);
+    canvas.DrawSkin(TSheetThemeElement::LogicFrame, frame);
   }
   const QRect button = ExpandButton()->BoundsRect(), caption = FCaption->BoundsRect();
-  canvas.DrawSkin(steComment, QRect(QPoint(button.left(), std::min(button.top(), caption.top())),
+  canvas.DrawSkin(TSheetThemeElement::Comment, QRect(QPoint(button.left(), std::min(button.top(), caption.top())),
                                     QPoint(caption.right(), std::max(button.bottom(), caption.bottom()))));
 }
 

@@ -78,7 +78,7 @@ public:
   // Collapsed: a 2-pixel gap, the button and the caption (centred). Expanded: then an 8-pixel gap, a line
   // break and the content on a line of its own.
   void BuildTitle(TTitleWriter &writer) override;
-  TSheetThemeElement SkinIndex() override { return steLogicFrame; }
+  TSheetThemeElement SkinIndex() override { return TSheetThemeElement::LogicFrame; }
   // The skin's padding while expanded, none while collapsed.
   void GetPadding(QMargins &padding) override;
   void PaintFrame(TCustomSheetCanvas &canvas, const QRect &rect) override {}

@@ -738,7 +738,7 @@ void TCustomDataElement::PaintDump(TCustomSheetCanvas &canvas) {
     line = (clip.top() - y) / lineHeight;
     y += line * lineHeight;
   }
-  const TColor color = canvas.Theme().Fonts(stfFixed).Color;
+  const TColor color = canvas.Theme().Fonts(TSheetThemeFont::Fixed).Color;
   for (; line < lines && y < clip.top() + clip.height(); ++line, y += lineHeight)
     canvas.TextOutFixed(padding.left(), y, color, HexLine(line));
 }
@@ -955,7 +955,7 @@ TElement_Image::TElement_Image() { InitVisualOptions(VisualOptions() | TVisualOp
 
 void TElement_Image::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   if (!IsFilled())
-    canvas.DrawSkin(steFrameDot, ClientRect());
+    canvas.DrawSkin(TSheetThemeElement::FrameDot, ClientRect());
   TCustomDataElement::Paint(canvas, flags);
 }
 

@@ -87,10 +87,12 @@ TTableCellElement::TTableCellElement() {
 TCustomTableElement *TTableCellElement::Table() const { return dynamic_cast<TCustomTableElement *>(OwnerElement()); }
 
 void TTableCellElement::GetPadding(QMargins &padding) {
-  padding = Sheet() ? Sheet()->Canvas().SkinPadding(steContainer) : QMargins();
+  padding = Sheet() ? Sheet()->Canvas().SkinPadding(TSheetThemeElement::Container) : QMargins();
 }
 
-void TTableCellElement::PaintBackground(TCustomSheetCanvas &canvas) { canvas.DrawSkin(steFrameSingle, ClientRect()); }
+void TTableCellElement::PaintBackground(TCustomSheetCanvas &canvas) {
+  canvas.DrawSkin(TSheetThemeElement::FrameSingle, ClientRect());
+}
 
 QString TTableCellElement::GridText() {
   QString text;
@@ -971,7 +973,9 @@ int TCustomTableElement::BoundaryAt(const QPoint &point, TTableOrientation orien
 // ---------------------------------------------------------------------------------------------------------
 // Painting
 
-void TCustomTableElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags) { canvas.DrawSkin(steFrameSingle, ClientRect()); }
+void TCustomTableElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags) {
+  canvas.DrawSkin(TSheetThemeElement::FrameSingle, ClientRect());
+}
 
 QRect TCustomTableElement::SelectionBand() const {
   if (!FInteractive || !FInteractive->HasSelection() || !Sheet())

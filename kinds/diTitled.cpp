@@ -49,7 +49,7 @@ QN_DEFINE_ELEMENT_CLASS(TTitledTextContainer, TTextorElement)
 TTitledTextContainer::TTitledTextContainer() { SetTextorOptions(TextorOptions() | TTextorOption::ContainerSkin); }
 
 void TTitledTextContainer::GetMargins(QMargins &margins) {
-  margins = Sheet() ? Sheet()->Canvas().SkinMargins(steContainer) : QMargins();
+  margins = Sheet() ? Sheet()->Canvas().SkinMargins(TSheetThemeElement::Container) : QMargins();
 }
 
 void TTitledTextContainer::ApplySize(std::int32_t descent, std::int32_t height, std::int32_t width) {
@@ -363,7 +363,7 @@ void TTitledElement::SetExpanded(bool expanded) {
     FExpandButton->SetExpandedByOperation(expanded);
 }
 
-TSheetThemeElement TTitledElement::SkinIndex() { return steElement; }
+TSheetThemeElement TTitledElement::SkinIndex() { return TSheetThemeElement::Element; }
 
 bool TTitledElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (&item != TitledPalette().Collapsed)

@@ -406,11 +406,11 @@ void TTextorElement::TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune)
 
 bool TTextorElement::GetSkin(TSheetThemeElement &skin) {
   if (FTextorOptions & TTextorOption::ContainerSkin) {
-    skin = steContainer;
+    skin = TSheetThemeElement::Container;
     return true;
   }
   if (FTextorOptions & TTextorOption::FieldSkin) {
-    skin = steField;
+    skin = TSheetThemeElement::Field;
     return true;
   }
   return false;

@@ -418,7 +418,7 @@ void TSheetForm::paintEvent(QPaintEvent *event) {
   for (const QRect &rect : event->region())
     sheet->Paint(&painter, rect.translated(position), {});
   if (CaretVisible()) {
-    const TColor color = sheet->Settings().GetTheme().Fonts(stfValue).Color;
+    const TColor color = sheet->Settings().GetTheme().Fonts(TSheetThemeFont::Value).Color;
     painter.fillRect(FCaretRect, QColorFromPlatform(color));
   }
 }

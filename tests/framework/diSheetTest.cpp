@@ -456,7 +456,7 @@ TEST_F(SheetTest, MessagesSignFollowsTheProblems) {
   ASSERT_NE(sign, nullptr);
   EXPECT_EQ(sign->Element(), note);
   EXPECT_EQ(sign->VisualParent(), Sheet->RootElement());
-  const QSize size = Sheet->Canvas().SkinSize(steErrorSign);
+  const QSize size = Sheet->Canvas().SkinSize(TSheetThemeElement::ErrorSign);
   ASSERT_GT(size.height(), 0);
   EXPECT_EQ(sign->BoundsRect(), QRect(20, -(size.height() / 4), size.width(), size.height()));
   QString hint;
@@ -494,7 +494,7 @@ TEST_F(SheetTest, UnacceptedElementsShowTheirText) {
   ASSERT_NE(unaccepted, nullptr);
   unaccepted->SetVisualParent(Doc());
   TSheetCanvas &canvas = Sheet->Canvas();
-  const QMargins padding = canvas.SkinPadding(steUnaccepted);
+  const QMargins padding = canvas.SkinPadding(TSheetThemeElement::Unaccepted);
   int widest = 0, lines = 0;
   for (const QString &line : unaccepted->Lines()) {
     widest = std::max(widest, canvas.FixedTextWidth(TElement_Unaccepted::DisplayLine(line)));

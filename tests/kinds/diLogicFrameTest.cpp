@@ -142,11 +142,11 @@ TEST_F(Frames, CollapsingHidesTheContentAndExpandingShowsItAgainWithTheButtonCen
   EXPECT_LT(button.Left(), frame.Caption()->Left());
   const int captionRowMiddle = frame.Caption()->Top() + frame.Caption()->ContentHeight() / 2;
   EXPECT_LE(std::abs(button.Top() + button.Height() / 2 - captionRowMiddle), 2);
-  EXPECT_EQ(button.StateSkin(), steExpandedData);
+  EXPECT_EQ(button.StateSkin(), TSheetThemeElement::ExpandedData);
   frame.SetExpanded(false);
   EXPECT_FALSE(frame.Content()->IsVisible());
   EXPECT_LT(frame.Height(), expandedHeight - frame.Content()->Height() + 1);
-  EXPECT_EQ(button.StateSkin(), steCollapsedData);
+  EXPECT_EQ(button.StateSkin(), TSheetThemeElement::CollapsedData);
   frame.SetExpanded(true);
   EXPECT_TRUE(frame.Content()->IsVisible());
   EXPECT_EQ(frame.Height(), expandedHeight);
@@ -155,11 +155,11 @@ TEST_F(Frames, CollapsingHidesTheContentAndExpandingShowsItAgainWithTheButtonCen
 TEST_F(Frames, AnEmptyFrameShowsTheEmptySkinsAndStillHasItsSkinsMinimumSize) {
   OpenContent("<LogicFrame/>");
   TElement_LogicFrame &frame = Frame();
-  EXPECT_EQ(frame.ExpandButton()->StateSkin(), steExpanded);
-  EXPECT_GE(frame.Width(), FSheet.Canvas().SkinZoneWidth(steLogicFrame));
-  EXPECT_GE(frame.Height(), FSheet.Canvas().SkinZoneHeight(steLogicFrame));
+  EXPECT_EQ(frame.ExpandButton()->StateSkin(), TSheetThemeElement::Expanded);
+  EXPECT_GE(frame.Width(), FSheet.Canvas().SkinZoneWidth(TSheetThemeElement::LogicFrame));
+  EXPECT_GE(frame.Height(), FSheet.Canvas().SkinZoneHeight(TSheetThemeElement::LogicFrame));
   frame.SetExpanded(false);
-  EXPECT_EQ(frame.ExpandButton()->StateSkin(), steCollapsed);
+  EXPECT_EQ(frame.ExpandButton()->StateSkin(), TSheetThemeElement::Collapsed);
 }
 
 TEST_F(Frames, HintsAndActivationLeadIntoTheFrame) {
@@ -443,10 +443,10 @@ TEST_F(Frames, TypingInACaptionAndInAContentMergesLikeTypingElsewhere) {
   Type(QStringLiteral("Milk"));
   EXPECT_EQ(Frame().Content()->Textor().Text(), QStringLiteral("Milk"));
   EXPECT_EQ(FUndo.UndoCount(), 2);
-  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), steExpandedData);
+  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), TSheetThemeElement::ExpandedData);
   FUndo.Undo();
   EXPECT_TRUE(Frame().Content()->Textor().IsEmpty());
-  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), steExpanded);
+  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), TSheetThemeElement::Expanded);
 }
 
 TEST_F(Frames, ACopiedFrameIsPastedWithCaptionContentAndNestedFramesAndRedoKeepsTheIdentities) {

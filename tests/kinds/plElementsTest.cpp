@@ -373,7 +373,7 @@ TEST_F(PlainDocument, OnASheetItTakesThePaddingOfTheSheetSkinAndFillsTheWidth) {
   TPlainRoot &root = onSheet.Root();
   QMargins padding;
   root.GetPadding(padding);
-  EXPECT_EQ(padding, sheet.Canvas().SkinPadding(steSheet));
+  EXPECT_EQ(padding, sheet.Canvas().SkinPadding(TSheetThemeElement::Sheet));
   EXPECT_EQ(root.Width(), 640);
 }
 

@@ -524,7 +524,7 @@ TEST(TextorElement, OnASheetItTakesTheSheetWidthAndGrowsWithItsText) {
   TSheetDocument doc;
   doc.Settings->IncreaseWorkspaceHeight().SetValue(false);
   TElement_TestTextRoot &root = doc.Root();
-  const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
+  const QMargins padding = doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet);
   EXPECT_EQ(root.Width(), TSheetDocument::Width);
   EXPECT_EQ(doc.Text().LayoutWidth(), TSheetDocument::Width - padding.left() - padding.right());
   const int oneRow = root.Height();
@@ -562,7 +562,7 @@ TEST(TextorElement, IncreasedWorkspaceHeightAddsTheRoomBelowTheLastRow) {
   doc.Settings->IncreaseWorkspaceHeight().SetValue(true);
   doc.Sheet->SetLimits(TSheetDocument::Width, 300);
   doc.Text().SetText(QStringLiteral("a\r\nb"));
-  const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
+  const QMargins padding = doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet);
   const int last = doc.Text().LastParagraph()->Rows().back().Height();
   EXPECT_EQ(doc.Root().Height(),
             std::max(300, doc.Text().TextHeight() + (300 - last - padding.top() - padding.bottom()) +
@@ -719,7 +719,8 @@ TEST(TextorElement, AnInlineElementThatGrowsMakesItsRowTaller) {
   EXPECT_EQ(row.Ascent, 61);  // with the top inline margin
   EXPECT_EQ(doc.Text().LastParagraph()->Top(), row.Bottom);
   EXPECT_EQ(doc.Root().Height(), height + row.Bottom - secondTop);
-  EXPECT_EQ(star->Top() + star->Height(), row.Baseline() + doc.Sheet->Canvas().SkinPadding(steSheet).top());
+  EXPECT_EQ(star->Top() + star->Height(),
+            row.Baseline() + doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet).top());
 }
 
 TEST(TextorElement, AnInlineElementBelowARowThatGrowsStandsAtItsNewPlaceAtOnceInTextWithoutTheFocus) {
@@ -769,7 +770,7 @@ TEST(TextorElement, FocusDataReadsAndSetsTheSelection) {
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,0,1,2"));
   // A point places the caret at the text there: right of everything in the second row.
-  const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
+  const QMargins padding = doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet);
   const QPoint point(TSheetDocument::Width - 2, padding.top() + doc.Text().TextHeight() - 1);
   doc.Root().SetFocus({.Horizontal = true}, QString(), nullptr, &point);
   doc.Root().GetFocusData(data);
@@ -850,7 +851,7 @@ TEST(TextorElement, PaintsItsTextAndItsInlineElements) {
   QPainter painter(&image);
   doc.Sheet->Paint(&painter, QRect(QPoint(0, 0), image.size()), TPaintFlag::NoCaret);
   painter.end();
-  const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
+  const QMargins padding = doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet);
   // Some dark text pixels lie left of the star.
   int dark = 0;
   for (int y = padding.top(); y < star->Top() + star->Height(); ++y)
