@@ -112,7 +112,7 @@ public:
         image.SetSize(e.Cut.width(), e.Cut.height());
         image.Clear(0);
         FTheme.DrawImage(skin, image, QPoint(0, 0));
-        image.SetDrawMode(dmBlend);
+        image.SetDrawMode(TDrawMode::Blend);
         for (int zoom = 1; zoom <= 3; ++zoom) {
           Magnified(image, x, FY, zoom);
           x += image.Width() * zoom + Scaled(16);
@@ -185,7 +185,7 @@ public:
   QByteArray Png() {
     TBitmap32 out;
     out.SetSize(kPageWidth, FY + kMargin);
-    FPage.SetDrawMode(dmOpaque);
+    FPage.SetDrawMode(TDrawMode::Opaque);
     FPage.DrawTo(out, 0, 0);
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -46,7 +46,7 @@ std::unique_ptr<TBitmap32> ScaledOnWhite(const TBitmap32 &source, const QSize &s
   scaled->Clear(0xFFFFFFFF);
   source.DrawTo(*scaled, scaled->BoundsRect(), source.BoundsRect());
   scaled->ResetAlpha(255);
-  scaled->SetDrawMode(dmBlend);
+  scaled->SetDrawMode(TDrawMode::Blend);
   return scaled;
 }
 
@@ -74,7 +74,7 @@ std::optional<TDisplayPicture> DecodeIcon(const QByteArray &data, int maxWidth) 
   if (picture.Zoom == 100) {
     picture.Image = std::make_unique<TBitmap32>();
     picture.Image->Assign(first);
-    picture.Image->SetDrawMode(dmBlend);
+    picture.Image->SetDrawMode(TDrawMode::Blend);
   } else {
     picture.Image = ScaledOnWhite(first, ZoomedSize(picture.FullWidth, picture.FullHeight, picture.Zoom));
   }
@@ -204,7 +204,7 @@ std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data, int 
   }
   auto bitmap = std::make_unique<TBitmap32>();
   bitmap->Assign(image);
-  bitmap->SetDrawMode(dmBlend);
+  bitmap->SetDrawMode(TDrawMode::Blend);
   if (picture.Zoom != 100) {
     picture.Image = ScaledOnWhite(*bitmap, bitmap->BoundsRect().size());
   } else {
@@ -438,17 +438,17 @@ void TCustomDataElement::ConvertFormat(int typeNumber) {
     std::unique_ptr<TUniversalImage> full = decodable ? DecodeFullImage() : nullptr;
     converted = IconFile(full ? full->Images(0) : *BlankPicture(), typeNumber == ifCur);
   } else {
-    TImageEncoder encoder = iePNG;
+    TImageEncoder encoder = TImageEncoder::Png;
     switch (typeNumber) {
-      case ifBmp: encoder = ieBMP; break;
-      case ifGif: encoder = ieGIF; break;
-      case ifPng: encoder = iePNG; break;
+      case ifBmp: encoder = TImageEncoder::Bmp; break;
+      case ifGif: encoder = TImageEncoder::Gif; break;
+      case ifPng: encoder = TImageEncoder::Png; break;
       case ifTif:
-      case ifTiff: encoder = ieTIFF; break;
+      case ifTiff: encoder = TImageEncoder::Tiff; break;
       case ifJpeg:
       case ifJpg:
       case ifJpe:
-      case ifJfif: encoder = ieJPEG; break;
+      case ifJfif: encoder = TImageEncoder::Jpeg; break;
       default: throw EException(QStringLiteral("No conversion to the format %1").arg(typeNumber));
     }
     if (!decodable) {
@@ -462,7 +462,7 @@ void TCustomDataElement::ConvertFormat(int typeNumber) {
       if (TypeNumber() == ifIco || TypeNumber() == ifCur) {
         std::unique_ptr<TUniversalImage> full = DecodeFullImage();
         if (!full)
-          throw EQtImageException(icsInvalidData);
+          throw EQtImageException(TImageCodecStatus::InvalidData);
         image.Assign(full->Images(0));
       } else {
         image.LoadFromStream(source);
@@ -935,7 +935,7 @@ void TCustomDataElement::Copy() {
     if (TypeNumber() == ifPng) {
       png = FData;
     } else if (std::unique_ptr<TUniversalImage> full = DecodeFullImage()) {
-      png = Encode(full->Images(0), iePNG);
+      png = Encode(full->Images(0), TImageEncoder::Png);
     }
   }
   Clipboard().SetDataContent(PackData(), FDataType, png);

@@ -74,7 +74,7 @@ void TCustomSheetCanvas::BeginPaint(const QRect &rect, QPainter *target) {
   FBuffer = FBufferStorage.get();
   // The theme's page, not the desktop's window colour: the document looks the same under any style.
   const TColor32 window = Theme().PageColor;
-  FBuffer->SetDrawMode(dmOpaque);
+  FBuffer->SetDrawMode(TDrawMode::Opaque);
   FBuffer->SetOuterColor(window);
   FBuffer->Clear(window);
   FOrigin = rect.topLeft();

@@ -456,8 +456,8 @@ const TBitmap32 &TSheetTheme::TintedCopy(TSheetThemeElementData &element, TColor
   const TBitmap32 &image = dense ? *element.DenseImage : *element.Image;
   const QRect cut = (dense ? QRect(element.Cut.topLeft() * 2, element.Cut.size() * 2) : element.Cut) & image.BoundsRect();
   tinted->SetSize(cut.width(), cut.height());
-  tinted->SetDrawMode(dmBlend);
-  tinted->SetCombineMode(cmBlend);
+  tinted->SetDrawMode(TDrawMode::Blend);
+  tinted->SetCombineMode(TCombineMode::Blend);
   const double a = AlphaOf(color) / 255.0;
   const auto mix = [a](int tint, int pixel) {
     return std::clamp(int(std::lround(a * tint + (1 - a) * pixel)), 0, 255);

@@ -307,7 +307,7 @@ TEST(SheetTheme, CachedNineSliceDrawsThePixelsOfComposingAnew) {
   // An opaque (copying) image as a skin's source: only the drawn slices may be copied back.
   TBitmap32 opaque;
   opaque.Assign(builtIn.Image());
-  opaque.SetDrawMode(dmOpaque);
+  opaque.SetDrawMode(TDrawMode::Opaque);
   builtIn.Elements(TSheetThemeElement::Mark).Image = builtInUncached.Elements(TSheetThemeElement::Mark).Image = &opaque;
 
   struct TTheme {
