@@ -338,11 +338,12 @@ void TCustomTitledElement::GetAvailableSize(TVisualElement *child, QSize &size) 
 }
 
 bool TCustomTitledElement::ChildNotification(TElement *child, int code, TNotifyArg q, TNotifyArg p) {
-  if (code == enEmptyChanged) {
+  const auto notice = TElementNotification(code);
+  if (notice == TElementNotification::EmptyChanged) {
     for (TExpandButton *button : ExpandButtons())
       if (button->Controls(dynamic_cast<TVisualElement *>(child)))
         button->UpdateContentEmpty();
-  } else if (code == enFilledChanged) {
+  } else if (notice == TElementNotification::FilledChanged) {
     Arrange();
   } else if (code == cnExpandButtonChanged) {
     if (auto *button = dynamic_cast<TExpandButton *>(child))

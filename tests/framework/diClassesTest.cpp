@@ -43,7 +43,7 @@ public:
 
 protected:
   bool Notification(int code, TNotifyArg a, TNotifyArg b) override {
-    if (code == enDestroying)
+    if (TElementNotification(code) == TElementNotification::Destroying)
       GLog += "destroying " + std::to_string(ID()) + ";";
     return TElement::Notification(code, a, b);
   }
@@ -277,7 +277,8 @@ TEST_F(Elements, FilledAndEmptyStatesAreCachedAndAnnounced) {
   e->Changed();
   EXPECT_TRUE(e->IsFilledState());
   EXPECT_FALSE(e->IsEmptyState());
-  EXPECT_EQ(Root().ChildCodes, (std::vector<int>{enFilledChanged, enEmptyChanged, enChanged}));
+  using enum TElementNotification;
+  EXPECT_EQ(Root().ChildCodes, (std::vector<int>{int(FilledChanged), int(EmptyChanged), int(Changed)}));
 }
 
 TEST_F(Elements, NotificationsReachTheOwnerFirstAndTheSubtreeOnMoves) {
