@@ -485,22 +485,30 @@ private:
 
 // ---------------------------------------------------------------------------------------------------------
 // TClassesGroups: the process-wide registry of element classes by group, from which containers answer
-// which kinds they accept. Four groups exist from the start.
+// which kinds they accept. Four groups exist from the start; the first two have names. A group is known by
+// its index; the units that add groups (AddGroup) keep the indexes they get.
 
-enum TClassesGroup { cgBlockElements = 0, cgInlineElements = 1 };
+enum class TClassesGroup { BlockElements = 0, InlineElements = 1 };
 
 class TClassesGroups {
 public:
   static TClassesGroups &Instance();
+  // The index of a named group.
+  static constexpr int IndexOf(TClassesGroup group) { return int(group); }
 
   int GroupCount() const { return int(FGroups.size()); }
   const TElementClassList &Groups(int index) const { return FGroups[size_t(index)]; }
+  const TElementClassList &Groups(TClassesGroup group) const { return Groups(IndexOf(group)); }
   // Adds an empty group and answers its index.
   int AddGroup();
   // Appends the class to the group (once).
   void Register(int group, const TElementClass &elementClass);
+  void Register(TClassesGroup group, const TElementClass &elementClass) { Register(IndexOf(group), elementClass); }
   // Appends the group's classes to an accepted-class list, without duplicates.
   void AddGroupClasses(int group, TElementClassList &list) const;
+  void AddGroupClasses(TClassesGroup group, TElementClassList &list) const {
+    AddGroupClasses(IndexOf(group), list);
+  }
 
 private:
   TClassesGroups();

@@ -25,7 +25,7 @@ TCustomCommentElement::TCustomCommentElement() {
 }
 
 void TCustomCommentElement::GetAcceptedClasses(TElementClassList &list) {
-  TClassesGroups::Instance().AddGroupClasses(cgInlineElements, list);
+  TClassesGroups::Instance().AddGroupClasses(TClassesGroup::InlineElements, list);
 }
 
 bool TCustomCommentElement::GetSkin(TSheetThemeElement &skin) {
@@ -348,14 +348,14 @@ TCommonElements RegisterCommonElements() {
   r.SmallImages = SchemeSmallImages().AddStrip(QStringLiteral("diCommonElementsSmallImages"));
   TClassesGroups &groups = TClassesGroups::Instance();
   r.SignsGroup = groups.AddGroup();
-  groups.Register(cgBlockElements, TElement_Comment::Class());
-  groups.Register(cgBlockElements, TElement_LogicFrame::Class());
-  groups.Register(cgInlineElements, TElement_LogicFrame::Class());
+  groups.Register(TClassesGroup::BlockElements, TElement_Comment::Class());
+  groups.Register(TClassesGroup::BlockElements, TElement_LogicFrame::Class());
+  groups.Register(TClassesGroup::InlineElements, TElement_LogicFrame::Class());
   const TElementClass *signs[] = {&TElement_Star::Class(),      &TElement_Information::Class(),
                                   &TElement_Question::Class(),  &TElement_Important::Class(),
                                   &TElement_Stop::Class(),      &TElement_Ready::Class()};
   for (const TElementClass *sign : signs)
-    groups.Register(cgInlineElements, *sign);
+    groups.Register(TClassesGroup::InlineElements, *sign);
   for (const TElementClass *sign : signs)
     groups.Register(r.SignsGroup, *sign);
 

@@ -1043,7 +1043,7 @@ TDataElements RegisterDataElements() {
   r.LargeImages = SchemeLargeImages().AddStrip(QStringLiteral("diDataElementLargeImages"));
   TClassesGroups &groups = TClassesGroups::Instance();
   r.DataGroup = groups.AddGroup();
-  groups.Register(cgInlineElements, TElement_Image::Class());
+  groups.Register(TClassesGroup::InlineElements, TElement_Image::Class());
   groups.Register(r.DataGroup, TElement_Image::Class());
   r.Image = CreatePaletteItem<TElementPaletteItem>(
       *FrameworkPalette().Insert,

@@ -1534,7 +1534,7 @@ TTableElements RegisterTableElements() {
   r.LargeImages = SchemeLargeImages().AddStrip(QStringLiteral("diTableElementLargeImages"));
   r.SmallImages = SchemeSmallImages().AddStrip(QStringLiteral("diTableElementSmallImages"));
   TClassesGroups &groups = TClassesGroups::Instance();
-  groups.Register(cgInlineElements, TElement_Table::Class());
+  groups.Register(TClassesGroup::InlineElements, TElement_Table::Class());
   // The image unit makes the group of data elements; the table follows the image in it.
   groups.Register(DataElements().DataGroup, TElement_Table::Class());
   TPaletteGroup &insert = *FrameworkPalette().Insert;

@@ -346,7 +346,7 @@ void TTextorElement::GetAcceptedClasses(TElementClassList &list) {
   if (!(FTextorOptions & TTextorOption::InlineElements))
     return;
   TClassesGroups &groups = TClassesGroups::Instance();
-  groups.AddGroupClasses(cgBlockElements, list);
+  groups.AddGroupClasses(TClassesGroup::BlockElements, list);
   if (FContentSet & 0x1)
     groups.AddGroupClasses(2, list);
 }

@@ -87,7 +87,7 @@ TEST_F(PlainDocument, AcceptsTheSignsFirstThenTheDataElementsThenWhatEveryTextAc
   EXPECT_EQ(accepted[6], &TElement_Image::Class());
   EXPECT_EQ(accepted[7], &TElement_Table::Class());
   TElementClassList textOwn;
-  TClassesGroups::Instance().AddGroupClasses(cgBlockElements, textOwn);
+  TClassesGroups::Instance().AddGroupClasses(TClassesGroup::BlockElements, textOwn);
   TClassesGroups::Instance().AddGroupClasses(2, textOwn);
   EXPECT_EQ(TElementClassList(accepted.begin() + 8, accepted.end()), textOwn);
 }
