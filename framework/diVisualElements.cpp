@@ -473,8 +473,8 @@ void TVisualElement::FocusChanging() {
     ActivationChanged();
 }
 
-void TVisualElement::GetCaret(int &kind, QRect &rect) {
-  kind = 0;
+void TVisualElement::GetCaret(TCaretKind &kind, QRect &rect) {
+  kind = TCaretKind::None;
   rect = QRect();
 }
 

@@ -46,6 +46,10 @@ struct TElementBox {
 // Whether a mouse press is the second of a double click.
 enum class TClickKind : std::uint8_t { Single, Double };
 
+// The caret the sheet shows for its focused element (TVisualElement::GetCaret): none, a frame around the
+// caret rectangle, a double frame, or the text caret.
+enum class TCaretKind { None = 0, Frame = 1, DoubleFrame = 2, Text = 3 };
+
 // Visual options (TVisualElement::VisualOptions), fixed by each kind's constructor.
 enum class TVisualOption : std::uint16_t {
   CanDisable = 0x0001,  // the Disabled command applies and "Disabled" is filed
@@ -335,7 +339,7 @@ public:
   // Before the sheet's focus moves, on both.
   virtual void FocusChanging();
   // The caret the sheet shows for the focused element, in own coordinates.
-  virtual void GetCaret(int &kind, QRect &rect);
+  virtual void GetCaret(TCaretKind &kind, QRect &rect);
   // True: the element is repainted whenever the sheet's window gains or loses activation while focused.
   virtual bool CaretNeedsActivation() { return false; }
   // The skin Field's margins; zero without a sheet.

@@ -96,8 +96,8 @@ void TExpandButton::FocusChanged() {
   Invalidate();
 }
 
-void TExpandButton::GetCaret(int &kind, QRect &rect) {
-  kind = ckFrame;
+void TExpandButton::GetCaret(TCaretKind &kind, QRect &rect) {
+  kind = TCaretKind::Frame;
   rect = ClientRect();
 }
 

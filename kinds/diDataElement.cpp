@@ -669,8 +669,8 @@ void TCustomDataElement::FocusChanged() {
   Invalidate();
 }
 
-void TCustomDataElement::GetCaret(int &kind, QRect &rect) {
-  kind = 2;
+void TCustomDataElement::GetCaret(TCaretKind &kind, QRect &rect) {
+  kind = TCaretKind::DoubleFrame;
   rect = ClientRect();
 }
 

@@ -1023,12 +1023,12 @@ void TCustomTableElement::FocusChanged() {
   }
 }
 
-void TCustomTableElement::GetCaret(int &kind, QRect &rect) {
+void TCustomTableElement::GetCaret(TCaretKind &kind, QRect &rect) {
   if (!FInteractive) {
     TVisualElement::GetCaret(kind, rect);
     return;
   }
-  kind = ckText;
+  kind = TCaretKind::Text;
   const QMargins p(4, 4, 4, 4);
   const std::int32_t hs = Sheet() ? Sheet()->Canvas().Theme().HorizontalSpacing() : 3;
   const std::int32_t vs = Sheet() ? Sheet()->Canvas().Theme().VerticalSpacing() : 3;

@@ -189,7 +189,7 @@ public:
   void PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   void FocusChanged() override;
-  void GetCaret(int &kind, QRect &rect) override;
+  void GetCaret(TCaretKind &kind, QRect &rect) override;
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
   void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
                  TClickKind click) override;

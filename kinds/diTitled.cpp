@@ -282,8 +282,8 @@ void TCustomTitledElement::FocusChanged() {
   Invalidate();
 }
 
-void TCustomTitledElement::GetCaret(int &kind, QRect &rect) {
-  kind = ckFrame;
+void TCustomTitledElement::GetCaret(TCaretKind &kind, QRect &rect) {
+  kind = TCaretKind::Frame;
   rect = ClientRect();
 }
 

@@ -448,7 +448,7 @@ public:
   bool Paste() override;
   void Delete() override;
   void FocusChanged() override;
-  void GetCaret(int &kind, QRect &rect) override;
+  void GetCaret(TCaretKind &kind, QRect &rect) override;
   bool CaretNeedsActivation() override;
   void CancelMode() override;
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;

@@ -183,14 +183,14 @@ void TTextorElement::RequestReplace(const std::optional<QString> &text) {
     Sheet()->EditabilityChanged(this);
 }
 
-void TTextorElement::GetCaret(int &kind, QRect &rect) {
+void TTextorElement::GetCaret(TCaretKind &kind, QRect &rect) {
   if (!FInteractive) {
     TCustomDropDownElement::GetCaret(kind, rect);
     return;
   }
   QMargins padding;
   GetPadding(padding);
-  kind = ckText;
+  kind = TCaretKind::Text;
   rect = FInteractive->CaretRect().translated(padding.left(), padding.top());
   if (!FPreedit.isEmpty()) {
     // The caret stands after the pre-edit text, where the input method expects it.

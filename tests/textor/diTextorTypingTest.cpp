@@ -223,7 +223,7 @@ TEST_F(Typing, EndOnAWrappedRowKeepsTheCaretOnThatRow) {
   EXPECT_EQ(Interactive().Caret(), firstRow.End());
   EXPECT_EQ(Interactive().CaretRow().Index, 0u);
   EXPECT_EQ(Interactive().CaretRect().top(), firstRow.Top());
-  EXPECT_EQ(Sheet->CaretKind(), ckText);
+  EXPECT_EQ(Sheet->CaretKind(), TCaretKind::Text);
   // Home from there goes to the start of the same row; End and Right go on to the second row.
   EXPECT_TRUE(Key(Qt::Key_Home));
   EXPECT_EQ(Interactive().Caret(), firstRow.Start());
