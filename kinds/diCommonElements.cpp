@@ -311,12 +311,12 @@ QN_DEFINE_ELEMENT_CLASS(TElement_Important, TCustomSignElement)
 QN_DEFINE_ELEMENT_CLASS(TElement_Stop, TCustomSignElement)
 QN_DEFINE_ELEMENT_CLASS(TElement_Ready, TCustomSignElement)
 
-int TElement_Information::ImageIndex() { return CommonElements().SmallImages + ciInformation; }
-int TElement_Question::ImageIndex() { return CommonElements().SmallImages + ciQuestion; }
-int TElement_Star::ImageIndex() { return CommonElements().SmallImages + ciStar; }
-int TElement_Important::ImageIndex() { return CommonElements().SmallImages + ciImportant; }
-int TElement_Stop::ImageIndex() { return CommonElements().SmallImages + ciStop; }
-int TElement_Ready::ImageIndex() { return CommonElements().SmallImages + ciReady; }
+int TElement_Information::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Information); }
+int TElement_Question::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Question); }
+int TElement_Star::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Star); }
+int TElement_Important::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Important); }
+int TElement_Stop::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Stop); }
+int TElement_Ready::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Ready); }
 
 void TCustomSignElement::GetReadableText(QString &builder) { builder += Symbol(); }
 
@@ -363,28 +363,30 @@ TCommonElements RegisterCommonElements() {
   TPaletteGroup &additional = *FrameworkPalette().Additional;
   r.Comment = CreatePaletteItem<TElementPaletteItem>(
       additional,
-      {.Image = r.SmallImages + ciComment, .Description = sidItemCommentHint, .Caption = sidItemComment,
-       .Weight = 1000},
+      {.Image = r.SmallImage(TCommonElementsImage::Comment), .Description = sidItemCommentHint,
+       .Caption = sidItemComment, .Weight = 1000},
       TElement_Comment::Class());
   r.LogicFrame = CreatePaletteItem<TElementPaletteItem>(
       additional,
-      {.Options = TPaletteItemOption::OwnParagraph, .Image = r.SmallImages + ciLogicFrame,
+      {.Options = TPaletteItemOption::OwnParagraph, .Image = r.SmallImage(TCommonElementsImage::LogicFrame),
        .Description = sidItemLogicFrameHint, .Caption = sidItemLogicFrame, .Weight = 900},
       TElement_LogicFrame::Class());
   r.LogicFrame->SetShortcut(QStringLiteral("L"));
-  auto item = [&r](int image, int hint, int caption, const TElementClass &sign, std::int32_t weight) {
+  auto item = [&r](TCommonElementsImage image, int hint, int caption, const TElementClass &sign,
+                   std::int32_t weight) {
     return CreatePaletteItem<TElementPaletteItem>(
         *r.Signs,
-        {.Options = TPaletteItemOption::NoCaption, .Image = r.SmallImages + image, .Description = hint,
+        {.Options = TPaletteItemOption::NoCaption, .Image = r.SmallImage(image), .Description = hint,
          .Caption = caption, .Weight = weight},
         sign);
   };
-  r.Information = item(ciInformation, sidItemInformationHint, sidItemInformation, TElement_Information::Class(), 40);
-  r.Question = item(ciQuestion, sidItemQuestionHint, sidItemQuestion, TElement_Question::Class(), 35);
-  r.Star = item(ciStar, sidItemStarHint, sidItemStar, TElement_Star::Class(), 32);
-  r.Important = item(ciImportant, sidItemImportantHint, sidItemImportant, TElement_Important::Class(), 30);
-  r.Stop = item(ciStop, sidItemStopHint, sidItemStop, TElement_Stop::Class(), 20);
-  r.Ready = item(ciReady, sidItemReadyHint, sidItemReady, TElement_Ready::Class(), 10);
+  using enum TCommonElementsImage;
+  r.Information = item(Information, sidItemInformationHint, sidItemInformation, TElement_Information::Class(), 40);
+  r.Question = item(Question, sidItemQuestionHint, sidItemQuestion, TElement_Question::Class(), 35);
+  r.Star = item(Star, sidItemStarHint, sidItemStar, TElement_Star::Class(), 32);
+  r.Important = item(Important, sidItemImportantHint, sidItemImportant, TElement_Important::Class(), 30);
+  r.Stop = item(Stop, sidItemStopHint, sidItemStop, TElement_Stop::Class(), 20);
+  r.Ready = item(Ready, sidItemReadyHint, sidItemReady, TElement_Ready::Class(), 10);
   return r;
 }
 

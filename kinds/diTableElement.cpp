@@ -1541,16 +1541,17 @@ TTableElements RegisterTableElements() {
   const TPaletteItemOptions series = TPaletteItemOption::ChangesDocument | TPaletteItemOption::LargeImage;
   r.InsertColumn = CreatePaletteItem(
       insert,
-      {.Options = series, .Image = r.LargeImages + tiInsertColumn, .Description = sidItemSeriesHint,
+      {.Options = series, .Image = r.LargeImage(TTableElementImage::InsertColumn), .Description = sidItemSeriesHint,
        .Caption = sidItemSeries, .Weight = 20});
   r.InsertRow = CreatePaletteItem(
       insert,
-      {.Options = series, .Image = r.LargeImages + tiInsertRow, .Description = sidItemSeriesHint,
+      {.Options = series, .Image = r.LargeImage(TTableElementImage::InsertRow), .Description = sidItemSeriesHint,
        .Caption = sidItemSeries, .Weight = 10});
   r.Table = CreatePaletteItem<TElementPaletteItem>(
       insert,
       {.Options = TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument | TPaletteItemOption::SingleOnly,
-       .Image = r.LargeImages + tiTable, .Description = sidItemTableHint, .Caption = sidItemTable, .Weight = 110},
+       .Image = r.LargeImage(TTableElementImage::Table), .Description = sidItemTableHint, .Caption = sidItemTable,
+       .Weight = 110},
       TElement_Table::Class());
   return r;
 }
