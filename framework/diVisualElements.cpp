@@ -134,7 +134,7 @@ void TVisualElement::SetVisualOptions(TVisualOptions options) {
     FSheet->EditabilityChanged(this);
 }
 
-void TVisualElement::Press(bool pressed) {
+void TVisualElement::SetPressed(bool pressed) {
   if (!FSheet)
     return;
   if (pressed)
@@ -578,7 +578,7 @@ void TVisualElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::
   if (button == Qt::LeftButton && (FVisualOptions & TVisualOption::Pressable)) {
     if ((FVisualOptions & TVisualOption::Focusable) && !IsFocused())
       SetFocus({.Horizontal = true}, QString(), nullptr, &point);
-    Press(true);
+    SetPressed(true);
     return;
   }
   if (FVisualParent)
@@ -588,7 +588,7 @@ void TVisualElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::
 void TVisualElement::MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) {
   if (button != Qt::LeftButton || !IsPressed())
     return;
-  Press(false);
+  SetPressed(false);
   if (HitTest(point))
     Click();
 }

@@ -287,7 +287,7 @@ public:
     TVisualElement &FElement;
   };
   // True makes this element the sheet's pressed one; false releases it when it is.
-  void Press(bool pressed);
+  void SetPressed(bool pressed);
   void FocusIfNotFocused();
   // Shows every hidden element from this one up the navigation parent chain.
   void Reveal();

@@ -1018,7 +1018,7 @@ void TCustomTableElement::FocusChanged() {
   } else if (!IsFocused() && FInteractive) {
     FInteractive.reset();
     SelectCells(0, 0);
-    Press(false);
+    SetPressed(false);
     Invalidate();
   }
 }
@@ -1097,7 +1097,7 @@ void TCustomTableElement::SelectionChanged() {
   Invalidate();
 }
 
-void TCustomTableElement::MouseModeChanged() { Press(FInteractive && FInteractive->Selecting()); }
+void TCustomTableElement::MouseModeChanged() { SetPressed(FInteractive && FInteractive->Selecting()); }
 
 void TCustomTableElement::CursorChanged() {
   if (Sheet())

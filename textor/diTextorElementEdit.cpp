@@ -165,7 +165,7 @@ void TTextorElement::OfferPrimarySelection() {
   }
 }
 
-void TTextorElement::ModeChanged() { Press(FInteractive && FInteractive->Mode() != TInteractiveMode::Idle); }
+void TTextorElement::ModeChanged() { SetPressed(FInteractive && FInteractive->Mode() != TInteractiveMode::Idle); }
 
 void TTextorElement::CursorChanged() {
   if (Sheet())
