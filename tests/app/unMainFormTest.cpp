@@ -10,6 +10,7 @@
 #include "testFakes.h"
 #include "testPortal.h"
 #include "pfPortalHotKey.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 #include "unGlobal.h"
 #include "unSettings.h"
@@ -175,11 +176,7 @@ TEST_F(MainForm, ExportAsPdfWritesTheNoteIntoTheFileChosen) {
   if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
     GTEST_SKIP() << "poppler-utils are not installed";
   FForm->Document->Sheet().DocumentRoot()->SetFocus({.Horizontal = true}, QString(), nullptr, nullptr);
-  for (const char16_t c : u"Printed words") {
-    char16_t ch = c;
-    if (ch)
-      FForm->Document->Sheet().KeyPress(ch);
-  }
+  TypeChars(FForm->Document->Sheet(), QStringLiteral("Printed words"));
   const QString pdf = FDir.filePath(QStringLiteral("note.pdf"));
   FDesktop.Dialogs.Answer = pdf;
   QAction *exportPdf = FForm->menuBar()->actions()[0]->menu()->actions()[5];

@@ -10,6 +10,7 @@
 #include "diSheetSettings.h"
 #include "plElements.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 #include "umQtImage.h"
 #include "umUniversalImage.h"
@@ -614,9 +615,7 @@ TEST_F(ImageDocument, ExternalEditingWritesAFileBesideTheDataFileAndApplyTakesIt
   const QByteArray png = Picture(8, 6, "PNG"), edited = Picture(9, 9, "PNG", Qt::blue);
   Open(OneImageFile(png, "png"));
   TElement_Image &image = *Image();
-  int key = Qt::Key_Return;
-  image.KeyDown(key, {});
-  EXPECT_EQ(key, 0);
+  EXPECT_EQ(SendKeyDown(image, Qt::Key_Return), 0);
   const QString file = FDir.filePath(QStringLiteral("File1.png"));
   EXPECT_EQ(image.ExternalEditingFileName(), file);
   EXPECT_EQ(ReadFileBytes(file), png);

@@ -11,6 +11,7 @@
 #include "diSheetSettings.h"
 #include "plElements.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 
 #include <QElapsedTimer>
@@ -54,24 +55,8 @@ protected:
   }
   std::vector<TElement_LogicFrame *> FramesOf() const { return LogicFramesOf(*FDocument.Document); }
   TElement_LogicFrame &Frame(int index = 0) const { return *FramesOf().at(std::size_t(index)); }
-  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) {
-    int k = key;
-    FSheet.KeyDown(k, modifiers);
-    const bool consumed = k == 0;
-    k = key;
-    FSheet.KeyUp(k, modifiers);
-    return consumed;
-  }
-  void Type(const QString &text) {
-    for (QChar c : text) {
-      int key = c.toUpper().unicode();
-      FSheet.KeyDown(key, {});
-      char16_t ch = c.unicode();
-      FSheet.KeyPress(ch);
-      key = c.toUpper().unicode();
-      FSheet.KeyUp(key, {});
-    }
-  }
+  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) { return PressKey(FSheet, key, modifiers); }
+  void Type(const QString &text) { TypeKeys(FSheet, text); }
   void Click(TVisualElement &element) {
     const QPoint centre = element.ToSheet(QPoint(element.Width() / 2, element.Height() / 2));
     FSheet.MouseDown(centre, Qt::LeftButton, {}, TClickKind::Single);

@@ -10,6 +10,7 @@
 #include "diSheetSettings.h"
 #include "plElements.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 
 #include <QBuffer>
@@ -290,10 +291,8 @@ TEST_F(PrintDocumentTest, TheScreenGetsItsLayoutAndFocusBackAlsoWhenPrintingFail
   ASSERT_NE(comment, nullptr);
   comment->SetFocus({.Horizontal = true}, QString(), nullptr, nullptr);
   // The caret after "Focused".
-  for (int i = 0; i < 7; ++i) {
-    int key = Qt::Key_Right;
-    FSheet.KeyDown(key, {});
-  }
+  for (int i = 0; i < 7; ++i)
+    SendKeyDown(FSheet, Qt::Key_Right);
   ASSERT_EQ(FSheet.Focused(), comment);
   QString focusData;
   comment->GetFocusData(focusData);

@@ -13,6 +13,7 @@
 #include "diThemes.h"
 #include "plElements.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 
 #include <QTemporaryDir>
@@ -98,24 +99,8 @@ protected:
       texts.append(TElementMessages::MessageText(*log.Items(i)));
     return texts;
   }
-  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) {
-    int k = key;
-    FSheet.KeyDown(k, modifiers);
-    const bool consumed = k == 0;
-    k = key;
-    FSheet.KeyUp(k, modifiers);
-    return consumed;
-  }
-  void Type(const QString &text) {
-    for (QChar c : text) {
-      int key = c.toUpper().unicode();
-      FSheet.KeyDown(key, {});
-      char16_t ch = c.unicode();
-      FSheet.KeyPress(ch);
-      key = c.toUpper().unicode();
-      FSheet.KeyUp(key, {});
-    }
-  }
+  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) { return PressKey(FSheet, key, modifiers); }
+  void Type(const QString &text) { TypeKeys(FSheet, text); }
   // Focuses the table itself with its caret at boundary `caret` of `orientation`.
   TSchemeTableInteractive &FocusTable(TTableOrientation orientation, int caret) {
     TCustomTableElement &table = Table();

@@ -11,6 +11,7 @@
 #include "diSheet.h"
 #include "diSheetSettings.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 #include "testTextKinds.h"
 
@@ -829,15 +830,9 @@ TEST(TextorElement, IdentifierWordsSplitWhereWordAndOtherCharactersMeet) {
 
 TEST(TextorElement, APlainEnterIsConsumedAndCtrlEnterPassesOn) {
   TTextDocument doc;
-  int key = Qt::Key_Return;
-  doc.Root().KeyDown(key, Qt::NoModifier);
-  EXPECT_EQ(key, 0);
-  key = Qt::Key_Return;
-  doc.Root().KeyDown(key, Qt::ControlModifier);
-  EXPECT_EQ(key, Qt::Key_Return);
-  char16_t ch = u'\r';
-  doc.Root().KeyPress(ch);
-  EXPECT_EQ(ch, u'\r');  // no list
+  EXPECT_EQ(SendKeyDown(doc.Root(), Qt::Key_Return), 0);
+  EXPECT_EQ(SendKeyDown(doc.Root(), Qt::Key_Return, Qt::ControlModifier), Qt::Key_Return);
+  EXPECT_EQ(SendKeyPress(doc.Root(), u'\r'), u'\r');  // no list
 }
 
 TEST(TextorElement, PaintsItsTextAndItsInlineElements) {
