@@ -9,6 +9,7 @@
 #include "diFind.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
+#include "kindsSheetDocument.h"
 #include "plElements.h"
 #include "testFakes.h"
 #include "testSheetKeys.h"
@@ -21,59 +22,21 @@
 
 namespace {
 
-// A document on a 640-pixel sheet with an undo engine; taken off the sheet before the sheet goes.
-class Frames : public ::testing::Test {
+// The document fixture, with the logic frames found in the document and a click on an element.
+class Frames : public TSheetDocumentTest {
 protected:
-  ~Frames() override {
-    if (FDocument.Document)
-      Root().SetVisualParent(nullptr);
-  }
-
-  void Open(const QByteArray &bytes) {
-    const QString path = FDir.filePath(QStringLiteral("doc.qnt"));
-    WriteFileBytes(path, bytes);
-    FDocument = OpenPlainDocument(path, &FUndo);
-    FSheet.SetLimits(640, 0);
-    Root().SetVisualParent(FSheet.RootElement());
-  }
-  // Document content, as the children of the top knot.
-  void OpenContent(const QByteArray &content) {
-    Open(QByteArray("<Quillnote FormatVersion=\"1.1\">") + content + "</Quillnote>");
-  }
-  TPlainRoot &Root() const { return FDocument.Root(); }
-  QByteArray Saved() const {
-    TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    FDocument.Document->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
-    return knot->ToBytes(TTextEncoding::Utf8Bom);
-  }
-  QStringList LogTexts() const {
-    QStringList texts;
-    TElementMessages &log = FDocument.LogRoot().Messages();
-    for (int i = 0; i < log.Count(); ++i)
-      texts.append(TElementMessages::MessageText(*log.Items(i)));
-    return texts;
-  }
   std::vector<TElement_LogicFrame *> FramesOf() const { return LogicFramesOf(*FDocument.Document); }
   TElement_LogicFrame &Frame(int index = 0) const { return *FramesOf().at(std::size_t(index)); }
-  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) { return PressKey(FSheet, key, modifiers); }
-  void Type(const QString &text) { TypeKeys(FSheet, text); }
   void Click(TVisualElement &element) {
     const QPoint centre = element.ToSheet(QPoint(element.Width() / 2, element.Height() / 2));
     FSheet.MouseDown(centre, Qt::LeftButton, {}, TClickKind::Single);
     FSheet.MouseUp(centre, Qt::LeftButton, {});
   }
-
-  TFakeDesktop FDesktop;
-  QTemporaryDir FDir;
-  TUndoRedo FUndo;
-  TNodePtr<TSheetSettings> FSettings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
-  TSheet FSheet{*FSettings};
-  TPlainDocumentSchemes FDocument;
 };
 
 TEST_F(Frames, TheShoppingListLoadsWithARealCollapsedFrameAndCommentAndResavesByteForByte) {
   const QByteArray golden = ReadFileBytes(QN_FIXTURE("shopping.qnt"));
-  Open(golden);
+  OpenFile(golden);
   EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
   ASSERT_EQ(FramesOf().size(), 1u);
   TElement_LogicFrame &frame = Frame();
@@ -502,7 +465,7 @@ TEST_F(Frames, FindNextWalksIntoACollapsedFrameAndOpensIt) {
 }
 
 TEST_F(Frames, CopyAsTextGivesCaptionAndContentInDocumentOrder) {
-  Open(ReadFileBytes(QN_FIXTURE("shopping.qnt")));
+  OpenFile(ReadFileBytes(QN_FIXTURE("shopping.qnt")));
   QString text;
   Root().GetText(text);
   EXPECT_TRUE(text.contains(QStringLiteral("Groceries")));
