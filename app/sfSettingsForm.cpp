@@ -26,7 +26,7 @@
 class TSettingsForm::TGeometry : public TFormGeometry {
 public:
   explicit TGeometry(QWidget &dialog) : FDialog(dialog) {}
-  TFormBorderStyle BorderStyle() const override { return bsDialog; }
+  TFormBorderStyle BorderStyle() const override { return TFormBorderStyle::Dialog; }
   bool HasMaximizeButton() const override { return false; }
   bool IsMaximized() const override { return false; }
   void Maximize() override {}

@@ -75,7 +75,7 @@ TGlobal::TGlobal(TFileLayout layout) : FLayout(std::move(layout)) {
 
   FSettingsFile.Load();
   FSessionFile.Load();
-  if (FSettingsFile.LoadState() == lsNotFound) {
+  if (FSettingsFile.LoadState() == TLoadState::NotFound) {
     FSettings->ResetToDefaults();
     FSettingsModified = true;
   } else {

@@ -58,7 +58,7 @@ QList<QSize> ScreenSizes() {
 class TMainForm::TGeometry : public TFormGeometry {
 public:
   explicit TGeometry(QWidget &window) : FWindow(window) {}
-  TFormBorderStyle BorderStyle() const override { return bsSizeable; }
+  TFormBorderStyle BorderStyle() const override { return TFormBorderStyle::Sizeable; }
   bool HasMaximizeButton() const override { return true; }
   bool IsMaximized() const override { return FWindow.isMaximized(); }
   void Maximize() override { FWindow.setWindowState(FWindow.windowState() | Qt::WindowMaximized); }
@@ -102,7 +102,7 @@ void TMainForm::FormCreate() {
   FGeometry = std::make_unique<TGeometry>(*this);
   FPlace = std::make_unique<TFormPlace>(FGeometry.get(), objectName());
   FPlace->SetSessionFile(&FGlobal.SessionFile());
-  FFirstRun = FGlobal.SessionFile().LoadState() == lsNotFound;
+  FFirstRun = FGlobal.SessionFile().LoadState() == TLoadState::NotFound;
 
   // The edit form fills the window: palette strip, the document's sheet form and the log pane.
   FEditForm = new TEditForm(this);

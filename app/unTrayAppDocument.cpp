@@ -64,7 +64,7 @@ protected:
   void DoOnElement(TElement *element) override {
     TElementOperation::DoOnElement(element);
     auto &root = static_cast<TTextorElement &>(*element);
-    if (Phase() == opFirstRun) {
+    if (Phase() == TOperationPhase::FirstRun) {
       FBefore = Snapshot(root);
       Load(root, *FContent, TFilerMode::Document);
       FContent.reset();
@@ -633,7 +633,7 @@ QString TTrayAppDocument::CopyBeforeImport() {
     return {};  // nothing to lose
   TNodePtr<TKnot> tree = MakeNode<TKnot>();
   FSchemes.Document->SaveToKnot(FSchemes.Root(), TFilerMode::Document, *tree, TFilerOption::DocumentSave);
-  const QByteArray bytes = tree->ToBytes(teUtf8);
+  const QByteArray bytes = tree->ToBytes(TTextEncoding::Utf8Bom);
   return WriteUniquelyNamed(BeforeImportCopyName(FFiles().Data, Clock().WallNow().date()),
                             [&bytes, access = FileAccessOf(FFiles().Data)](const QString &to) {
                               return WriteNewFile(to, bytes, access);

@@ -124,7 +124,7 @@ int RunChain(const QString &path, int count = kChainFrames) {
   const double save = MedianSeconds("chain save", [&] {
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
     scheme.SaveToKnot(doc->Schemes.Root(), TFilerMode::Document, *tree, TFilerOption::DocumentSave);
-    tree->ToBytes(teUtf8);
+    tree->ToBytes(TTextEncoding::Utf8Bom);
   });
   // Undo and redo of the expand all that MedianSeconds left done.
   const double undo = MedianSeconds("chain undo", [&] { doc->Undo.Undo(); }, [&] { doc->Undo.Redo(); });

@@ -61,7 +61,7 @@ QByteArray DataFile(const std::vector<TGeneratedParagraph> &paragraphs) {
       top->AddChild(QString::fromLatin1(kSigns[g.Sign]));
     top->AddChild(chars)->WriteStr(value, g.Text);
   }
-  return top->ToBytes(teUtf8);
+  return top->ToBytes(TTextEncoding::Utf8Bom);
 }
 
 QString Html(const std::vector<TGeneratedParagraph> &paragraphs) {

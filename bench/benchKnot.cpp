@@ -131,7 +131,7 @@ int RunKnotBench(const QStringList &) {
   QByteArray text;
   {
     TNodePtr<TKnot> built = BuildTree(56'000'000, stats);
-    text = built->ToBytes(teUtf8);
+    text = built->ToBytes(TTextEncoding::Utf8Bom);
   }
   const double mb = 1024.0 * 1024.0;
   const qint64 all = stats.Bytes[0] + stats.Bytes[1] + stats.Bytes[2];
@@ -187,7 +187,7 @@ int RunKnotBench(const QStringList &) {
   document.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default, pugi::encoding_utf8);
   QByteArray ourBytes;
   const double ourWrite = MedianSeconds(
-      "knot write", [&] { ourBytes = tree->ToBytes(teUtf8); }, [&] { ourBytes = QByteArray(); }, runs);
+      "knot write", [&] { ourBytes = tree->ToBytes(TTextEncoding::Utf8Bom); }, [&] { ourBytes = QByteArray(); }, runs);
   // Both writers start every run with no buffer: assigning an empty std::string would keep the old
   // capacity (and its mapped pages), which our writer, returning a new array, never has.
   TStringWriter writer;

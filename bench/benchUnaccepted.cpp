@@ -29,7 +29,7 @@ QByteArray DataFile(const QString &name, const QString &attribute, int count, in
     if (!attribute.isEmpty())
       element->WriteStr(attribute, QStringLiteral("1"));
   }
-  return top->ToBytes(teUtf8);
+  return top->ToBytes(TTextEncoding::Utf8Bom);
 }
 
 struct TTimes {
@@ -57,7 +57,7 @@ bool Measure(const char *label, const QByteArray &file, int elements, int paragr
   times.Save = MedianSeconds(label, [&] {
     TNodePtr<TKnot> tree = MakeNode<TKnot>();
     ours->Schemes.Document->SaveToKnot(root, TFilerMode::Document, *tree, TFilerOption::DocumentSave);
-    saved = tree->ToBytes(teUtf8);
+    saved = tree->ToBytes(TTextEncoding::Utf8Bom);
   });
   if (saved != file) {
     std::fprintf(stderr, "unaccepted: %s: the saved file differs from the loaded one\n", label);

@@ -19,7 +19,7 @@ TCliStatus RunKnot(TCliContext &context) {
   auto knot = MakeNode<TKnot>();
   knot->SetInheritedOptions(raw ? koSettingsFileOptions : 0);
   knot->LoadFromFile(args[0]);  // a missing or unreadable file raises; main reports it with status 1
-  const QByteArray bytes = knot->ToBytes(raw ? teDefault : teUtf8);
+  const QByteArray bytes = knot->ToBytes(raw ? TTextEncoding::Utf8 : TTextEncoding::Utf8Bom);
   context.Out.flush();
   if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) || std::fflush(stdout)) {
     context.Err << "quillnote-cli knot: cannot write standard output\n";

@@ -50,7 +50,7 @@ public:
   TSheetPainter(TSheetTheme &theme, int percent) : FTheme(theme), FPercent(percent) {
     FPage.SetSize(kPageWidth, 6000);
     FPage.Clear(Color32FromPlatform(clWindow));
-    FTheme.DrawNineSlice(steSheet, FPage, FPage.BoundsRect());
+    FTheme.DrawNineSlice(TSheetThemeElement::Sheet, FPage, FPage.BoundsRect());
   }
 
   int Scaled(int n) const { return n * FPercent / 100; }
@@ -63,7 +63,7 @@ public:
     FPage.Font().Color = Color32FromPlatform(data.Color);
   }
   // Text in a theme font (with its shadow colour first, as element captions are drawn); answers its width.
-  int Text(int x, int y, const QString &text, TSheetThemeFont font = stfStone) {
+  int Text(int x, int y, const QString &text, TSheetThemeFont font = TSheetThemeFont::Stone) {
     UseFont(font);
     const TSheetThemeFontData &data = FTheme.Fonts(font);
     if (data.SecondColor != clNone) {
@@ -74,13 +74,13 @@ public:
     FPage.TextOut(x, y, text);
     return FPage.TextWidth(text);
   }
-  int LineHeight(TSheetThemeFont font = stfStone) {
+  int LineHeight(TSheetThemeFont font = TSheetThemeFont::Stone) {
     UseFont(font);
     return FPage.TextHeight(QStringLiteral("0"));
   }
   void Heading(const QString &text) {
     FY += Scaled(10);
-    UseFont(stfStone);
+    UseFont(TSheetThemeFont::Stone);
     FPage.Font().Style = TFontStyle::Bold;
     FPage.Font().Size += 2;
     FPage.TextOut(kMargin, FY, text);
@@ -112,7 +112,7 @@ public:
         image.SetSize(e.Cut.width(), e.Cut.height());
         image.Clear(0);
         FTheme.DrawImage(skin, image, QPoint(0, 0));
-        image.SetDrawMode(dmBlend);
+        image.SetDrawMode(TDrawMode::Blend);
         for (int zoom = 1; zoom <= 3; ++zoom) {
           Magnified(image, x, FY, zoom);
           x += image.Width() * zoom + Scaled(16);
@@ -151,8 +151,9 @@ public:
     for (const auto &[name, colour] : overlays) {
       Text(kMargin, FY, QString::fromLatin1(name));
       const int x = kMargin + Scaled(190);
-      const int w = Text(x + Scaled(4), FY, QStringLiteral("Text under the overlay"), stfValue) + Scaled(8);
-      FPage.FillRectBlended(x, FY - Scaled(2), x + w, FY + LineHeight(stfValue) + Scaled(2), colour);
+      const int w =
+          Text(x + Scaled(4), FY, QStringLiteral("Text under the overlay"), TSheetThemeFont::Value) + Scaled(8);
+      FPage.FillRectBlended(x, FY - Scaled(2), x + w, FY + LineHeight(TSheetThemeFont::Value) + Scaled(2), colour);
       FY += LineHeight() + Scaled(10);
     }
   }
@@ -184,7 +185,7 @@ public:
   QByteArray Png() {
     TBitmap32 out;
     out.SetSize(kPageWidth, FY + kMargin);
-    FPage.SetDrawMode(dmOpaque);
+    FPage.SetDrawMode(TDrawMode::Opaque);
     FPage.DrawTo(out, 0, 0);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -211,7 +212,7 @@ private:
     FY += LineHeight() + Scaled(4);
     int x = kMargin, rowHeight = 0;
     for (const auto &[cell, meaning] : cells) {
-      UseFont(stfComment);
+      UseFont(TSheetThemeFont::Comment);
       const int w = std::max(cell->Width() * 3 + Scaled(6), FPage.TextWidth(meaning)) + Scaled(14);
       if (x + w > kPageWidth - kMargin && x > kMargin) {
         FY += rowHeight + Scaled(8);
@@ -220,8 +221,8 @@ private:
       cell->DrawTo(FPage, x, FY);
       Magnified(*cell, x + cell->Width() + Scaled(6), FY, 2);
       const int textTop = FY + cell->Height() * 2 + Scaled(3);
-      Text(x, textTop, meaning, stfComment);
-      rowHeight = std::max(rowHeight, textTop - FY + LineHeight(stfComment));
+      Text(x, textTop, meaning, TSheetThemeFont::Comment);
+      rowHeight = std::max(rowHeight, textTop - FY + LineHeight(TSheetThemeFont::Comment));
       x += w;
     }
     FY += rowHeight + Scaled(12);
@@ -270,8 +271,9 @@ TCliStatus RunThemeSheet(TCliContext &context) {
   theme.SetScale(step, percent);
 
   TSheetPainter painter(theme, percent);
-  painter.Text(kMargin, painter.Top(), QStringLiteral("Theme \"%1\", font size %2").arg(themeName, fontSize), stfArt);
-  painter.SetTop(painter.Top() + painter.LineHeight(stfArt));
+  painter.Text(kMargin, painter.Top(), QStringLiteral("Theme \"%1\", font size %2").arg(themeName, fontSize),
+               TSheetThemeFont::Art);
+  painter.SetTop(painter.Top() + painter.LineHeight(TSheetThemeFont::Art));
   painter.Skins();
   painter.Fonts();
   painter.Colours();

@@ -13,9 +13,9 @@ TSessionFile::~TSessionFile() {
 void TSessionFile::Load() {
   try {
     FKnot->LoadFromFile(FFileName);
-    FLoadState = lsLoaded;
+    FLoadState = TLoadState::Loaded;
   } catch (const EException &) {
-    FLoadState = QFileInfo::exists(FFileName) ? lsUnreadable : lsNotFound;
+    FLoadState = QFileInfo::exists(FFileName) ? TLoadState::Unreadable : TLoadState::NotFound;
   }
 }
 

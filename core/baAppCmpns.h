@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <deque>
 
-enum TLoadState { lsNotLoaded, lsNotFound, lsUnreadable, lsLoaded };
+enum class TLoadState { NotLoaded, NotFound, Unreadable, Loaded };
 
 class TSessionFile;
 
@@ -47,8 +47,8 @@ public:
   TLoadState LoadState() const { return FLoadState; }
   TKnot &Knot() const { return *FKnot; }
 
-  // Reads FileName into Knot. Errors are not reported: LoadState tells lsNotFound or lsUnreadable (the
-  // file exists but cannot be read); a damaged text still counts as lsLoaded.
+  // Reads FileName into Knot. Errors are not reported: LoadState tells NotFound or Unreadable (the file
+  // exists but cannot be read); a damaged text still counts as Loaded.
   void Load();
   // Names the root after the file name without folder and extension and writes the file (UTF-8 without
   // byte order mark, atomically). A file that cannot be written is simply not updated.
@@ -57,7 +57,7 @@ public:
 private:
   QString FFileName;
   QString FCommandLineSearchExt;
-  TLoadState FLoadState = lsNotLoaded;
+  TLoadState FLoadState = TLoadState::NotLoaded;
   TNodePtr<TKnot> FKnot;
   TObservers<TSessionFileClient> FClients;
 };

@@ -71,7 +71,7 @@ int XmlReference(char16_t c, char *out) {
   return n;
 }
 
-enum TPlainSet { psNames, psRaw, psXml };
+enum class TPlainSet { Names, Raw, Xml };
 
 // Length of the run from `s` that needs neither escaping nor encoding: ASCII without the characters the
 // set escapes (none for names, the quote in raw style, the quote, "&", "<", ">" and controls 1 to 31 in XML
@@ -82,10 +82,10 @@ enum TPlainSet { psNames, psRaw, psXml };
 template <TPlainSet set> inline __m128i PlainLanes(__m128i x) {
   const __m128i zero = _mm_setzero_si128();
   __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(short(0xFF80))), zero);
-  if (set == psNames)
+  if (set == TPlainSet::Names)
     return plain;
   __m128i special = _mm_cmpeq_epi16(x, _mm_set1_epi16('"'));
-  if (set == psXml) {
+  if (set == TPlainSet::Xml) {
     special = _mm_or_si128(special, _mm_cmpeq_epi16(x, _mm_set1_epi16('&')));
     special = _mm_or_si128(special, _mm_cmpeq_epi16(x, _mm_set1_epi16('<')));
     special = _mm_or_si128(special, _mm_cmpeq_epi16(x, _mm_set1_epi16('>')));
@@ -115,7 +115,7 @@ template <TPlainSet set> qsizetype PlainAsciiRun(const char16_t *s, qsizetype n,
       return i + __builtin_ctz(~unsigned(mask));
   }
 #endif
-  constexpr uint8_t bit = set == psXml ? ecXml : set == psRaw ? ecRaw : 0;
+  constexpr uint8_t bit = set == TPlainSet::Xml ? ecXml : set == TPlainSet::Raw ? ecRaw : 0;
   for (; i < n && s[i] < 128 && !(Escapes.Class[s[i]] & bit); ++i)
     if (out)
       out[i] = char(s[i]);
@@ -123,7 +123,7 @@ template <TPlainSet set> qsizetype PlainAsciiRun(const char16_t *s, qsizetype n,
 }
 
 qsizetype PlainValueRun(const char16_t *s, qsizetype n, bool raw, char *out = nullptr) {
-  return raw ? PlainAsciiRun<psRaw>(s, n, out) : PlainAsciiRun<psXml>(s, n, out);
+  return raw ? PlainAsciiRun<TPlainSet::Raw>(s, n, out) : PlainAsciiRun<TPlainSet::Xml>(s, n, out);
 }
 
 }  // namespace
@@ -145,7 +145,8 @@ void TUtf16Text::AppendText(QStringView text) {
   }
 }
 
-void TUtf16Text::AppendValue(QStringView v, bool raw) {
+void TUtf16Text::AppendValue(QStringView v, TValueStyle style) {
+  const bool raw = style == TValueStyle::Raw;
   const char16_t *s = v.utf16();
   const qsizetype n = v.size();
   qsizetype i = 0;
@@ -219,7 +220,7 @@ void TUtf8Text::AppendText(QStringView text) {
   const qsizetype n = text.size();
   char *d = Room(3 * n);
   for (qsizetype i = 0; i < n; ++i) {
-    const qsizetype run = PlainAsciiRun<psNames>(s + i, n - i, d);
+    const qsizetype run = PlainAsciiRun<TPlainSet::Names>(s + i, n - i, d);
     d += run;
     i += run;
     if (i >= n)
@@ -237,7 +238,8 @@ void TUtf8Text::AppendText(QStringView text) {
   FSize = d - FBytes.data();
 }
 
-void TUtf8Text::AppendValue(QStringView v, bool raw) {
+void TUtf8Text::AppendValue(QStringView v, TValueStyle style) {
+  const bool raw = style == TValueStyle::Raw;
   const char16_t *s = v.utf16();
   const qsizetype n = v.size();
   // At most eight bytes per unit ("&#56320;" for a lone surrogate).
@@ -287,23 +289,24 @@ namespace {
 
 template <class Sink> void WriteParams(Sink &out, const TKnot &k, uint16_t options) {
   const bool raw = options & koRawValues, bare = options & koBareValues;
+  const TValueStyle style = raw ? TValueStyle::Raw : TValueStyle::Xml;
   for (const TKnotParam *p = k.FirstParam(); p; p = p->Next()) {
     out.AppendAscii(" ", 1);
     out.AppendText(p->Name());
     switch (p->Kind()) {
-      case pkNone:
+      case TKnotParamKind::None:
         break;
-      case pkText: {
+      case TKnotParamKind::Text: {
         const QString &text = p->Text();
         const bool quoted = !bare || NeedsQuotes(text, raw);
         out.AppendAscii("=\"", quoted ? 2 : 1);
-        out.AppendValue(text, raw);
+        out.AppendValue(text, style);
         if (quoted)
           out.AppendAscii("\"", 1);
         break;
       }
-      case pkBinary:
-      case pkBinaryRef:
+      case TKnotParamKind::Binary:
+      case TKnotParamKind::BinaryRef:
         out.AppendAscii("=\"", bare ? 1 : 2);
         out.AppendHex(p->Bytes());
         if (!bare)
@@ -383,9 +386,9 @@ QString KnotText(const TKnot &knot) {
   return WriteKnot(knot, w);
 }
 
-QByteArray KnotUtf8(const TKnot &knot, bool byteOrderMark) {
+QByteArray KnotUtf8(const TKnot &knot, TTextEncoding encoding) {
   TCodeWriter<TUtf8Text> w;
-  if (byteOrderMark)
+  if (encoding == TTextEncoding::Utf8Bom)
     w.RawSink().AppendAscii("\xEF\xBB\xBF", 3);
   QByteArray bytes = WriteKnot(knot, w);
   bytes.squeeze();

@@ -6,9 +6,15 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 class TKnot;
+enum class TTextEncoding : uint8_t;  // cuKnot.h: UTF-8 with or without the byte order mark
+
+// How a parameter value is written: in XML style (quote, "&", "<", ">" and controls as character
+// references) or in raw style (a quote doubled, nothing else escaped; see KnotText).
+enum class TValueStyle : uint8_t { Xml, Raw };
 
 // A text of lines held in `Sink` (TUtf16Text or TUtf8Text). Appending goes to the last line; appending to
 // an empty line at a level above 0 with indentation on writes one TAB per level first. A line break starts
@@ -54,8 +60,8 @@ public:
   void AppendRepeated(char c, qsizetype n) { FText.append(QString(n, QLatin1Char(c))); }
   // Appends the text; a lone surrogate becomes U+FFFD (used for names, which are never escaped).
   void AppendText(QStringView text);
-  // Appends a value in XML style (raw == false) or raw style (see KnotText).
-  void AppendValue(QStringView value, bool raw);
+  // Appends a value, escaped as `style` says.
+  void AppendValue(QStringView value, TValueStyle style);
   void AppendHex(const QByteArray &bytes);
   void Reserve(qsizetype n) { FText.reserve(n); }
   QString Take() { return std::move(FText); }
@@ -78,7 +84,7 @@ public:
     FSize += n;
   }
   void AppendText(QStringView text);
-  void AppendValue(QStringView value, bool raw);
+  void AppendValue(QStringView value, TValueStyle style);
   void AppendHex(const QByteArray &bytes);
   QByteArray Take() {
     FBytes.resize(FSize);
@@ -99,5 +105,5 @@ private:
 
 // The knot and its subtree as text (the rules are in cuCodeWriters.cpp).
 QString KnotText(const TKnot &knot);
-// The same text encoded as UTF-8, after the byte order mark when `byteOrderMark` is set.
-QByteArray KnotUtf8(const TKnot &knot, bool byteOrderMark);
+// The same text encoded as UTF-8, after the byte order mark with TTextEncoding::Utf8Bom.
+QByteArray KnotUtf8(const TKnot &knot, TTextEncoding encoding);

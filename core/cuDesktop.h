@@ -76,18 +76,18 @@ public:
 // ---------------------------------------------------------------------------------------------------------
 // Launching documents, programs and addresses; the applications registered for a file type.
 
+enum class TLaunchStatus {
+  Ok,             // launched
+  FileNotFound,   // the file or the program does not exist
+  PathNotFound,   // its folder does not exist
+  NoAssociation,  // no application is registered for the file's type (ShellOpen then offers the chooser)
+  NoChooser,      // the desktop offers no application chooser
+  Failed,         // anything else; Reason says what
+};
 struct TLaunchResult {
-  enum TStatus {
-    lrOk,             // launched
-    lrFileNotFound,   // the file or the program does not exist
-    lrPathNotFound,   // its folder does not exist
-    lrNoAssociation,  // no application is registered for the file's type (ShellOpen then offers the chooser)
-    lrNoChooser,      // the desktop offers no application chooser
-    lrFailed,         // anything else; Reason says what
-  };
-  TStatus Status = lrFailed;
+  TLaunchStatus Status = TLaunchStatus::Failed;
   QString Reason;  // a short English description of the failure, empty on success
-  bool Ok() const { return Status == lrOk; }
+  bool Ok() const { return Status == TLaunchStatus::Ok; }
 };
 
 // Parallel lists of display names and of commands (a program path or a desktop entry's command line,

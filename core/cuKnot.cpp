@@ -228,12 +228,12 @@ const QByteArray &TKnotParam::Bytes() const {
 
 QString TKnotParam::TextValue() const {
   switch (Kind()) {
-    case pkText:
+    case TKnotParamKind::Text:
       return std::get<QString>(FValue);
-    case pkBinary:
-    case pkBinaryRef:
+    case TKnotParamKind::Binary:
+    case TKnotParamKind::BinaryRef:
       return QString::fromLatin1(Bytes().toHex().toUpper());
-    case pkNone:
+    case TKnotParamKind::None:
       break;
   }
   return QString();
@@ -541,7 +541,7 @@ int TKnot::ReadInt(QStringView name, int defaultValue, int min, int max) {
   p->FAccessed = true;
   int value;
   // A text is converted where it lies; only the binary kinds need their digits made.
-  if (!(p->Kind() == pkText ? KnotStrToInt(p->Text(), value) : KnotStrToInt(p->TextValue(), value)))
+  if (!(p->Kind() == TKnotParamKind::Text ? KnotStrToInt(p->Text(), value) : KnotStrToInt(p->TextValue(), value)))
     return defaultValue;
   if (min != max && (value < min || value > max))
     return defaultValue;
@@ -554,7 +554,7 @@ bool TKnot::ReadBool(QStringView name, bool defaultValue) {
     return defaultValue;
   p->FAccessed = true;
   // Only a text can be "1" or "0": no value gives "", and binary values give an even number of digits.
-  if (p->Kind() != pkText)
+  if (p->Kind() != TKnotParamKind::Text)
     return defaultValue;
   const QString &text = p->Text();
   if (text == u"1")
@@ -570,13 +570,13 @@ bool TKnot::ReadBinary(QStringView name, QByteArray &bytes) {
     return true;
   p->FAccessed = true;
   switch (p->Kind()) {
-    case pkNone:
+    case TKnotParamKind::None:
       return true;
-    case pkBinary:
-    case pkBinaryRef:
+    case TKnotParamKind::Binary:
+    case TKnotParamKind::BinaryRef:
       bytes = p->Bytes();
       return true;
-    case pkText:
+    case TKnotParamKind::Text:
       break;
   }
   const QString &text = std::get<QString>(p->FValue);
@@ -627,8 +627,10 @@ void TKnot::WriteBinaryRef(const QString &name, const QByteArray &bytes) {
 // TKnot: window placement
 
 namespace {
-bool HasSizeableBorder(TFormBorderStyle style) { return style == bsSizeable; }
-bool StoresSize(TFormBorderStyle style) { return style == bsNone || style == bsSizeable || style == bsSizeToolWin; }
+bool HasSizeableBorder(TFormBorderStyle style) { return style == TFormBorderStyle::Sizeable; }
+bool StoresSize(TFormBorderStyle style) {
+  return style == TFormBorderStyle::None || style == TFormBorderStyle::Sizeable || style == TFormBorderStyle::SizeToolWin;
+}
 int ClampToInt(qint64 v) {
   return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
@@ -687,7 +689,7 @@ void TKnot::RestorePlacement(TFormGeometry &form) {
 QString TKnot::GetText() const { return KnotText(*this); }
 
 QByteArray TKnot::ToBytes(TTextEncoding encoding) const {
-  return KnotUtf8(*this, encoding == teUtf8);
+  return KnotUtf8(*this, encoding);
 }
 
 void TKnot::SaveToStream(QIODevice &stream, TTextEncoding encoding) const {

@@ -46,20 +46,21 @@ enum : uint8_t {
 // Nesting depth (the root counts as 1) beyond which the reader stops and marks the text damaged.
 constexpr int KnotMaxDepth = 4096;
 
-enum TKnotParamKind : uint8_t { pkNone, pkText, pkBinary, pkBinaryRef };
+// The kind of a parameter's value; the numbers are the alternatives of its value's variant.
+enum class TKnotParamKind : uint8_t { None = 0, Text = 1, Binary = 2, BinaryRef = 3 };
 
-// How a knot text is turned into bytes. teDefault: UTF-8 without byte order mark (settings, session);
-// teUtf8: UTF-8 with the byte order mark EF BB BF first (data files, exports).
-enum TTextEncoding { teDefault, teUtf8 };
+// How a knot text is turned into bytes. Utf8: UTF-8 without byte order mark (settings, session); Utf8Bom:
+// UTF-8 with the byte order mark EF BB BF first (data files, exports). Declared in cuCodeWriters.h too.
+enum class TTextEncoding : uint8_t { Utf8, Utf8Bom };
 
 // One named parameter; owned by one knot, singly linked in the knot's list.
 class TKnotParam {
 public:
   const QString &Name() const { return FName; }
   TKnotParamKind Kind() const { return TKnotParamKind(FValue.index()); }
-  // The text of a pkText parameter (empty for the other kinds).
+  // The text of a Text parameter (empty for the other kinds).
   const QString &Text() const;
-  // The bytes of a binary parameter (empty for the other kinds); a pkBinaryRef answers its referent.
+  // The bytes of a binary parameter (empty for the other kinds); a BinaryRef answers its referent.
   const QByteArray &Bytes() const;
   // The value as text: the text, the bytes as upper-case hexadecimal digits, or "" without value.
   QString TextValue() const;
@@ -102,7 +103,7 @@ private:
 
 // The few window facts that placement needs; `app` binds it to its main window (TMainForm::TGeometry),
 // tests to a fake.
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TFormBorderStyle { None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin };
 class TFormGeometry {
 public:
   virtual ~TFormGeometry() = default;
@@ -171,7 +172,7 @@ public:
   void Clear();
   void ClearParams();
   // Replaces this knot's name, added and removed options, parameters and children by a deep copy of
-  // `source`'s (a pkBinary stream is copied, a pkBinaryRef refers to the same stream).
+  // `source`'s (a Binary stream is copied, a BinaryRef refers to the same stream).
   void Assign(const TKnot &source);
   // No parameters, and no children (koPositionalChildren) or only empty children (otherwise).
   bool IsEmpty() const;
@@ -222,10 +223,10 @@ public:
 
   // Text. Lines are joined and each, the last included, ended by CR LF.
   QString GetText() const;
-  QByteArray ToBytes(TTextEncoding encoding = teDefault) const;
-  void SaveToStream(QIODevice &stream, TTextEncoding encoding = teDefault) const;
+  QByteArray ToBytes(TTextEncoding encoding = TTextEncoding::Utf8) const;
+  void SaveToStream(QIODevice &stream, TTextEncoding encoding = TTextEncoding::Utf8) const;
   // Written through AtomicWriteFile (cuFileSystem.h); raises EException when the file cannot be replaced.
-  void SaveToFile(const QString &fileName, TTextEncoding encoding = teDefault,
+  void SaveToFile(const QString &fileName, TTextEncoding encoding = TTextEncoding::Utf8,
                   const TTempFileNamer &namer = DefaultTempFileName) const;
 
   // Replace the knot's content (after Clear) by the parsed tree; never fail. Damaged text sets

@@ -235,7 +235,7 @@ private:
     const Unit *Name;
     qsizetype NameLength;
   };
-  enum TStart { stDone, stContent };
+  enum class TStart { Done, Content };
 
   void SkipSpace() {
     while (p < end && Is(*p, ucSpace))
@@ -336,11 +336,11 @@ template <class Traits> typename TParser<Traits>::TStart TParser<Traits>::StartT
     SkipSpace();
     if (p >= end) {
       FWhole = false;
-      return stDone;
+      return TStart::Done;
     }
     if (*p == '<') {
       FWhole = false;
-      return stContent;
+      return TStart::Content;
     }
     const Unit *name = p;
     while (p < end && !Is(*p, ucNameEnd))
@@ -363,27 +363,27 @@ template <class Traits> typename TParser<Traits>::TStart TParser<Traits>::StartT
     }
     if (p >= end) {
       FWhole = false;
-      return stDone;
+      return TStart::Done;
     }
     if (*p == '/') {
       ++p;
       SkipSpace();
       if (p >= end) {
         FWhole = false;
-        return stDone;
+        return TStart::Done;
       }
       if (*p == '>') {
         ++p;
-        return stDone;
+        return TStart::Done;
       }
       FWhole = false;
       if (*p == '<')
-        return stDone;
+        return TStart::Done;
       continue;
     }
     if (*p == '>') {
       ++p;
-      return stContent;
+      return TStart::Content;
     }
   }
 }
@@ -408,7 +408,7 @@ template <class Traits> bool TParser<Traits>::Document(TKnot &root) {
 
   std::vector<TOpen> stack;
   TOpen top{&root, nullptr, 0};
-  if (StartTag(top) == stContent)
+  if (StartTag(top) == TStart::Content)
     stack.push_back(top);
   while (!stack.empty()) {
     SkipSpace();
@@ -443,7 +443,7 @@ template <class Traits> bool TParser<Traits>::Document(TKnot &root) {
       continue;
     }
     TOpen child{open.Knot->AddChild(QString()), nullptr, 0};
-    if (StartTag(child) == stContent)
+    if (StartTag(child) == TStart::Content)
       stack.push_back(child);
   }
   SkipSpace();

@@ -30,7 +30,7 @@ void TOperation::Run(TOperationPhase phase) {
   } catch (...) {
     failure = std::current_exception();
     // Inside the BeforeRun/AfterRun bracket, so that the undoing sees the same surroundings as the run.
-    if (phase == opFirstRun)
+    if (phase == TOperationPhase::FirstRun)
       RollBack(lastBefore, ranUpTo);
   }
   try {
@@ -38,13 +38,13 @@ void TOperation::Run(TOperationPhase phase) {
   } catch (...) {
     if (!failure) {
       failure = std::current_exception();
-      if (phase == opFirstRun)
+      if (phase == TOperationPhase::FirstRun)
         RollBack(lastBefore, ranUpTo);
     }
   }
   if (failure)
     std::rethrow_exception(failure);
-  FPhase = opIdle;
+  FPhase = TOperationPhase::Idle;
 }
 
 void TOperation::RollBack(TNode *lastBefore, TNode *ranUpTo) noexcept {
@@ -64,7 +64,7 @@ void TOperation::RollBack(TNode *lastBefore, TNode *ranUpTo) noexcept {
 }
 
 void TOperation::Undo() {
-  FPhase = opUndo;
+  FPhase = TOperationPhase::Undo;
   std::exception_ptr failure;
   try {
     BeforeRun();
@@ -80,7 +80,7 @@ void TOperation::Undo() {
     if (!failure)
       failure = std::current_exception();
   }
-  FPhase = opIdle;
+  FPhase = TOperationPhase::Idle;
   if (failure)
     std::rethrow_exception(failure);
 }
@@ -117,7 +117,7 @@ void TUndoRedo::EngineRun(TOperation *op, TOperationPhase phase) {
   FRunning.push_back(op);
   auto leave = [this, op] { FRunning.erase(std::find(FRunning.begin(), FRunning.end(), op)); };
   try {
-    if (phase == opUndo)
+    if (phase == TOperationPhase::Undo)
       op->Undo();
     else
       op->Run(phase);
@@ -139,7 +139,7 @@ void TUndoRedo::Tell(void (TUndoRedoClient::*call)()) {
 void TUndoRedo::Execute(TNodePtr<TOperation> op) {
   TOperation *const o = op.get();
   try {
-    EngineRun(o, opFirstRun);
+    EngineRun(o, TOperationPhase::FirstRun);
   } catch (...) {
     const bool inconsistent = o->RollbackFailed();
     op.reset();
@@ -173,7 +173,7 @@ void TUndoRedo::Undo() {
   TNodePtr<TOperation> op(NextUndo());
   op->SetOwner(nullptr);
   try {
-    EngineRun(op.get(), opUndo);
+    EngineRun(op.get(), TOperationPhase::Undo);
   } catch (...) {
     op.reset();
     Clear();
@@ -189,7 +189,7 @@ void TUndoRedo::Redo() {
   TNodePtr<TOperation> op(NextRedo());
   op->SetOwner(nullptr);
   try {
-    EngineRun(op.get(), opRedo);
+    EngineRun(op.get(), TOperationPhase::Redo);
   } catch (...) {
     op.reset();
     Clear();
@@ -203,7 +203,7 @@ void TUndoRedo::BeginGroup(TNodePtr<TGroupingOperation> group) {
   ++FGroupDepth;
   if (FGroupDepth != 1 || !FRunning.empty())
     return;  // `group` is destroyed here
-  group->FPhase = opFirstRun;
+  group->FPhase = TOperationPhase::FirstRun;
   FRunning.push_back(group.get());
   try {
     group->BeforeRun();
@@ -229,7 +229,7 @@ void TUndoRedo::EndGroup() {
   } catch (...) {
     failure = std::current_exception();
   }
-  group->FPhase = opIdle;
+  group->FPhase = TOperationPhase::Idle;
   // The sub-operations have run and changed the document: they are recorded even when AfterRun failed.
   if (group->HasChildren()) {
     FRedoStack->ClearChildren();
@@ -250,5 +250,5 @@ void Perform(TNodePtr<TOperation> op, TUndoRedo *engine) {
   if (engine)
     engine->Execute(std::move(op));
   else
-    op->Run(opFirstRun);
+    op->Run(TOperationPhase::FirstRun);
 }

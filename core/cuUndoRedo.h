@@ -12,7 +12,7 @@
 #include <vector>
 
 // Phases of an operation's run.
-enum TOperationPhase : std::uint8_t { opIdle = 0, opFirstRun = 1, opUndo = 2, opRedo = 3 };
+enum class TOperationPhase : std::uint8_t { Idle = 0, FirstRun = 1, Undo = 2, Redo = 3 };
 
 // Flags of an operation (TOperation::GetFlags).
 enum class TOperationFlag : std::uint8_t {
@@ -39,7 +39,7 @@ public:
   // engine then destroys this one.
   virtual bool MergeWith(TOperation *previous) { return false; }
 
-  // A run in phase opFirstRun or opRedo: BeforeRun, the sub-operations first to last, DoStep, AfterRun (also
+  // A run in phase FirstRun or Redo: BeforeRun, the sub-operations first to last, DoStep, AfterRun (also
   // after a failure). When a first run fails, the sub-operations that ran inside it are undone again, last
   // first, before the failure passes on, so that the document is as before; RollbackFailed() tells whether
   // that undoing failed too (the failure that passes on is always the first one).
@@ -63,7 +63,7 @@ private:
   friend class TUndoRedo;  // opens and closes groups
   void RollBack(TNode *lastBefore, TNode *ranUpTo) noexcept;
 
-  TOperationPhase FPhase = opIdle;
+  TOperationPhase FPhase = TOperationPhase::Idle;
   bool FRollbackFailed = false;
 };
 

@@ -96,15 +96,15 @@ namespace {
 TLaunchResult MissingFile(const QString &file) {
   const QFileInfo info(file);
   if (file.endsWith(QLatin1Char('/')) || !info.absoluteDir().exists())
-    return {TLaunchResult::lrPathNotFound, {}};
-  return {TLaunchResult::lrFileNotFound, {}};
+    return {TLaunchStatus::PathNotFound, {}};
+  return {TLaunchStatus::FileNotFound, {}};
 }
 
 [[noreturn]] void RaiseLaunchError(const QString &file, const TLaunchResult &result) {
   switch (result.Status) {
-  case TLaunchResult::lrPathNotFound:
+  case TLaunchStatus::PathNotFound:
     throw EException(FormatString(sidPathNotFound, {file}));
-  case TLaunchResult::lrFileNotFound:
+  case TLaunchStatus::FileNotFound:
     throw EException(FormatString(file.endsWith(QLatin1Char('/')) ? sidPathNotFound : sidFileNotFound, {file}));
   default:
     throw EException(QStringLiteral("Desktop launch error (%1) to launch \"%2\"").arg(result.Reason, file));
@@ -122,10 +122,10 @@ bool ShellOpen(const QString &file, const QStringList &parameters, TShellErrors 
     result = MissingFile(file);
   } else {
     result = Shell().OpenDocument(file);
-    if (result.Status == TLaunchResult::lrNoAssociation) {
+    if (result.Status == TLaunchStatus::NoAssociation) {
       const TLaunchResult chosen = Shell().ChooseApplication(file);
       // Without a chooser the missing association is the better explanation.
-      if (chosen.Status != TLaunchResult::lrNoChooser)
+      if (chosen.Status != TLaunchStatus::NoChooser)
         result = chosen;
     }
   }

@@ -192,12 +192,12 @@ void TElement::OptionsChanged(TElementOptions oldOptions) {
     Validate();
 }
 
-void TElement::BroadcastDown(int code, TNotifyArg a) {
+void TElement::BroadcastDown(TElementNotification notice, TNotifyArg a) {
   for (TNode *n = this; n; n = n->NextInTree(this))
-    n->Dispatch(code, a);
+    n->Dispatch(int(notice), a);
 }
 
-void TElement::BroadcastSchemeEvent(TNotifyArg p) { BroadcastDown(enSchemeEvent, p); }
+void TElement::BroadcastSchemeEvent(TNotifyArg p) { BroadcastDown(TElementNotification::SchemeEvent, p); }
 
 void TElement::CollectAcceptedClasses(TElementClassList &list) {
   GetAcceptedClasses(list);
@@ -253,7 +253,7 @@ void TElement::IdChanged(std::int32_t oldId) {
 void TElement::Changed() {
   Validate();
   if (!IsDestroying())
-    Dispatch(enChanged);
+    Notify(TElementNotification::Changed);
 }
 
 void TElement::GetText(QString &builder) {
@@ -265,14 +265,14 @@ void TElement::GetText(QString &builder) {
 bool TElement::Notification(int code, TNotifyArg a, TNotifyArg b) {
   if (TElement *owner = OwnerElement(); owner && owner->ChildNotification(this, code, b, a))
     return true;
-  switch (code) {
-    case enOwnerChainChanged:
+  switch (TElementNotification(code)) {
+    case TElementNotification::OwnerChainChanged:
       OwnerChainChanged();
       return true;
-    case enDestroying:
+    case TElementNotification::Destroying:
       FState |= static_cast<std::uint8_t>(TElementState::Destroying);
       return true;
-    case enSchemeEvent:
+    case TElementNotification::SchemeEvent:
       SchemeEvent(a);
       return true;
     default:
@@ -283,7 +283,7 @@ bool TElement::Notification(int code, TNotifyArg a, TNotifyArg b) {
 void TElement::OwnerChanged() {
   // A subtree that is being freed has nothing left to recompute; skipping it keeps freeing linear.
   if (!IsDestroying())
-    BroadcastDown(enOwnerChainChanged, 0);
+    BroadcastDown(TElementNotification::OwnerChainChanged, 0);
 }
 
 const void *TElement::ElementFamily() {
@@ -301,7 +301,7 @@ void TElement::OwnerChanging(TNode *newOwner, TNode *before) {
 
 void TElement::Freeing() {
   if (!IsDestroying())
-    BroadcastDown(enDestroying, 0);
+    BroadcastDown(TElementNotification::Destroying, 0);
   if (FScheme)
     FScheme->UnregisterElement(this);
   FMessages.reset();

@@ -92,16 +92,17 @@ enum class TLoadFinding : std::uint8_t {
 Q_DECLARE_FLAGS(TLoadFindings, TLoadFinding)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TLoadFindings)
 
-// Element notification codes (TNode::Dispatch and Broadcast).
-enum TElementNotification {
-  enOwnerChainChanged = 2,
-  enDestroying = 3,
-  enSchemeEvent = 4,
-  enFilledChanged = 5,
-  enEmptyChanged = 6,
-  enChanged = 7,
+// The framework's element notifications (TNode::Dispatch). Their numbers share one code space with the
+// kinds' own codes (8 and up); a handler reads its int code as TElementNotification(code).
+enum class TElementNotification : int {
+  OwnerChainChanged = 2,
+  Destroying = 3,
+  SchemeEvent = 4,
+  FilledChanged = 5,
+  EmptyChanged = 6,
+  Changed = 7,
 };
-// The argument of enSchemeEvent that the palette sends to an element it has just made for insertion.
+// The argument of SchemeEvent that the palette sends to an element it has just made for insertion.
 constexpr TNotifyArg seNewElement = 1;
 
 // ---------------------------------------------------------------------------------------------------------
@@ -243,7 +244,7 @@ public:
 
   // Stores the options and calls OptionsChanged when they differ.
   void SetOptions(TElementOptions options);
-  // Notification enSchemeEvent with `p` to the element and its whole subtree.
+  // Notification SchemeEvent with `p` to the element and its whole subtree.
   void BroadcastSchemeEvent(TNotifyArg p);
   // GetAcceptedClasses, less the classes that refuse this element as owner.
   void CollectAcceptedClasses(TElementClassList &list);
@@ -269,10 +270,10 @@ public:
   virtual void GetPartPaletteItems(TElement *part, TPaletteItemList &list);
   virtual void TunePartPaletteItem(TElement *part, TPaletteItem &item, TPaletteItemTune &tune);
   virtual void GetPartKnotName(TElement *part, TFilerMode mode, QString &name);
-  virtual void FilledChanged() { Dispatch(enFilledChanged); }
+  virtual void FilledChanged() { Notify(TElementNotification::FilledChanged); }
   // Rewrites the references to the old identity in the element's messages.
   virtual void IdChanged(std::int32_t oldId);
-  virtual void EmptyChanged() { Dispatch(enEmptyChanged); }
+  virtual void EmptyChanged() { Notify(TElementNotification::EmptyChanged); }
   virtual void MessagesChanged() {}
   virtual void OwnerChainChanged() {}
   // False for a transient part outside snapshot mode and for a comment part under TFilerOption::SkipComments.
@@ -280,7 +281,7 @@ public:
   // Offered every notification of a child first; true when handled.
   virtual bool ChildNotification(TElement *child, int code, TNotifyArg q, TNotifyArg p) { return false; }
   virtual void Revalidate() { Check(); }
-  // Validate, then (unless destroying) notification enChanged.
+  // Validate, then (unless destroying) notification Changed.
   virtual void Changed();
   // The virtual constructor: runs after registration, before insertion; kinds create their parts here.
   virtual void Create() {}
@@ -311,9 +312,10 @@ protected:
   ~TElement() override;
   // For constructors: the kind flags, stored without OptionsChanged.
   void InitOptions(TElementOptions options) { FOptions = static_cast<std::uint8_t>(options.toInt()); }
-  // Offers the notification to the owner's ChildNotification, then handles enOwnerChainChanged,
-  // enDestroying and enSchemeEvent.
+  // Offers the notification to the owner's ChildNotification, then handles OwnerChainChanged, Destroying
+  // and SchemeEvent.
   bool Notification(int code, TNotifyArg a, TNotifyArg b) override;
+  bool Notify(TElementNotification notice, TNotifyArg a = 0) { return Dispatch(int(notice), a); }
   void OwnerChanged() override;
   void OwnerChanging(TNode *newOwner, TNode *before) override;
   // Marks the subtree destroying (once, from the topmost freed element) and leaves the scheme.
@@ -325,8 +327,8 @@ private:
   friend TElement *CreatePart(const TElementClass &, TElement *, TElement *);
   struct IdLinks;
   struct PendingLinks;
-  // Sends `code` to the element and its whole subtree, pre-order, without recursion.
-  void BroadcastDown(int code, TNotifyArg a);
+  // Sends `notice` to the element and its whole subtree, pre-order, without recursion.
+  void BroadcastDown(TElementNotification notice, TNotifyArg a);
 
   TScheme *FScheme = nullptr;
   std::int32_t FID = 0;
@@ -483,22 +485,30 @@ private:
 
 // ---------------------------------------------------------------------------------------------------------
 // TClassesGroups: the process-wide registry of element classes by group, from which containers answer
-// which kinds they accept. Four groups exist from the start.
+// which kinds they accept. Four groups exist from the start; the first two have names. A group is known by
+// its index; the units that add groups (AddGroup) keep the indexes they get.
 
-enum TClassesGroup { cgBlockElements = 0, cgInlineElements = 1 };
+enum class TClassesGroup { BlockElements = 0, InlineElements = 1 };
 
 class TClassesGroups {
 public:
   static TClassesGroups &Instance();
+  // The index of a named group.
+  static constexpr int IndexOf(TClassesGroup group) { return int(group); }
 
   int GroupCount() const { return int(FGroups.size()); }
   const TElementClassList &Groups(int index) const { return FGroups[size_t(index)]; }
+  const TElementClassList &Groups(TClassesGroup group) const { return Groups(IndexOf(group)); }
   // Adds an empty group and answers its index.
   int AddGroup();
   // Appends the class to the group (once).
   void Register(int group, const TElementClass &elementClass);
+  void Register(TClassesGroup group, const TElementClass &elementClass) { Register(IndexOf(group), elementClass); }
   // Appends the group's classes to an accepted-class list, without duplicates.
   void AddGroupClasses(int group, TElementClassList &list) const;
+  void AddGroupClasses(TClassesGroup group, TElementClassList &list) const {
+    AddGroupClasses(IndexOf(group), list);
+  }
 
 private:
   TClassesGroups();

@@ -101,7 +101,7 @@ void TElementOperation::RunOnElement(TStep step) {
     UndoOnElement(element);
   else
     DoOnElement(element);
-  if (!undo && Phase() != opRedo)
+  if (!undo && Phase() != TOperationPhase::Redo)
     return;
   // Looked up entry by entry: an earlier entry's data may re-create elements that later entries name.
   if (TElementOperationDependents *dependents = undo ? FUndoDependents.get() : FRedoDependents.get())

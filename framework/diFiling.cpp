@@ -269,7 +269,7 @@ void TScheme::SaveToFile(const QString &fileName, TSaveTarget target) {
   try {
     // One temporary file, created exclusively beside the target and renamed over it in one step; the old
     // file stays whole until the rename, and a failure removes the temporary file.
-    DocumentKnot()->SaveToFile(fileName, teUtf8, DocumentTempFileName);
+    DocumentKnot()->SaveToFile(fileName, TTextEncoding::Utf8Bom, DocumentTempFileName);
   } catch (...) {
     SetFileName(remembered);
     throw;
@@ -314,6 +314,6 @@ std::function<void()> TDocumentSnapshot::Writer(const QString &fileName) {
     for (const std::unique_ptr<TDeferredContent> &content : *deferred)
       content->Fill();
     deferred->clear();  // the copied text goes before the write doubles it as bytes
-    tree->SaveToFile(fileName, teUtf8, DocumentTempFileName);
+    tree->SaveToFile(fileName, TTextEncoding::Utf8Bom, DocumentTempFileName);
   };
 }

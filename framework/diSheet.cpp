@@ -183,13 +183,13 @@ void TSheet::UpdateCaret() {
     FPending |= TPendingAction::Caret;
     return;
   }
-  int kind = ckNone;
+  TCaretKind kind = TCaretKind::None;
   QRect rect;
   if (FFocused && FFocused->IsVisible()) {
     FFocused->GetCaret(kind, rect);
     rect.moveTopLeft(FFocused->ToSheet(rect.topLeft()));
   }
-  if (kind == ckNone)
+  if (kind == TCaretKind::None)
     rect = QRect();
   if (kind == FCaretKind && rect == FCaretRect)
     return;
@@ -631,7 +631,7 @@ void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags
     }
     // The canvas draws no focus frames on such a painter (paper shows none): the caret frames come here,
     // dotted in the text colour, the dots where x + y is even as in the buffer.
-    if (!(flags & TPaintFlag::NoCaret) && (FCaretKind == ckFrame || FCaretKind == ckDoubleFrame)) {
+    if (!(flags & TPaintFlag::NoCaret) && (FCaretKind == TCaretKind::Frame || FCaretKind == TCaretKind::DoubleFrame)) {
       const TPainterStateScope state(*deviceContext);
       deviceContext->setClipRect(rect, Qt::IntersectClip);
       const auto dot = [&](int x, int y) {
@@ -639,7 +639,7 @@ void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags
           deviceContext->fillRect(QRect(x, y, 1, 1), Qt::black);
       };
       QRect frame = FCaretRect;
-      for (int i = 0; i < (FCaretKind == ckFrame ? 1 : 2) && !frame.isEmpty(); ++i, frame.adjust(1, 1, -1, -1)) {
+      for (int i = 0; i < (FCaretKind == TCaretKind::Frame ? 1 : 2) && !frame.isEmpty(); ++i, frame.adjust(1, 1, -1, -1)) {
         for (int x = frame.left(); x <= frame.right(); ++x) {
           dot(x, frame.top());
           if (frame.bottom() != frame.top())
@@ -656,9 +656,9 @@ void TSheet::Paint(QPainter *deviceContext, const QRect &rect, TPaintFlags flags
     TCustomSheetCanvas::TPaintScope paint(*FCanvas, rect, deviceContext);
     FRoot->PaintElement(*FCanvas, flags);
     if (!(flags & TPaintFlag::NoCaret)) {
-      if (FCaretKind == ckFrame)
+      if (FCaretKind == TCaretKind::Frame)
         FCanvas->DrawCaretFrame(FCaretRect);
-      else if (FCaretKind == ckDoubleFrame)
+      else if (FCaretKind == TCaretKind::DoubleFrame)
         FCanvas->DrawCaretDoubleFrame(FCaretRect);
     }
     paint.Finish(deviceContext);

@@ -154,9 +154,6 @@ struct TInteractionStyle {
   int DragDistance = 10;
 };
 
-// Caret kinds (TVisualElement::GetCaret).
-enum TCaretKind { ckNone = 0, ckFrame = 1, ckDoubleFrame = 2, ckText = 3 };
-
 // What TSheet::MarkElementsByIds found for one identity.
 enum class TElementLookup : std::uint8_t {
   Found,           // a visual element, marked
@@ -264,7 +261,7 @@ public:
   bool RevealOnFocus() const { return FRevealOnFocus; }
   void SetRevealOnFocus(bool reveal) { FRevealOnFocus = reveal; }
 
-  int CaretKind() const { return FCaretKind; }
+  TCaretKind CaretKind() const { return FCaretKind; }
   QRect CaretRect() const { return FCaretRect; }
   int CursorId() const { return FCursorId; }
   QPoint MousePoint() const { return FMousePoint; }
@@ -422,7 +419,7 @@ private:
   bool FRevealOnFocus = true;
   TInteractionStyle FStyle;
   TContentToScreen FContentToScreen;
-  int FCaretKind = ckNone;
+  TCaretKind FCaretKind = TCaretKind::None;
   QRect FCaretRect;
   int FCursorId = 0;
   TVisualElement *FPressed = nullptr;

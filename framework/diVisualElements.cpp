@@ -134,7 +134,7 @@ void TVisualElement::SetVisualOptions(TVisualOptions options) {
     FSheet->EditabilityChanged(this);
 }
 
-void TVisualElement::Press(bool pressed) {
+void TVisualElement::SetPressed(bool pressed) {
   if (!FSheet)
     return;
   if (pressed)
@@ -473,13 +473,13 @@ void TVisualElement::FocusChanging() {
     ActivationChanged();
 }
 
-void TVisualElement::GetCaret(int &kind, QRect &rect) {
-  kind = 0;
+void TVisualElement::GetCaret(TCaretKind &kind, QRect &rect) {
+  kind = TCaretKind::None;
   rect = QRect();
 }
 
 void TVisualElement::GetMargins(QMargins &margins) {
-  margins = FSheet ? FSheet->Canvas().SkinMargins(steField) : QMargins();
+  margins = FSheet ? FSheet->Canvas().SkinMargins(TSheetThemeElement::Field) : QMargins();
 }
 
 TVisualElement *TVisualElement::NextVisualChild(TVisualElement *current, TNavigation direction) {
@@ -578,7 +578,7 @@ void TVisualElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::
   if (button == Qt::LeftButton && (FVisualOptions & TVisualOption::Pressable)) {
     if ((FVisualOptions & TVisualOption::Focusable) && !IsFocused())
       SetFocus({.Horizontal = true}, QString(), nullptr, &point);
-    Press(true);
+    SetPressed(true);
     return;
   }
   if (FVisualParent)
@@ -588,7 +588,7 @@ void TVisualElement::MouseDown(const QPoint &point, Qt::MouseButton button, Qt::
 void TVisualElement::MouseUp(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift) {
   if (button != Qt::LeftButton || !IsPressed())
     return;
-  Press(false);
+  SetPressed(false);
   if (HitTest(point))
     Click();
 }
@@ -638,10 +638,12 @@ void TVisualElement::CollectUnbreakable(std::vector<std::pair<std::int32_t, std:
 void TVisualElement::PaintDisabled(TCustomSheetCanvas &canvas) { canvas.DrawDisabledOverlay(ClientRect()); }
 
 void TVisualElement::PaintExternalEditing(TCustomSheetCanvas &canvas) {
-  canvas.DrawSkin(steExternalEditingMode, ClientRect());
+  canvas.DrawSkin(TSheetThemeElement::ExternalEditingMode, ClientRect());
 }
 
-void TVisualElement::PaintMark(TCustomSheetCanvas &canvas) { canvas.DrawSkin(steMark, ClientRect()); }
+void TVisualElement::PaintMark(TCustomSheetCanvas &canvas) {
+  canvas.DrawSkin(TSheetThemeElement::Mark, ClientRect());
+}
 
 namespace {
 // Whether any element of the sheet shows a messages sign (the signs are children of the sheet's root).
@@ -713,7 +715,7 @@ void TVisualElement::UpdateMessagesSign() {
     FMessagesSign = sign;
     // Sized and placed before it joins the root, so that the root never counts it at a spot it leaves
     // at once (a text with thousands of signed elements would rescan the root's children each time).
-    const QSize size = FSheet->Canvas().SkinSize(steErrorSign);
+    const QSize size = FSheet->Canvas().SkinSize(TSheetThemeElement::ErrorSign);
     sign->SetBounds({.Left = 0, .Top = 0, .Width = size.width(), .Height = size.height(), .Descent = 0});
     PlaceMessagesSign();
     sign->SetVisualParent(root);
@@ -1014,7 +1016,9 @@ void TSheetElement::GetAvailableSize(TVisualElement *child, QSize &size) {
     size = QSize(INT_MAX, INT_MAX);
 }
 
-void TSheetElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) { canvas.DrawSkin(steSheet, ClientRect()); }
+void TSheetElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
+  canvas.DrawSkin(TSheetThemeElement::Sheet, ClientRect());
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // TMessagesSignElement
@@ -1036,7 +1040,7 @@ void TMessagesSignElement::Realign(const TRealignOptions &options) {
   TVisualElement::Realign(options);
   if (!(options.SheetChanged || options.SettingsChanged) || !Sheet())
     return;
-  const QSize size = Sheet()->Canvas().SkinSize(steErrorSign);
+  const QSize size = Sheet()->Canvas().SkinSize(TSheetThemeElement::ErrorSign);
   SetBounds(Box().Sized(size.width(), size.height()));
   if (FElement)
     FElement->PlaceMessagesSign();
@@ -1049,7 +1053,7 @@ void TMessagesSignElement::PositionChanged() {
 
 void TMessagesSignElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   const bool error = FElement && FElement->Messages() && FElement->Messages()->HasKind(TElementMessageKind::Error);
-  canvas.DrawSkinImage(error ? steErrorSign : steNeedValueSign, QPoint(0, 0));
+  canvas.DrawSkinImage(error ? TSheetThemeElement::ErrorSign : TSheetThemeElement::NeedValueSign, QPoint(0, 0));
 }
 
 void TMessagesSignElement::GetHint(QString &text) {
@@ -1156,7 +1160,7 @@ void TElement_Unaccepted::UpdateSize() {
     return;
   TSheetCanvas &canvas = Sheet()->Canvas();
   const int lineHeight = canvas.FixedLineHeight();
-  const QMargins padding = canvas.SkinPadding(steUnaccepted);
+  const QMargins padding = canvas.SkinPadding(TSheetThemeElement::Unaccepted);
   int width = 0, lines = 0;
   for (int i = 0; i < FLines.size(); ++i)
     if (!FLines.at(i).isEmpty()) {
@@ -1172,10 +1176,10 @@ void TElement_Unaccepted::UpdateSize() {
 }
 
 void TElement_Unaccepted::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
-  canvas.DrawSkin(steUnaccepted, ClientRect());
+  canvas.DrawSkin(TSheetThemeElement::Unaccepted, ClientRect());
   const int lineHeight = canvas.FixedLineHeight();
-  const QMargins padding = canvas.SkinPadding(steUnaccepted);
-  const TColor color = canvas.Theme().Fonts(stfFixed).Color;
+  const QMargins padding = canvas.SkinPadding(TSheetThemeElement::Unaccepted);
+  const TColor color = canvas.Theme().Fonts(TSheetThemeFont::Fixed).Color;
   for (int i = 0; i < FLines.size(); ++i) {
     const int y = padding.top() + i * lineHeight;
     if (canvas.IsVisible(QRect(0, y, Width(), lineHeight)))

@@ -46,6 +46,10 @@ struct TElementBox {
 // Whether a mouse press is the second of a double click.
 enum class TClickKind : std::uint8_t { Single, Double };
 
+// The caret the sheet shows for its focused element (TVisualElement::GetCaret): none, a frame around the
+// caret rectangle, a double frame, or the text caret.
+enum class TCaretKind { None = 0, Frame = 1, DoubleFrame = 2, Text = 3 };
+
 // Visual options (TVisualElement::VisualOptions), fixed by each kind's constructor.
 enum class TVisualOption : std::uint16_t {
   CanDisable = 0x0001,  // the Disabled command applies and "Disabled" is filed
@@ -283,7 +287,7 @@ public:
     TVisualElement &FElement;
   };
   // True makes this element the sheet's pressed one; false releases it when it is.
-  void Press(bool pressed);
+  void SetPressed(bool pressed);
   void FocusIfNotFocused();
   // Shows every hidden element from this one up the navigation parent chain.
   void Reveal();
@@ -335,10 +339,10 @@ public:
   // Before the sheet's focus moves, on both.
   virtual void FocusChanging();
   // The caret the sheet shows for the focused element, in own coordinates.
-  virtual void GetCaret(int &kind, QRect &rect);
+  virtual void GetCaret(TCaretKind &kind, QRect &rect);
   // True: the element is repainted whenever the sheet's window gains or loses activation while focused.
   virtual bool CaretNeedsActivation() { return false; }
-  // The skin steField's margins; zero without a sheet.
+  // The skin Field's margins; zero without a sheet.
   virtual void GetMargins(QMargins &margins);
   virtual void GetHitInsets(QMargins &insets) { insets = {}; }
   virtual void GetPadding(QMargins &padding) { padding = {}; }
@@ -554,7 +558,7 @@ private:
   std::vector<std::int32_t> FIndexMaxBottom;
 };
 
-// The root of a sheet's visual tree: a panel that draws the skin steSheet and hands the sheet its
+// The root of a sheet's visual tree: a panel that draws the skin Sheet and hands the sheet its
 // invalidations, its size and its limits.
 class TSheetElement : public TPanelElement {
   QN_ELEMENT_CLASS(TSheetElement)
@@ -576,12 +580,12 @@ public:
 
   // The element whose messages it shows; not owned.
   TVisualElement *Element() const { return FElement; }
-  // Its size is the cut of the skin steErrorSign.
+  // Its size is the cut of the skin ErrorSign.
   void Realign(const TRealignOptions &options) override;
   // A sign has no children and no sign of its own: a move only moves the caret, when it has the focus.
   // (Each signed element's sign moves with it, so this runs once per signed element a layout moves.)
   void PositionChanged() override;
-  // steErrorSign for an element with an error, steNeedValueSign otherwise.
+  // ErrorSign for an element with an error, NeedValueSign otherwise.
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   // "• " and each message's text, one per line.
   void GetHint(QString &text) override;
@@ -612,7 +616,7 @@ public:
 
   // The lines as displayed: tabs as 8 spaces, lines over 100 characters cut to 100 ending in "...".
   static QString DisplayLine(const QString &line);
-  // Its display: the skin steUnaccepted over the bounds, the lines in the fixed font inside the skin's
+  // Its display: the skin Unaccepted over the bounds, the lines in the fixed font inside the skin's
   // padding; sized to them.
   void Realign(const TRealignOptions &options) override;
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;

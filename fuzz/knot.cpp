@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     auto knot = MakeNode<TKnot>();
     knot->SetInheritedOptions(options);
     knot->LoadFromBytes(bytes);
-    const QByteArray written = knot->ToBytes(teUtf8);
+    const QByteArray written = knot->ToBytes(TTextEncoding::Utf8Bom);
     // The two writers (UTF-16 text and UTF-8 bytes) must agree.
     if (written.sliced(3) != knot->GetText().toUtf8())
       __builtin_trap();
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!IsWritableKnotName(knot->Name(), TKnotLevel::Top))
       knot->SetName(QStringLiteral("Top"));
     auto fromBytes = MakeNode<TKnot>();
-    fromBytes->LoadFromBytes(knot->ToBytes(teUtf8));
+    fromBytes->LoadFromBytes(knot->ToBytes(TTextEncoding::Utf8Bom));
     auto fromText = MakeNode<TKnot>();
     fromText->ParseString(knot->GetText());
     if (!SameTree(*knot, *fromBytes) || fromBytes->HasParseError() || !SameTree(*knot, *fromText) ||

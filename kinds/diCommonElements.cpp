@@ -25,11 +25,11 @@ TCustomCommentElement::TCustomCommentElement() {
 }
 
 void TCustomCommentElement::GetAcceptedClasses(TElementClassList &list) {
-  TClassesGroups::Instance().AddGroupClasses(cgInlineElements, list);
+  TClassesGroups::Instance().AddGroupClasses(TClassesGroup::InlineElements, list);
 }
 
 bool TCustomCommentElement::GetSkin(TSheetThemeElement &skin) {
-  skin = steComment;
+  skin = TSheetThemeElement::Comment;
   return true;
 }
 
@@ -115,10 +115,10 @@ void TElement_LogicFrame::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   if (Expanded()) {
     QRect frame = ClientRect();
     frame.setTop(FCaption->Top() + FCaption->ContentHeight() / 2);
-    canvas.DrawSkin(steLogicFrame, frame);
+    canvas.DrawSkin(TSheetThemeElement::LogicFrame, frame);
   }
   const QRect button = ExpandButton()->BoundsRect(), caption = FCaption->BoundsRect();
-  canvas.DrawSkin(steComment, QRect(QPoint(button.left(), std::min(button.top(), caption.top())),
+  canvas.DrawSkin(TSheetThemeElement::Comment, QRect(QPoint(button.left(), std::min(button.top(), caption.top())),
                                     QPoint(caption.right(), std::max(button.bottom(), caption.bottom()))));
 }
 
@@ -210,7 +210,7 @@ public:
 protected:
   void BeforeRun() override {
     TSchemeGroupingOperation::BeforeRun();
-    if (Phase() != opFirstRun)
+    if (Phase() != TOperationPhase::FirstRun)
       FScope.emplace(*Scheme());
   }
   void AfterRun() override {
@@ -311,12 +311,12 @@ QN_DEFINE_ELEMENT_CLASS(TElement_Important, TCustomSignElement)
 QN_DEFINE_ELEMENT_CLASS(TElement_Stop, TCustomSignElement)
 QN_DEFINE_ELEMENT_CLASS(TElement_Ready, TCustomSignElement)
 
-int TElement_Information::ImageIndex() { return CommonElements().SmallImages + ciInformation; }
-int TElement_Question::ImageIndex() { return CommonElements().SmallImages + ciQuestion; }
-int TElement_Star::ImageIndex() { return CommonElements().SmallImages + ciStar; }
-int TElement_Important::ImageIndex() { return CommonElements().SmallImages + ciImportant; }
-int TElement_Stop::ImageIndex() { return CommonElements().SmallImages + ciStop; }
-int TElement_Ready::ImageIndex() { return CommonElements().SmallImages + ciReady; }
+int TElement_Information::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Information); }
+int TElement_Question::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Question); }
+int TElement_Star::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Star); }
+int TElement_Important::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Important); }
+int TElement_Stop::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Stop); }
+int TElement_Ready::ImageIndex() { return CommonElements().SmallImage(TCommonElementsImage::Ready); }
 
 void TCustomSignElement::GetReadableText(QString &builder) { builder += Symbol(); }
 
@@ -348,14 +348,14 @@ TCommonElements RegisterCommonElements() {
   r.SmallImages = SchemeSmallImages().AddStrip(QStringLiteral("diCommonElementsSmallImages"));
   TClassesGroups &groups = TClassesGroups::Instance();
   r.SignsGroup = groups.AddGroup();
-  groups.Register(cgBlockElements, TElement_Comment::Class());
-  groups.Register(cgBlockElements, TElement_LogicFrame::Class());
-  groups.Register(cgInlineElements, TElement_LogicFrame::Class());
+  groups.Register(TClassesGroup::BlockElements, TElement_Comment::Class());
+  groups.Register(TClassesGroup::BlockElements, TElement_LogicFrame::Class());
+  groups.Register(TClassesGroup::InlineElements, TElement_LogicFrame::Class());
   const TElementClass *signs[] = {&TElement_Star::Class(),      &TElement_Information::Class(),
                                   &TElement_Question::Class(),  &TElement_Important::Class(),
                                   &TElement_Stop::Class(),      &TElement_Ready::Class()};
   for (const TElementClass *sign : signs)
-    groups.Register(cgInlineElements, *sign);
+    groups.Register(TClassesGroup::InlineElements, *sign);
   for (const TElementClass *sign : signs)
     groups.Register(r.SignsGroup, *sign);
 
@@ -363,28 +363,30 @@ TCommonElements RegisterCommonElements() {
   TPaletteGroup &additional = *FrameworkPalette().Additional;
   r.Comment = CreatePaletteItem<TElementPaletteItem>(
       additional,
-      {.Image = r.SmallImages + ciComment, .Description = sidItemCommentHint, .Caption = sidItemComment,
-       .Weight = 1000},
+      {.Image = r.SmallImage(TCommonElementsImage::Comment), .Description = sidItemCommentHint,
+       .Caption = sidItemComment, .Weight = 1000},
       TElement_Comment::Class());
   r.LogicFrame = CreatePaletteItem<TElementPaletteItem>(
       additional,
-      {.Options = TPaletteItemOption::OwnParagraph, .Image = r.SmallImages + ciLogicFrame,
+      {.Options = TPaletteItemOption::OwnParagraph, .Image = r.SmallImage(TCommonElementsImage::LogicFrame),
        .Description = sidItemLogicFrameHint, .Caption = sidItemLogicFrame, .Weight = 900},
       TElement_LogicFrame::Class());
   r.LogicFrame->SetShortcut(QStringLiteral("L"));
-  auto item = [&r](int image, int hint, int caption, const TElementClass &sign, std::int32_t weight) {
+  auto item = [&r](TCommonElementsImage image, int hint, int caption, const TElementClass &sign,
+                   std::int32_t weight) {
     return CreatePaletteItem<TElementPaletteItem>(
         *r.Signs,
-        {.Options = TPaletteItemOption::NoCaption, .Image = r.SmallImages + image, .Description = hint,
+        {.Options = TPaletteItemOption::NoCaption, .Image = r.SmallImage(image), .Description = hint,
          .Caption = caption, .Weight = weight},
         sign);
   };
-  r.Information = item(ciInformation, sidItemInformationHint, sidItemInformation, TElement_Information::Class(), 40);
-  r.Question = item(ciQuestion, sidItemQuestionHint, sidItemQuestion, TElement_Question::Class(), 35);
-  r.Star = item(ciStar, sidItemStarHint, sidItemStar, TElement_Star::Class(), 32);
-  r.Important = item(ciImportant, sidItemImportantHint, sidItemImportant, TElement_Important::Class(), 30);
-  r.Stop = item(ciStop, sidItemStopHint, sidItemStop, TElement_Stop::Class(), 20);
-  r.Ready = item(ciReady, sidItemReadyHint, sidItemReady, TElement_Ready::Class(), 10);
+  using enum TCommonElementsImage;
+  r.Information = item(Information, sidItemInformationHint, sidItemInformation, TElement_Information::Class(), 40);
+  r.Question = item(Question, sidItemQuestionHint, sidItemQuestion, TElement_Question::Class(), 35);
+  r.Star = item(Star, sidItemStarHint, sidItemStar, TElement_Star::Class(), 32);
+  r.Important = item(Important, sidItemImportantHint, sidItemImportant, TElement_Important::Class(), 30);
+  r.Stop = item(Stop, sidItemStopHint, sidItemStop, TElement_Stop::Class(), 20);
+  r.Ready = item(Ready, sidItemReadyHint, sidItemReady, TElement_Ready::Class(), 10);
   return r;
 }
 

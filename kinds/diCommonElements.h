@@ -14,6 +14,7 @@
 // copied and moved as one position of that text.
 #pragma once
 
+#include "cuEnumIndex.h"
 #include "diPalette.h"
 #include "diRichTextor.h"
 #include "diTitled.h"
@@ -78,7 +79,7 @@ public:
   // Collapsed: a 2-pixel gap, the button and the caption (centred). Expanded: then an 8-pixel gap, a line
   // break and the content on a line of its own.
   void BuildTitle(TTitleWriter &writer) override;
-  TSheetThemeElement SkinIndex() override { return steLogicFrame; }
+  TSheetThemeElement SkinIndex() override { return TSheetThemeElement::LogicFrame; }
   // The skin's padding while expanded, none while collapsed.
   void GetPadding(QMargins &padding) override;
   void PaintFrame(TCustomSheetCanvas &canvas, const QRect &rect) override {}
@@ -189,16 +190,16 @@ public:
 };
 
 // Cells of the strip "diCommonElementsSmallImages", offsets from its base index.
-enum TCommonElementsImage {
-  ciComment = 0,
-  ciLogicFrame = 1,
-  ciStar = 2,
-  ciInformation = 3,
-  ciQuestion = 4,
-  ciImportant = 5,
-  ciReady = 6,
-  ciStop = 7,
-  ciGreyBox = 8,  // not used by this program
+enum class TCommonElementsImage {
+  Comment = 0,
+  LogicFrame = 1,
+  Star = 2,
+  Information = 3,
+  Question = 4,
+  Important = 5,
+  Ready = 6,
+  Stop = 7,
+  GreyBox = 8,  // not used by this program
 };
 
 // What the unit registers at start-up, in this order: the strip "diCommonElementsSmallImages" in the
@@ -215,6 +216,8 @@ struct TCommonElements {
   TPaletteGroup *Signs;
   TElementPaletteItem *Comment, *LogicFrame;
   TElementPaletteItem *Information, *Question, *Star, *Important, *Stop, *Ready;
+  // The index of a cell of the strip in the 16-pixel list.
+  int SmallImage(TCommonElementsImage cell) const { return SmallImages + int(Index(cell)); }
 };
 
 // Registers on first use; a container accepts the signs through

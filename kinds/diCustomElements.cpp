@@ -87,8 +87,8 @@ void TExpandButton::UpdateContentEmpty() {
 
 TSheetThemeElement TExpandButton::StateSkin() const {
   if (FExpanded)
-    return FContentEmpty ? steExpanded : steExpandedData;
-  return FContentEmpty ? steCollapsed : steCollapsedData;
+    return FContentEmpty ? TSheetThemeElement::Expanded : TSheetThemeElement::ExpandedData;
+  return FContentEmpty ? TSheetThemeElement::Collapsed : TSheetThemeElement::CollapsedData;
 }
 
 void TExpandButton::FocusChanged() {
@@ -96,19 +96,19 @@ void TExpandButton::FocusChanged() {
   Invalidate();
 }
 
-void TExpandButton::GetCaret(int &kind, QRect &rect) {
-  kind = ckFrame;
+void TExpandButton::GetCaret(TCaretKind &kind, QRect &rect) {
+  kind = TCaretKind::Frame;
   rect = ClientRect();
 }
 
 void TExpandButton::GetMargins(QMargins &margins) {
-  margins = Sheet() ? Sheet()->Canvas().SkinMargins(steCollapsed) : QMargins();
+  margins = Sheet() ? Sheet()->Canvas().SkinMargins(TSheetThemeElement::Collapsed) : QMargins();
 }
 
 void TExpandButton::TakeSkinSize() {
   if (!Sheet())
     return;
-  const QSize size = Sheet()->Canvas().SkinSize(steCollapsed);
+  const QSize size = Sheet()->Canvas().SkinSize(TSheetThemeElement::Collapsed);
   SetBounds(Box().Sized(size.width(), size.height()));
 }
 

@@ -70,7 +70,7 @@ public:
 
   bool IsEmpty() override { return FContentEmpty; }
   void FocusChanged() override;
-  void GetCaret(int &kind, QRect &rect) override;
+  void GetCaret(TCaretKind &kind, QRect &rect) override;
   // The margins of the "Collapsed" skin.
   void GetMargins(QMargins &margins) override;
   void VisibleChanged() override;

@@ -46,7 +46,7 @@ std::unique_ptr<TBitmap32> ScaledOnWhite(const TBitmap32 &source, const QSize &s
   scaled->Clear(0xFFFFFFFF);
   source.DrawTo(*scaled, scaled->BoundsRect(), source.BoundsRect());
   scaled->ResetAlpha(255);
-  scaled->SetDrawMode(dmBlend);
+  scaled->SetDrawMode(TDrawMode::Blend);
   return scaled;
 }
 
@@ -74,7 +74,7 @@ std::optional<TDisplayPicture> DecodeIcon(const QByteArray &data, int maxWidth) 
   if (picture.Zoom == 100) {
     picture.Image = std::make_unique<TBitmap32>();
     picture.Image->Assign(first);
-    picture.Image->SetDrawMode(dmBlend);
+    picture.Image->SetDrawMode(TDrawMode::Blend);
   } else {
     picture.Image = ScaledOnWhite(first, ZoomedSize(picture.FullWidth, picture.FullHeight, picture.Zoom));
   }
@@ -204,7 +204,7 @@ std::optional<TDisplayPicture> DecodeDisplayPicture(const QByteArray &data, int 
   }
   auto bitmap = std::make_unique<TBitmap32>();
   bitmap->Assign(image);
-  bitmap->SetDrawMode(dmBlend);
+  bitmap->SetDrawMode(TDrawMode::Blend);
   if (picture.Zoom != 100) {
     picture.Image = ScaledOnWhite(*bitmap, bitmap->BoundsRect().size());
   } else {
@@ -438,17 +438,17 @@ void TCustomDataElement::ConvertFormat(int typeNumber) {
     std::unique_ptr<TUniversalImage> full = decodable ? DecodeFullImage() : nullptr;
     converted = IconFile(full ? full->Images(0) : *BlankPicture(), typeNumber == ifCur);
   } else {
-    TImageEncoder encoder = iePNG;
+    TImageEncoder encoder = TImageEncoder::Png;
     switch (typeNumber) {
-      case ifBmp: encoder = ieBMP; break;
-      case ifGif: encoder = ieGIF; break;
-      case ifPng: encoder = iePNG; break;
+      case ifBmp: encoder = TImageEncoder::Bmp; break;
+      case ifGif: encoder = TImageEncoder::Gif; break;
+      case ifPng: encoder = TImageEncoder::Png; break;
       case ifTif:
-      case ifTiff: encoder = ieTIFF; break;
+      case ifTiff: encoder = TImageEncoder::Tiff; break;
       case ifJpeg:
       case ifJpg:
       case ifJpe:
-      case ifJfif: encoder = ieJPEG; break;
+      case ifJfif: encoder = TImageEncoder::Jpeg; break;
       default: throw EException(QStringLiteral("No conversion to the format %1").arg(typeNumber));
     }
     if (!decodable) {
@@ -462,7 +462,7 @@ void TCustomDataElement::ConvertFormat(int typeNumber) {
       if (TypeNumber() == ifIco || TypeNumber() == ifCur) {
         std::unique_ptr<TUniversalImage> full = DecodeFullImage();
         if (!full)
-          throw EQtImageException(icsInvalidData);
+          throw EQtImageException(TImageCodecStatus::InvalidData);
         image.Assign(full->Images(0));
       } else {
         image.LoadFromStream(source);
@@ -669,8 +669,8 @@ void TCustomDataElement::FocusChanged() {
   Invalidate();
 }
 
-void TCustomDataElement::GetCaret(int &kind, QRect &rect) {
-  kind = 2;
+void TCustomDataElement::GetCaret(TCaretKind &kind, QRect &rect) {
+  kind = TCaretKind::DoubleFrame;
   rect = ClientRect();
 }
 
@@ -738,7 +738,7 @@ void TCustomDataElement::PaintDump(TCustomSheetCanvas &canvas) {
     line = (clip.top() - y) / lineHeight;
     y += line * lineHeight;
   }
-  const TColor color = canvas.Theme().Fonts(stfFixed).Color;
+  const TColor color = canvas.Theme().Fonts(TSheetThemeFont::Fixed).Color;
   for (; line < lines && y < clip.top() + clip.height(); ++line, y += lineHeight)
     canvas.TextOutFixed(padding.left(), y, color, HexLine(line));
 }
@@ -935,7 +935,7 @@ void TCustomDataElement::Copy() {
     if (TypeNumber() == ifPng) {
       png = FData;
     } else if (std::unique_ptr<TUniversalImage> full = DecodeFullImage()) {
-      png = Encode(full->Images(0), iePNG);
+      png = Encode(full->Images(0), TImageEncoder::Png);
     }
   }
   Clipboard().SetDataContent(PackData(), FDataType, png);
@@ -955,7 +955,7 @@ TElement_Image::TElement_Image() { InitVisualOptions(VisualOptions() | TVisualOp
 
 void TElement_Image::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   if (!IsFilled())
-    canvas.DrawSkin(steFrameDot, ClientRect());
+    canvas.DrawSkin(TSheetThemeElement::FrameDot, ClientRect());
   TCustomDataElement::Paint(canvas, flags);
 }
 
@@ -973,7 +973,7 @@ void BringIntoViewWhenFocused(TCustomDataElement &element) {
 
 void TCustomDataChangeOperation::DoOnElement(TElement *element) {
   TElementOperation::DoOnElement(element);
-  if (Phase() != opFirstRun)
+  if (Phase() != TOperationPhase::FirstRun)
     return;
   if (auto *data = dynamic_cast<TCustomDataElement *>(element)) {
     FOldType = data->DataType();
@@ -1043,7 +1043,7 @@ TDataElements RegisterDataElements() {
   r.LargeImages = SchemeLargeImages().AddStrip(QStringLiteral("diDataElementLargeImages"));
   TClassesGroups &groups = TClassesGroups::Instance();
   r.DataGroup = groups.AddGroup();
-  groups.Register(cgInlineElements, TElement_Image::Class());
+  groups.Register(TClassesGroup::InlineElements, TElement_Image::Class());
   groups.Register(r.DataGroup, TElement_Image::Class());
   r.Image = CreatePaletteItem<TElementPaletteItem>(
       *FrameworkPalette().Insert,

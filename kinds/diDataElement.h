@@ -172,7 +172,7 @@ public:
   // Entering or leaving the mode brings its error message or takes it away.
   void ExternalEditingChanged() override;
   void FocusChanged() override;
-  void GetCaret(int &kind, QRect &rect) override;
+  void GetCaret(TCaretKind &kind, QRect &rect) override;
   void VisibleChanged() override;
   void Realign(const TRealignOptions &options) override;
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;

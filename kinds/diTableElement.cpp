@@ -87,10 +87,12 @@ TTableCellElement::TTableCellElement() {
 TCustomTableElement *TTableCellElement::Table() const { return dynamic_cast<TCustomTableElement *>(OwnerElement()); }
 
 void TTableCellElement::GetPadding(QMargins &padding) {
-  padding = Sheet() ? Sheet()->Canvas().SkinPadding(steContainer) : QMargins();
+  padding = Sheet() ? Sheet()->Canvas().SkinPadding(TSheetThemeElement::Container) : QMargins();
 }
 
-void TTableCellElement::PaintBackground(TCustomSheetCanvas &canvas) { canvas.DrawSkin(steFrameSingle, ClientRect()); }
+void TTableCellElement::PaintBackground(TCustomSheetCanvas &canvas) {
+  canvas.DrawSkin(TSheetThemeElement::FrameSingle, ClientRect());
+}
 
 QString TTableCellElement::GridText() {
   QString text;
@@ -971,7 +973,9 @@ int TCustomTableElement::BoundaryAt(const QPoint &point, TTableOrientation orien
 // ---------------------------------------------------------------------------------------------------------
 // Painting
 
-void TCustomTableElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags) { canvas.DrawSkin(steFrameSingle, ClientRect()); }
+void TCustomTableElement::Paint(TCustomSheetCanvas &canvas, TPaintFlags) {
+  canvas.DrawSkin(TSheetThemeElement::FrameSingle, ClientRect());
+}
 
 QRect TCustomTableElement::SelectionBand() const {
   if (!FInteractive || !FInteractive->HasSelection() || !Sheet())
@@ -1014,17 +1018,17 @@ void TCustomTableElement::FocusChanged() {
   } else if (!IsFocused() && FInteractive) {
     FInteractive.reset();
     SelectCells(0, 0);
-    Press(false);
+    SetPressed(false);
     Invalidate();
   }
 }
 
-void TCustomTableElement::GetCaret(int &kind, QRect &rect) {
+void TCustomTableElement::GetCaret(TCaretKind &kind, QRect &rect) {
   if (!FInteractive) {
     TVisualElement::GetCaret(kind, rect);
     return;
   }
-  kind = ckText;
+  kind = TCaretKind::Text;
   const QMargins p(4, 4, 4, 4);
   const std::int32_t hs = Sheet() ? Sheet()->Canvas().Theme().HorizontalSpacing() : 3;
   const std::int32_t vs = Sheet() ? Sheet()->Canvas().Theme().VerticalSpacing() : 3;
@@ -1093,7 +1097,7 @@ void TCustomTableElement::SelectionChanged() {
   Invalidate();
 }
 
-void TCustomTableElement::MouseModeChanged() { Press(FInteractive && FInteractive->Selecting()); }
+void TCustomTableElement::MouseModeChanged() { SetPressed(FInteractive && FInteractive->Selecting()); }
 
 void TCustomTableElement::CursorChanged() {
   if (Sheet())
@@ -1530,23 +1534,24 @@ TTableElements RegisterTableElements() {
   r.LargeImages = SchemeLargeImages().AddStrip(QStringLiteral("diTableElementLargeImages"));
   r.SmallImages = SchemeSmallImages().AddStrip(QStringLiteral("diTableElementSmallImages"));
   TClassesGroups &groups = TClassesGroups::Instance();
-  groups.Register(cgInlineElements, TElement_Table::Class());
+  groups.Register(TClassesGroup::InlineElements, TElement_Table::Class());
   // The image unit makes the group of data elements; the table follows the image in it.
   groups.Register(DataElements().DataGroup, TElement_Table::Class());
   TPaletteGroup &insert = *FrameworkPalette().Insert;
   const TPaletteItemOptions series = TPaletteItemOption::ChangesDocument | TPaletteItemOption::LargeImage;
   r.InsertColumn = CreatePaletteItem(
       insert,
-      {.Options = series, .Image = r.LargeImages + tiInsertColumn, .Description = sidItemSeriesHint,
+      {.Options = series, .Image = r.LargeImage(TTableElementImage::InsertColumn), .Description = sidItemSeriesHint,
        .Caption = sidItemSeries, .Weight = 20});
   r.InsertRow = CreatePaletteItem(
       insert,
-      {.Options = series, .Image = r.LargeImages + tiInsertRow, .Description = sidItemSeriesHint,
+      {.Options = series, .Image = r.LargeImage(TTableElementImage::InsertRow), .Description = sidItemSeriesHint,
        .Caption = sidItemSeries, .Weight = 10});
   r.Table = CreatePaletteItem<TElementPaletteItem>(
       insert,
       {.Options = TPaletteItemOption::LargeImage | TPaletteItemOption::ChangesDocument | TPaletteItemOption::SingleOnly,
-       .Image = r.LargeImages + tiTable, .Description = sidItemTableHint, .Caption = sidItemTable, .Weight = 110},
+       .Image = r.LargeImage(TTableElementImage::Table), .Description = sidItemTableHint, .Caption = sidItemTable,
+       .Weight = 110},
       TElement_Table::Class());
   return r;
 }

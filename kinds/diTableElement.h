@@ -22,6 +22,7 @@
 // that moved or changed size are placed again.
 #pragma once
 
+#include "cuEnumIndex.h"
 #include "diElementOperations.h"
 #include "diPalette.h"
 #include "diTableInteractive.h"
@@ -189,7 +190,7 @@ public:
   void PaintChildren(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   void FocusChanged() override;
-  void GetCaret(int &kind, QRect &rect) override;
+  void GetCaret(TCaretKind &kind, QRect &rect) override;
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
   void MouseDown(const QPoint &point, Qt::MouseButton button, Qt::KeyboardModifiers shift,
                  TClickKind click) override;
@@ -325,7 +326,7 @@ protected:
 };
 
 // Cells of the strip "diTableElementLargeImages".
-enum TTableElementImage { tiInsertColumn = 0, tiInsertRow = 1, tiTable = 2 };
+enum class TTableElementImage { InsertColumn = 0, InsertRow = 1, Table = 2 };
 
 // What the unit registers at start-up: the strips "diTableElementLargeImages" (32-pixel list) and
 // "diTableElementSmallImages" (16-pixel list); the table in the inline elements group and in the group of
@@ -336,6 +337,8 @@ struct TTableElements {
   int SmallImages;
   TSchemePaletteItem *InsertColumn, *InsertRow;
   TElementPaletteItem *Table;
+  // The index of a cell of "diTableElementLargeImages" in the 32-pixel list.
+  int LargeImage(TTableElementImage cell) const { return LargeImages + int(Index(cell)); }
 };
 const TTableElements &TableElements();
 

@@ -49,7 +49,7 @@ QN_DEFINE_ELEMENT_CLASS(TTitledTextContainer, TTextorElement)
 TTitledTextContainer::TTitledTextContainer() { SetTextorOptions(TextorOptions() | TTextorOption::ContainerSkin); }
 
 void TTitledTextContainer::GetMargins(QMargins &margins) {
-  margins = Sheet() ? Sheet()->Canvas().SkinMargins(steContainer) : QMargins();
+  margins = Sheet() ? Sheet()->Canvas().SkinMargins(TSheetThemeElement::Container) : QMargins();
 }
 
 void TTitledTextContainer::ApplySize(std::int32_t descent, std::int32_t height, std::int32_t width) {
@@ -282,8 +282,8 @@ void TCustomTitledElement::FocusChanged() {
   Invalidate();
 }
 
-void TCustomTitledElement::GetCaret(int &kind, QRect &rect) {
-  kind = ckFrame;
+void TCustomTitledElement::GetCaret(TCaretKind &kind, QRect &rect) {
+  kind = TCaretKind::Frame;
   rect = ClientRect();
 }
 
@@ -338,11 +338,12 @@ void TCustomTitledElement::GetAvailableSize(TVisualElement *child, QSize &size) 
 }
 
 bool TCustomTitledElement::ChildNotification(TElement *child, int code, TNotifyArg q, TNotifyArg p) {
-  if (code == enEmptyChanged) {
+  const auto notice = TElementNotification(code);
+  if (notice == TElementNotification::EmptyChanged) {
     for (TExpandButton *button : ExpandButtons())
       if (button->Controls(dynamic_cast<TVisualElement *>(child)))
         button->UpdateContentEmpty();
-  } else if (code == enFilledChanged) {
+  } else if (notice == TElementNotification::FilledChanged) {
     Arrange();
   } else if (code == cnExpandButtonChanged) {
     if (auto *button = dynamic_cast<TExpandButton *>(child))
@@ -363,7 +364,7 @@ void TTitledElement::SetExpanded(bool expanded) {
     FExpandButton->SetExpandedByOperation(expanded);
 }
 
-TSheetThemeElement TTitledElement::SkinIndex() { return steElement; }
+TSheetThemeElement TTitledElement::SkinIndex() { return TSheetThemeElement::Element; }
 
 bool TTitledElement::ExecutePaletteItem(TVisualElement &target, TSchemePaletteItem &item, TPaletteCheck state) {
   if (&item != TitledPalette().Collapsed)

@@ -100,7 +100,7 @@ public:
   void ChildBoundsChanged(TVisualElement *child, const QRect &oldRect, std::int32_t oldDescent) override;
   void ChildVisibleChanged(TVisualElement *child) override;
   void FocusChanged() override;
-  void GetCaret(int &kind, QRect &rect) override;
+  void GetCaret(TCaretKind &kind, QRect &rect) override;
   void VisibleChanged() override;
   // Expands, by an operation, the button that hides `child`, and shows that button in turn.
   void ShowChild(TVisualElement *child) override;

@@ -39,7 +39,7 @@ bool TPlainRoot::Notification(int code, TNotifyArg a, TNotifyArg b) {
 }
 
 void TPlainRoot::GetPadding(QMargins &padding) {
-  padding = Sheet() ? Sheet()->Canvas().SkinPadding(steSheet) : QMargins();
+  padding = Sheet() ? Sheet()->Canvas().SkinPadding(TSheetThemeElement::Sheet) : QMargins();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -26,18 +26,18 @@ struct TSignKind {
   const char16_t *KnotName;
   int Caption;        // string id of its name
   char32_t Symbol;    // how Markdown shows it
-  int Image;          // cell of the strip "diCommonElementsSmallImages"
+  TCommonElementsImage Image;  // cell of the strip "diCommonElementsSmallImages"
 };
 
 // One code point each, without variation selectors, so that a reader finds them again character by
 // character.
 constexpr std::array<TSignKind, 6> kSigns = {{
-    {u"Star", sidItemStar, U'\u2605', ciStar},
-    {u"Information", sidItemInformation, U'\u2139', ciInformation},
-    {u"Question", sidItemQuestion, U'\u2753', ciQuestion},
-    {u"Important", sidItemImportant, U'\u26A0', ciImportant},
-    {u"Stop", sidItemStop, U'\u26D4', ciStop},
-    {u"Ready", sidItemReady, U'\u2705', ciReady},
+    {u"Star", sidItemStar, U'\u2605', TCommonElementsImage::Star},
+    {u"Information", sidItemInformation, U'\u2139', TCommonElementsImage::Information},
+    {u"Question", sidItemQuestion, U'\u2753', TCommonElementsImage::Question},
+    {u"Important", sidItemImportant, U'\u26A0', TCommonElementsImage::Important},
+    {u"Stop", sidItemStop, U'\u26D4', TCommonElementsImage::Stop},
+    {u"Ready", sidItemReady, U'\u2705', TCommonElementsImage::Ready},
 }};
 
 const TSignKind *FindSign(QStringView knotName) {
@@ -226,7 +226,7 @@ const QString &SignPicture(const TSignKind &sign) {
       QByteArray png;
       QBuffer buffer(&png);
       buffer.open(QIODevice::WriteOnly);
-      strip.copy(kSigns[i].Image * 16, 0, 16, 16).save(&buffer, "PNG");
+      strip.copy(int(Index(kSigns[i].Image)) * 16, 0, 16, 16).save(&buffer, "PNG");
       made[i] = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
     }
     return made;

@@ -25,22 +25,22 @@ TLaunchResult Start(const QStringList &argv) {
     program = QStandardPaths::findExecutable(program);
   const QFileInfo info(program);
   if (program.isEmpty() || !info.exists())
-    return {TLaunchResult::lrFileNotFound, {}};
+    return {TLaunchStatus::FileNotFound, {}};
   if (!info.isFile() || !info.isExecutable())
-    return {TLaunchResult::lrFailed, QStringLiteral("not an executable program")};
+    return {TLaunchStatus::Failed, QStringLiteral("not an executable program")};
   QProcess process;
   process.setProgram(info.absoluteFilePath());
   process.setArguments(argv.mid(1));
   process.setStandardInputFile(QProcess::nullDevice());
   if (!process.startDetached())
-    return {TLaunchResult::lrFailed, process.errorString()};
-  return {TLaunchResult::lrOk, {}};
+    return {TLaunchStatus::Failed, process.errorString()};
+  return {TLaunchStatus::Ok, {}};
 }
 
 TLaunchResult StartCommandLine(const QString &commandLine, const QStringList &targets) {
   const std::optional<QStringList> argv = ExpandCommandLine(commandLine, targets);
   if (!argv)
-    return {TLaunchResult::lrFailed, QStringLiteral("the application's command line is damaged")};
+    return {TLaunchStatus::Failed, QStringLiteral("the application's command line is damaged")};
   return Start(*argv);
 }
 
@@ -58,18 +58,18 @@ TLaunchResult TXdgShell::OpenDocument(const QString &path) {
   const QString type = QMimeDatabase().mimeTypeForFile(path).name();
   const std::optional<TDesktopApplication> application = TMimeApps::FromEnvironment().DefaultApplication(type);
   if (!application)
-    return {TLaunchResult::lrNoAssociation, QStringLiteral("no application is registered for files of the type %1").arg(type)};
+    return {TLaunchStatus::NoAssociation, QStringLiteral("no application is registered for files of the type %1").arg(type)};
   return StartCommandLine(application->CommandLine, {QFileInfo(path).absoluteFilePath()});
 }
 
 TLaunchResult TXdgShell::ChooseApplication(const QString &path) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected())
-    return {TLaunchResult::lrNoChooser, QStringLiteral("no desktop session bus")};
+    return {TLaunchStatus::NoChooser, QStringLiteral("no desktop session bus")};
   // The portal takes the file as an open descriptor, so it opens exactly the file meant here.
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return {TLaunchResult::lrFileNotFound, {}};
+    return {TLaunchStatus::FileNotFound, {}};
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
       QStringLiteral("org.freedesktop.portal.OpenURI"), QStringLiteral("OpenFile"));
@@ -78,15 +78,15 @@ TLaunchResult TXdgShell::ChooseApplication(const QString &path) {
   ::close(fd);  // the descriptor object holds its own copy
   const QDBusMessage reply = bus.call(call, QDBus::Block, 25000);
   if (reply.type() == QDBusMessage::ReplyMessage)
-    return {TLaunchResult::lrOk, {}};
+    return {TLaunchStatus::Ok, {}};
   const QString error = reply.errorName();
   if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
       error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
       error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
       error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
       error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject"))
-    return {TLaunchResult::lrNoChooser, QStringLiteral("no application chooser is available")};
-  return {TLaunchResult::lrFailed, reply.errorMessage()};
+    return {TLaunchStatus::NoChooser, QStringLiteral("no application chooser is available")};
+  return {TLaunchStatus::Failed, reply.errorMessage()};
 }
 
 TLaunchResult TXdgShell::StartProgram(const QString &program, const QStringList &arguments) {
@@ -94,11 +94,11 @@ TLaunchResult TXdgShell::StartProgram(const QString &program, const QStringList 
   // command line of a desktop entry (or a bare program name, which splits into itself).
   const QFileInfo info(program);
   if (program.isEmpty())
-    return {TLaunchResult::lrFileNotFound, {}};
+    return {TLaunchStatus::FileNotFound, {}};
   if (info.isFile())
     return Start(QStringList{info.absoluteFilePath()} + arguments);
   if (!SplitCommandLine(program))
-    return {TLaunchResult::lrFileNotFound, {}};
+    return {TLaunchStatus::FileNotFound, {}};
   return StartCommandLine(program, arguments);
 }
 

@@ -229,7 +229,7 @@ void TBitmap32::DrawTo(TBitmap32 &destination, int x, int y, const QRect &source
   for (int ty = to.top(); ty <= to.bottom(); ++ty) {
     const TColor32 *s = PixelPtr(from.left() + (to.left() - dx), from.top() + (ty - dy));
     TColor32 *d = destination.PixelPtr(to.left(), ty);
-    if (FDrawMode == dmOpaque)
+    if (FDrawMode == TDrawMode::Opaque)
       std::copy(s, s + to.width(), d);
     else
       BlendLine32(s, d, to.width());
@@ -375,7 +375,7 @@ void TBitmap32::DrawTo(TBitmap32 &destination, const QRect &target, const QRect 
       if (singleRow && singleColumns[std::size_t(i)]) {
         const TColor32 p = singleRow[columns.Spans[std::size_t(i)].First];
         const TColor32 pixel = AlphaOf(p) == 0 ? 0 : p;
-        d[i] = FDrawMode == dmOpaque ? pixel : BlendPixel(pixel, d[i]);
+        d[i] = FDrawMode == TDrawMode::Opaque ? pixel : BlendPixel(pixel, d[i]);
         continue;
       }
       TPremultiplied acc;
@@ -390,7 +390,7 @@ void TBitmap32::DrawTo(TBitmap32 &destination, const QRect &target, const QRect 
       TColor32 pixel = 0;
       if (acc.A > 0.5f)
         pixel = MakeColor32(channel(acc.R / acc.A), channel(acc.G / acc.A), channel(acc.B / acc.A), channel(acc.A));
-      d[i] = FDrawMode == dmOpaque ? pixel : BlendPixel(pixel, d[i]);
+      d[i] = FDrawMode == TDrawMode::Opaque ? pixel : BlendPixel(pixel, d[i]);
     }
   }
 }

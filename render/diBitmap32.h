@@ -21,13 +21,13 @@ TColor32 BlendColor32(TColor32 source, TColor32 destination);
 // runs of transparent or opaque source pixels and for opaque destinations.
 void BlendLine32(const TColor32 *source, TColor32 *destination, int count);
 
-enum TDrawMode { dmOpaque = 0, dmBlend = 1 };
+enum class TDrawMode { Opaque = 0, Blend = 1 };
 // How the platform's painter reads a bitmap's pixels: as straight ARGB, or as an opaque surface whose alpha
 // byte it ignores (and writes as 0xFF). The painter draws text and pictures onto an opaque surface directly,
 // onto straight ARGB only through a conversion of every span it touches. Our own operations read and write
 // the same 32-bit values in both.
 enum class TPixelFormat : std::uint8_t { StraightArgb, Opaque };
-enum TCombineMode { cmBlend = 0 };
+enum class TCombineMode { Blend = 0 };
 
 // The font of a bitmap's text operations. Sizes are points at the logical resolution of 96 pixels per inch;
 // text is measured and drawn through the font service, so widths add up and drawing matches them.
@@ -103,7 +103,7 @@ public:
   void FillRectBlended(int x1, int y1, int x2, int y2, TColor32 color);
   void FrameRect(int x1, int y1, int x2, int y2, TColor32 color);
 
-  // Draws into `destination`, clipped to its clip rectangle, copying (dmOpaque) or blending (dmBlend) by
+  // Draws into `destination`, clipped to its clip rectangle, copying (Opaque) or blending (Blend) by
   // this bitmap's draw mode. The scaled form resamples `source` onto `target` and reads no pixel outside
   // `source` (neighbours of a cut in a shared image do not bleed in); `source` is first cut to the bounds.
   void DrawTo(TBitmap32 &destination, int x, int y) const;
@@ -140,8 +140,8 @@ private:
   std::vector<TColor32> FOpaqueStorage;
   QRect FClipRect;
   TColor32 FOuterColor = 0;
-  TDrawMode FDrawMode = dmOpaque;
-  TCombineMode FCombineMode = cmBlend;
+  TDrawMode FDrawMode = TDrawMode::Opaque;
+  TCombineMode FCombineMode = TCombineMode::Blend;
   TBitmapFont FFont;
   std::unique_ptr<QPainter> FPainter;
 };

@@ -74,7 +74,7 @@ void TCustomSheetCanvas::BeginPaint(const QRect &rect, QPainter *target) {
   FBuffer = FBufferStorage.get();
   // The theme's page, not the desktop's window colour: the document looks the same under any style.
   const TColor32 window = Theme().PageColor;
-  FBuffer->SetDrawMode(dmOpaque);
+  FBuffer->SetDrawMode(TDrawMode::Opaque);
   FBuffer->SetOuterColor(window);
   FBuffer->Clear(window);
   FOrigin = rect.topLeft();
@@ -243,7 +243,7 @@ void TCustomSheetCanvas::DrawSkinImage(TSheetThemeElement skin, const QPoint &at
     const QRect rect(at, SkinSize(skin));
     const qreal ratio = FVectorRatio;
     if (!rect.isEmpty() && IsVisible(rect))
-      DrawPictureVector({pkSkinImage, skin, tint, 0, 0, 0, 0}, rect, ratio, [&](TBitmap32 &bitmap) {
+      DrawPictureVector({pkSkinImage, qint64(Index(skin)), tint, 0, 0, 0, 0}, rect, ratio, [&](TBitmap32 &bitmap) {
         if (ratio == 1)
           Theme().DrawImage(skin, bitmap, QPoint(0, 0), tint);
         else
@@ -261,7 +261,7 @@ void TCustomSheetCanvas::DrawSkin(TSheetThemeElement skin, const QRect &rect, TC
   // vector paint would otherwise make a picture of the whole part for it, of a new size on every scroll.
   const TSheetThemeElementData &e = Theme().Elements(skin);
   if (e.Cut.isEmpty() ||
-      (SheetThemeElementIsNineSlice(skin) && e.Zone.isNull() && e.FillModeClient == fmLeaveOut))
+      (SheetThemeElementIsNineSlice(skin) && e.Zone.isNull() && e.FillModeClient == TSheetThemeFillMode::LeaveOut))
     return;
   if (FVector) {
     // Only the part on the page becomes a picture: a frame may be many pages tall.
@@ -277,13 +277,14 @@ void TCustomSheetCanvas::DrawSkin(TSheetThemeElement skin, const QRect &rect, TC
       else
         Theme().DrawNineSliceDense(skin, bitmap, ToDevicePixels(place, ratio), ratio, tint);
     };
+    const qint64 skinKey = qint64(Index(skin));
     if (RepeatsInMiddleBand(Theme().Elements(skin), rect, part))
-      DrawPictureVector({pkNineSliceBand, skin, tint, rect.width(), within.x() | (qint64(part.width()) << 32),
+      DrawPictureVector({pkNineSliceBand, skinKey, tint, rect.width(), within.x() | (qint64(part.width()) << 32),
                          part.height(), 0, 0},
                         part, ratio, paint);
     else
-      DrawPictureVector({pkNineSlice, skin, tint, rect.width(), rect.height(), within.x() | (qint64(part.width()) << 32),
-                         within.y() | (qint64(part.height()) << 32), 0},
+      DrawPictureVector({pkNineSlice, skinKey, tint, rect.width(), rect.height(),
+                         within.x() | (qint64(part.width()) << 32), within.y() | (qint64(part.height()) << 32), 0},
                         part, ratio, paint);
     return;
   }
@@ -355,9 +356,9 @@ const TLogicalFont &TCustomSheetCanvas::ThemeFont(TSheetThemeFont font) const {
 }
 
 void TCustomSheetCanvas::ReloadFonts() {
-  FStoneFont = &ThemeFont(stfStone);
-  FValueFont = &ThemeFont(stfValue);
-  FFixedFont = &ThemeFont(stfFixed);
+  FStoneFont = &ThemeFont(TSheetThemeFont::Stone);
+  FValueFont = &ThemeFont(TSheetThemeFont::Value);
+  FFixedFont = &ThemeFont(TSheetThemeFont::Fixed);
   FFixedLineHeight = FFixedFont->Height();
   FStoneLineHeight = FStoneFont->Height();
   FValueLineHeight = FValueFont->Height();
@@ -380,7 +381,7 @@ void TCustomSheetCanvas::TextOutFixed(int x, int y, TColor color, const QString 
 }
 
 void TCustomSheetCanvas::DrawStoneText(int x, int y, const QString &text) {
-  const TSheetThemeFontData &data = Theme().Fonts(stfStone);
+  const TSheetThemeFontData &data = Theme().Fonts(TSheetThemeFont::Stone);
   QPainter &painter = DeviceContext();
   const int baseline = y + FStoneFont->Ascent();
   if (data.SecondColor != clNone)

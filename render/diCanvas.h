@@ -195,7 +195,7 @@ public:
   int ValueTextWidth(const QString &text) const { return FValueFont->TextWidth(text); }
   // Cached per text until the fonts are reloaded.
   int StoneTextWidth(const QString &text);
-  // Heights of a line of text in stfFixed, stfStone and stfValue.
+  // Heights of a line of text in Fixed, Stone and Value.
   int FixedLineHeight() const { return FFixedLineHeight; }
   int StoneLineHeight() const { return FStoneLineHeight; }
   int ValueLineHeight() const { return FValueLineHeight; }

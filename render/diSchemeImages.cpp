@@ -31,7 +31,7 @@ std::unique_ptr<TBitmap32> CellOf(const TBitmap32 &strip, int column, int row, i
   cell->SetSize(width, height);
   for (int y = 0; y < height; ++y)
     std::copy_n(strip.PixelPtr(column, row + y), width, cell->ScanLine(y));
-  cell->SetDrawMode(dmBlend);
+  cell->SetDrawMode(TDrawMode::Blend);
   return cell;
 }
 

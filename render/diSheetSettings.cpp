@@ -65,7 +65,8 @@ TSheetTheme &TSheetSettings::GetTheme() {
 }
 
 TRichTextAttributes &TSheetSettings::FontAttributesOf(int i) {
-  static constexpr TSheetThemeFont fonts[] = {stfValue, stfFixed, stfArt, stfComment};
+  static constexpr TSheetThemeFont fonts[] = {TSheetThemeFont::Value, TSheetThemeFont::Fixed, TSheetThemeFont::Art,
+                                              TSheetThemeFont::Comment};
   TSheetTheme &theme = GetTheme();
   if (!FAttributes[i]) {
     const TSheetThemeFontData &font = theme.Fonts(fonts[i]);

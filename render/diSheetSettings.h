@@ -27,7 +27,7 @@ public:
   TSheetTheme &GetTheme();
   // n for the normal font size, n x 140 / 100 for "Large", n x 180 / 100 for "Great" (truncated).
   int ScaleValue(int n) const;
-  // The shared attributes of the theme fonts stfValue, stfFixed, stfArt and stfComment (face, size,
+  // The shared attributes of the theme fonts Value, Fixed, Art and Comment (face, size,
   // colour, style); the node holds a reference to each while it keeps them.
   TRichTextAttributes &ValueAttributes() { return FontAttributesOf(0); }
   TRichTextAttributes &FixedAttributes() { return FontAttributesOf(1); }

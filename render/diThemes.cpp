@@ -27,41 +27,41 @@ struct TElementInfo {
 };
 
 const TElementInfo kElementInfo[kSheetThemeElementCount] = {
-    {"Sheet", steSheet, true},
-    {"Line", steLine, true},
-    {"Unaccepted", steElement, true},
-    {"Element", steElement, true},
-    {"ElementCommand", steElement, true},
-    {"ElementTechnical", steElement, true},
-    {"ElementExpression", steElement, true},
-    {"Description", steDescription, true},
-    {"Collapsed", steCollapsed, false},
-    {"CollapsedData", steCollapsed, false},
-    {"Expanded", steExpanded, false},
-    {"ExpandedData", steExpanded, false},
-    {"Field", steField, true},
-    {"Name", steField, true},
-    {"NamePrivate", steName, true},
-    {"NamePublic", steName, true},
-    {"CheckBox", steCheckBox, true},
-    {"CheckBoxChecked", steCheckBoxChecked, false},
-    {"CheckBoxUnchecked", steCheckBoxUnchecked, false},
-    {"Container", steField, true},
-    {"ImageContainer", steContainer, true},
-    {"Substitution", steSubstitution, true},
-    {"SubstitutionBegin", steSubstitution, true},
-    {"SubstitutionContinue", steSubstitution, true},
-    {"SubstitutionEnd", steSubstitution, true},
-    {"Comment", steComment, true},
-    {"Error", steErrorSign, false},
-    {"NeedValue", steErrorSign, false},
-    {"Referenced", steReferenceSign, false},
-    {"FrameDot", steFrameDot, true},
-    {"FrameSingle", steFrameSingle, true},
-    {"Mark", steMark, true},
-    {"ExternalEditingMode", steExternalEditingMode, true},
-    {"LogicFrame", steElement, true},
-    {"ImageChess", steImageChess, true},
+    {"Sheet", TSheetThemeElement::Sheet, true},
+    {"Line", TSheetThemeElement::Line, true},
+    {"Unaccepted", TSheetThemeElement::Element, true},
+    {"Element", TSheetThemeElement::Element, true},
+    {"ElementCommand", TSheetThemeElement::Element, true},
+    {"ElementTechnical", TSheetThemeElement::Element, true},
+    {"ElementExpression", TSheetThemeElement::Element, true},
+    {"Description", TSheetThemeElement::Description, true},
+    {"Collapsed", TSheetThemeElement::Collapsed, false},
+    {"CollapsedData", TSheetThemeElement::Collapsed, false},
+    {"Expanded", TSheetThemeElement::Expanded, false},
+    {"ExpandedData", TSheetThemeElement::Expanded, false},
+    {"Field", TSheetThemeElement::Field, true},
+    {"Name", TSheetThemeElement::Field, true},
+    {"NamePrivate", TSheetThemeElement::Name, true},
+    {"NamePublic", TSheetThemeElement::Name, true},
+    {"CheckBox", TSheetThemeElement::CheckBox, true},
+    {"CheckBoxChecked", TSheetThemeElement::CheckBoxChecked, false},
+    {"CheckBoxUnchecked", TSheetThemeElement::CheckBoxUnchecked, false},
+    {"Container", TSheetThemeElement::Field, true},
+    {"ImageContainer", TSheetThemeElement::Container, true},
+    {"Substitution", TSheetThemeElement::Substitution, true},
+    {"SubstitutionBegin", TSheetThemeElement::Substitution, true},
+    {"SubstitutionContinue", TSheetThemeElement::Substitution, true},
+    {"SubstitutionEnd", TSheetThemeElement::Substitution, true},
+    {"Comment", TSheetThemeElement::Comment, true},
+    {"Error", TSheetThemeElement::ErrorSign, false},
+    {"NeedValue", TSheetThemeElement::ErrorSign, false},
+    {"Referenced", TSheetThemeElement::ReferenceSign, false},
+    {"FrameDot", TSheetThemeElement::FrameDot, true},
+    {"FrameSingle", TSheetThemeElement::FrameSingle, true},
+    {"Mark", TSheetThemeElement::Mark, true},
+    {"ExternalEditingMode", TSheetThemeElement::ExternalEditingMode, true},
+    {"LogicFrame", TSheetThemeElement::Element, true},
+    {"ImageChess", TSheetThemeElement::ImageChess, true},
 };
 
 const char *const kFontTags[kSheetThemeFontCount] = {"ElementFont", "CodeFont", "FixedFont", "ArtFont",
@@ -97,19 +97,19 @@ TColor32 ReadColor(TKnot &knot, QStringView name, const TBitmap32 &image, TColor
 // Everything the pixels of a nine-slice composition depend on. The skin's fields are part of it, so that a
 // skin changed through Elements() never reuses a composition of its former look.
 struct TNineSliceKey {
-  int Skin = 0;
+  TSheetThemeElement Skin{};
   TColor32 Tint = 0;
   int Width = 0, Height = 0;
   const TBitmap32 *Image = nullptr;
   QRect Cut;
   QMargins Zone;
-  std::array<quint8, 5> Modes{};
+  std::array<TSheetThemeFillMode, 5> Modes{};
   bool operator==(const TNineSliceKey &) const = default;
 };
 
 struct TNineSliceKeyHash {
   std::size_t operator()(const TNineSliceKey &key) const noexcept {
-    return qHashMulti(0, key.Skin, key.Tint, key.Width, key.Height);
+    return qHashMulti(0, Index(key.Skin), key.Tint, key.Width, key.Height);
   }
 };
 
@@ -200,10 +200,14 @@ private:
   std::unordered_map<TNineSliceKey, std::list<TNineSliceComposition>::iterator, TNineSliceKeyHash> FIndex;
 };
 
-QString SheetThemeFontTag(TSheetThemeFont font) { return QString::fromLatin1(kFontTags[font]); }
-QString SheetThemeElementTag(TSheetThemeElement element) { return QString::fromLatin1(kElementInfo[element].Tag); }
-TSheetThemeElement SheetThemeElementFallback(TSheetThemeElement element) { return kElementInfo[element].Fallback; }
-bool SheetThemeElementIsNineSlice(TSheetThemeElement element) { return kElementInfo[element].NineSlice; }
+QString SheetThemeFontTag(TSheetThemeFont font) { return QString::fromLatin1(kFontTags[Index(font)]); }
+QString SheetThemeElementTag(TSheetThemeElement element) {
+  return QString::fromLatin1(kElementInfo[Index(element)].Tag);
+}
+TSheetThemeElement SheetThemeElementFallback(TSheetThemeElement element) {
+  return kElementInfo[Index(element)].Fallback;
+}
+bool SheetThemeElementIsNineSlice(TSheetThemeElement element) { return kElementInfo[Index(element)].NineSlice; }
 
 QString ResolveFontFace(const QString &faceList) {
   static const std::pair<const char *, const char *> standIns[] = {{"Arial", "Liberation Sans"},
@@ -265,7 +269,7 @@ QColor TSheetTheme::TextColor(TColor stored, TTextUse use) const {
   if (link && stored == VisitedLinkStandIn)
     return opaque(VisitedLinkColor);
   if (stored == clWindowText)
-    return QColorFromPlatform(FFonts[stfStone].Color);
+    return QColorFromPlatform(FFonts[Index(TSheetThemeFont::Stone)].Color);
   return QColorFromPlatform(stored);
 }
 
@@ -376,11 +380,11 @@ void TSheetTheme::ReadInfo(TKnot &root) {
   for (int i = 0; i < kSheetThemeElementCount; ++i) {
     // The skin's own tag, else along its fallback chain.
     TKnot *found = nullptr;
-    for (int s = i;;) {
+    for (std::size_t s = i;;) {
       found = root.FindChild(QString::fromLatin1(kElementInfo[s].Tag));
-      if (found || kElementInfo[s].Fallback == s)
+      if (found || Index(kElementInfo[s].Fallback) == s)
         break;
-      s = kElementInfo[s].Fallback;
+      s = Index(kElementInfo[s].Fallback);
     }
     TNodePtr<TKnot> empty = MakeNode<TKnot>();
     TKnot &knot = found ? *found : *empty;
@@ -397,16 +401,16 @@ void TSheetTheme::ReadInfo(TKnot &root) {
     e.BaseMargins = ReadMargins(knot, u"Margins", -10000, 10000);
     e.BasePadding = ReadMargins(knot, u"Padding");
     if (kElementInfo[i].NineSlice) {
-      e.FillModeLeft = quint8(knot.ReadInt(u"FillModeLeft", 0, 0, 2));
-      e.FillModeTop = quint8(knot.ReadInt(u"FillModeTop", 0, 0, 2));
-      e.FillModeRight = quint8(knot.ReadInt(u"FillModeRight", 0, 0, 2));
-      e.FillModeBottom = quint8(knot.ReadInt(u"FillModeBottom", 0, 0, 2));
-      e.FillModeClient = quint8(knot.ReadInt(u"FillModeClient", 0, 0, 2));
+      e.FillModeLeft = TSheetThemeFillMode(knot.ReadInt(u"FillModeLeft", 0, 0, 2));
+      e.FillModeTop = TSheetThemeFillMode(knot.ReadInt(u"FillModeTop", 0, 0, 2));
+      e.FillModeRight = TSheetThemeFillMode(knot.ReadInt(u"FillModeRight", 0, 0, 2));
+      e.FillModeBottom = TSheetThemeFillMode(knot.ReadInt(u"FillModeBottom", 0, 0, 2));
+      e.FillModeClient = TSheetThemeFillMode(knot.ReadInt(u"FillModeClient", 0, 0, 2));
       e.Zone = ReadMargins(knot, u"Zone");
     }
   }
 
-  const TSheetThemeElementData &field = FElements[steField];
+  const TSheetThemeElementData &field = FElements[Index(TSheetThemeElement::Field)];
   for (int i = 0; i < kSheetThemeImageCount; ++i) {
     const int n = 3 + i;
     FImages[i].BaseMargins = QMargins(n, field.BaseMargins.top(), n, field.BaseMargins.bottom());
@@ -452,8 +456,8 @@ const TBitmap32 &TSheetTheme::TintedCopy(TSheetThemeElementData &element, TColor
   const TBitmap32 &image = dense ? *element.DenseImage : *element.Image;
   const QRect cut = (dense ? QRect(element.Cut.topLeft() * 2, element.Cut.size() * 2) : element.Cut) & image.BoundsRect();
   tinted->SetSize(cut.width(), cut.height());
-  tinted->SetDrawMode(dmBlend);
-  tinted->SetCombineMode(cmBlend);
+  tinted->SetDrawMode(TDrawMode::Blend);
+  tinted->SetCombineMode(TCombineMode::Blend);
   const double a = AlphaOf(color) / 255.0;
   const auto mix = [a](int tint, int pixel) {
     return std::clamp(int(std::lround(a * tint + (1 - a) * pixel)), 0, 255);
@@ -481,7 +485,7 @@ TSheetTheme::TSkinSource TSheetTheme::SourceOf(TSheetThemeElementData &e, TColor
 }
 
 void TSheetTheme::DrawImageDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, TColor32 tint) {
-  TSheetThemeElementData &e = FElements[skin];
+  TSheetThemeElementData &e = FElements[Index(skin)];
   const QRect target = rect.normalized();
   if (target.isEmpty())
     return;
@@ -496,7 +500,7 @@ void TSheetTheme::DrawImageDense(TSheetThemeElement skin, TBitmap32 &bitmap, con
 
 void TSheetTheme::DrawNineSliceDense(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, qreal ratio,
                                      TColor32 tint) {
-  TSheetThemeElementData &e = FElements[skin];
+  TSheetThemeElementData &e = FElements[Index(skin)];
   const QRect target = rect.normalized();
   if (target.isEmpty() || ratio <= 0)
     return;
@@ -511,7 +515,7 @@ void TSheetTheme::DrawNineSliceDense(TSheetThemeElement skin, TBitmap32 &bitmap,
 }
 
 void TSheetTheme::DrawImage(TSheetThemeElement skin, TBitmap32 &bitmap, const QPoint &at, TColor32 tint) {
-  TSheetThemeElementData &e = FElements[skin];
+  TSheetThemeElementData &e = FElements[Index(skin)];
   if (!tint)
     tint = e.ColorOver;
   if (tint)
@@ -536,7 +540,7 @@ void TSheetTheme::SetNineSliceCacheLimit(std::size_t pixels) { FNineSlices->SetL
 std::size_t TSheetTheme::NineSliceCachePixels() const { return FNineSlices->Pixels(); }
 
 void TSheetTheme::DrawNineSlice(TSheetThemeElement skin, TBitmap32 &bitmap, const QRect &rect, TColor32 tint) {
-  TSheetThemeElementData &e = FElements[skin];
+  TSheetThemeElementData &e = FElements[Index(skin)];
   const QRect target = rect.normalized();
   if (target.isEmpty())
     return;
@@ -604,9 +608,9 @@ void TSheetTheme::DrawSlices(const TSheetThemeElementData &e, const TBitmap32 &s
   // Tiles keep the source's pixels where its scale is the target's; otherwise each is resampled to its
   // size in the target's pixels.
   const bool tilesAsIs = ratio == sourceScale;
-  const quint8 modes[3][3] = {{fmStretch, e.FillModeTop, fmStretch},
+  const TSheetThemeFillMode modes[3][3] = {{TSheetThemeFillMode::Stretch, e.FillModeTop, TSheetThemeFillMode::Stretch},
                               {e.FillModeLeft, e.FillModeClient, e.FillModeRight},
-                              {fmStretch, e.FillModeBottom, fmStretch}};
+                              {TSheetThemeFillMode::Stretch, e.FillModeBottom, TSheetThemeFillMode::Stretch}};
 
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column) {
@@ -616,10 +620,10 @@ void TSheetTheme::DrawSlices(const TSheetThemeElementData &e, const TBitmap32 &s
                         sourceRows[row].second);
       if (to.isEmpty() || slice.isEmpty())
         continue;
-      const quint8 mode = modes[row][column];
-      if (mode == fmStretch)
+      const TSheetThemeFillMode mode = modes[row][column];
+      if (mode == TSheetThemeFillMode::Stretch)
         source.DrawTo(bitmap, to, slice);
-      else if (mode == fmTile && !tilesAsIs) {
+      else if (mode == TSheetThemeFillMode::Tile && !tilesAsIs) {
         const QRect visible = to & bitmap.ClipRect();
         if (visible.isEmpty())
           continue;
@@ -633,7 +637,7 @@ void TSheetTheme::DrawSlices(const TSheetThemeElementData &e, const TBitmap32 &s
           for (int x = to.left() + firstColumn * width; x <= visible.right(); x += width)
             source.DrawTo(bitmap, QRect(x, y, width, height), slice);
         bitmap.SetClipRect(savedClip);
-      } else if (mode == fmTile) {
+      } else if (mode == TSheetThemeFillMode::Tile) {
         const QRect visible = to & bitmap.ClipRect();
         if (visible.isEmpty())
           continue;

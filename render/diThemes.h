@@ -2,6 +2,7 @@
 // disabled and selected areas and a few spacing values, read from a theme info text and a PNG image.
 #pragma once
 
+#include "cuEnumIndex.h"
 #include "diBitmap32.h"
 #include "umUniversalImage.h"
 
@@ -18,23 +19,22 @@
 
 class TKnot;
 
-enum TSheetThemeFont { stfStone, stfValue, stfFixed, stfArt, stfComment };
+enum class TSheetThemeFont { Stone, Value, Fixed, Art, Comment };
 constexpr int kSheetThemeFontCount = 5;
 
-enum TSheetThemeImage { stiChar, stiSmall, stiLarge };
+enum class TSheetThemeImage { Char, Small, Large };
 constexpr int kSheetThemeImageCount = 3;
 
-enum TSheetThemeElement {
-  steSheet, steLine, steUnaccepted, steElement, steElementCommand, steElementTechnical, steElementExpression,
-  steDescription, steCollapsed, steCollapsedData, steExpanded, steExpandedData, steField, steName,
-  steNamePrivate, steNamePublic, steCheckBox, steCheckBoxChecked, steCheckBoxUnchecked, steContainer,
-  steImageContainer, steSubstitution, steSubstitutionBegin, steSubstitutionContinue, steSubstitutionEnd,
-  steComment, steErrorSign, steNeedValueSign, steReferenceSign, steFrameDot, steFrameSingle, steMark,
-  steExternalEditingMode, steLogicFrame, steImageChess
+enum class TSheetThemeElement {
+  Sheet, Line, Unaccepted, Element, ElementCommand, ElementTechnical, ElementExpression, Description,
+  Collapsed, CollapsedData, Expanded, ExpandedData, Field, Name, NamePrivate, NamePublic, CheckBox,
+  CheckBoxChecked, CheckBoxUnchecked, Container, ImageContainer, Substitution, SubstitutionBegin,
+  SubstitutionContinue, SubstitutionEnd, Comment, ErrorSign, NeedValueSign, ReferenceSign, FrameDot,
+  FrameSingle, Mark, ExternalEditingMode, LogicFrame, ImageChess
 };
 constexpr int kSheetThemeElementCount = 35;
 
-// The tag of a font ("ElementFont", ...) and of a skin ("Sheet", ..., "Error" for steErrorSign) in the
+// The tag of a font ("ElementFont", ...) and of a skin ("Sheet", ..., "Error" for ErrorSign) in the
 // theme info; the skin a missing tag falls back to (the skin itself at the end of a chain); whether a
 // skin is drawn in nine slices (the others ignore fill modes and zones).
 QString SheetThemeFontTag(TSheetThemeFont font);
@@ -43,7 +43,8 @@ TSheetThemeElement SheetThemeElementFallback(TSheetThemeElement element);
 bool SheetThemeElementIsNineSlice(TSheetThemeElement element);
 
 // How an edge or the centre of a nine-slice skin is filled.
-enum TSheetThemeFillMode : quint8 { fmStretch = 0, fmTile = 1, fmLeaveOut = 2 };
+// The numbers are the theme files' (FillModeLeft="1").
+enum class TSheetThemeFillMode : quint8 { Stretch = 0, Tile = 1, LeaveOut = 2 };
 
 struct TSheetThemeFontData {
   QString Name;  // the face found installed; empty when none of the listed faces is
@@ -70,8 +71,9 @@ struct TSheetThemeElementData {
   QMargins MouseTransparent;
   QMargins BaseMargins, Margins;  // Margins and Padding are the scaled copies
   QMargins BasePadding, Padding;
-  quint8 FillModeLeft = fmStretch, FillModeTop = fmStretch, FillModeRight = fmStretch, FillModeBottom = fmStretch,
-         FillModeClient = fmStretch;
+  TSheetThemeFillMode FillModeLeft = TSheetThemeFillMode::Stretch, FillModeTop = TSheetThemeFillMode::Stretch,
+                      FillModeRight = TSheetThemeFillMode::Stretch, FillModeBottom = TSheetThemeFillMode::Stretch,
+                      FillModeClient = TSheetThemeFillMode::Stretch;
   QMargins Zone;  // nine-slice border widths in image pixels (never scaled)
 };
 
@@ -116,10 +118,10 @@ public:
   const TBitmap32 &Image() const;
   // The dense image; nullptr when the theme has none.
   const TBitmap32 *DenseImage() const;
-  const TSheetThemeFontData &Fonts(TSheetThemeFont font) const { return FFonts[font]; }
-  const TSheetThemeElementData &Elements(TSheetThemeElement element) const { return FElements[element]; }
-  TSheetThemeElementData &Elements(TSheetThemeElement element) { return FElements[element]; }
-  const TSheetThemeImageData &Images(TSheetThemeImage image) const { return FImages[image]; }
+  const TSheetThemeFontData &Fonts(TSheetThemeFont font) const { return FFonts[Index(font)]; }
+  const TSheetThemeElementData &Elements(TSheetThemeElement element) const { return FElements[Index(element)]; }
+  TSheetThemeElementData &Elements(TSheetThemeElement element) { return FElements[Index(element)]; }
+  const TSheetThemeImageData &Images(TSheetThemeImage image) const { return FImages[Index(image)]; }
 
   TColor32 DisableColor = MakeColor32(220, 220, 220, 190);
   TColor32 SelectColor = MakeColor32(95, 143, 216, 130);

@@ -12,26 +12,27 @@
 class QIODevice;
 
 // The encoders, by the format they write.
-enum TImageEncoder { ieBMP, ieGIF, ieJPEG, iePNG, ieTIFF };
+enum class TImageEncoder { Bmp, Gif, Jpeg, Png, Tiff };
 
 // Status codes of failed codec operations.
-enum TImageCodecStatus {
-  icsNoEncoder = 1,        // the encoder for the format is not installed
-  icsNoData = 2,           // nothing to decode, or nothing decoded to encode
-  icsUnsupportedFormat = 3,
-  icsInvalidData = 4,      // damaged, truncated or too large to decode
-  icsEncodingFailed = 5,
+// The numbers are part of the failure's message.
+enum class TImageCodecStatus {
+  NoEncoder = 1,  // the encoder for the format is not installed
+  NoData = 2,     // nothing to decode, or nothing decoded to encode
+  UnsupportedFormat = 3,
+  InvalidData = 4,  // damaged, truncated or too large to decode
+  EncodingFailed = 5,
 };
 
 // A failed decode or encode: "Invalid image codec operation (status)", followed by the codec's reason
 // when it gives one.
 class EQtImageException : public EException {
 public:
-  explicit EQtImageException(int status, const QString &reason = {});
-  int Status() const { return FStatus; }
+  explicit EQtImageException(TImageCodecStatus status, const QString &reason = {});
+  TImageCodecStatus Status() const { return FStatus; }
 
 private:
-  int FStatus;
+  TImageCodecStatus FStatus;
 };
 
 class TQtImage {

@@ -10,8 +10,8 @@
 
 TBitmap32 &TUniversalImage::Append() {
   auto bitmap = std::make_unique<TBitmap32>();
-  bitmap->SetDrawMode(dmBlend);
-  bitmap->SetCombineMode(cmBlend);
+  bitmap->SetDrawMode(TDrawMode::Blend);
+  bitmap->SetCombineMode(TCombineMode::Blend);
   FImages.push_back(std::move(bitmap));
   return *FImages.back();
 }

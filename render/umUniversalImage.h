@@ -14,7 +14,7 @@ class QPainter;
 class TUniversalImage {
 public:
   // Loading appends to the list (callers clear first for a fresh picture); on a failure the bitmaps
-  // appended before it stay. Each bitmap draws with dmBlend and cmBlend.
+  // appended before it stay. Each bitmap draws and combines by blending.
   //
   // By the file name's extension, without regard to case: "ico" and "cur" through the icon reader,
   // anything else through the platform decoder.

@@ -138,7 +138,7 @@ void TLogRoot::GetAcceptedClasses(TElementClassList &list) {
 }
 
 void TLogRoot::GetPadding(QMargins &padding) {
-  padding = Sheet() ? Sheet()->Canvas().SkinPadding(steSheet) : QMargins();
+  padding = Sheet() ? Sheet()->Canvas().SkinPadding(TSheetThemeElement::Sheet) : QMargins();
 }
 
 TTextAttributes *TLogRoot::DefaultTextAttributes() { return MessageFontAttributes(); }

@@ -613,17 +613,17 @@ const TParagraphAttributes &TParagraph::ParagraphAttributes() const {
 int TParagraph::RowLeft(std::size_t row) const {
   if (FPlaceOnly)
     const_cast<TParagraph *>(this)->MakeRows();
-  return RowLeftOf(StoredRows()[row].Width, row == 0);
+  return RowLeftOf(StoredRows()[row].Width, row == 0 ? TRowPlace::First : TRowPlace::Later);
 }
 
-int TParagraph::RowLeftOf(int width, bool firstRow) const {
+int TParagraph::RowLeftOf(int width, TRowPlace row) const {
   const TParagraphAttributes &p = ParagraphAttributes();
   if (p.Alignment() == paRight)
     return FLayoutWidth - p.RightIndent() - width;
   int a = p.LeftIndent(TextAttributes());
   if (p.Alignment() == paCenter)
     a += (FLayoutWidth - (a + p.RightIndent() + width)) / 2;
-  if (firstRow)
+  if (row == TRowPlace::First)
     a += p.FirstIndent();
   return a;
 }
@@ -863,7 +863,7 @@ void TParagraph::Estimate(int width, const QRect &padding) {
   for (TPortion *q = FFirstPortion; q; q = q->Next())
     if (q->Kind() == TPortionKind::Element) {
       if (!left)
-        left = RowLeftOf(EstimatedWidth(width), true);
+        left = RowLeftOf(EstimatedWidth(width), TRowPlace::First);
       static_cast<TElementPortion *>(q)->PlaceInRow(*left, FPlaceBottom - TextAttributes().Descent(), padding);
     }
   FLayoutValid = FPositionValid = true;

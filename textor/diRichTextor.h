@@ -470,8 +470,10 @@ private:
   // Makes the rows of a paragraph that keeps only its place: a folded one's again at its place, an
   // estimated one's by laying it out.
   void MakeRows();
+  // Whether a row is its paragraph's first, which the first-line indent moves.
+  enum class TRowPlace : std::uint8_t { Later, First };
   // The left offset of a row of `width` (RowLeft).
-  int RowLeftOf(int width, bool firstRow) const;
+  int RowLeftOf(int width, TRowPlace row) const;
   // The width of the content of an estimated paragraph at layout width `width`, guessed as its height is.
   int EstimatedWidth(int width) const;
   // Bottom as stored, for the textor's binary searches while it knows that no shift is pending.
@@ -495,7 +497,6 @@ private:
   // Wraps from (portion, offset), at character offset `startOffset`, appending rows to `rows` from y;
   // `row` tells whether the first of them is the paragraph's first row. When `meet` is set it is asked at
   // every row break whether the wrap may stop there; the wrap then answers true.
-  enum class TRowPlace : std::uint8_t { Later, First };
   bool Wrap(std::vector<TRow> &rows, TRowPlace row, TPortion *portion, std::int32_t offset, std::int32_t startOffset,
             int y, const std::function<bool(std::int32_t)> &meet);
   // Places the inline elements of rows [from, to).

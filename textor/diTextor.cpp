@@ -939,7 +939,7 @@ void TTextor::RightEdgeChanged(TParagraph *p) {
   int edge = 0;
   if (p->Estimated()) {
     const int width = p->EstimatedWidth(p->FLayoutWidth);
-    edge = p->RowLeftOf(width, true) + width + p->ParagraphAttributes().RightIndent();
+    edge = p->RowLeftOf(width, TParagraph::TRowPlace::First) + width + p->ParagraphAttributes().RightIndent();
   } else {
     const std::span<const TRow> rows = p->Rows();
     for (std::size_t r = 0; r < rows.size(); ++r)

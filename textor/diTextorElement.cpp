@@ -29,6 +29,51 @@ const QString kData = QStringLiteral("Data");
 const QString kFloating = QStringLiteral("Floating");
 
 QRect EdgesRect(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+
+// The "Chars" knot a save is writing: its "Value" parameter and the text that goes into it. The text is
+// stored once when the run ends, so that a long run is not copied again for every chunk.
+struct TCharsRun {
+  TKnot *Chars = nullptr;
+  TKnotParam *Value = nullptr;
+  QString Text;
+  QString Data;
+
+  // Goes on with `last` when it is a "Chars" knot with a value, as the run written last.
+  void ContinueFrom(TKnot *last) {
+    if (!last || last->Name() != kChars)
+      return;
+    if (TKnotParam *p = last->FindParam(kValue)) {
+      Chars = last;
+      Value = p;
+      Text = p->Text();
+      const TKnotParam *d = last->FindParam(kData);
+      Data = d ? d->Text() : QString();
+    }
+  }
+  // Ends the run: its text goes into its value.
+  void Flush() {
+    if (Value)
+      Value->SetText(Text);
+    Chars = nullptr;
+    Value = nullptr;
+    Text.clear();
+  }
+  // The text of the run that characters with `data` go on: the current one when its data is the same
+  // (a run written in several pieces is marked koUniqueParams), else a new "Chars" knot appended to `owner`.
+  QString &RunFor(TKnot &owner, const QString &data) {
+    if (Chars && data == Data) {
+      Chars->SetAddedOptions(Chars->AddedOptions() | koUniqueParams);
+    } else {
+      Flush();
+      Chars = owner.AddChild(kChars);
+      Value = Chars->AddParam(kValue);
+      if (!data.isEmpty())
+        Chars->WriteStr(kData, data);
+      Data = data;
+    }
+    return Text;
+  }
+};
 }  // namespace
 
 void TTextorElement::CollectUnbreakable(std::vector<std::pair<std::int32_t, std::int32_t>> &spans) {
@@ -346,7 +391,7 @@ void TTextorElement::GetAcceptedClasses(TElementClassList &list) {
   if (!(FTextorOptions & TTextorOption::InlineElements))
     return;
   TClassesGroups &groups = TClassesGroups::Instance();
-  groups.AddGroupClasses(cgBlockElements, list);
+  groups.AddGroupClasses(TClassesGroup::BlockElements, list);
   if (FContentSet & 0x1)
     groups.AddGroupClasses(2, list);
 }
@@ -406,11 +451,11 @@ void TTextorElement::TunePaletteItem(TPaletteItem &item, TPaletteItemTune &tune)
 
 bool TTextorElement::GetSkin(TSheetThemeElement &skin) {
   if (FTextorOptions & TTextorOption::ContainerSkin) {
-    skin = steContainer;
+    skin = TSheetThemeElement::Container;
     return true;
   }
   if (FTextorOptions & TTextorOption::FieldSkin) {
-    skin = steField;
+    skin = TSheetThemeElement::Field;
     return true;
   }
   return false;
@@ -1093,45 +1138,26 @@ public:
   }
 
   void Fill() override {
-    TKnot *chars = nullptr;
-    TKnotParam *value = nullptr;
-    QString text;
-    std::int32_t data = -1;
-    const auto flush = [&] {
-      if (value)
-        value->SetText(text);
-      chars = nullptr;
-      value = nullptr;
-      text.clear();
-    };
+    TCharsRun run;
     for (const std::vector<TPiece> &chunk : FPieces)
       for (const TPiece &piece : chunk) {
         switch (piece.Kind) {
         case TPieceKind::Break:
-          flush();
+          run.Flush();
           FKnot.AddChild(kBr)->SetAddedOptions(koSameLine);
           break;
         case TPieceKind::Element:
-          flush();
+          run.Flush();
           if (piece.Knot)
             piece.Knot->MoveTo(&FKnot, nullptr);
           break;
         case TPieceKind::Run:
-          if (chars && FData[size_t(piece.Data)] == FData[size_t(data)]) {
-            chars->SetAddedOptions(chars->AddedOptions() | koUniqueParams);
-          } else {
-            flush();
-            chars = FKnot.AddChild(kChars);
-            value = chars->AddParam(kValue);
-            if (!FData[size_t(piece.Data)].isEmpty())
-              chars->WriteStr(kData, FData[size_t(piece.Data)]);
-            data = piece.Data;
-          }
-          text.append(reinterpret_cast<const QChar *>(piece.Chars), piece.Length);
+          run.RunFor(FKnot, FData[size_t(piece.Data)])
+              .append(reinterpret_cast<const QChar *>(piece.Chars), piece.Length);
           break;
         }
       }
-    flush();
+    run.Flush();
     FPieces = {};
     FBlocks.clear();
     FData = {};
@@ -1188,59 +1214,29 @@ void TTextorElement::SaveContent(TSchemeSaver &filer, TKnot &knot, const TTextRa
     filer.Defer(std::make_unique<TContentCapture>(*this, knot));
     return;
   }
-  // The run being written: its knot, its "Value" parameter and the text that goes into it. The text is
-  // stored once when the run ends, so that a long run is not copied again for every chunk.
-  TKnot *chars = nullptr;
-  TKnotParam *value = nullptr;
-  QString text;
-  QString data;
-  if (TKnot *last = static_cast<TKnot *>(knot.TNode::LastChild()); last && last->Name() == kChars) {
-    if (TKnotParam *p = last->FindParam(kValue)) {
-      chars = last;
-      value = p;
-      text = p->Text();
-      const TKnotParam *d = last->FindParam(kData);
-      data = d ? d->Text() : QString();
-    }
-  }
-  const auto flush = [&] {
-    if (value)
-      value->SetText(text);
-    chars = nullptr;
-    value = nullptr;
-    text.clear();
-  };
+  TCharsRun run;
+  run.ContinueFrom(static_cast<TKnot *>(knot.TNode::LastChild()));
   const bool clipboard = filer.Mode() == TFilerMode::Clipboard;
   FTextor->ForEachInRange(range ? *range : FTextor->WholeRange(), TLastParagraphEnd::Excluded,
                           [&](TParagraph *, TPortion *portion, TSpan span, bool &) {
                             if (!portion) {
-                              flush();
+                              run.Flush();
                               knot.AddChild(kBr)->SetAddedOptions(koSameLine);
                               return;
                             }
                             if (portion->Kind() == TPortionKind::Element) {
-                              flush();
+                              run.Flush();
                               TVisualElement *element = static_cast<TElementPortion *>(portion)->Element();
                               if (element && !(clipboard && (element->VisualOptions() & TVisualOption::LogSign)))
                                 SaveChild(filer, element, knot);
                               return;
                             }
-                            const QString &runData = portion->Attributes().Data();
-                            if (chars && runData == data) {
-                              chars->SetAddedOptions(chars->AddedOptions() | koUniqueParams);
-                            } else {
-                              flush();
-                              chars = knot.AddChild(kChars);
-                              value = chars->AddParam(kValue);
-                              if (!runData.isEmpty())
-                                chars->WriteStr(kData, runData);
-                              data = runData;
-                            }
+                            QString &text = run.RunFor(knot, portion->Attributes().Data());
                             const qsizetype old = text.size();
                             text.resize(old + portion->CopyChars(span, nullptr));
                             portion->CopyChars(span, text.data() + old);
                           });
-  flush();
+  run.Flush();
 }
 
 void TTextorElement::SaveContentKnot(TKnot &knot, TFilerMode mode, TFilerOptions options, const TTextRange *range) {

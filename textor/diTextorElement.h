@@ -44,11 +44,11 @@ enum class TTextorOption : std::uint32_t {
   OwnParagraph = 0x00000040,
   Delegate = 0x00000080,       // options and behaviour from the delegation target
   EmptyMinWidth = 0x00000400,  // empty: two thirds of the first row height wide
-  FieldSkin = 0x00000800,      // padding, margins and background of steField
-  ContainerSkin = 0x00001000,  // padding, margins and background of steContainer
-  FixedFont = 0x00002000,      // default text attributes of stfFixed
-  ArtFont = 0x00004000,        // of stfArt
-  CommentFont = 0x00008000,    // of stfComment
+  FieldSkin = 0x00000800,      // padding, margins and background of the skin Field
+  ContainerSkin = 0x00001000,  // padding, margins and background of the skin Container
+  FixedFont = 0x00002000,      // default text attributes of the theme font Fixed
+  ArtFont = 0x00004000,        // of Art
+  CommentFont = 0x00008000,    // of Comment
   IncreaseWorkspaceHeight = 0x00010000,
   MaxWidth240 = 0x00020000,
   MaxWidth480 = 0x00040000,
@@ -369,7 +369,7 @@ public:
   virtual TTextAttributes *AttributesFromKnot(TKnot &knot);
   // Width, height and baseline from the laid-out text and the limits.
   virtual void UpdateSize();
-  // The attributes of the theme font chosen by the options (stfValue without a font bit); on a sheet only.
+  // The attributes of the theme font chosen by the options (Value without a font bit); on a sheet only.
   virtual TTextAttributes *DefaultTextAttributes();
   // The owner of the first element, walking up from this one, that is not a part.
   virtual TElement *DelegationTarget();
@@ -448,7 +448,7 @@ public:
   bool Paste() override;
   void Delete() override;
   void FocusChanged() override;
-  void GetCaret(int &kind, QRect &rect) override;
+  void GetCaret(TCaretKind &kind, QRect &rect) override;
   bool CaretNeedsActivation() override;
   void CancelMode() override;
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;

@@ -165,7 +165,7 @@ void TTextorElement::OfferPrimarySelection() {
   }
 }
 
-void TTextorElement::ModeChanged() { Press(FInteractive && FInteractive->Mode() != TInteractiveMode::Idle); }
+void TTextorElement::ModeChanged() { SetPressed(FInteractive && FInteractive->Mode() != TInteractiveMode::Idle); }
 
 void TTextorElement::CursorChanged() {
   if (Sheet())
@@ -183,14 +183,14 @@ void TTextorElement::RequestReplace(const std::optional<QString> &text) {
     Sheet()->EditabilityChanged(this);
 }
 
-void TTextorElement::GetCaret(int &kind, QRect &rect) {
+void TTextorElement::GetCaret(TCaretKind &kind, QRect &rect) {
   if (!FInteractive) {
     TCustomDropDownElement::GetCaret(kind, rect);
     return;
   }
   QMargins padding;
   GetPadding(padding);
-  kind = ckText;
+  kind = TCaretKind::Text;
   rect = FInteractive->CaretRect().translated(padding.left(), padding.top());
   if (!FPreedit.isEmpty()) {
     // The caret stands after the pre-edit text, where the input method expects it.

@@ -205,7 +205,7 @@ void TDropDownControl::paintEvent(QPaintEvent *) {
   const TDropDownList &list = List();
   const int h = list.ItemHeight();
   // The theme's value font, in which the list measured its items.
-  const QFont font = FSheet.Canvas().ThemeFont(stfValue).Font();
+  const QFont font = FSheet.Canvas().ThemeFont(TSheetThemeFont::Value).Font();
   for (int row = verticalScrollBar()->value(), y = 0; row < int(FRows.size()) && y < viewport()->height(); ++row, y += h) {
     const TDropDownItem &item = *FRows[std::size_t(row)];
     const bool current = row == FSelected;

@@ -239,7 +239,7 @@ void TSheetForm::SheetCaretChanged() { UpdateCaret(); }
 
 void TSheetForm::SheetBringIntoView(TBringIntoViewCause cause) {
   const TSheet &sheet = *Sheet();
-  if (sheet.CaretKind() != ckNone)
+  if (sheet.CaretKind() != TCaretKind::None)
     ScrollTo(ScrollCaretIntoView(ScrollPosition(), ClientSize(), sheet.CaretRect(),
                                  cause == TBringIntoViewCause::ScrollTimer ? TCaretMargin::Sides : TCaretMargin::None));
 }
@@ -418,7 +418,7 @@ void TSheetForm::paintEvent(QPaintEvent *event) {
   for (const QRect &rect : event->region())
     sheet->Paint(&painter, rect.translated(position), {});
   if (CaretVisible()) {
-    const TColor color = sheet->Settings().GetTheme().Fonts(stfValue).Color;
+    const TColor color = sheet->Settings().GetTheme().Fonts(TSheetThemeFont::Value).Color;
     painter.fillRect(FCaretRect, QColorFromPlatform(color));
   }
 }
@@ -461,7 +461,7 @@ void TSheetForm::RestartBlink() {
 
 void TSheetForm::UpdateCaret() {
   TSheet *sheet = Sheet();
-  const QRect caret = sheet && sheet->CaretKind() == ckText ? sheet->CaretRect() : QRect();
+  const QRect caret = sheet && sheet->CaretKind() == TCaretKind::Text ? sheet->CaretRect() : QRect();
   if (caret != FCaretRect) {
     InvalidateCaret();
     FCaretRect = caret;

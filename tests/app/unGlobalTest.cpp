@@ -43,8 +43,8 @@ TEST_F(Global, FirstRunTakesTheDefaultsAndMarksTheSettingsForSaving) {
   {
     TGlobal global(Layout());
     EXPECT_EQ(&::Global(), &global);
-    EXPECT_EQ(global.SettingsFile().LoadState(), lsNotFound);
-    EXPECT_EQ(global.SessionFile().LoadState(), lsNotFound);
+    EXPECT_EQ(global.SettingsFile().LoadState(), TLoadState::NotFound);
+    EXPECT_EQ(global.SessionFile().LoadState(), TLoadState::NotFound);
     EXPECT_TRUE(global.SettingsModified());
     TGeneralSettings &general = global.Settings().General();
     EXPECT_EQ(general.Language().Value(), Localization().DefaultLanguageCode());
@@ -141,7 +141,7 @@ TEST_F(Global, TheToolkitsOwnTextsFollowTheLanguage) {
 TEST_F(Global, AnUnreadableSettingsFileGivesDefaultsAndIsKept) {
   QDir().mkdir(Path("QuillnotePortable.settings"));  // exists, but cannot be read as a file
   TGlobal global(Layout());
-  EXPECT_EQ(global.SettingsFile().LoadState(), lsUnreadable);
+  EXPECT_EQ(global.SettingsFile().LoadState(), TLoadState::Unreadable);
   EXPECT_FALSE(global.SettingsModified());
   EXPECT_EQ(global.Settings().General().Language().Value(), QString());
   // An empty language is the desktop's.

@@ -10,6 +10,7 @@
 #include "testFakes.h"
 #include "testPortal.h"
 #include "pfPortalHotKey.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 #include "unGlobal.h"
 #include "unSettings.h"
@@ -163,7 +164,7 @@ TEST_F(MainForm, HelpContentsOpensTheWelcomeNoteAsALocalPageAndReportsWhenNothin
   EXPECT_TRUE(ReadFileBytes(page).contains("Ctrl+L"));
   EXPECT_TRUE(FDesktop.Ui.Boxes.isEmpty());
   // No application for web pages: the box says which page and why.
-  FDesktop.Shell.DocumentResult = {TLaunchResult::lrNoAssociation, QStringLiteral("no application is registered")};
+  FDesktop.Shell.DocumentResult = {TLaunchStatus::NoAssociation, QStringLiteral("no application is registered")};
   contents->trigger();
   ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
   EXPECT_TRUE(FDesktop.Ui.Boxes[0].Text.contains(page));
@@ -175,11 +176,7 @@ TEST_F(MainForm, ExportAsPdfWritesTheNoteIntoTheFileChosen) {
   if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
     GTEST_SKIP() << "poppler-utils are not installed";
   FForm->Document->Sheet().DocumentRoot()->SetFocus({.Horizontal = true}, QString(), nullptr, nullptr);
-  for (const char16_t c : u"Printed words") {
-    char16_t ch = c;
-    if (ch)
-      FForm->Document->Sheet().KeyPress(ch);
-  }
+  TypeChars(FForm->Document->Sheet(), QStringLiteral("Printed words"));
   const QString pdf = FDir.filePath(QStringLiteral("note.pdf"));
   FDesktop.Dialogs.Answer = pdf;
   QAction *exportPdf = FForm->menuBar()->actions()[0]->menu()->actions()[5];

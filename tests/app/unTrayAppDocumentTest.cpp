@@ -138,7 +138,7 @@ TEST_F(Holder, AFailingAutosaveIsShownOncePerRunOfFailuresAndRetriedSilently) {
   Open();
   Change();
   {
-    TFaultyFileSystem full(fFullDisk);
+    TFaultyFileSystem full(TFault::FullDisk);
     FDesktop.Clock.Advance(10000);
     EXPECT_TRUE(FDocument->SaveFailing());
     EXPECT_TRUE(FDocument->ChangesPending());
@@ -156,7 +156,7 @@ TEST_F(Holder, AFailingAutosaveIsShownOncePerRunOfFailuresAndRetriedSilently) {
   EXPECT_TRUE(Data().contains("imported"));
   // A new run of failures is shown again, once.
   Change(Other);
-  TFaultyFileSystem failing(fSyncFails);
+  TFaultyFileSystem failing(TFault::SyncFails);
   FDesktop.Clock.Advance(30000);
   EXPECT_EQ(FDesktop.Ui.Boxes.size(), 2);
   // Ctrl+S is asked for by the user: its failure is always shown.
@@ -165,17 +165,17 @@ TEST_F(Holder, AFailingAutosaveIsShownOncePerRunOfFailuresAndRetriedSilently) {
 }
 
 TEST_F(Holder, FailuresOfTheFileSystemNeverDamageTheOldFile) {
-  for (TFault fault : {fFullDisk, fSyncFails, fRenameFails, fReadOnlyFolder}) {
+  for (TFault fault : {TFault::FullDisk, TFault::SyncFails, TFault::RenameFails, TFault::ReadOnlyFolder}) {
     File(QStringLiteral("Notes.qnt"), Other);
     Open();
     Change();
     {
       TFaultyFileSystem faulty(fault);
-      EXPECT_FALSE(FDocument->SaveByUser()) << fault;
+      EXPECT_FALSE(FDocument->SaveByUser()) << int(fault);
     }
-    EXPECT_EQ(Data(), Other) << fault;
-    EXPECT_TRUE(FDocument->ChangesPending()) << fault;
-    EXPECT_EQ(FolderEntries(FDir.path()), QStringList({"Notes.qnt"})) << fault;
+    EXPECT_EQ(Data(), Other) << int(fault);
+    EXPECT_TRUE(FDocument->ChangesPending()) << int(fault);
+    EXPECT_EQ(FolderEntries(FDir.path()), QStringList({"Notes.qnt"})) << int(fault);
   }
 }
 
@@ -345,7 +345,7 @@ TEST_F(Holder, AnImportWhoseCopyCannotBeWrittenImportsNothing) {
   File(QStringLiteral("Notes.qnt"), Other);
   Open();
   {
-    TFaultyFileSystem faulty(fFullDisk);
+    TFaultyFileSystem faulty(TFault::FullDisk);
     FDocument->ImportFile(File(QStringLiteral("in.txt"), "new"));
   }
   ASSERT_EQ(FDesktop.Ui.Boxes.size(), 1);
@@ -521,7 +521,7 @@ TEST_F(Holder, WhileSavesFailTheRetriesGoOnEveryTenSecondsAlsoWhileTypingGoesOn)
   Open();
   Change();
   {
-    TFaultyFileSystem full(fFullDisk);
+    TFaultyFileSystem full(TFault::FullDisk);
     FDesktop.Clock.Advance(10000);
     ASSERT_TRUE(FDocument->SaveFailing());
     // Typing goes on, a change every second.
@@ -607,7 +607,7 @@ TEST_F(Holder, AFailedSaveAtTheEndMarksTheChangesAsNotSaved) {
   File(QStringLiteral("Notes.qnt"), Other);
   Open();
   Change();
-  TFaultyFileSystem full(fFullDisk);
+  TFaultyFileSystem full(TFault::FullDisk);
   EXPECT_THROW(FDocument->SaveAtExit(), EException);
   EXPECT_TRUE(FDocument->SaveFailing());
   EXPECT_TRUE(FDocument->ChangesPending());
@@ -852,7 +852,7 @@ TEST_F(Holder, AFailedBackgroundSaveIsShownLikeAFailedAutosaveAndRetried) {
   Open();
   Change();
   {
-    TFaultyFileSystem full(fFullDisk);
+    TFaultyFileSystem full(TFault::FullDisk);
     FDesktop.Clock.Advance(10000);
     DeliverSave(*FDocument);
     ASSERT_FALSE(FDocument->Saving());

@@ -15,7 +15,7 @@ TEST(SessionFile, FirstRunWritesTheExampleLayout) {
   TSessionFile session;
   session.SetFileName(dir.filePath(QStringLiteral("QuillnotePortable.session")));
   session.Load();
-  EXPECT_EQ(session.LoadState(), lsNotFound);
+  EXPECT_EQ(session.LoadState(), TLoadState::NotFound);
 
   // The main window on a 1366 x 768 screen; its creation makes the child knots, a document save the
   // "SheetData" values, and closing the rest.
@@ -42,7 +42,7 @@ TEST(SessionFile, FirstRunWritesTheExampleLayout) {
   TSessionFile next;
   next.SetFileName(session.FileName());
   next.Load();
-  EXPECT_EQ(next.LoadState(), lsLoaded);
+  EXPECT_EQ(next.LoadState(), TLoadState::Loaded);
   TFakeForm again;
   TFormPlace nextPlace(&again, QStringLiteral("MainForm"));
   nextPlace.SetSessionFile(&next);
@@ -78,14 +78,14 @@ TEST(SessionFile, LoadStatesAndSwallowedErrors) {
   damaged.SetFileName(dir.filePath(QStringLiteral("d.session")));
   WriteFileBytes(damaged.FileName(), "<d><x/>trailing");
   damaged.Load();
-  EXPECT_EQ(damaged.LoadState(), lsLoaded);
+  EXPECT_EQ(damaged.LoadState(), TLoadState::Loaded);
   EXPECT_TRUE(damaged.Knot().HasParseError());
 
   TSessionFile unreadable;
   unreadable.SetFileName(dir.filePath(QStringLiteral("folder.session")));
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.session")));
   unreadable.Load();
-  EXPECT_EQ(unreadable.LoadState(), lsUnreadable);
+  EXPECT_EQ(unreadable.LoadState(), TLoadState::Unreadable);
   unreadable.Save();  // cannot replace a folder; swallowed
   EXPECT_TRUE(QFileInfo(unreadable.FileName()).isDir());
 }
@@ -145,7 +145,7 @@ TEST(DataFileLayout, ShoppingListExampleIsByteExact) {
   chars(comment, QStringLiteral("Check the fridge first"));
 
   EXPECT_EQ(first->ParamCount(), 1);
-  EXPECT_EQ(root->ToBytes(teUtf8), ReadFileBytes(QN_FIXTURE("datafile.golden")));
+  EXPECT_EQ(root->ToBytes(TTextEncoding::Utf8Bom), ReadFileBytes(QN_FIXTURE("datafile.golden")));
   EXPECT_EQ(frameContent->LastChild()->Path(), QStringLiteral("Quillnote.LogicFrame[6].Content.Chars[3]"));
 }
 

@@ -20,10 +20,10 @@ TEST(AtomicWrite, FailuresLeaveTheOldFileWholeAndNoTemporaryFile) {
     TFault Fault;
     const char *Reason;
   };
-  const TCase cases[] = {{fFullDisk, "No space left on device"},
-                         {fSyncFails, "Input/output error"},
-                         {fRenameFails, "Permission denied"},
-                         {fReadOnlyFolder, "Read-only file system"}};
+  const TCase cases[] = {{TFault::FullDisk, "No space left on device"},
+                         {TFault::SyncFails, "Input/output error"},
+                         {TFault::RenameFails, "Permission denied"},
+                         {TFault::ReadOnlyFolder, "Read-only file system"}};
   for (const TCase &c : cases) {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("data.qnt"));
@@ -32,12 +32,12 @@ TEST(AtomicWrite, FailuresLeaveTheOldFileWholeAndNoTemporaryFile) {
     TFaultyFileSystem faulty(c.Fault);
     try {
       AtomicWriteFile(name, QByteArray(100000, 'n'));
-      ADD_FAILURE() << "no exception for fault " << c.Fault;
+      ADD_FAILURE() << "no exception for fault " << int(c.Fault);
     } catch (const EException &e) {
       EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(name, QString::fromUtf8(c.Reason)));
     }
-    EXPECT_EQ(ReadFileBytes(name), old) << c.Fault;
-    EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("data.qnt")}) << c.Fault;
+    EXPECT_EQ(ReadFileBytes(name), old) << int(c.Fault);
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("data.qnt")}) << int(c.Fault);
   }
 }
 
@@ -64,7 +64,7 @@ TEST(AtomicWrite, KnotSaveFailureRaisesAndKeepsTheFile) {
   QTemporaryDir dir;
   const QString name = dir.filePath(QStringLiteral("x.settings"));
   WriteFileBytes(name, "<x/>\r\n");
-  TFaultyFileSystem faulty(fFullDisk);
+  TFaultyFileSystem faulty(TFault::FullDisk);
   auto k = MakeNode<TKnot>(QStringLiteral("changed"));
   EXPECT_THROW(k->SaveToFile(name), EException);
   EXPECT_EQ(ReadFileBytes(name), QByteArray("<x/>\r\n"));

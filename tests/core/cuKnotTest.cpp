@@ -22,7 +22,7 @@ QString Dump(const TKnot &k) {
     s += u'(';
     for (; p; p = p->Next()) {
       s += p->Name();
-      if (p->Kind() != pkNone) {
+      if (p->Kind() != TKnotParamKind::None) {
         s += u"=\"";
         for (QChar c : p->TextValue())
           s += c.unicode() < 32 ? QStringLiteral("\\%1").arg(c.unicode()) : QString(c);
@@ -71,7 +71,7 @@ TEST(KnotWriter, SettingsExampleIsByteExact) {
 TEST(KnotWriter, Utf8EncodingPutsTheByteOrderMarkFirst) {
   auto k = MakeNode<TKnot>(QStringLiteral("a"));
   k->WriteStr(QStringLiteral("v"), QStringLiteral("\u00E9\u20AC"));
-  EXPECT_EQ(k->ToBytes(teUtf8), QByteArray("\xEF\xBB\xBF<a v=\"\xC3\xA9\xE2\x82\xAC\"/>\r\n"));
+  EXPECT_EQ(k->ToBytes(TTextEncoding::Utf8Bom), QByteArray("\xEF\xBB\xBF<a v=\"\xC3\xA9\xE2\x82\xAC\"/>\r\n"));
   EXPECT_EQ(k->ToBytes(), QByteArray("<a v=\"\xC3\xA9\xE2\x82\xAC\"/>\r\n"));
 }
 
@@ -133,7 +133,7 @@ TEST(KnotWriter, TextAndBytesAgreeAndXmlStyleRestoresEveryValue) {
     if (options)
       continue;
     auto back = MakeNode<TKnot>();
-    back->LoadFromBytes(k->ToBytes(teUtf8));
+    back->LoadFromBytes(k->ToBytes(TTextEncoding::Utf8Bom));
     ASSERT_FALSE(back->HasParseError());
     size_t i = 0;
     for (const TKnotParam *p = back->FirstParam(); p; p = p->Next(), ++i)
@@ -384,7 +384,7 @@ TEST(KnotAccessors, BoolsStringsAndBinaries) {
   k->WriteBinary(QStringLiteral("b"), QByteArray("\x00\xAB\x10", 3));
   EXPECT_EQ(k->ReadStr(u"b"), QStringLiteral("00AB10"));
   k->FindParam(u"b")->SetText(QStringLiteral("now text"));
-  EXPECT_EQ(k->FindParam(u"b")->Kind(), pkText);
+  EXPECT_EQ(k->FindParam(u"b")->Kind(), TKnotParamKind::Text);
   EXPECT_TRUE(k->FindParam(u"b")->Bytes().isEmpty());
 }
 
@@ -399,15 +399,15 @@ TEST(KnotReader, LongRunsOfUpperCaseDigitsReadAsTheBytesTheyWrite) {
     bool Digits;  // ReadBinary reads bytes
   };
   const TCase cases[] = {
-      {upper, pkBinary, true},
-      {upper.left(256), pkBinary, true},
-      {upper.left(254), pkText, true},  // short values stay text
-      {upper.toLower(), pkText, true},  // lower case would not write back the same
-      {upper.left(399), pkText, false},  // odd
-      {upper.left(398) + QStringLiteral("G0"), pkText, false},  // a unit that is no digit, last
-      {QStringLiteral("G0") + upper.left(398), pkText, false},  // first
-      {upper.left(200) + QStringLiteral("&amp;") + upper.left(200), pkText, false},
-      {upper.left(200) + QChar(0x0130) + u'0' + upper.left(200), pkText, false},  // a unit above 255
+      {upper, TKnotParamKind::Binary, true},
+      {upper.left(256), TKnotParamKind::Binary, true},
+      {upper.left(254), TKnotParamKind::Text, true},  // short values stay text
+      {upper.toLower(), TKnotParamKind::Text, true},  // lower case would not write back the same
+      {upper.left(399), TKnotParamKind::Text, false},  // odd
+      {upper.left(398) + QStringLiteral("G0"), TKnotParamKind::Text, false},  // a unit that is no digit, last
+      {QStringLiteral("G0") + upper.left(398), TKnotParamKind::Text, false},  // first
+      {upper.left(200) + QStringLiteral("&amp;") + upper.left(200), TKnotParamKind::Text, false},
+      {upper.left(200) + QChar(0x0130) + u'0' + upper.left(200), TKnotParamKind::Text, false},  // a unit above 255
   };
   for (const TCase &c : cases) {
     const QString text = QStringLiteral("<a v=\"") + c.Value + QStringLiteral("\"/>");
@@ -422,7 +422,7 @@ TEST(KnotReader, LongRunsOfUpperCaseDigitsReadAsTheBytesTheyWrite) {
       EXPECT_EQ(v->Kind(), c.Kind) << c.Value.left(8).toStdString() << ' ' << utf8;
       const QString expected = c.Value.contains(u'&') ? QString(c.Value).replace(QStringLiteral("&amp;"), QStringLiteral("&")) : c.Value;
       EXPECT_EQ(v->TextValue(), expected);
-      if (c.Kind == pkBinary)  // written back as the same digits
+      if (c.Kind == TKnotParamKind::Binary)  // written back as the same digits
         EXPECT_TRUE(k->GetText().contains(QStringLiteral("v=\"") + c.Value + u'"')) << utf8;
       QByteArray read;
       EXPECT_EQ(k->ReadBinary(u"v", read), c.Digits);
@@ -562,7 +562,7 @@ TEST(KnotFiles, SaveAndLoadThroughFiles) {
   auto tree = SettingsTree(koSettingsFileOptions);
   tree->SaveToFile(name);
   EXPECT_EQ(ReadFileBytes(name), ReadFileBytes(QN_FIXTURE("settings.golden")));
-  tree->SaveToFile(name, teUtf8);
+  tree->SaveToFile(name, TTextEncoding::Utf8Bom);
   EXPECT_TRUE(ReadFileBytes(name).startsWith("\xEF\xBB\xBF<QuillnotePortable>"));
   auto back = MakeNode<TKnot>();
   back->SetInheritedOptions(koSettingsFileOptions);
@@ -590,7 +590,7 @@ TEST(KnotPlacement, SavesWhatTheBorderAllows) {
 
   auto dialog = MakeNode<TKnot>(QStringLiteral("SettingsForm"));
   TFakeForm settings;
-  settings.Style = bsDialog;
+  settings.Style = TFormBorderStyle::Dialog;
   settings.MaximizeButton = false;
   dialog->SavePlacement(settings);
   EXPECT_EQ(dialog->GetText(), QStringLiteral("<SettingsForm Left=\"100\" Top=\"50\"/>\r\n"));
@@ -692,7 +692,7 @@ TEST(KnotRoundTrip, WhatTheReaderBuildsFromHostileTextWritesBackToTheSameTree) {
     tree->DropUnwritableNames([&](const QString &path) { dropped.append(path); });
     EXPECT_EQ(dropped, c.Dropped);
     auto fromBytes = MakeNode<TKnot>();
-    fromBytes->LoadFromBytes(tree->ToBytes(teUtf8));
+    fromBytes->LoadFromBytes(tree->ToBytes(TTextEncoding::Utf8Bom));
     EXPECT_FALSE(fromBytes->HasParseError());
     EXPECT_EQ(Dump(*fromBytes), Dump(*tree));
     const QString text = tree->GetText();

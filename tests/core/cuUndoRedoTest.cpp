@@ -38,7 +38,7 @@ protected:
   void AfterRun() override { FTrace.Log += std::string(">") + FName; }
   void DoStep() override {
     FTrace.Log += std::string("+") + FName;
-    if (Phase() == opFirstRun && OnFirstRun)
+    if (Phase() == TOperationPhase::FirstRun && OnFirstRun)
       OnFirstRun();
     if (FailDo)
       throw EException(QStringLiteral("do failed"));
@@ -60,15 +60,16 @@ TNodePtr<TTestOperation> Op(TTrace &trace, char name, TOperationFlags flags = TO
 }
 
 // The engine's calls on a client, as the tests list them.
-enum TEngineCall { urnRecorded, urnUndone, urnRedone, urnModified, urnCleared };
+enum class TEngineCall { Recorded, Undone, Redone, Modified, Cleared };
+using enum TEngineCall;
 
 struct TCodes : TUndoRedoClient {
-  std::vector<int> Codes;
-  void OperationRecorded() override { Codes.push_back(urnRecorded); }
-  void OperationUndone() override { Codes.push_back(urnUndone); }
-  void OperationRedone() override { Codes.push_back(urnRedone); }
-  void EngineModified() override { Codes.push_back(urnModified); }
-  void HistoryCleared() override { Codes.push_back(urnCleared); }
+  std::vector<TEngineCall> Codes;
+  void OperationRecorded() override { Codes.push_back(Recorded); }
+  void OperationUndone() override { Codes.push_back(Undone); }
+  void OperationRedone() override { Codes.push_back(Redone); }
+  void EngineModified() override { Codes.push_back(Modified); }
+  void HistoryCleared() override { Codes.push_back(Cleared); }
 };
 
 class UndoRedo : public ::testing::Test {
@@ -77,7 +78,7 @@ protected:
   void TearDown() override { Engine.RemoveClient(Codes); }
   // Takes the log and the codes seen so far.
   std::string Log() { return std::exchange(Trace.Log, {}); }
-  std::vector<int> Seen() { return std::exchange(Codes.Codes, {}); }
+  std::vector<TEngineCall> Seen() { return std::exchange(Codes.Codes, {}); }
 
   TTrace Trace;
   TCodes Codes;
@@ -91,20 +92,20 @@ TEST_F(UndoRedo, UndoAndRedoAreExactMirrorsOfTheRunWithSubOperations) {
   a->OnFirstRun = [&] { Engine.Execute(Op(Trace, 'b')); };
   Engine.Execute(std::move(a));
   EXPECT_EQ(Log(), "<a+a<b+b>b>a");
-  EXPECT_EQ(Seen(), (std::vector<int>{urnModified, urnRecorded, urnRecorded}));
+  EXPECT_EQ(Seen(), (std::vector<TEngineCall>{Modified, Recorded, Recorded}));
   ASSERT_EQ(Engine.UndoCount(), 1);
   EXPECT_EQ(Engine.NextUndo()->ChildCount(), 1);
 
   Engine.Undo();
   EXPECT_EQ(Log(), "<a-a<b-b>b>a");
-  EXPECT_EQ(Seen(), std::vector<int>{urnUndone});
+  EXPECT_EQ(Seen(), std::vector<TEngineCall>{Undone});
   EXPECT_FALSE(Engine.CanUndo());
   EXPECT_TRUE(Engine.CanRedo());
 
   Engine.Redo();
   EXPECT_EQ(Log(), "<a<b+b>b+a>a");
-  EXPECT_EQ(Seen(), std::vector<int>{urnRedone});
-  EXPECT_EQ(Engine.NextUndo()->Phase(), opIdle);
+  EXPECT_EQ(Seen(), std::vector<TEngineCall>{Redone});
+  EXPECT_EQ(Engine.NextUndo()->Phase(), TOperationPhase::Idle);
 }
 
 TEST_F(UndoRedo, ExecutingAfterAnUndoEmptiesTheRedoStack) {
@@ -126,7 +127,7 @@ TEST_F(UndoRedo, ModifiedIsSetOnceByTheFirstDataChangingOperation) {
   Engine.Execute(Op(Trace, 'b'));
   Engine.Undo();
   EXPECT_TRUE(Engine.Modified());
-  EXPECT_EQ(Seen(), (std::vector<int>{urnRecorded, urnModified, urnRecorded, urnRecorded, urnUndone}));
+  EXPECT_EQ(Seen(), (std::vector<TEngineCall>{Recorded, Modified, Recorded, Recorded, Undone}));
 }
 
 TEST_F(UndoRedo, AMergingOperationLeavesTheStackSizeAndStillNotifies) {
@@ -136,7 +137,7 @@ TEST_F(UndoRedo, AMergingOperationLeavesTheStackSizeAndStillNotifies) {
   Seen();
   Engine.Execute(std::move(b));
   EXPECT_EQ(Engine.UndoCount(), 1);
-  EXPECT_EQ(Seen(), std::vector<int>{urnRecorded});
+  EXPECT_EQ(Seen(), std::vector<TEngineCall>{Recorded});
   EXPECT_EQ(Trace.Alive, 1);
 }
 
@@ -145,10 +146,10 @@ TEST_F(UndoRedo, UnrecordedOperationsRunOnceAndAChangingOneClearsTheHistory) {
   Seen();
   Engine.Execute(Op(Trace, 'n', TOperationFlag::NotRecorded));
   EXPECT_EQ(Engine.UndoCount(), 1);
-  EXPECT_EQ(Seen(), std::vector<int>{urnRecorded});
+  EXPECT_EQ(Seen(), std::vector<TEngineCall>{Recorded});
   Engine.Execute(Op(Trace, 'm', TOperationFlag::NotRecorded | TOperationFlag::ChangesData));
   EXPECT_EQ(Engine.UndoCount(), 0);
-  EXPECT_EQ(Seen(), (std::vector<int>{urnCleared, urnRecorded}));
+  EXPECT_EQ(Seen(), (std::vector<TEngineCall>{Cleared, Recorded}));
   EXPECT_EQ(Trace.Alive, 0);
 }
 
@@ -178,7 +179,7 @@ TEST_F(UndoRedo, GroupsNestIntoOneStepAndAnEmptyGroupLeavesNothing) {
   EXPECT_EQ(group->ChildCount(), 2);
   EXPECT_EQ(group->GetCaption(), QStringLiteral("Typing"));
   EXPECT_EQ(group->GetFlags(), TOperationFlag::ChangesData);
-  EXPECT_EQ(Seen(), (std::vector<int>{urnRecorded, urnRecorded, urnRecorded}));
+  EXPECT_EQ(Seen(), (std::vector<TEngineCall>{Recorded, Recorded, Recorded}));
 
   Log();
   Engine.Undo();
@@ -217,7 +218,7 @@ TEST_F(UndoRedo, AFailingFirstRunTakesBackItsSubOperationsLastFirst) {
   EXPECT_EQ(Log(), "<a+a<b+b>b<c+c>c<c-c>c<b-b>b>a~c~b~a");
   EXPECT_EQ(Engine.UndoCount(), 0);
   EXPECT_EQ(Engine.RedoCount(), 1);
-  EXPECT_EQ(Seen(), (std::vector<int>{urnRecorded, urnRecorded}));
+  EXPECT_EQ(Seen(), (std::vector<TEngineCall>{Recorded, Recorded}));
   EXPECT_EQ(Trace.Alive, 1);
 }
 
@@ -253,7 +254,7 @@ TEST_F(UndoRedo, AFailedTakingBackClearsTheHistoryAndPassesTheFirstErrorOn) {
     EXPECT_EQ(e.Message(), QStringLiteral("do failed"));
   }
   EXPECT_EQ(Engine.UndoCount(), 0);
-  EXPECT_EQ(Seen(), (std::vector<int>{urnRecorded, urnCleared}));
+  EXPECT_EQ(Seen(), (std::vector<TEngineCall>{Recorded, Cleared}));
   EXPECT_EQ(Trace.Alive, 0);
 }
 
@@ -282,7 +283,7 @@ TEST_F(UndoRedo, AFailingUndoOrRedoClearsTheHistory) {
     }
     EXPECT_FALSE(Engine.CanUndo());
     EXPECT_FALSE(Engine.CanRedo());
-    EXPECT_EQ(Seen(), std::vector<int>{urnCleared});
+    EXPECT_EQ(Seen(), std::vector<TEngineCall>{Cleared});
     EXPECT_EQ(Trace.Alive, 0);
   }
 }

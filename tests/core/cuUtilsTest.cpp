@@ -184,15 +184,15 @@ TEST(ShellOpen, OffersTheChooserWhenNoApplicationIsAssociated) {
   EXPECT_EQ(desktop.Shell.Calls, QStringList{QLatin1String("open ") + file});
 
   desktop.Shell.Calls.clear();
-  desktop.Shell.DocumentResult = {TLaunchResult::lrNoAssociation, QStringLiteral("no application for x")};
+  desktop.Shell.DocumentResult = {TLaunchStatus::NoAssociation, QStringLiteral("no application for x")};
   EXPECT_TRUE(ShellOpen(file, {}, TShellErrors::Raise));
   EXPECT_EQ(desktop.Shell.Calls, (QStringList{QLatin1String("open ") + file, QLatin1String("choose ") + file}));
 
   // Without a chooser the missing association is what the error tells.
-  desktop.Shell.ChooserResult = {TLaunchResult::lrNoChooser, QStringLiteral("no chooser")};
+  desktop.Shell.ChooserResult = {TLaunchStatus::NoChooser, QStringLiteral("no chooser")};
   EXPECT_EQ(ErrorOf([&] { ShellOpen(file, {}, TShellErrors::Raise); }),
             QStringLiteral("Desktop launch error (no application for x) to launch \"%1\"").arg(file));
-  desktop.Shell.ChooserResult = {TLaunchResult::lrFailed, QStringLiteral("portal refused")};
+  desktop.Shell.ChooserResult = {TLaunchStatus::Failed, QStringLiteral("portal refused")};
   EXPECT_EQ(ErrorOf([&] { ShellOpen(file, {}, TShellErrors::Raise); }),
             QStringLiteral("Desktop launch error (portal refused) to launch \"%1\"").arg(file));
   EXPECT_FALSE(ShellOpen(file, {}, TShellErrors::Quiet));
@@ -202,7 +202,7 @@ TEST(ShellOpen, StartsProgramsWithTheirArguments) {
   TFakeDesktop desktop;
   EXPECT_TRUE(ShellOpen(QStringLiteral("gimp %f"), {QStringLiteral("/tmp/a b.png")}));
   EXPECT_EQ(desktop.Shell.Calls, QStringList{QStringLiteral("start gimp %f|/tmp/a b.png")});
-  desktop.Shell.ProgramResult = {TLaunchResult::lrFileNotFound, {}};
+  desktop.Shell.ProgramResult = {TLaunchStatus::FileNotFound, {}};
   EXPECT_EQ(ErrorOf([&] { ShellOpen(QStringLiteral("/opt/editor"), {QStringLiteral("x")}, TShellErrors::Raise); }),
             QLatin1String("File not found: /opt/editor"));
   EXPECT_TRUE(OpenWithDialog(QStringLiteral("/tmp/a.png")));

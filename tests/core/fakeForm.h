@@ -5,7 +5,7 @@
 
 // A window whose geometry the test sets; records what placement did to it.
 struct TFakeForm : TFormGeometry {
-  TFormBorderStyle Style = bsSizeable;
+  TFormBorderStyle Style = TFormBorderStyle::Sizeable;
   bool MaximizeButton = true, Maximized = false, BoundsSet = false;
   QRect Rect{100, 50, 400, 300};
   QRect Desktop{0, 0, 1366, 768};

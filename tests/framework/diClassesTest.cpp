@@ -43,7 +43,7 @@ public:
 
 protected:
   bool Notification(int code, TNotifyArg a, TNotifyArg b) override {
-    if (code == enDestroying)
+    if (TElementNotification(code) == TElementNotification::Destroying)
       GLog += "destroying " + std::to_string(ID()) + ";";
     return TElement::Notification(code, a, b);
   }
@@ -277,7 +277,8 @@ TEST_F(Elements, FilledAndEmptyStatesAreCachedAndAnnounced) {
   e->Changed();
   EXPECT_TRUE(e->IsFilledState());
   EXPECT_FALSE(e->IsEmptyState());
-  EXPECT_EQ(Root().ChildCodes, (std::vector<int>{enFilledChanged, enEmptyChanged, enChanged}));
+  using enum TElementNotification;
+  EXPECT_EQ(Root().ChildCodes, (std::vector<int>{int(FilledChanged), int(EmptyChanged), int(Changed)}));
 }
 
 TEST_F(Elements, NotificationsReachTheOwnerFirstAndTheSubtreeOnMoves) {
@@ -360,11 +361,11 @@ TEST_F(Elements, AHundredThousandPendingElementsFreeDuringAnOpenLoad) {
 }
 
 TEST_F(Elements, SchemeNotifiesFileNameAndReadOnlyChanges) {
-  enum TCall { snFileNameChanged, snReadOnlyChanged };
+  enum class TCall { FileNameChanged, ReadOnlyChanged };
   struct TCodes : TSchemeClient {
-    std::vector<int> Codes;
-    void SchemeFileNameChanged() override { Codes.push_back(snFileNameChanged); }
-    void SchemeReadOnlyChanged() override { Codes.push_back(snReadOnlyChanged); }
+    std::vector<TCall> Codes;
+    void SchemeFileNameChanged() override { Codes.push_back(TCall::FileNameChanged); }
+    void SchemeReadOnlyChanged() override { Codes.push_back(TCall::ReadOnlyChanged); }
   } codes;
   Scheme.AddClient(codes);
   Scheme.SetFileName(QStringLiteral("a.qnt"));
@@ -372,7 +373,7 @@ TEST_F(Elements, SchemeNotifiesFileNameAndReadOnlyChanges) {
   Scheme.SetReadOnly(true);
   Scheme.SetReadOnly(true);
   Scheme.RemoveClient(codes);
-  EXPECT_EQ(codes.Codes, (std::vector<int>{snFileNameChanged, snReadOnlyChanged}));
+  EXPECT_EQ(codes.Codes, (std::vector<TCall>{TCall::FileNameChanged, TCall::ReadOnlyChanged}));
 }
 
 // Runs in a child process of its own (see below), where no element was created before.

@@ -5,6 +5,7 @@
 #include "diSheetSettings.h"
 #include "testFakes.h"
 #include "testKinds.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 
 #include <gtest/gtest.h>
@@ -165,9 +166,7 @@ TEST_F(SheetDropDown, ReturnChoosesTheCurrentItemWithItsSoundAndTheOpenersHandle
   EXPECT_EQ(Codes, QList<TSheetNotification>({TSheetNotification::DropDownOpened}));
   ASSERT_EQ(Desktop.Sound.Started.size(), 1);
   EXPECT_EQ(Desktop.Sound.Started[0], Sound("diClassesDropDownSound"));
-  int key = Qt::Key_Return;
-  Sheet->KeyDown(key, {});
-  EXPECT_EQ(key, 0);
+  EXPECT_EQ(SendKeyDown(*Sheet, Qt::Key_Return), 0);
   EXPECT_EQ(Sheet->DropDown(), nullptr);
   EXPECT_EQ(Codes, QList<TSheetNotification>({TSheetNotification::DropDownOpened, TSheetNotification::DropDownClosed}));
   EXPECT_EQ(Chosen, QStringList({"x"}));
@@ -177,18 +176,14 @@ TEST_F(SheetDropDown, ReturnChoosesTheCurrentItemWithItsSoundAndTheOpenersHandle
 
 TEST_F(SheetDropDown, ReturnOnAnItemThatCannotBeChosenKeepsTheListOpen) {
   Open(QStringLiteral("label"));
-  int key = Qt::Key_Return;
-  Sheet->KeyDown(key, {});
-  EXPECT_EQ(key, 0);
+  EXPECT_EQ(SendKeyDown(*Sheet, Qt::Key_Return), 0);
   EXPECT_NE(Sheet->DropDown(), nullptr);
   EXPECT_TRUE(Chosen.isEmpty());
 }
 
 TEST_F(SheetDropDown, EscapeAFocusMoveAndTheSheetsEndCloseWithoutChoosing) {
   Open();
-  int key = Qt::Key_Escape;
-  Sheet->KeyDown(key, {});
-  EXPECT_EQ(key, 0);
+  EXPECT_EQ(SendKeyDown(*Sheet, Qt::Key_Escape), 0);
   EXPECT_EQ(Sheet->DropDown(), nullptr);
   EXPECT_EQ(Codes, QList<TSheetNotification>({TSheetNotification::DropDownOpened, TSheetNotification::DropDownClosed}));
   Open();
@@ -206,28 +201,21 @@ TEST_F(SheetDropDown, EscapeAFocusMoveAndTheSheetsEndCloseWithoutChoosing) {
 
 TEST_F(SheetDropDown, SpaceTogglesTheCurrentGroupAndReportsTheChange) {
   TDropDownList &list = Open(QStringLiteral("group"));
-  char16_t space = u' ';
-  Sheet->KeyPress(space);
-  EXPECT_EQ(space, 0);
+  EXPECT_EQ(SendKeyPress(*Sheet, u' '), 0);
   EXPECT_TRUE(list.Current()->Expanded());
   EXPECT_EQ(Captions(list.VisibleItems()), QStringList({"x", "group", "g1", "label"}));
   EXPECT_EQ(Codes,
             QList<TSheetNotification>({TSheetNotification::DropDownOpened, TSheetNotification::DropDownChanged}));
-  space = u' ';
-  Sheet->KeyPress(space);
+  SendKeyPress(*Sheet, u' ');
   EXPECT_FALSE(list.Current()->Expanded());
   // On an item without children Space is used up and changes nothing.
   list.SetCurrent(list.Root().FirstItem());
   Codes.clear();
-  space = u' ';
-  Sheet->KeyPress(space);
-  EXPECT_EQ(space, 0);
+  EXPECT_EQ(SendKeyPress(*Sheet, u' '), 0);
   EXPECT_TRUE(Codes.isEmpty());
   // Without a list, Space goes to the focused element as before.
-  int key = Qt::Key_Escape;
-  Sheet->KeyDown(key, {});
-  space = u' ';
-  Sheet->KeyPress(space);
+  SendKeyDown(*Sheet, Qt::Key_Escape);
+  SendKeyPress(*Sheet, u' ');
   EXPECT_TRUE(Chosen.isEmpty());
 }
 

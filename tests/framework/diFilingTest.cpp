@@ -336,10 +336,10 @@ TEST(SaveToFile, AFailureLeavesTheOldFileByteIdenticalAndTheNameRestored) {
     TFault Fault;
     const char *Reason;
   };
-  const TCase cases[] = {{fFullDisk, "No space left on device"},
-                         {fSyncFails, "Input/output error"},
-                         {fRenameFails, "Permission denied"},
-                         {fReadOnlyFolder, "Read-only file system"}};
+  const TCase cases[] = {{TFault::FullDisk, "No space left on device"},
+                         {TFault::SyncFails, "Input/output error"},
+                         {TFault::RenameFails, "Permission denied"},
+                         {TFault::ReadOnlyFolder, "Read-only file system"}};
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Reason);
     QTemporaryDir dir;

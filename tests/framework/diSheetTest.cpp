@@ -7,6 +7,7 @@
 #include "diSoundSettings.h"
 #include "testFakes.h"
 #include "testKinds.h"
+#include "testSheetKeys.h"
 #include "testSheetRecorder.h"
 #include "testSupport.h"
 
@@ -176,15 +177,11 @@ TEST_F(SheetTest, ArrowKeysMoveTheFocus) {
     TVisualElement *expected;
   } steps[] = {{Qt::Key_Right, b}, {Qt::Key_Right, c}, {Qt::Key_Right, c}, {Qt::Key_Left, b}, {Qt::Key_Up, a}};
   for (const Step &step : steps) {
-    int key = step.key;
-    Sheet->KeyDown(key, Qt::NoModifier);
-    EXPECT_EQ(key, 0);
+    EXPECT_EQ(SendKeyDown(*Sheet, step.key), 0);
     EXPECT_EQ(Sheet->Focused(), step.expected);
   }
   // Shift+arrow is left to the element; the other keys go to it first.
-  int key = Qt::Key_Right;
-  Sheet->KeyDown(key, Qt::ShiftModifier);
-  EXPECT_EQ(key, int(Qt::Key_Right));
+  EXPECT_EQ(SendKeyDown(*Sheet, Qt::Key_Right, Qt::ShiftModifier), int(Qt::Key_Right));
   EXPECT_EQ(Sheet->Focused(), a);
   EXPECT_EQ(a->Input.back(), QStringLiteral("down %1").arg(int(Qt::Key_Right)));
 
@@ -224,20 +221,17 @@ TEST_F(SheetTest, KeysAndMouseReachTheirElements) {
     bool delivered;
   } chars[] = {{u'a', true}, {u' ', true}, {9, true}, {13, true}, {1, false}, {27, false}};
   for (const Char &c : chars) {
-    char16_t ch = c.ch;
     button->Input.clear();
-    Sheet->KeyPress(ch);
+    const char16_t left = SendKeyPress(*Sheet, c.ch);
     EXPECT_EQ(!button->Input.isEmpty(), c.delivered) << int(c.ch);
-    if (!c.delivered)
-      EXPECT_EQ(ch, 0);
+    if (!c.delivered) {
+      EXPECT_EQ(left, 0);
+    }
   }
-  int key = Qt::Key_Return;  // consumed by the element itself
-  Sheet->KeyDown(key, Qt::NoModifier);
-  EXPECT_EQ(key, 0);
+  EXPECT_EQ(SendKeyDown(*Sheet, Qt::Key_Return), 0);  // consumed by the element itself
   EXPECT_EQ(Sheet->Focused(), button);
-  key = Qt::Key_Escape;  // nothing pressed: the key goes on
-  Sheet->KeyDown(key, Qt::NoModifier);
-  EXPECT_EQ(key, int(Qt::Key_Escape));
+  // Nothing pressed: the key goes on.
+  EXPECT_EQ(SendKeyDown(*Sheet, Qt::Key_Escape), int(Qt::Key_Escape));
 }
 
 TEST_F(SheetTest, HidingOrDetachingTheFocusedElementTakesTheFocus) {
@@ -456,7 +450,7 @@ TEST_F(SheetTest, MessagesSignFollowsTheProblems) {
   ASSERT_NE(sign, nullptr);
   EXPECT_EQ(sign->Element(), note);
   EXPECT_EQ(sign->VisualParent(), Sheet->RootElement());
-  const QSize size = Sheet->Canvas().SkinSize(steErrorSign);
+  const QSize size = Sheet->Canvas().SkinSize(TSheetThemeElement::ErrorSign);
   ASSERT_GT(size.height(), 0);
   EXPECT_EQ(sign->BoundsRect(), QRect(20, -(size.height() / 4), size.width(), size.height()));
   QString hint;
@@ -494,7 +488,7 @@ TEST_F(SheetTest, UnacceptedElementsShowTheirText) {
   ASSERT_NE(unaccepted, nullptr);
   unaccepted->SetVisualParent(Doc());
   TSheetCanvas &canvas = Sheet->Canvas();
-  const QMargins padding = canvas.SkinPadding(steUnaccepted);
+  const QMargins padding = canvas.SkinPadding(TSheetThemeElement::Unaccepted);
   int widest = 0, lines = 0;
   for (const QString &line : unaccepted->Lines()) {
     widest = std::max(widest, canvas.FixedTextWidth(TElement_Unaccepted::DisplayLine(line)));

@@ -103,10 +103,10 @@ TEST(CommonElements, ClassGroupsInRegistrationOrder) {
     signs.push_back(s.Class);
   EXPECT_EQ(TClassesGroups::Instance().Groups(c.SignsGroup), signs);
   // Appended to the inline elements group, after whatever the units below registered there.
-  const TElementClassList &inlineGroup = TClassesGroups::Instance().Groups(cgInlineElements);
+  const TElementClassList &inlineGroup = TClassesGroups::Instance().Groups(TClassesGroup::InlineElements);
   ASSERT_GE(inlineGroup.size(), signs.size());
   EXPECT_EQ(TElementClassList(inlineGroup.end() - std::ptrdiff_t(signs.size()), inlineGroup.end()), signs);
-  EXPECT_GT(c.SignsGroup, int(cgInlineElements));
+  EXPECT_GT(c.SignsGroup, TClassesGroups::IndexOf(TClassesGroup::InlineElements));
   EXPECT_EQ(&CommonElements(), &c);
 }
 

@@ -10,6 +10,7 @@
 #include "diSheetSettings.h"
 #include "plElements.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 #include "umQtImage.h"
 #include "umUniversalImage.h"
@@ -188,7 +189,7 @@ protected:
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     Document().Document->SaveToKnot(*Document().Document->Root(), TFilerMode::Document, *knot,
                                     TFilerOption::DocumentSave);
-    return knot->ToBytes(teUtf8);
+    return knot->ToBytes(TTextEncoding::Utf8Bom);
   }
   QStringList Log() {
     QStringList texts;
@@ -242,7 +243,7 @@ TEST_F(ImageDocument, PicturesOfEveryFormatLoadAsTheirExactBytesAndResaveUnchang
     EXPECT_TRUE(Log().isEmpty()) << c.Type << Log().join(u'\n').toStdString();
     TNodePtr<TKnot> expected = MakeNode<TKnot>();
     expected->ParseString(QString::fromUtf8(file));
-    EXPECT_EQ(Saved(), expected->ToBytes(teUtf8)) << c.Type;
+    EXPECT_EQ(Saved(), expected->ToBytes(TTextEncoding::Utf8Bom)) << c.Type;
   }
 }
 
@@ -614,9 +615,7 @@ TEST_F(ImageDocument, ExternalEditingWritesAFileBesideTheDataFileAndApplyTakesIt
   const QByteArray png = Picture(8, 6, "PNG"), edited = Picture(9, 9, "PNG", Qt::blue);
   Open(OneImageFile(png, "png"));
   TElement_Image &image = *Image();
-  int key = Qt::Key_Return;
-  image.KeyDown(key, {});
-  EXPECT_EQ(key, 0);
+  EXPECT_EQ(SendKeyDown(image, Qt::Key_Return), 0);
   const QString file = FDir.filePath(QStringLiteral("File1.png"));
   EXPECT_EQ(image.ExternalEditingFileName(), file);
   EXPECT_EQ(ReadFileBytes(file), png);
@@ -676,12 +675,12 @@ TEST_F(ImageDocument, EditingAnEmptyElementStartsFromTheBlankPngInOneUndoStep) {
 TEST_F(ImageDocument, AFailedLaunchDeletesTheFileAndLeavesTheElementOutOfTheMode) {
   Open(OneImageFile(Picture(8, 6, "PNG"), "pn*g/"));
   TElement_Image &image = *Image();
-  FDesktop.Shell.DocumentResult = {TLaunchResult::lrFailed, QStringLiteral("broken")};
+  FDesktop.Shell.DocumentResult = {TLaunchStatus::Failed, QStringLiteral("broken")};
   EXPECT_THROW(image.StartExternalEditing(QString(), TEditorChoice::Default), EException);
   EXPECT_FALSE(image.IsExternalEditing());
   EXPECT_TRUE(QDir(FDir.path()).entryList({QStringLiteral("File*")}, QDir::Files).isEmpty());
   // The unsafe characters of the type never reach the file name.
-  FDesktop.Shell.DocumentResult = {TLaunchResult::lrOk, {}};
+  FDesktop.Shell.DocumentResult = {TLaunchStatus::Ok, {}};
   image.StartExternalEditing(QString(), TEditorChoice::Default);
   EXPECT_EQ(QFileInfo(image.ExternalEditingFileName()).fileName(), QStringLiteral("File1.png"));
 }

@@ -9,8 +9,10 @@
 #include "diFind.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
+#include "kindsSheetDocument.h"
 #include "plElements.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 
 #include <QElapsedTimer>
@@ -20,75 +22,21 @@
 
 namespace {
 
-// A document on a 640-pixel sheet with an undo engine; taken off the sheet before the sheet goes.
-class Frames : public ::testing::Test {
+// The document fixture, with the logic frames found in the document and a click on an element.
+class Frames : public TSheetDocumentTest {
 protected:
-  ~Frames() override {
-    if (FDocument.Document)
-      Root().SetVisualParent(nullptr);
-  }
-
-  void Open(const QByteArray &bytes) {
-    const QString path = FDir.filePath(QStringLiteral("doc.qnt"));
-    WriteFileBytes(path, bytes);
-    FDocument = OpenPlainDocument(path, &FUndo);
-    FSheet.SetLimits(640, 0);
-    Root().SetVisualParent(FSheet.RootElement());
-  }
-  // Document content, as the children of the top knot.
-  void OpenContent(const QByteArray &content) {
-    Open(QByteArray("<Quillnote FormatVersion=\"1.1\">") + content + "</Quillnote>");
-  }
-  TPlainRoot &Root() const { return FDocument.Root(); }
-  QByteArray Saved() const {
-    TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    FDocument.Document->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
-    return knot->ToBytes(teUtf8);
-  }
-  QStringList LogTexts() const {
-    QStringList texts;
-    TElementMessages &log = FDocument.LogRoot().Messages();
-    for (int i = 0; i < log.Count(); ++i)
-      texts.append(TElementMessages::MessageText(*log.Items(i)));
-    return texts;
-  }
   std::vector<TElement_LogicFrame *> FramesOf() const { return LogicFramesOf(*FDocument.Document); }
   TElement_LogicFrame &Frame(int index = 0) const { return *FramesOf().at(std::size_t(index)); }
-  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) {
-    int k = key;
-    FSheet.KeyDown(k, modifiers);
-    const bool consumed = k == 0;
-    k = key;
-    FSheet.KeyUp(k, modifiers);
-    return consumed;
-  }
-  void Type(const QString &text) {
-    for (QChar c : text) {
-      int key = c.toUpper().unicode();
-      FSheet.KeyDown(key, {});
-      char16_t ch = c.unicode();
-      FSheet.KeyPress(ch);
-      key = c.toUpper().unicode();
-      FSheet.KeyUp(key, {});
-    }
-  }
   void Click(TVisualElement &element) {
     const QPoint centre = element.ToSheet(QPoint(element.Width() / 2, element.Height() / 2));
     FSheet.MouseDown(centre, Qt::LeftButton, {}, TClickKind::Single);
     FSheet.MouseUp(centre, Qt::LeftButton, {});
   }
-
-  TFakeDesktop FDesktop;
-  QTemporaryDir FDir;
-  TUndoRedo FUndo;
-  TNodePtr<TSheetSettings> FSettings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
-  TSheet FSheet{*FSettings};
-  TPlainDocumentSchemes FDocument;
 };
 
 TEST_F(Frames, TheShoppingListLoadsWithARealCollapsedFrameAndCommentAndResavesByteForByte) {
   const QByteArray golden = ReadFileBytes(QN_FIXTURE("shopping.qnt"));
-  Open(golden);
+  OpenFile(golden);
   EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
   ASSERT_EQ(FramesOf().size(), 1u);
   TElement_LogicFrame &frame = Frame();
@@ -142,11 +90,11 @@ TEST_F(Frames, CollapsingHidesTheContentAndExpandingShowsItAgainWithTheButtonCen
   EXPECT_LT(button.Left(), frame.Caption()->Left());
   const int captionRowMiddle = frame.Caption()->Top() + frame.Caption()->ContentHeight() / 2;
   EXPECT_LE(std::abs(button.Top() + button.Height() / 2 - captionRowMiddle), 2);
-  EXPECT_EQ(button.StateSkin(), steExpandedData);
+  EXPECT_EQ(button.StateSkin(), TSheetThemeElement::ExpandedData);
   frame.SetExpanded(false);
   EXPECT_FALSE(frame.Content()->IsVisible());
   EXPECT_LT(frame.Height(), expandedHeight - frame.Content()->Height() + 1);
-  EXPECT_EQ(button.StateSkin(), steCollapsedData);
+  EXPECT_EQ(button.StateSkin(), TSheetThemeElement::CollapsedData);
   frame.SetExpanded(true);
   EXPECT_TRUE(frame.Content()->IsVisible());
   EXPECT_EQ(frame.Height(), expandedHeight);
@@ -155,11 +103,11 @@ TEST_F(Frames, CollapsingHidesTheContentAndExpandingShowsItAgainWithTheButtonCen
 TEST_F(Frames, AnEmptyFrameShowsTheEmptySkinsAndStillHasItsSkinsMinimumSize) {
   OpenContent("<LogicFrame/>");
   TElement_LogicFrame &frame = Frame();
-  EXPECT_EQ(frame.ExpandButton()->StateSkin(), steExpanded);
-  EXPECT_GE(frame.Width(), FSheet.Canvas().SkinZoneWidth(steLogicFrame));
-  EXPECT_GE(frame.Height(), FSheet.Canvas().SkinZoneHeight(steLogicFrame));
+  EXPECT_EQ(frame.ExpandButton()->StateSkin(), TSheetThemeElement::Expanded);
+  EXPECT_GE(frame.Width(), FSheet.Canvas().SkinZoneWidth(TSheetThemeElement::LogicFrame));
+  EXPECT_GE(frame.Height(), FSheet.Canvas().SkinZoneHeight(TSheetThemeElement::LogicFrame));
   frame.SetExpanded(false);
-  EXPECT_EQ(frame.ExpandButton()->StateSkin(), steCollapsed);
+  EXPECT_EQ(frame.ExpandButton()->StateSkin(), TSheetThemeElement::Collapsed);
 }
 
 TEST_F(Frames, HintsAndActivationLeadIntoTheFrame) {
@@ -443,10 +391,10 @@ TEST_F(Frames, TypingInACaptionAndInAContentMergesLikeTypingElsewhere) {
   Type(QStringLiteral("Milk"));
   EXPECT_EQ(Frame().Content()->Textor().Text(), QStringLiteral("Milk"));
   EXPECT_EQ(FUndo.UndoCount(), 2);
-  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), steExpandedData);
+  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), TSheetThemeElement::ExpandedData);
   FUndo.Undo();
   EXPECT_TRUE(Frame().Content()->Textor().IsEmpty());
-  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), steExpanded);
+  EXPECT_EQ(Frame().ExpandButton()->StateSkin(), TSheetThemeElement::Expanded);
 }
 
 TEST_F(Frames, ACopiedFrameIsPastedWithCaptionContentAndNestedFramesAndRedoKeepsTheIdentities) {
@@ -517,7 +465,7 @@ TEST_F(Frames, FindNextWalksIntoACollapsedFrameAndOpensIt) {
 }
 
 TEST_F(Frames, CopyAsTextGivesCaptionAndContentInDocumentOrder) {
-  Open(ReadFileBytes(QN_FIXTURE("shopping.qnt")));
+  OpenFile(ReadFileBytes(QN_FIXTURE("shopping.qnt")));
   QString text;
   Root().GetText(text);
   EXPECT_TRUE(text.contains(QStringLiteral("Groceries")));

@@ -8,8 +8,10 @@
 #include "diCommonElements.h"
 #include "diSheet.h"
 #include "diSheetSettings.h"
+#include "kindsSheetDocument.h"
 #include "plElements.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 
 #include <QBuffer>
@@ -38,29 +40,14 @@ QByteArray RunTool(const QString &program, const QStringList &args) {
 
 bool HavePoppler() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
 
-// A document on a 640-pixel screen sheet; taken off the sheet before the sheet goes.
-class PrintDocumentTest : public ::testing::Test {
+// The document fixture (a 640-pixel screen sheet), printed into PDF files that the poppler tools read back.
+class PrintDocumentTest : public TSheetDocumentTest {
 protected:
   void SetUp() override {
     if (!HavePoppler())
       GTEST_SKIP() << "poppler-utils (pdftotext, pdffonts, pdftoppm) are not installed";
   }
-  ~PrintDocumentTest() override {
-    if (FDocument.Document)
-      Root().SetVisualParent(nullptr);
-  }
 
-  void Open(const QByteArray &content) {
-    OpenFile(QByteArray("<Quillnote FormatVersion=\"1.1\">") + content + "</Quillnote>");
-  }
-  void OpenFile(const QByteArray &bytes) {
-    const QString path = FDir.filePath(QStringLiteral("doc.qnt"));
-    WriteFileBytes(path, bytes);
-    FDocument = OpenPlainDocument(path, &FUndo);
-    FSheet.SetLimits(640, 0);
-    Root().SetVisualParent(FSheet.RootElement());
-  }
-  TPlainRoot &Root() const { return FDocument.Root(); }
   QString Path(const QString &name) const { return FDir.filePath(name); }
 
   // Prints into a PDF file on A4 paper with margins of 25 mm at 600 dots per inch.
@@ -109,13 +96,7 @@ protected:
     return pictures;
   }
 
-  TFakeDesktop FDesktop;
-  QTemporaryDir FDir;
-  TUndoRedo FUndo;
-  TNodePtr<TSheetSettings> FSettings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
   TNodePtr<TPrintSettings> FPrintSettings{new TPrintSettings(nullptr)};
-  TSheet FSheet{*FSettings};
-  TPlainDocumentSchemes FDocument;
 };
 
 QByteArray Lines(int count, const char *word) {
@@ -156,7 +137,7 @@ TEST_F(PrintDocumentTest, EveryWordIsTextInEmbeddedFonts) {
 }
 
 TEST_F(PrintDocumentTest, AShortDocumentIsOnePageAndTwoAndAHalfPagesAreThree) {
-  Open(Lines(1, "short"));
+  OpenContent(Lines(1, "short"));
   TPrintReport report = Print(QStringLiteral("short.pdf"));
   EXPECT_EQ(report.Pages.size(), 1u);
   EXPECT_EQ(PageCount(QStringLiteral("short.pdf")), 1);
@@ -166,11 +147,11 @@ TEST_F(PrintDocumentTest, AShortDocumentIsOnePageAndTwoAndAHalfPagesAreThree) {
   const int pageHeight = report.PageHeight;
 
   Root().SetVisualParent(nullptr);
-  Open(Lines(100, "line"));
+  OpenContent(Lines(100, "line"));
   report = Print(QStringLiteral("hundred.pdf"));
   const double rowHeight = report.ContentHeight / 100.0;
   Root().SetVisualParent(nullptr);
-  Open(Lines(int(2.5 * pageHeight / rowHeight), "line"));
+  OpenContent(Lines(int(2.5 * pageHeight / rowHeight), "line"));
   report = Print(QStringLiteral("tall.pdf"));
   EXPECT_NEAR(report.ContentHeight, 2.5 * pageHeight, rowHeight * 2);
   EXPECT_EQ(report.Pages.size(), 3u);
@@ -207,7 +188,7 @@ QByteArray LongDocument(QStringList &rows) {
 
 TEST_F(PrintDocumentTest, NoRowIsCutBetweenTwoPagesOfALongDocument) {
   QStringList rows;
-  Open(LongDocument(rows));
+  OpenContent(LongDocument(rows));
   const TPrintReport report = Print(QStringLiteral("long.pdf"), 300);
   ASSERT_GE(report.Pages.size(), 20u);
   const int pages = PageCount(QStringLiteral("long.pdf"));
@@ -253,7 +234,7 @@ TEST_F(PrintDocumentTest, NoRowIsCutBetweenTwoPagesOfALongDocument) {
 TEST_F(PrintDocumentTest, PaperShowsNoCaretSelectionMarkOrNonPrintingCharacters) {
   const QByteArray content = "<Chars Value=\"Tabs\"/><Tab/><Chars Value=\"and marks\"/><Br/><Star/>"
                              "<Comment><Chars Value=\"A comment\"/></Comment><Br/><Chars Value=\"The end\"/>";
-  Open(content);
+  OpenContent(content);
   Print(QStringLiteral("plain.pdf"));
 
   // The same document being edited: marks shown, focused with everything selected, a find mark set.
@@ -285,15 +266,13 @@ TEST_F(PrintDocumentTest, PaperShowsNoCaretSelectionMarkOrNonPrintingCharacters)
 }
 
 TEST_F(PrintDocumentTest, TheScreenGetsItsLayoutAndFocusBackAlsoWhenPrintingFails) {
-  Open(Lines(30, "line") + "<Comment><Chars Value=\"Focused comment\"/></Comment>");
+  OpenContent(Lines(30, "line") + "<Comment><Chars Value=\"Focused comment\"/></Comment>");
   auto *comment = dynamic_cast<TElement_Comment *>(Root().LastVisualChild());
   ASSERT_NE(comment, nullptr);
   comment->SetFocus({.Horizontal = true}, QString(), nullptr, nullptr);
   // The caret after "Focused".
-  for (int i = 0; i < 7; ++i) {
-    int key = Qt::Key_Right;
-    FSheet.KeyDown(key, {});
-  }
+  for (int i = 0; i < 7; ++i)
+    SendKeyDown(FSheet, Qt::Key_Right);
   ASSERT_EQ(FSheet.Focused(), comment);
   QString focusData;
   comment->GetFocusData(focusData);

@@ -11,8 +11,10 @@
 #include "diSheet.h"
 #include "diSheetSettings.h"
 #include "diThemes.h"
+#include "kindsSheetDocument.h"
 #include "plElements.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 
 #include <QTemporaryDir>
@@ -27,24 +29,9 @@ namespace {
 const QByteArray kHead = "\xEF\xBB\xBF<Quillnote FormatVersion=\"1.1\">\r\n";
 const QByteArray kTail = "</Quillnote>\r\n";
 
-// A document on a sheet with an undo engine; taken off the sheet before the sheet goes.
-class Tables : public ::testing::Test {
+// The document fixture, with a grid to open and the table's cells read as text.
+class Tables : public TSheetDocumentTest {
 protected:
-  ~Tables() override {
-    if (FDocument.Document)
-      Root().SetVisualParent(nullptr);
-  }
-
-  void Open(const QByteArray &bytes, int width = 640) {
-    const QString path = FDir.filePath(QStringLiteral("doc.qnt"));
-    WriteFileBytes(path, bytes);
-    FDocument = OpenPlainDocument(path, &FUndo);
-    FSheet.SetLimits(width, 0);
-    Root().SetVisualParent(FSheet.RootElement());
-  }
-  void OpenContent(const QByteArray &content, int width = 640) {
-    Open(QByteArray("<Quillnote FormatVersion=\"1.1\">") + content + "</Quillnote>", width);
-  }
   // A table of `columns` x `rows` cells whose texts are "c<column>r<row>".
   void OpenGrid(int columns, int rows, int width = 640) {
     QByteArray table = "<Table>";
@@ -56,7 +43,6 @@ protected:
     }
     OpenContent(table + "</Table>", width);
   }
-  TPlainRoot &Root() const { return FDocument.Root(); }
   TCustomTableElement &Table() const {
     auto *table = dynamic_cast<TCustomTableElement *>(Root().FirstChildElement());
     EXPECT_NE(table, nullptr);
@@ -86,36 +72,6 @@ protected:
     }
     return text;
   }
-  QByteArray Saved() const {
-    TNodePtr<TKnot> knot = MakeNode<TKnot>();
-    FDocument.Document->SaveToKnot(Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
-    return knot->ToBytes(teUtf8);
-  }
-  QStringList LogTexts() const {
-    QStringList texts;
-    TElementMessages &log = FDocument.LogRoot().Messages();
-    for (int i = 0; i < log.Count(); ++i)
-      texts.append(TElementMessages::MessageText(*log.Items(i)));
-    return texts;
-  }
-  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) {
-    int k = key;
-    FSheet.KeyDown(k, modifiers);
-    const bool consumed = k == 0;
-    k = key;
-    FSheet.KeyUp(k, modifiers);
-    return consumed;
-  }
-  void Type(const QString &text) {
-    for (QChar c : text) {
-      int key = c.toUpper().unicode();
-      FSheet.KeyDown(key, {});
-      char16_t ch = c.unicode();
-      FSheet.KeyPress(ch);
-      key = c.toUpper().unicode();
-      FSheet.KeyUp(key, {});
-    }
-  }
   // Focuses the table itself with its caret at boundary `caret` of `orientation`.
   TSchemeTableInteractive &FocusTable(TTableOrientation orientation, int caret) {
     TCustomTableElement &table = Table();
@@ -133,12 +89,6 @@ protected:
     return ids;
   }
 
-  TFakeDesktop FDesktop;
-  QTemporaryDir FDir;
-  TUndoRedo FUndo;
-  TNodePtr<TSheetSettings> FSettings{new TSheetSettings(nullptr, QStringLiteral("Sheet"))};
-  TSheet FSheet{*FSettings};
-  TPlainDocumentSchemes FDocument;
 };
 
 TEST_F(Tables, RowsOfTwoAndThreeCellsLoadAsTwoColumnsWithTheSurplusCellReported) {
@@ -196,7 +146,7 @@ TEST_F(Tables, RichCellsResaveByteForByte) {
                           "\t</Table>\r\n"
                           "\t<Chars Value=\"After\"/>\r\n" +
                           kTail;
-  Open(file);
+  OpenFile(file);
   EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join(u'\n').toStdString();
   auto *table = dynamic_cast<TCustomTableElement *>(Root().FirstChildElement());
   ASSERT_NE(table, nullptr);

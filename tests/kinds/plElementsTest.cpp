@@ -58,7 +58,7 @@ protected:
   static QByteArray Saved(TPlainDocumentSchemes &document) {
     TNodePtr<TKnot> knot = MakeNode<TKnot>();
     document.Document->SaveToKnot(*document.Document->Root(), TFilerMode::Document, *knot, TFilerOption::DocumentSave);
-    return knot->ToBytes(teUtf8);
+    return knot->ToBytes(TTextEncoding::Utf8Bom);
   }
   static QStringList LogTexts(TPlainDocumentSchemes &document) {
     QStringList texts;
@@ -97,7 +97,7 @@ TEST_F(PlainDocument, AcceptsTheSignsFirstThenTheDataElementsThenWhatEveryTextAc
   EXPECT_EQ(accepted[6], &TElement_Image::Class());
   EXPECT_EQ(accepted[7], &TElement_Table::Class());
   TElementClassList textOwn;
-  TClassesGroups::Instance().AddGroupClasses(cgBlockElements, textOwn);
+  TClassesGroups::Instance().AddGroupClasses(TClassesGroup::BlockElements, textOwn);
   TClassesGroups::Instance().AddGroupClasses(2, textOwn);
   EXPECT_EQ(TElementClassList(accepted.begin() + 8, accepted.end()), textOwn);
 }
@@ -461,7 +461,7 @@ TEST_F(PlainDocument, OnASheetItTakesThePaddingOfTheSheetSkinAndFillsTheWidth) {
   TPlainRoot &root = onSheet.Root();
   QMargins padding;
   root.GetPadding(padding);
-  EXPECT_EQ(padding, sheet.Canvas().SkinPadding(steSheet));
+  EXPECT_EQ(padding, sheet.Canvas().SkinPadding(TSheetThemeElement::Sheet));
   EXPECT_EQ(root.Width(), 640);
 }
 

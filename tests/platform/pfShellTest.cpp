@@ -31,13 +31,13 @@ TEST(XdgShell, ProgramsThatCannotStart) {
   WriteFileBytes(notExecutable, "data");
   struct Case {
     QString Program;
-    TLaunchResult::TStatus Status;
+    TLaunchStatus Status;
   } cases[] = {
-      {QStringLiteral("qn-missing-program %f"), TLaunchResult::lrFileNotFound},
-      {QStringLiteral("/nonexistent/My Editor"), TLaunchResult::lrFileNotFound},
-      {QStringLiteral("qn-record \"open quote"), TLaunchResult::lrFileNotFound},
-      {QString(), TLaunchResult::lrFileNotFound},
-      {notExecutable, TLaunchResult::lrFailed},
+      {QStringLiteral("qn-missing-program %f"), TLaunchStatus::FileNotFound},
+      {QStringLiteral("/nonexistent/My Editor"), TLaunchStatus::FileNotFound},
+      {QStringLiteral("qn-record \"open quote"), TLaunchStatus::FileNotFound},
+      {QString(), TLaunchStatus::FileNotFound},
+      {notExecutable, TLaunchStatus::Failed},
   };
   for (const Case &c : cases)
     EXPECT_EQ(shell.StartProgram(c.Program, {QStringLiteral("/x")}).Status, c.Status) << c.Program.toStdString();
@@ -54,7 +54,7 @@ TEST(XdgShell, OpensDocumentsWithTheDefaultApplication) {
 
   const QString unknown = xdg.Scratch() + QLatin1String("/data.qn-unknown");
   WriteFileBytes(unknown, QByteArray("\x00\x01\x02\x03", 4));
-  EXPECT_EQ(shell.OpenDocument(unknown).Status, TLaunchResult::lrNoAssociation);
+  EXPECT_EQ(shell.OpenDocument(unknown).Status, TLaunchStatus::NoAssociation);
 }
 
 TEST(XdgShell, AddressesGoToTheBrowserOfTheirScheme) {
@@ -71,7 +71,7 @@ TEST(XdgShell, NoChooserWithoutASessionBus) {
   TXdgFixture xdg;
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qn-bus");
   TXdgShell shell;
-  EXPECT_EQ(shell.ChooseApplication(QN_FIXTURE("xdg/bin/qn-record")).Status, TLaunchResult::lrNoChooser);
+  EXPECT_EQ(shell.ChooseApplication(QN_FIXTURE("xdg/bin/qn-record")).Status, TLaunchStatus::NoChooser);
   EXPECT_EQ(shell.ApplicationsFor(QStringLiteral("gif")).Names, (QStringList{"Nested", "Viewer"}));
 }
 

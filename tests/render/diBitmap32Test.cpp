@@ -160,7 +160,7 @@ TEST(Bitmap32, DrawToCopiesOrBlendsByDrawModeInsideTheDestinationClip) {
   EXPECT_EQ(target.Pixel(3, 3), Blue);  // outside the source
 
   Filled(target, 6, 6, Blue);
-  source.SetDrawMode(dmBlend);
+  source.SetDrawMode(TDrawMode::Blend);
   source.DrawTo(target, 2, 2, QRect(-1, -1, 3, 3));  // the part inside the source lands where it belongs
   EXPECT_EQ(target.Pixel(2, 2), Blue);
   EXPECT_EQ(target.Pixel(3, 3), Green);
@@ -185,7 +185,7 @@ TEST(Bitmap32, ScaledDrawReadsOnlyTheSourceRectangle) {
   for (int y = 3; y < 6; ++y)
     for (int x = 3; x < 6; ++x)
       image.SetPixel(x, y, (x + y) % 2 ? 0xFF00C000 : 0x8000FF40);
-  for (TDrawMode mode : {dmOpaque, dmBlend})
+  for (TDrawMode mode : {TDrawMode::Opaque, TDrawMode::Blend})
     for (QSize size : {QSize(1, 1), QSize(2, 7), QSize(3, 3), QSize(5, 4), QSize(17, 2), QSize(40, 33)}) {
       image.SetDrawMode(mode);
       TBitmap32 target;
@@ -233,8 +233,8 @@ TEST(Bitmap32, StretchedEdgeRepeatsItsPixelsExactly) {
   const TColor32 pixels[] = {0xFF123456, 0x00FF0000, 0x7F806040};
   for (int y = 0; y < 3; ++y)
     edge.SetPixel(0, y, pixels[y]);
-  for (TDrawMode mode : {dmOpaque, dmBlend}) {
-    SCOPED_TRACE(mode);
+  for (TDrawMode mode : {TDrawMode::Opaque, TDrawMode::Blend}) {
+    SCOPED_TRACE(int(mode));
     edge.SetDrawMode(mode);
     Filled(target, 9, 5, 0xFF0000FF);
     target.SetClipRect(QRect(2, 0, 9, 5));
@@ -244,7 +244,7 @@ TEST(Bitmap32, StretchedEdgeRepeatsItsPixelsExactly) {
         TColor32 expected = 0xFF0000FF;
         if (x >= 2 && x < 8 && y >= 1 && y < 4) {
           const TColor32 p = AlphaOf(pixels[y - 1]) == 0 ? 0 : pixels[y - 1];
-          expected = mode == dmOpaque ? p : BlendColor32(p, 0xFF0000FF);
+          expected = mode == TDrawMode::Opaque ? p : BlendColor32(p, 0xFF0000FF);
         }
         ASSERT_EQ(target.Pixel(x, y), expected) << x << "," << y;
       }

@@ -226,19 +226,20 @@ TEST_F(SheetCanvas, OverlaysAndCaretFrames) {
 
 TEST_F(SheetCanvas, SkinsAndImageCells) {
   const TSheetTheme &theme = Canvas.Theme();
-  EXPECT_EQ(Canvas.SkinSize(steElement), theme.Elements(steElement).Cut.size());
-  EXPECT_EQ(Canvas.SkinHeight(steErrorSign), theme.Elements(steErrorSign).Cut.height());
-  const QMargins zone = theme.Elements(steField).Zone;
-  EXPECT_EQ(Canvas.SkinZoneWidth(steField), zone.left() + zone.right());
-  EXPECT_EQ(Canvas.SkinZoneHeight(steField), zone.top() + zone.bottom());
-  EXPECT_EQ(Canvas.SkinPadding(steField), QMargins(7, 1, 7, 1));
-  EXPECT_EQ(Canvas.SkinMargins(steField), QMargins(3, 4, 3, 4));
-  EXPECT_EQ(Canvas.SkinMouseTransparent(steDescription), QMargins(8, 0, 2, 2));
+  EXPECT_EQ(Canvas.SkinSize(TSheetThemeElement::Element), theme.Elements(TSheetThemeElement::Element).Cut.size());
+  EXPECT_EQ(Canvas.SkinHeight(TSheetThemeElement::ErrorSign),
+            theme.Elements(TSheetThemeElement::ErrorSign).Cut.height());
+  const QMargins zone = theme.Elements(TSheetThemeElement::Field).Zone;
+  EXPECT_EQ(Canvas.SkinZoneWidth(TSheetThemeElement::Field), zone.left() + zone.right());
+  EXPECT_EQ(Canvas.SkinZoneHeight(TSheetThemeElement::Field), zone.top() + zone.bottom());
+  EXPECT_EQ(Canvas.SkinPadding(TSheetThemeElement::Field), QMargins(7, 1, 7, 1));
+  EXPECT_EQ(Canvas.SkinMargins(TSheetThemeElement::Field), QMargins(3, 4, 3, 4));
+  EXPECT_EQ(Canvas.SkinMouseTransparent(TSheetThemeElement::Description), QMargins(8, 0, 2, 2));
 
   Canvas.BeginPaint(QRect(0, 0, 100, 60));
   TBitmap32 &b = *Canvas.Buffer();
   Canvas.Translate(10, 10);
-  Canvas.DrawSkin(steElement, QRect(5, 5, 40, 20));
+  Canvas.DrawSkin(TSheetThemeElement::Element, QRect(5, 5, 40, 20));
   TInk ink = InkOf(b, Window);
   ASSERT_FALSE(ink.Empty());
   EXPECT_GE(ink.Left, 15);
@@ -248,11 +249,11 @@ TEST_F(SheetCanvas, SkinsAndImageCells) {
   EXPECT_NE(b.Pixel(35, 25), Window);  // the middle is filled
 
   Canvas.FillRect(QRect(-10, -10, 100, 60), clWindow);
-  Canvas.DrawSkinImage(steErrorSign, QPoint(0, 0));
+  Canvas.DrawSkinImage(TSheetThemeElement::ErrorSign, QPoint(0, 0));
   ink = InkOf(b, Window);
   ASSERT_FALSE(ink.Empty());
   EXPECT_GE(ink.Left, 10);
-  EXPECT_LE(ink.Right, 10 + Canvas.SkinSize(steErrorSign).width() - 1);
+  EXPECT_LE(ink.Right, 10 + Canvas.SkinSize(TSheetThemeElement::ErrorSign).width() - 1);
 
   // A cell of the 16-pixel list, opaque red but for a transparent top-left pixel.
   TBitmap32 strip;
@@ -276,16 +277,16 @@ TEST_F(SheetCanvas, SkinsAndImageCells) {
 
 // Text is checked against the measuring service, not against pictures of text.
 TEST_F(SheetCanvas, TextInTheThemeFonts) {
-  const TLogicalFont &fixed = Canvas.ThemeFont(stfFixed);
-  const TSheetThemeFontData &data = Canvas.Theme().Fonts(stfFixed);
+  const TLogicalFont &fixed = Canvas.ThemeFont(TSheetThemeFont::Fixed);
+  const TSheetThemeFontData &data = Canvas.Theme().Fonts(TSheetThemeFont::Fixed);
   EXPECT_EQ(&fixed, &LogicalFont(data.Name, data.Size, data.Style));
   EXPECT_EQ(Canvas.FixedLineHeight(), fixed.Height());
-  EXPECT_EQ(Canvas.StoneLineHeight(), Canvas.ThemeFont(stfStone).Height());
-  EXPECT_EQ(Canvas.ValueLineHeight(), Canvas.ThemeFont(stfValue).Height());
+  EXPECT_EQ(Canvas.StoneLineHeight(), Canvas.ThemeFont(TSheetThemeFont::Stone).Height());
+  EXPECT_EQ(Canvas.ValueLineHeight(), Canvas.ThemeFont(TSheetThemeFont::Value).Height());
   const QString text = QStringLiteral("Hello, 0123");
   EXPECT_EQ(Canvas.FixedTextWidth(text), fixed.TextWidth(text));
-  EXPECT_EQ(Canvas.ValueTextWidth(text), Canvas.ThemeFont(stfValue).TextWidth(text));
-  EXPECT_EQ(Canvas.StoneTextWidth(text), Canvas.ThemeFont(stfStone).TextWidth(text));
+  EXPECT_EQ(Canvas.ValueTextWidth(text), Canvas.ThemeFont(TSheetThemeFont::Value).TextWidth(text));
+  EXPECT_EQ(Canvas.StoneTextWidth(text), Canvas.ThemeFont(TSheetThemeFont::Stone).TextWidth(text));
 
   Canvas.BeginPaint(QRect(0, 0, 200, 40));
   TBitmap32 &b = *Canvas.Buffer();
@@ -303,10 +304,11 @@ TEST_F(SheetCanvas, TextInTheThemeFonts) {
 
   Canvas.FillRect(QRect(-3, -2, 200, 40), clWindow);
   Canvas.DrawStoneText(0, 0, QStringLiteral("HH"));
-  const TSheetThemeFontData &stone = Canvas.Theme().Fonts(stfStone);
+  const TSheetThemeFontData &stone = Canvas.Theme().Fonts(TSheetThemeFont::Stone);
   const TInk stoneInk = InkOf(b, Window);
   ASSERT_FALSE(stoneInk.Empty());
-  EXPECT_EQ(stoneInk.Bottom, 2 + Canvas.ThemeFont(stfStone).Ascent() - 1 + (stone.SecondColor != clNone ? 1 : 0));
+  EXPECT_EQ(stoneInk.Bottom,
+            2 + Canvas.ThemeFont(TSheetThemeFont::Stone).Ascent() - 1 + (stone.SecondColor != clNone ? 1 : 0));
   Canvas.Translate(-3, -2);
   Canvas.EndPaint(nullptr);
 }
@@ -321,13 +323,13 @@ TEST_F(SheetCanvas, FontSizeChangeRescalesAndEmptiesTheWidthCache) {
   Settings->FontSize().SetValue(2);  // "Great"
   EXPECT_EQ(Settings->ScaleValue(10), 18);
   EXPECT_EQ(&Settings->GetTheme(), theme);  // rescaled, not reloaded
-  EXPECT_EQ(Settings->GetTheme().Elements(steField).Padding, QMargins(12, 1, 12, 1));
+  EXPECT_EQ(Settings->GetTheme().Elements(TSheetThemeElement::Field).Padding, QMargins(12, 1, 12, 1));
   Canvas.ReloadFonts();
   EXPECT_GT(Canvas.StoneLineHeight(), height);
   EXPECT_GT(Canvas.StoneTextWidth(text), width);
   // The fixed font's last width is measured again, not answered from before the reload.
   EXPECT_GT(Canvas.FixedTextWidth(text), fixedWidth);
-  EXPECT_EQ(Canvas.FixedTextWidth(text), Canvas.ThemeFont(stfFixed).TextWidth(text));
+  EXPECT_EQ(Canvas.FixedTextWidth(text), Canvas.ThemeFont(TSheetThemeFont::Fixed).TextWidth(text));
   Settings->FontSize().SetValue(1);  // "Large"
   EXPECT_EQ(Settings->ScaleValue(10), 14);
   Settings->FontSize().SetValue(0);
@@ -339,7 +341,7 @@ TEST_F(SheetCanvas, FontSizeChangeRescalesAndEmptiesTheWidthCache) {
 
 TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
   TSheetTheme &theme = Settings->GetTheme();
-  const TSheetThemeFontData &value = theme.Fonts(stfValue);
+  const TSheetThemeFontData &value = theme.Fonts(TSheetThemeFont::Value);
   TRichTextAttributes &attributes = Settings->ValueAttributes();
   EXPECT_TRUE(attributes.Registered());
   EXPECT_GE(attributes.RefCount(), 1);
@@ -349,8 +351,8 @@ TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
   EXPECT_EQ(attributes.Style(), value.Style);
   EXPECT_EQ(&Settings->ValueAttributes(), &attributes);
   EXPECT_EQ(Settings->CommentAttributes().Style() & TFontStyle::Italic, TFontStyle::Italic);
-  EXPECT_EQ(Settings->FixedAttributes().Size(), theme.Fonts(stfFixed).Size);
-  EXPECT_EQ(Settings->ArtAttributes().Size(), theme.Fonts(stfArt).Size);
+  EXPECT_EQ(Settings->FixedAttributes().Size(), theme.Fonts(TSheetThemeFont::Fixed).Size);
+  EXPECT_EQ(Settings->ArtAttributes().Size(), theme.Fonts(TSheetThemeFont::Art).Size);
 
   // Clients hear of a change after the node has followed it.
   struct TListener : TPropertyClient {
@@ -358,12 +360,12 @@ TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
     TSheetSettings *Settings;
     int StoneSize = 0, AttributesSize = 0;
     void PropertyChanged(TProperty &) override {
-      StoneSize = Settings->GetTheme().Fonts(stfStone).Size;
+      StoneSize = Settings->GetTheme().Fonts(TSheetThemeFont::Stone).Size;
       AttributesSize = Settings->ValueAttributes().Size();
     }
   } listener{Settings.get()};
   Settings->AddClient(listener);
-  const int base = theme.Fonts(stfStone).BaseSize;
+  const int base = theme.Fonts(TSheetThemeFont::Stone).BaseSize;
   Settings->FontSize().SetValue(1);
   EXPECT_EQ(listener.StoneSize, base + 2);
   EXPECT_EQ(listener.AttributesSize, value.BaseSize + 2);
@@ -372,7 +374,7 @@ TEST_F(SheetCanvas, SettingsKeepThemeAndAttributesInStepWithTheProperties) {
   Settings->GetTheme().DisableColor = 0x01020304;
   Settings->Theme().SetValue(QStringLiteral("NoSuchTheme"));  // falls back to the built-in theme
   EXPECT_NE(Settings->GetTheme().DisableColor, 0x01020304u);
-  EXPECT_EQ(Settings->GetTheme().Fonts(stfStone).Size, base + 2);  // still scaled
+  EXPECT_EQ(Settings->GetTheme().Fonts(TSheetThemeFont::Stone).Size, base + 2);  // still scaled
   // A load of the node is followed as well.
   Settings->GetTheme().DisableColor = 0x01020304;
   TNodePtr<TSheetSettings> other = MakeNode<TSheetSettings>(nullptr, QString());
@@ -519,13 +521,13 @@ TEST_F(SheetCanvas, AVectorPaintAtRatioTwoDrawsSkinsAndCellsFromTheirDenseArt) {
   {
     QPainter painter(&window);
     const TCustomSheetCanvas::TVectorPaintScope paint(Canvas, painter, QRect(0, 0, 100, 60), 2);
-    Canvas.DrawSkin(steElement, QRect(10, 10, 40, 20));
+    Canvas.DrawSkin(TSheetThemeElement::Element, QRect(10, 10, 40, 20));
     Canvas.DrawSmallImage(60, 10, cell);
   }
   TBitmap32 expected;
   expected.SetSize(80, 40);
   expected.Clear(theme.PageColor);
-  theme.DrawNineSliceDense(steElement, expected, expected.BoundsRect(), 2);
+  theme.DrawNineSliceDense(TSheetThemeElement::Element, expected, expected.BoundsRect(), 2);
   const auto near = [](QRgb a, TColor32 b) {
     return std::abs(qRed(a) - int(RedOf(b))) <= 1 && std::abs(qGreen(a) - int(GreenOf(b))) <= 1 &&
            std::abs(qBlue(a) - int(BlueOf(b))) <= 1;

@@ -35,14 +35,14 @@ QColor Over(TColor32 top, const QColor &under) {
 // leaves its middle out or has no cut.
 QColor SkinMiddle(const TSheetTheme &theme, TSheetThemeElement skin, const QColor &under) {
   const TSheetThemeElementData &e = theme.Elements(skin);
-  if (e.Cut.isEmpty() || e.FillModeClient == fmLeaveOut)
+  if (e.Cut.isEmpty() || e.FillModeClient == TSheetThemeFillMode::LeaveOut)
     return under;
   return Over(theme.Image().Pixel(e.Cut.center().x(), e.Cut.center().y()), under);
 }
 
 void ExpectReadable(const char *themeName, TSheetTheme &theme) {
-  const QColor page = SkinMiddle(theme, steSheet, QColor(RedOf(theme.PageColor), GreenOf(theme.PageColor),
-                                                         BlueOf(theme.PageColor)));
+  const QColor page = SkinMiddle(theme, TSheetThemeElement::Sheet,
+                                 QColor(RedOf(theme.PageColor), GreenOf(theme.PageColor), BlueOf(theme.PageColor)));
   struct TText {
     const char *What;
     QColor Text;
@@ -50,7 +50,8 @@ void ExpectReadable(const char *themeName, TSheetTheme &theme) {
   };
   std::vector<TText> texts;
   const char *fontNames[] = {"element font", "code font", "fixed font", "art font"};
-  const TSheetThemeFont pageFonts[] = {stfStone, stfValue, stfFixed, stfArt};
+  const TSheetThemeFont pageFonts[] = {TSheetThemeFont::Stone, TSheetThemeFont::Value, TSheetThemeFont::Fixed,
+                                       TSheetThemeFont::Art};
   const QColor selected = Over(theme.SelectColor, page), selectedInactive = Over(theme.SelectInactiveColor, page);
   for (int i = 0; i < 4; ++i) {
     const QColor text = QColorFromPlatform(theme.Fonts(pageFonts[i]).Color);
@@ -58,8 +59,8 @@ void ExpectReadable(const char *themeName, TSheetTheme &theme) {
     texts.push_back({fontNames[i], text, selected});
     texts.push_back({fontNames[i], text, selectedInactive});
   }
-  const QColor commentText = QColorFromPlatform(theme.Fonts(stfComment).Color);
-  const QColor comment = SkinMiddle(theme, steComment, page);
+  const QColor commentText = QColorFromPlatform(theme.Fonts(TSheetThemeFont::Comment).Color);
+  const QColor comment = SkinMiddle(theme, TSheetThemeElement::Comment, page);
   texts.push_back({"comment font", commentText, comment});
   texts.push_back({"comment font selected", commentText, Over(theme.SelectColor, comment)});
   for (const auto &[what, stored] : {std::pair{"link", TSheetTheme::LinkStandIn},

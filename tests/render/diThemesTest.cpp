@@ -53,19 +53,20 @@ void Load(TSheetTheme &theme, const char *info, const QImage &image = FixtureIma
 TEST(SheetTheme, SkinsFallBackAlongTheirChain) {
   TSheetTheme theme;
   Load(theme, "<ThemeInfo><Element Cut=3,3,8,8 Zone=2,2,2,2 Padding=1,2,3,4/></ThemeInfo>");
-  for (TSheetThemeElement skin : {steElement, steLogicFrame, steUnaccepted, steElementCommand}) {
-    EXPECT_EQ(theme.Elements(skin).Cut, QRect(3, 3, 6, 6)) << skin;
-    EXPECT_EQ(theme.Elements(skin).Zone, QMargins(2, 2, 2, 2)) << skin;
-    EXPECT_EQ(theme.Elements(skin).BasePadding, QMargins(1, 2, 3, 4)) << skin;
+  for (TSheetThemeElement skin : {TSheetThemeElement::Element, TSheetThemeElement::LogicFrame,
+                                  TSheetThemeElement::Unaccepted, TSheetThemeElement::ElementCommand}) {
+    EXPECT_EQ(theme.Elements(skin).Cut, QRect(3, 3, 6, 6)) << int(skin);
+    EXPECT_EQ(theme.Elements(skin).Zone, QMargins(2, 2, 2, 2)) << int(skin);
+    EXPECT_EQ(theme.Elements(skin).BasePadding, QMargins(1, 2, 3, 4)) << int(skin);
   }
   // No tag and no fallback: all defaults, the whole image.
-  EXPECT_EQ(theme.Elements(steSheet).Cut, QRect(0, 0, 12, 12));
-  EXPECT_EQ(theme.Elements(steSheet).Zone, QMargins());
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Sheet).Cut, QRect(0, 0, 12, 12));
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Sheet).Zone, QMargins());
   // Two steps: NamePrivate -> Name -> Field.
   Load(theme, "<T><Field Cut=0,0,1,1/></T>");
-  EXPECT_EQ(theme.Elements(steNamePrivate).Cut, QRect(0, 0, 2, 2));
-  EXPECT_EQ(theme.Elements(steImageContainer).Cut, QRect(0, 0, 2, 2));
-  EXPECT_EQ(theme.Elements(steDescription).Cut, QRect(0, 0, 12, 12));
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::NamePrivate).Cut, QRect(0, 0, 2, 2));
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::ImageContainer).Cut, QRect(0, 0, 2, 2));
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Description).Cut, QRect(0, 0, 12, 12));
 }
 
 TEST(SheetTheme, ValueGrammar) {
@@ -79,44 +80,44 @@ TEST(SheetTheme, ValueGrammar) {
       <ElementFont Name="NoSuchFace,Liberation Sans" Size=11 Bold=1 Italic=0 Underline=1 Color=4,5 SecondColor=1,11/>
       <CodeFont Name=NoSuchFace,AlsoMissing SecondColor=5,5/>
     </ThemeInfo>)");
-  const TSheetThemeElementData &sheet = theme.Elements(steSheet);
+  const TSheetThemeElementData &sheet = theme.Elements(TSheetThemeElement::Sheet);
   EXPECT_EQ(sheet.Cut, QRect(0, 0, 12, 12));  // four zeros: the whole image
   EXPECT_EQ(sheet.BaseMargins, QMargins(-10000, 5, 0, 0));
   EXPECT_EQ(sheet.BasePadding, QMargins(0, 0, 10000, 7));
   EXPECT_EQ(sheet.Zone, QMargins(1, 1, 1, 1));
-  EXPECT_EQ(sheet.FillModeTop, fmStretch);  // out of range reads as 0
-  EXPECT_EQ(sheet.FillModeClient, fmLeaveOut);
-  const TSheetThemeElementData &line = theme.Elements(steLine);
+  EXPECT_EQ(sheet.FillModeTop, TSheetThemeFillMode::Stretch);  // out of range reads as 0
+  EXPECT_EQ(sheet.FillModeClient, TSheetThemeFillMode::LeaveOut);
+  const TSheetThemeElementData &line = theme.Elements(TSheetThemeElement::Line);
   EXPECT_EQ(line.Cut, QRect(QPoint(1, 2), QPoint(3, 4)));  // right and bottom inclusive
   EXPECT_EQ(line.MouseTransparent, QMargins(1, 0, 3, 0));
-  EXPECT_EQ(line.FillModeLeft, fmTile);
+  EXPECT_EQ(line.FillModeLeft, TSheetThemeFillMode::Tile);
   // Not a nine-slice skin: fill modes and zone are ignored.
-  const TSheetThemeElementData &collapsed = theme.Elements(steCollapsed);
+  const TSheetThemeElementData &collapsed = theme.Elements(TSheetThemeElement::Collapsed);
   EXPECT_EQ(collapsed.Zone, QMargins());
-  EXPECT_EQ(collapsed.FillModeClient, fmStretch);
+  EXPECT_EQ(collapsed.FillModeClient, TSheetThemeFillMode::Stretch);
   EXPECT_EQ(collapsed.ColorOver, 0x80FF0000u);
-  EXPECT_TRUE(theme.Elements(steMark).Cut.isEmpty());      // entirely outside the image
-  EXPECT_TRUE(theme.Elements(steFrameDot).Cut.isEmpty());  // reversed
+  EXPECT_TRUE(theme.Elements(TSheetThemeElement::Mark).Cut.isEmpty());      // entirely outside the image
+  EXPECT_TRUE(theme.Elements(TSheetThemeElement::FrameDot).Cut.isEmpty());  // reversed
 
   EXPECT_EQ(theme.DisableColor, 0x80FF0000u);
   EXPECT_EQ(theme.SelectColor, Red);  // (11, 0), coordinates clamped into the image
   EXPECT_EQ(theme.SelectInactiveColor, MakeColor32(237, 237, 230, 185));
 
-  const TSheetThemeFontData &element = theme.Fonts(stfStone);
+  const TSheetThemeFontData &element = theme.Fonts(TSheetThemeFont::Stone);
   EXPECT_EQ(element.Name, "Liberation Sans");
   EXPECT_EQ(element.BaseSize, 11);
   EXPECT_EQ(element.Style, TFontStyle::Bold | TFontStyle::Underline);
   EXPECT_EQ(element.Color, PlatformColorOf(0xFF002832));  // the pixel at (4, 5), opaque
   EXPECT_EQ(element.SecondColor, clNone);                  // a pixel of value 0 means none
-  const TSheetThemeFontData &code = theme.Fonts(stfValue);
+  const TSheetThemeFontData &code = theme.Fonts(TSheetThemeFont::Value);
   EXPECT_EQ(code.Name, "");  // no listed face is installed
   EXPECT_EQ(code.Color, 0);  // opaque black by default
   EXPECT_EQ(code.SecondColor, PlatformColorOf(0xFF003232));
-  EXPECT_EQ(theme.Fonts(stfComment).BaseSize, 0);  // a missing tag counts as an empty one
+  EXPECT_EQ(theme.Fonts(TSheetThemeFont::Comment).BaseSize, 0);  // a missing tag counts as an empty one
 
   // The images' margins and spacing follow the Field skin (here all defaults).
-  EXPECT_EQ(theme.Images(stiLarge).BaseMargins, QMargins(5, 0, 5, 0));
-  EXPECT_EQ(theme.Images(stiChar).BaseSpacing, 2);
+  EXPECT_EQ(theme.Images(TSheetThemeImage::Large).BaseMargins, QMargins(5, 0, 5, 0));
+  EXPECT_EQ(theme.Images(TSheetThemeImage::Char).BaseSpacing, 2);
 }
 
 TEST(SheetTheme, FaceListsFindStandInsForTheUsualFaces) {
@@ -134,21 +135,22 @@ TEST(SheetTheme, ScaleGrowsFontsByPointsAndSpacingsByPercent) {
   TSheetTheme theme;
   Load(theme, "<T><ElementFont Size=10/><Field Padding=7,1,7,1 Margins=-3,4,3,4/></T>");
   theme.SetScale(4, 180);  // "Great"
-  EXPECT_EQ(theme.Fonts(stfStone).Size, 14);
-  EXPECT_EQ(theme.Fonts(stfStone).BaseSize, 10);
-  EXPECT_EQ(theme.Elements(steField).Padding, QMargins(12, 1, 12, 1));
-  EXPECT_EQ(theme.Elements(steField).Margins, QMargins(-5, 7, 5, 7));  // truncated toward zero
-  EXPECT_EQ(theme.Elements(steName).Padding, QMargins(12, 1, 12, 1));
-  EXPECT_EQ(theme.Images(stiSmall).Margins, QMargins(7, 7, 7, 7));  // (4, Field top, 4, Field bottom) x 1.8
-  EXPECT_EQ(theme.Images(stiSmall).Spacing, 3);                    // max(2, 7 x 2 / 5) x 1.8
+  EXPECT_EQ(theme.Fonts(TSheetThemeFont::Stone).Size, 14);
+  EXPECT_EQ(theme.Fonts(TSheetThemeFont::Stone).BaseSize, 10);
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Field).Padding, QMargins(12, 1, 12, 1));
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Field).Margins, QMargins(-5, 7, 5, 7));  // truncated toward zero
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Name).Padding, QMargins(12, 1, 12, 1));
+  // (4, Field top, 4, Field bottom) x 1.8
+  EXPECT_EQ(theme.Images(TSheetThemeImage::Small).Margins, QMargins(7, 7, 7, 7));
+  EXPECT_EQ(theme.Images(TSheetThemeImage::Small).Spacing, 3);                    // max(2, 7 x 2 / 5) x 1.8
   EXPECT_EQ(theme.HorizontalSpacing(), 5);
   EXPECT_EQ(theme.TitleInsets(), QMargins(5, 0, 5, 0));
   // The scale stays for the next load; cut and zone are never scaled.
   Load(theme, "<T><ElementFont Size=10/><Element Cut=3,3,8,8 Zone=2,2,2,2/></T>");
-  EXPECT_EQ(theme.Fonts(stfStone).Size, 14);
-  EXPECT_EQ(theme.Elements(steElement).Zone, QMargins(2, 2, 2, 2));
+  EXPECT_EQ(theme.Fonts(TSheetThemeFont::Stone).Size, 14);
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Element).Zone, QMargins(2, 2, 2, 2));
   theme.SetScale(0, 100);
-  EXPECT_EQ(theme.Fonts(stfStone).Size, 10);
+  EXPECT_EQ(theme.Fonts(TSheetThemeFont::Stone).Size, 10);
 }
 
 TEST(SheetTheme, NineSliceBorders) {
@@ -181,7 +183,7 @@ TEST(SheetTheme, NineSliceDrawsOnlyTheCutAndOnlyInsideItsRectangle) {
       target.SetSize(50, 50);
       target.Clear(Black);
       const QRect rect(QPoint(7, 9), size);
-      theme.DrawNineSlice(steElement, target, rect);
+      theme.DrawNineSlice(TSheetThemeElement::Element, target, rect);
       for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 50; ++x) {
           ASSERT_EQ(RedOf(target.Pixel(x, y)), 0) << x << "," << y;
@@ -197,7 +199,7 @@ TEST(SheetTheme, NineSliceKeepsCornersAndTilesEdges) {
   TBitmap32 target;
   target.SetSize(20, 10);
   target.Clear(Black);
-  theme.DrawNineSlice(steElement, target, target.BoundsRect());
+  theme.DrawNineSlice(TSheetThemeElement::Element, target, target.BoundsRect());
   EXPECT_EQ(target.Pixel(0, 0), MakeColor32(0, 30, 30));    // the cut's top-left corner at its size
   EXPECT_EQ(target.Pixel(19, 9), MakeColor32(0, 80, 80));   // its bottom-right corner
   EXPECT_EQ(target.Pixel(10, 5), Black);                    // the centre is left out
@@ -210,7 +212,7 @@ TEST(SheetTheme, NineSliceKeepsCornersAndTilesEdges) {
   // The clip rectangle of the target is kept and respected.
   target.Clear(Black);
   target.SetClipRect(QRect(0, 0, 5, 5));
-  theme.DrawNineSlice(steElement, target, target.BoundsRect());
+  theme.DrawNineSlice(TSheetThemeElement::Element, target, target.BoundsRect());
   EXPECT_EQ(target.ClipRect(), QRect(0, 0, 5, 5));
   EXPECT_EQ(target.Pixel(19, 9), Black);
 }
@@ -221,18 +223,18 @@ TEST(SheetTheme, TintsAreCachedPerColour) {
   TBitmap32 target;
   target.SetSize(4, 2);
   target.Clear(0);
-  theme.DrawImage(steCollapsed, target, QPoint(0, 0));  // tinted by ColorOver (255, 0, 0, 128)
+  theme.DrawImage(TSheetThemeElement::Collapsed, target, QPoint(0, 0));  // tinted by ColorOver (255, 0, 0, 128)
   EXPECT_EQ(target.Pixel(0, 0), MakeColor32(128, 75, 100, 128));  // the pixel's own alpha stays
   EXPECT_EQ(target.Pixel(1, 0), MakeColor32(128, 35, 30));         // (0, 70, 60) half way to red
-  EXPECT_EQ(theme.Elements(steCollapsed).TintCache.size(), 1u);
-  theme.DrawImage(steCollapsed, target, QPoint(2, 0));
-  EXPECT_EQ(theme.Elements(steCollapsed).TintCache.size(), 1u);
-  theme.DrawImage(steCollapsed, target, QPoint(0, 1), 0xFF0000FF);  // the argument wins
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Collapsed).TintCache.size(), 1u);
+  theme.DrawImage(TSheetThemeElement::Collapsed, target, QPoint(2, 0));
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Collapsed).TintCache.size(), 1u);
+  theme.DrawImage(TSheetThemeElement::Collapsed, target, QPoint(0, 1), 0xFF0000FF);  // the argument wins
   EXPECT_EQ(target.Pixel(1, 1), 0xFF0000FFu);
-  EXPECT_EQ(theme.Elements(steCollapsed).TintCache.size(), 2u);
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Collapsed).TintCache.size(), 2u);
   // No tint: the cut at its own size.
   target.Clear(0);
-  theme.DrawImage(steExpanded, target, QPoint(1, 1));
+  theme.DrawImage(TSheetThemeElement::Expanded, target, QPoint(1, 1));
   EXPECT_EQ(target.Pixel(1, 1), MakeColor32(0, 30, 30));
   EXPECT_EQ(target.Pixel(2, 1), MakeColor32(0, 40, 30));
   EXPECT_EQ(target.Pixel(3, 1), 0u);
@@ -244,7 +246,7 @@ TEST(SheetTheme, FullyTransparentPixelsAreNotTinted) {
   TBitmap32 target;
   target.SetSize(1, 1);
   target.Clear(0xFF00FF00);
-  theme.DrawImage(steErrorSign, target, QPoint(0, 0));
+  theme.DrawImage(TSheetThemeElement::ErrorSign, target, QPoint(0, 0));
   EXPECT_EQ(target.Pixel(0, 0), 0xFF00FF00u);
 }
 
@@ -305,17 +307,18 @@ TEST(SheetTheme, CachedNineSliceDrawsThePixelsOfComposingAnew) {
   // An opaque (copying) image as a skin's source: only the drawn slices may be copied back.
   TBitmap32 opaque;
   opaque.Assign(builtIn.Image());
-  opaque.SetDrawMode(dmOpaque);
-  builtIn.Elements(steMark).Image = builtInUncached.Elements(steMark).Image = &opaque;
+  opaque.SetDrawMode(TDrawMode::Opaque);
+  builtIn.Elements(TSheetThemeElement::Mark).Image = builtInUncached.Elements(TSheetThemeElement::Mark).Image = &opaque;
 
   struct TTheme {
     TSheetTheme &Cached, &Uncached;
     std::vector<TSheetThemeElement> Skins;
   };
+  using enum TSheetThemeElement;
   const TTheme themes[] = {
-      {builtIn, builtInUncached, {steElement, steField, steLogicFrame, steFrameDot, steMark, steComment,
-                                  steSubstitutionBegin, steDescription, steSheet}},
-      {fixture, fixtureUncached, {steElement, steMark, steLine}}};
+      {builtIn, builtInUncached,
+       {Element, Field, LogicFrame, FrameDot, Mark, Comment, SubstitutionBegin, Description, Sheet}},
+      {fixture, fixtureUncached, {Element, Mark, Line}}};
   const QSize sizes[] = {{40, 20}, {1, 1}, {5, 30}, {23, 23}, {100, 7}, {64, 48}, {11, 11}, {300, 5}};
   const TColor32 tints[] = {0, MakeColor32(90, 140, 220), 0x80FF00FF};
   for (const TTheme &theme : themes) {
@@ -330,7 +333,7 @@ TEST(SheetTheme, CachedNineSliceDrawsThePixelsOfComposingAnew) {
                                                          {farCorner, QRect()},
                                                          {QPoint(10, 8), QRect(15, 12, 17, 9)}};
           for (const auto &[at, clip] : placements) {
-            SCOPED_TRACE(::testing::Message() << "skin " << skin << " " << size.width() << "x" << size.height()
+            SCOPED_TRACE(::testing::Message() << "skin " << int(skin) << " " << size.width() << "x" << size.height()
                                               << " tint " << tint << " at " << at.x() << "," << at.y());
             // The first draw composes and keeps, the second reuses.
             ASSERT_EQ(compare(skin, QRect(at, size), tint, clip), "");
@@ -344,11 +347,11 @@ TEST(SheetTheme, CachedNineSliceDrawsThePixelsOfComposingAnew) {
   // A skin changed after a draw is drawn with its new look.
   TNineSliceComparison compare{builtIn, builtInUncached};
   for (TSheetTheme *theme : {&builtIn, &builtInUncached})
-    theme->Elements(steElement).Zone = QMargins(3, 4, 5, 6);
-  EXPECT_EQ(compare(steElement, QRect(10, 8, 40, 20), 0, QRect()), "");
+    theme->Elements(TSheetThemeElement::Element).Zone = QMargins(3, 4, 5, 6);
+  EXPECT_EQ(compare(TSheetThemeElement::Element, QRect(10, 8, 40, 20), 0, QRect()), "");
   for (TSheetTheme *theme : {&builtIn, &builtInUncached})
-    theme->Elements(steElement).FillModeClient = fmTile;
-  EXPECT_EQ(compare(steElement, QRect(10, 8, 40, 20), 0, QRect()), "");
+    theme->Elements(TSheetThemeElement::Element).FillModeClient = TSheetThemeFillMode::Tile;
+  EXPECT_EQ(compare(TSheetThemeElement::Element, QRect(10, 8, 40, 20), 0, QRect()), "");
 }
 
 TEST(SheetTheme, NineSliceCacheStaysWithinItsLimit) {
@@ -359,16 +362,16 @@ TEST(SheetTheme, NineSliceCacheStaysWithinItsLimit) {
   theme.SetNineSliceCacheLimit(4000);  // compositions of up to 500 pixels
   EXPECT_EQ(theme.NineSliceCacheLimit(), 4000u);
   TNineSliceComparison compare{theme, uncached};
-  ASSERT_EQ(compare(steElement, QRect(0, 0, 25, 20), 0, QRect()), "");
+  ASSERT_EQ(compare(TSheetThemeElement::Element, QRect(0, 0, 25, 20), 0, QRect()), "");
   EXPECT_EQ(theme.NineSliceCachePixels(), 500u);
-  ASSERT_EQ(compare(steElement, QRect(0, 0, 30, 20), 0, QRect()), "");  // too large to keep
+  ASSERT_EQ(compare(TSheetThemeElement::Element, QRect(0, 0, 30, 20), 0, QRect()), "");  // too large to keep
   EXPECT_EQ(theme.NineSliceCachePixels(), 500u);
   // Many sizes, each kept and dropped again: every draw still right, the cache never over its limit.
   for (int round = 0; round < 2; ++round)
     for (int width = 1; width <= 40; ++width) {
       SCOPED_TRACE(width);
-      ASSERT_EQ(compare(steElement, QRect(3, 2, width, 12), 0, QRect()), "");
-      ASSERT_EQ(compare(steField, QRect(3, 2, 12, width), 0, QRect()), "");
+      ASSERT_EQ(compare(TSheetThemeElement::Element, QRect(3, 2, width, 12), 0, QRect()), "");
+      ASSERT_EQ(compare(TSheetThemeElement::Field, QRect(3, 2, 12, width), 0, QRect()), "");
       ASSERT_LE(theme.NineSliceCachePixels(), 4000u);
     }
   EXPECT_GT(theme.NineSliceCachePixels(), 3000u);
@@ -377,7 +380,7 @@ TEST(SheetTheme, NineSliceCacheStaysWithinItsLimit) {
   theme.LoadFromResource(TSheetTheme::BuiltInName());  // a new look drops everything
   EXPECT_EQ(theme.NineSliceCachePixels(), 0u);
   theme.SetNineSliceCacheLimit(0);
-  ASSERT_EQ(compare(steElement, QRect(0, 0, 2, 2), 0, QRect()), "");
+  ASSERT_EQ(compare(TSheetThemeElement::Element, QRect(0, 0, 2, 2), 0, QRect()), "");
   EXPECT_EQ(theme.NineSliceCachePixels(), 0u);
 }
 
@@ -386,14 +389,14 @@ TEST(SheetTheme, BuiltInThemeAndSelectionByName) {
   builtIn.LoadFromResource(TSheetTheme::BuiltInName());
   EXPECT_GE(builtIn.Image().Width(), 150);
   EXPECT_GE(builtIn.Image().Height(), 129);
-  EXPECT_EQ(builtIn.Elements(steElement).Cut, QRect(0, 0, 23, 23));
-  EXPECT_EQ(builtIn.Elements(steDescription).BaseMargins, QMargins(-3, -5, 0, 0));
-  EXPECT_EQ(builtIn.Fonts(stfArt).BaseSize, 13);
+  EXPECT_EQ(builtIn.Elements(TSheetThemeElement::Element).Cut, QRect(0, 0, 23, 23));
+  EXPECT_EQ(builtIn.Elements(TSheetThemeElement::Description).BaseMargins, QMargins(-3, -5, 0, 0));
+  EXPECT_EQ(builtIn.Fonts(TSheetThemeFont::Art).BaseSize, 13);
   ASSERT_NE(builtIn.DenseImage(), nullptr);  // the built-in art is also drawn at twice the size
   EXPECT_EQ(builtIn.DenseImage()->BoundsRect().size(), builtIn.Image().BoundsRect().size() * 2);
-  EXPECT_EQ(builtIn.Fonts(stfComment).Style, TFontStyle::Italic);
+  EXPECT_EQ(builtIn.Fonts(TSheetThemeFont::Comment).Style, TFontStyle::Italic);
   if (QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
-    EXPECT_FALSE(builtIn.Fonts(stfStone).Name.isEmpty());
+    EXPECT_FALSE(builtIn.Fonts(TSheetThemeFont::Stone).Name.isEmpty());
 
   QTemporaryDir dir;
   WriteFileBytes(dir.filePath("Mine.txt"), "<ThemeInfo><Element Cut=3,3,8,8/></ThemeInfo>");
@@ -411,7 +414,7 @@ TEST(SheetTheme, BuiltInThemeAndSelectionByName) {
   for (const TCase &c : cases) {
     TSheetTheme theme;
     theme.LoadByName(QString::fromLatin1(c.Name), dir.path());
-    EXPECT_EQ(theme.Elements(steElement).Cut, c.ElementCut) << c.Name;
+    EXPECT_EQ(theme.Elements(TSheetThemeElement::Element).Cut, c.ElementCut) << c.Name;
   }
   EXPECT_THROW(TSheetTheme().LoadFromFile(dir.filePath("NoImage.txt")), EException);
   // The file beside the image with "@2x" before the extension is the dense image.
@@ -467,7 +470,7 @@ TEST(SheetTheme, ThemesFolderBesideTheProgramComesBeforeTheSystemWideOne) {
 TEST(SheetTheme, DamagedInfoTextKeepsWhatWasRead) {
   TSheetTheme theme;
   Load(theme, "<ThemeInfo><Element Cut=3,3,8,8/><Line Cut=1,1,2,2");
-  EXPECT_EQ(theme.Elements(steElement).Cut, QRect(3, 3, 6, 6));
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Element).Cut, QRect(3, 3, 6, 6));
   TSheetTheme noImage;
   EXPECT_THROW(noImage.LoadFromData("<T/>", QByteArray()), EException);
 }
@@ -477,31 +480,31 @@ TEST(SheetTheme, DenseImageGivesSkinsTheirPixelsAtRatioTwo) {
   theme.LoadFromData("<T><Element Cut=3,3,8,8 Zone=2,2,2,2/><Collapsed Cut=4,4,5,5/></T>", Png(FixtureImage()),
                      Png(DenseFixtureImage()));
   ASSERT_NE(theme.DenseImage(), nullptr);
-  EXPECT_EQ(theme.Elements(steElement).DenseImage, theme.DenseImage());
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Element).DenseImage, theme.DenseImage());
   // At its own size the skin is the dense cut, pixel for pixel.
   TBitmap32 target;
   target.SetSize(12, 12);
   target.Clear(Black);
-  theme.DrawNineSliceDense(steElement, target, target.BoundsRect(), 2);
+  theme.DrawNineSliceDense(TSheetThemeElement::Element, target, target.BoundsRect(), 2);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x)
       ASSERT_EQ(target.Pixel(x, y), MakeColor32(0, 5 * (x + 6), 200)) << x << "," << y;
   // Larger, the corners keep the dense pixels of their zones (2 sheet pixels, 4 device pixels).
   target.SetSize(40, 30);
   target.Clear(Black);
-  theme.DrawNineSliceDense(steElement, target, target.BoundsRect(), 2);
+  theme.DrawNineSliceDense(TSheetThemeElement::Element, target, target.BoundsRect(), 2);
   EXPECT_EQ(target.Pixel(0, 0), MakeColor32(0, 30, 200));
   EXPECT_EQ(target.Pixel(3, 3), MakeColor32(0, 45, 200));
   EXPECT_EQ(target.Pixel(39, 29), MakeColor32(0, 85, 200));
   // A tint is applied to the dense cut, once per colour.
-  theme.DrawNineSliceDense(steElement, target, target.BoundsRect(), 2, 0xFF0000FF);
+  theme.DrawNineSliceDense(TSheetThemeElement::Element, target, target.BoundsRect(), 2, 0xFF0000FF);
   EXPECT_EQ(target.Pixel(5, 5), 0xFF0000FFu);
-  EXPECT_EQ(theme.Elements(steElement).DenseTintCache.size(), 1u);
-  EXPECT_TRUE(theme.Elements(steElement).TintCache.empty());
+  EXPECT_EQ(theme.Elements(TSheetThemeElement::Element).DenseTintCache.size(), 1u);
+  EXPECT_TRUE(theme.Elements(TSheetThemeElement::Element).TintCache.empty());
   // A picture skin at twice its size.
   target.SetSize(4, 4);
   target.Clear(Black);
-  theme.DrawImageDense(steCollapsed, target, target.BoundsRect());
+  theme.DrawImageDense(TSheetThemeElement::Collapsed, target, target.BoundsRect());
   EXPECT_EQ(target.Pixel(0, 0), MakeColor32(0, 40, 200));
   EXPECT_EQ(target.Pixel(3, 3), MakeColor32(0, 55, 200));
 }
@@ -514,8 +517,8 @@ TEST(SheetTheme, DenseImageOfAnotherSizeOrUndecodableIsIgnored) {
     TSheetTheme theme;
     theme.LoadFromData("<T><Element Cut=3,3,8,8/></T>", image, dense);
     EXPECT_EQ(theme.DenseImage(), nullptr);
-    EXPECT_EQ(theme.Elements(steElement).DenseImage, nullptr);
-    EXPECT_EQ(theme.Elements(steElement).Cut, QRect(3, 3, 6, 6));
+    EXPECT_EQ(theme.Elements(TSheetThemeElement::Element).DenseImage, nullptr);
+    EXPECT_EQ(theme.Elements(TSheetThemeElement::Element).Cut, QRect(3, 3, 6, 6));
   }
 }
 
@@ -540,7 +543,7 @@ TEST(SheetTheme, DenseNineSliceDrawsOnlyTheCutAndOnlyInsideItsRectangle) {
           target.SetSize(100, 100);
           target.Clear(Black);
           const QRect rect(QPoint(7, 9), size);
-          theme.DrawNineSliceDense(steElement, target, rect, ratio);
+          theme.DrawNineSliceDense(TSheetThemeElement::Element, target, rect, ratio);
           bool drawn = false;
           for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 100; ++x) {

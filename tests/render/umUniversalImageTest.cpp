@@ -136,7 +136,7 @@ TEST(QtImage, DecodesEveryFixtureFormatByContent) {
     image.LoadFromFile(Fixture(name));
     ASSERT_EQ(image.Count(), 1);
     EXPECT_EQ(image.Size(), QSize(23, 17));
-    EXPECT_EQ(image.Images(0).DrawMode(), dmBlend);
+    EXPECT_EQ(image.Images(0).DrawMode(), TDrawMode::Blend);
     const TBitmap32 &b = image.Images(0);
     EXPECT_EQ(AlphaOf(b.Pixel(22, 16)), 255);
     EXPECT_GT(BlueOf(b.Pixel(10, 16)), RedOf(b.Pixel(10, 16)));  // the gradient ends blue at the bottom
@@ -200,7 +200,7 @@ TEST(QtImage, GifOfManyColoursIsReducedToAClosePalette) {
   QByteArray bytes;
   QBuffer out(&bytes);
   out.open(QIODevice::WriteOnly);
-  image.SaveToStream(out, ieGIF);
+  image.SaveToStream(out, TImageEncoder::Gif);
   TUniversalImage decoded;
   LoadBytes(decoded, bytes);
   const TBitmap32 &b = decoded.Images(0);
@@ -231,10 +231,10 @@ TEST(QtImage, UndecodableBytesRaiseTheCodecError) {
     TQtImage empty;
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    empty.SaveToStream(out, iePNG);
+    empty.SaveToStream(out, TImageEncoder::Png);
     FAIL();
   } catch (const EQtImageException &e) {
-    EXPECT_EQ(e.Status(), icsNoData);
+    EXPECT_EQ(e.Status(), TImageCodecStatus::NoData);
   }
 }
 
@@ -400,7 +400,7 @@ TEST(UniversalImage, LoadingAppendsAndAFailureKeepsWhatCameBefore) {
   copy.Assign(image);
   ASSERT_EQ(copy.Count(), 3);
   EXPECT_EQ(copy.Images(2).Pixel(16, 16), image.Images(2).Pixel(16, 16));
-  EXPECT_EQ(copy.Images(2).DrawMode(), dmBlend);
+  EXPECT_EQ(copy.Images(2).DrawMode(), TDrawMode::Blend);
   copy.Clear();
   EXPECT_TRUE(copy.IsEmpty());
   EXPECT_EQ(copy.Size(), QSize(0, 0));

@@ -64,9 +64,9 @@ public:
   }
 
   QStringList Calls;
-  TLaunchResult DocumentResult{TLaunchResult::lrOk, {}};
-  TLaunchResult ChooserResult{TLaunchResult::lrOk, {}};
-  TLaunchResult ProgramResult{TLaunchResult::lrOk, {}};
+  TLaunchResult DocumentResult{TLaunchStatus::Ok, {}};
+  TLaunchResult ChooserResult{TLaunchStatus::Ok, {}};
+  TLaunchResult ProgramResult{TLaunchStatus::Ok, {}};
   TApplicationList Applications;
 };
 

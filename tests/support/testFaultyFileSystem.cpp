@@ -13,22 +13,22 @@ TFaultyFileSystem::TFaultyFileSystem(TFault fault) : FFault(fault), FPrevious(Se
 TFaultyFileSystem::~TFaultyFileSystem() { SetFileSystem(FPrevious == &PosixFileSystem() ? nullptr : FPrevious); }
 
 int TFaultyFileSystem::CreateExclusive(const QString &path, int permissions, THandle &handle) {
-  return FFault == fReadOnlyFolder ? EROFS : Real().CreateExclusive(path, permissions, handle);
+  return FFault == TFault::ReadOnlyFolder ? EROFS : Real().CreateExclusive(path, permissions, handle);
 }
 
 int TFaultyFileSystem::Write(THandle handle, const char *data, qint64 size) {
-  if (FFault != fFullDisk)
+  if (FFault != TFault::FullDisk)
     return Real().Write(handle, data, size);
   Real().Write(handle, data, size / 2);
   return ENOSPC;
 }
 
-int TFaultyFileSystem::Sync(THandle handle) { return FFault == fSyncFails ? EIO : Real().Sync(handle); }
+int TFaultyFileSystem::Sync(THandle handle) { return FFault == TFault::SyncFails ? EIO : Real().Sync(handle); }
 
 int TFaultyFileSystem::Close(THandle handle) { return Real().Close(handle); }
 
 int TFaultyFileSystem::Rename(const QString &from, const QString &to) {
-  return FFault == fRenameFails ? EACCES : Real().Rename(from, to);
+  return FFault == TFault::RenameFails ? EACCES : Real().Rename(from, to);
 }
 
 int TFaultyFileSystem::Remove(const QString &path) { return Real().Remove(path); }

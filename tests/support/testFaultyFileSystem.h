@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-enum TFault { fNone, fFullDisk, fSyncFails, fRenameFails, fReadOnlyFolder };
+enum class TFault { None, FullDisk, SyncFails, RenameFails, ReadOnlyFolder };
 
 class TFaultyFileSystem : public TFileSystem {
 public:

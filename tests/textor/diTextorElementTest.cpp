@@ -11,6 +11,7 @@
 #include "diSheet.h"
 #include "diSheetSettings.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 #include "testTextKinds.h"
 
@@ -524,7 +525,7 @@ TEST(TextorElement, OnASheetItTakesTheSheetWidthAndGrowsWithItsText) {
   TSheetDocument doc;
   doc.Settings->IncreaseWorkspaceHeight().SetValue(false);
   TElement_TestTextRoot &root = doc.Root();
-  const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
+  const QMargins padding = doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet);
   EXPECT_EQ(root.Width(), TSheetDocument::Width);
   EXPECT_EQ(doc.Text().LayoutWidth(), TSheetDocument::Width - padding.left() - padding.right());
   const int oneRow = root.Height();
@@ -562,7 +563,7 @@ TEST(TextorElement, IncreasedWorkspaceHeightAddsTheRoomBelowTheLastRow) {
   doc.Settings->IncreaseWorkspaceHeight().SetValue(true);
   doc.Sheet->SetLimits(TSheetDocument::Width, 300);
   doc.Text().SetText(QStringLiteral("a\r\nb"));
-  const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
+  const QMargins padding = doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet);
   const int last = doc.Text().LastParagraph()->Rows().back().Height();
   EXPECT_EQ(doc.Root().Height(),
             std::max(300, doc.Text().TextHeight() + (300 - last - padding.top() - padding.bottom()) +
@@ -719,7 +720,8 @@ TEST(TextorElement, AnInlineElementThatGrowsMakesItsRowTaller) {
   EXPECT_EQ(row.Ascent, 61);  // with the top inline margin
   EXPECT_EQ(doc.Text().LastParagraph()->Top(), row.Bottom);
   EXPECT_EQ(doc.Root().Height(), height + row.Bottom - secondTop);
-  EXPECT_EQ(star->Top() + star->Height(), row.Baseline() + doc.Sheet->Canvas().SkinPadding(steSheet).top());
+  EXPECT_EQ(star->Top() + star->Height(),
+            row.Baseline() + doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet).top());
 }
 
 TEST(TextorElement, AnInlineElementBelowARowThatGrowsStandsAtItsNewPlaceAtOnceInTextWithoutTheFocus) {
@@ -769,7 +771,7 @@ TEST(TextorElement, FocusDataReadsAndSetsTheSelection) {
   doc.Root().GetFocusData(data);
   EXPECT_EQ(data, QStringLiteral("0,0,1,2"));
   // A point places the caret at the text there: right of everything in the second row.
-  const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
+  const QMargins padding = doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet);
   const QPoint point(TSheetDocument::Width - 2, padding.top() + doc.Text().TextHeight() - 1);
   doc.Root().SetFocus({.Horizontal = true}, QString(), nullptr, &point);
   doc.Root().GetFocusData(data);
@@ -828,15 +830,9 @@ TEST(TextorElement, IdentifierWordsSplitWhereWordAndOtherCharactersMeet) {
 
 TEST(TextorElement, APlainEnterIsConsumedAndCtrlEnterPassesOn) {
   TTextDocument doc;
-  int key = Qt::Key_Return;
-  doc.Root().KeyDown(key, Qt::NoModifier);
-  EXPECT_EQ(key, 0);
-  key = Qt::Key_Return;
-  doc.Root().KeyDown(key, Qt::ControlModifier);
-  EXPECT_EQ(key, Qt::Key_Return);
-  char16_t ch = u'\r';
-  doc.Root().KeyPress(ch);
-  EXPECT_EQ(ch, u'\r');  // no list
+  EXPECT_EQ(SendKeyDown(doc.Root(), Qt::Key_Return), 0);
+  EXPECT_EQ(SendKeyDown(doc.Root(), Qt::Key_Return, Qt::ControlModifier), Qt::Key_Return);
+  EXPECT_EQ(SendKeyPress(doc.Root(), u'\r'), u'\r');  // no list
 }
 
 TEST(TextorElement, PaintsItsTextAndItsInlineElements) {
@@ -850,7 +846,7 @@ TEST(TextorElement, PaintsItsTextAndItsInlineElements) {
   QPainter painter(&image);
   doc.Sheet->Paint(&painter, QRect(QPoint(0, 0), image.size()), TPaintFlag::NoCaret);
   painter.end();
-  const QMargins padding = doc.Sheet->Canvas().SkinPadding(steSheet);
+  const QMargins padding = doc.Sheet->Canvas().SkinPadding(TSheetThemeElement::Sheet);
   // Some dark text pixels lie left of the star.
   int dark = 0;
   for (int y = padding.top(); y < star->Top() + star->Height(); ++y)

@@ -11,6 +11,7 @@
 #include "diSheet.h"
 #include "diSheetSettings.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testTextKinds.h"
 
 #include <QRandomGenerator>
@@ -56,25 +57,9 @@ protected:
   }
 
   // A key press as the window delivers it: answers whether it was consumed.
-  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) {
-    int k = key;
-    Sheet->KeyDown(k, modifiers);
-    const bool consumed = k == 0;
-    k = key;
-    Sheet->KeyUp(k, modifiers);
-    return consumed;
-  }
+  bool Key(int key, Qt::KeyboardModifiers modifiers = {}) { return PressKey(*Sheet, key, modifiers); }
   // Each character as one keystroke: its key down, its character, its key up.
-  void Type(const QString &text, Qt::KeyboardModifiers modifiers = {}) {
-    for (QChar c : text) {
-      int key = c.toUpper().unicode();
-      Sheet->KeyDown(key, modifiers);
-      char16_t ch = c.unicode();
-      Sheet->KeyPress(ch);
-      key = c.toUpper().unicode();
-      Sheet->KeyUp(key, modifiers);
-    }
-  }
+  void Type(const QString &text, Qt::KeyboardModifiers modifiers = {}) { TypeKeys(*Sheet, text, modifiers); }
 
   TTextCoordinates Caret() const { return Interactive().CaretCoordinates(); }
   TTextCoordinateRange Selection() const { return Interactive().SelectionCoordinates(); }
@@ -223,7 +208,7 @@ TEST_F(Typing, EndOnAWrappedRowKeepsTheCaretOnThatRow) {
   EXPECT_EQ(Interactive().Caret(), firstRow.End());
   EXPECT_EQ(Interactive().CaretRow().Index, 0u);
   EXPECT_EQ(Interactive().CaretRect().top(), firstRow.Top());
-  EXPECT_EQ(Sheet->CaretKind(), ckText);
+  EXPECT_EQ(Sheet->CaretKind(), TCaretKind::Text);
   // Home from there goes to the start of the same row; End and Right go on to the second row.
   EXPECT_TRUE(Key(Qt::Key_Home));
   EXPECT_EQ(Interactive().Caret(), firstRow.Start());

@@ -5,6 +5,7 @@
 #include "cuStrings.h"
 #include "diFind.h"
 #include "testFakes.h"
+#include "testSheetKeys.h"
 #include "testSupport.h"
 #include "testXServer.h"
 #include "uiTestDocument.h"
@@ -28,8 +29,7 @@ bool TypingIntoTextWorks() {
   TNodePtr<TSheetSettings> settings(new TSheetSettings(nullptr, QStringLiteral("Sheet")));
   TShownDocument document(QString(), *settings);
   document.Sheet->SetFocus(&document.Schemes.Root());
-  char16_t ch = u'x';
-  document.Sheet->KeyPress(ch);
+  SendKeyPress(*document.Sheet, u'x');
   return document.Schemes.Root().Textor().Text().contains(u'x');
 }
 bool ReplacingTextWorks() {

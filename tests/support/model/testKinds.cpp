@@ -15,7 +15,7 @@ void TElement_TestPanel::Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) {
   if (Fill != clNone)
     canvas.FillRect(ClientRect(), Fill);
   if (Skin)
-    canvas.DrawSkin(steElement, ClientRect(), Tint);
+    canvas.DrawSkin(TSheetThemeElement::Element, ClientRect(), Tint);
 }
 
 void TElement_TestPanel::KeyDown(int &key, Qt::KeyboardModifiers shift) {

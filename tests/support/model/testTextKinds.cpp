@@ -49,7 +49,7 @@ void TElement_TestTextRoot::GetAcceptedClasses(TElementClassList &list) {
 }
 
 void TElement_TestTextRoot::GetPadding(QMargins &padding) {
-  padding = Sheet() ? Sheet()->Canvas().SkinPadding(steSheet) : QMargins();
+  padding = Sheet() ? Sheet()->Canvas().SkinPadding(TSheetThemeElement::Sheet) : QMargins();
 }
 
 std::unique_ptr<TScheme> NewTestTextScheme() {

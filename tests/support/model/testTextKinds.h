@@ -34,7 +34,7 @@ protected:
 
 // The root of a rich-text test document, set up as the program's document root: inline elements, links,
 // the fixed font, extra workspace height, the sheet's width and height as minimums, everything allowed;
-// padding of the skin steSheet. It accepts the test star besides the textor's own classes.
+// padding of the skin Sheet. It accepts the test star besides the textor's own classes.
 class TElement_TestTextRoot : public TTextorElement {
   QN_ELEMENT_CLASS(TElement_TestTextRoot)
 public:
