@@ -19,7 +19,9 @@
 // right, the rows below); the result is always the one a whole layout gives. Grid edits are placed the
 // same way when the update bracket closes: the lines they inserted are measured from their cells, a line
 // is measured again only when a removed cell was the last to reach its size, and only the cells of lines
-// that moved or changed size are placed again.
+// that changed size are placed again. A cell's place is not stored in it but read from its column's left
+// and its row's top when asked, and cells name their column and row by line records: lines that only
+// move, or are renumbered by an edit before them, move and renumber their cells without touching them.
 #pragma once
 
 #include "diElementOperations.h"
