@@ -699,6 +699,8 @@ void TCustomTableElement::PlaceCell(TTableCellElement &cell) {
   const std::int32_t left = FColumnLefts[c], top = FRowTops[r], width = FColumnWidths[c];
   // The place is the lines' already (ChildPlace): only a new size repaints the cell here. Moved lines
   // set FCellsShifted, and ApplyGridBounds repaints the table and runs its position hooks once.
+  if (descent == cell.Descent() && height == cell.Height() && width == cell.Width())
+    return;
   cell.SetBounds({.Left = left, .Top = top, .Width = width, .Height = height, .Descent = descent});
 }
 
