@@ -106,7 +106,7 @@ TOperationFlags TGroupingOperation::GetFlags() const {
 // ---------------------------------------------------------------------------------------------------------
 // TUndoRedo
 
-TUndoRedo::TUndoRedo() : FUndoStack(MakeNode<TNode>()), FRedoStack(MakeNode<TNode>()) {}
+TUndoRedo::TUndoRedo() : FUndoStack(MakeNode<TNode>()), FRedoStack(MakeNode<TNode>()), FDropped(MakeNode<TNode>()) {}
 
 TUndoRedo::~TUndoRedo() {
   if (FOpenGroup)
@@ -130,6 +130,24 @@ void TUndoRedo::EngineRun(TOperation *op, TOperationPhase phase) {
     FModified = true;
     Tell(&TUndoRedoClient::EngineModified);
   }
+}
+
+void TUndoRedo::DropRedoStack() {
+  if (!FRedoStack->HasChildren())
+    return;
+  if (!FDropped->HasChildren()) {
+    std::swap(FRedoStack, FDropped);
+    return;
+  }
+  while (TNode *op = FRedoStack->FirstChild())
+    op->SetOwner(FDropped.get());
+}
+
+void TUndoRedo::DestroyDropped() {
+  if (!FRunning.empty())
+    return;
+  if (TNode *op = FDropped->FirstChild())
+    op->Free();
 }
 
 void TUndoRedo::Tell(void (TUndoRedoClient::*call)()) {
@@ -157,13 +175,14 @@ void TUndoRedo::Execute(TNodePtr<TOperation> op) {
     // The redo stack goes when a step is recorded at the top: an operation that ends up inside another one
     // (or inside the open group) leaves it to its parent, so that a parent whose run fails keeps it intact.
     if (FRunning.empty())
-      FRedoStack->ClearChildren();
+      DropRedoStack();
     TNode *list = FRunning.empty() ? FUndoStack.get() : FRunning.back();
     op.release()->SetOwner(list);
     if (TOperation *previous = o->PreviousSibling(); previous && o->MergeWith(previous))
       o->Free();
   }
   Tell(&TUndoRedoClient::OperationRecorded);
+  DestroyDropped();
 }
 
 void TUndoRedo::Undo() {
@@ -181,6 +200,7 @@ void TUndoRedo::Undo() {
   }
   op.release()->MoveTo(FRedoStack.get(), FRedoStack->FirstChild());
   Tell(&TUndoRedoClient::OperationUndone);
+  DestroyDropped();
 }
 
 void TUndoRedo::Redo() {
@@ -197,6 +217,7 @@ void TUndoRedo::Redo() {
   }
   op.release()->SetOwner(FUndoStack.get());
   Tell(&TUndoRedoClient::OperationRedone);
+  DestroyDropped();
 }
 
 void TUndoRedo::BeginGroup(TNodePtr<TGroupingOperation> group) {
@@ -232,9 +253,10 @@ void TUndoRedo::EndGroup() {
   group->FPhase = TOperationPhase::Idle;
   // The sub-operations have run and changed the document: they are recorded even when AfterRun failed.
   if (group->HasChildren()) {
-    FRedoStack->ClearChildren();
+    DropRedoStack();
     group.release()->SetOwner(FUndoStack.get());
     Tell(&TUndoRedoClient::OperationRecorded);
+    DestroyDropped();
   }
   if (failure)
     std::rethrow_exception(failure);
@@ -243,6 +265,7 @@ void TUndoRedo::EndGroup() {
 void TUndoRedo::Clear() {
   FUndoStack->ClearChildren();
   FRedoStack->ClearChildren();
+  FDropped->ClearChildren();
   Tell(&TUndoRedoClient::HistoryCleared);
 }
 

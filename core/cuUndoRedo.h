@@ -116,8 +116,11 @@ public:
   void RemoveClient(TUndoRedoClient &client) { FClients.Remove(client); }
 
   // Runs `op` for the first time and records it: as the last sub-operation of the innermost running
-  // operation (or open group), or on the undo stack when nothing runs, after destroying the redo stack; a
-  // group destroys the redo stack when it is recorded. Nothing is recorded when `op` merges
+  // operation (or open group), or on the undo stack when nothing runs, after dropping the redo stack; a
+  // group drops the redo stack when it is recorded. Dropped operations are destroyed one at the end of
+  // each later Execute, Undo and Redo that runs at the top (the first with the call that dropped them),
+  // and all at once by Clear and the engine's destruction: a step after many undos does not pay for
+  // freeing them all. Nothing is recorded when `op` merges
   // into its predecessor there or is TOperationFlag::NotRecorded (NotRecorded with ChangesData clears the
   // history).
   // A failure of the run leaves nothing recorded and passes on; when the undoing of the failed run's
@@ -148,8 +151,14 @@ public:
   // Set once any data-changing operation ran; never cleared.
   bool Modified() const { return FModified; }
 
+  // How many dropped operations wait to be destroyed.
+  int DroppedCount() const { return FDropped->ChildCount(); }
+
 private:
   void EngineRun(TOperation *op, TOperationPhase phase);
+  // Moves the redo stack's operations to the dropped ones; DestroyDropped destroys one of those.
+  void DropRedoStack();
+  void DestroyDropped();
 
   // Tells every client through `call` (a member function of TUndoRedoClient).
   void Tell(void (TUndoRedoClient::*call)());
@@ -157,6 +166,7 @@ private:
   TObservers<TUndoRedoClient> FClients;
   TNodePtr<TNode> FUndoStack;
   TNodePtr<TNode> FRedoStack;
+  TNodePtr<TNode> FDropped;  // operations of redo stacks dropped, not destroyed yet
   std::vector<TOperation *> FRunning;  // innermost last; holds the open group too
   int FGroupDepth = 0;
   TGroupingOperation *FOpenGroup = nullptr;  // owned while open

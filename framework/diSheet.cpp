@@ -463,9 +463,10 @@ std::optional<QSize> TSheet::KeptRoom(const TVisualElement *element) const {
 
 void TSheet::ForgetRooms() {
   // A fresh map rather than a cleared one: clearing sweeps every bucket, and after a pass over a large tree
-  // many small passes follow (one per element attached).
+  // many small passes follow (one per element attached). The map is moved in from a temporary: assigning
+  // an empty brace list would clear the map in place and keep its buckets.
   if (!FRooms.empty())
-    FRooms = {};
+    FRooms = decltype(FRooms)();
 }
 
 void TSheet::KeepRoom(const TVisualElement *element, QSize room) {

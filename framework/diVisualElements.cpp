@@ -55,12 +55,13 @@ bool TVisualElement::SetBounds(const TElementBox &box) {
   return true;
 }
 
-bool TVisualElement::ShiftBy(std::int32_t dx, std::int32_t dy) {
-  if (dx == 0 && dy == 0)
-    return false;
-  FLeft += dx;
-  FTop += dy;
-  return true;
+void TVisualElement::SetPlacedByParent(bool placed) {
+  if (placed == HasState(TVisualState::PlacedByParent))
+    return;
+  const QPoint place = Place();
+  FLeft = place.x();
+  FTop = place.y();
+  SetStateBit(TVisualState::PlacedByParent, placed);
 }
 
 void TVisualElement::SetStateBit(TVisualState bit, bool on) { FVisualState.setFlag(bit, on); }
@@ -234,6 +235,7 @@ void TVisualElement::SetVisualParentAt(TVisualElement *parent, TVisualElement *b
   }
   if (TVisualElement *old = FVisualParent) {
     const QRect oldArea = BoundsRect();
+    SetPlacedByParent(false);
     old->RemoveVisualChild(this);
     FVisualParent = nullptr;
     old->InvalidateRect(oldArea);
@@ -315,7 +317,7 @@ void TVisualElement::InvalidateRect(const QRect &rect) {
   const QRect r = rect.intersected(paint);
   if (r.isEmpty())
     return;
-  const QRect inParent = r.translated(FLeft, FTop);
+  const QRect inParent = r.translated(Place());
   if (FVisualParent)
     FVisualParent->InvalidateRect(inParent);
   else if (FSheet->RootElement() == this)
@@ -597,12 +599,13 @@ void TVisualElement::MouseUp(const QPoint &point, Qt::MouseButton button, Qt::Ke
 // Painting and layout
 
 void TVisualElement::PaintElement(TCustomSheetCanvas &canvas, TPaintFlags flags) {
-  canvas.Translate(FLeft, FTop);
+  const QPoint place = Place();
+  canvas.Translate(place.x(), place.y());
   struct TUntranslate {
     TCustomSheetCanvas &Canvas;
     QPoint By;
     ~TUntranslate() { Canvas.Translate(-By.x(), -By.y()); }
-  } untranslate{canvas, QPoint(FLeft, FTop)};
+  } untranslate{canvas, place};
   Paint(canvas, flags);
   PaintChildren(canvas, flags);
   if (IsDisabled() && !(FVisualParent && FVisualParent->IsDisabled()))

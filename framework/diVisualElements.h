@@ -81,6 +81,7 @@ enum class TVisualState : std::uint16_t {
   ExternalEditing = 0x0080,
   BeingFocused = 0x0100,  // set by the sheet while it focuses the element
   RepaintOnActivation = 0x0200,
+  PlacedByParent = 0x0400,  // Left and Top are the visual parent's ChildPlace (SetPlacedByParent)
 };
 Q_DECLARE_FLAGS(TVisualStates, TVisualState)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TVisualStates)
@@ -143,25 +144,35 @@ public:
   TVisualElement(const TVisualElement &) = delete;
   TVisualElement &operator=(const TVisualElement &) = delete;
 
-  std::int32_t Left() const { return FLeft; }
-  std::int32_t Top() const { return FTop; }
+  std::int32_t Left() const { return Place().x(); }
+  std::int32_t Top() const { return Place().y(); }
   std::int32_t Width() const { return FWidth; }
   std::int32_t Height() const { return FHeight; }
   // How far the bottom reaches below the text baseline when the element stands in a line of text.
   std::int32_t Descent() const { return FDescent; }
-  QRect BoundsRect() const { return QRect(FLeft, FTop, FWidth, FHeight); }
+  QRect BoundsRect() const { return QRect(Place(), QSize(FWidth, FHeight)); }
   TElementBox Box() const {
-    return {.Left = FLeft, .Top = FTop, .Width = FWidth, .Height = FHeight, .Descent = FDescent};
+    const QPoint place = Place();
+    return {.Left = place.x(), .Top = place.y(), .Width = FWidth, .Height = FHeight, .Descent = FDescent};
   }
+  // Where the element stands in its parent: its own place, or while it is placed by its parent (see
+  // SetPlacedByParent) the place the parent gives it.
+  QPoint Place() const {
+    if (HasState(TVisualState::PlacedByParent) && FVisualParent)
+      return FVisualParent->ChildPlace(*this);
+    return {FLeft, FTop};
+  }
+  // While on, the element's place is asked of its visual parent (ChildPlace) whenever it is read, instead
+  // of being stored: a parent that places many children in lines (a table's cells in columns and rows)
+  // moves them all by moving its lines, touching none of them. The element then repaints and tells
+  // about moves only when its size changes (SetBounds); the parent invalidates the area it moved and runs
+  // its own PositionChanged. Taking the element out of its parent turns it off, keeping the last place.
   QRect ClientRect() const { return QRect(0, 0, FWidth, FHeight); }
   // Stores the box and, when any of its values changed, invalidates the old and the new area, tells the
   // element (PositionChanged when it moved, BoundsChanged last), its visual parent (ChildBoundsChanged)
   // and, for the sheet's root, the sheet. Answers whether any changed.
   bool SetBounds(const TElementBox &box);
-  // Moves the element by (dx, dy) for a parent that re-places many children at once, telling no one: the
-  // parent then invalidates the area the children cover and runs its own PositionChanged, once each (which
-  // places the messages signs inside and the caret). Answers whether it moved.
-  bool ShiftBy(std::int32_t dx, std::int32_t dy);
+  void SetPlacedByParent(bool placed);
 
   TVisualStates VisualState() const { return FVisualState; }
   TVisualOptions VisualOptions() const { return FVisualOptions; }
@@ -239,8 +250,8 @@ public:
 
   // Coordinates: ToParent adds Left and Top; ToSheet and FromSheet apply that along the whole visual
   // parent chain (up to and including the sheet's root element).
-  QPoint ToParent(const QPoint &point) const { return point + QPoint(FLeft, FTop); }
-  QPoint FromParent(const QPoint &point) const { return point - QPoint(FLeft, FTop); }
+  QPoint ToParent(const QPoint &point) const { return point + Place(); }
+  QPoint FromParent(const QPoint &point) const { return point - Place(); }
   QPoint ToSheet(const QPoint &point) const;
   QPoint FromSheet(const QPoint &point) const;
 
@@ -325,6 +336,8 @@ public:
   // On the old and the new pressed element.
   virtual void PressedChanged() {}
   virtual void ChildBoundsChanged(TVisualElement *child, const QRect &oldRect, std::int32_t oldDescent) {}
+  // The place of a child placed by this element (SetPlacedByParent); the base answers the child's own.
+  virtual QPoint ChildPlace(const TVisualElement &child) const { return {child.FLeft, child.FTop}; }
   virtual void ChildDisabledChanged(TVisualElement *child) {}
   virtual void ChildVisibleChanged(TVisualElement *child) {}
   // A child's own selection changed (null: several, at the end of a child-selection update).

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -202,13 +203,20 @@ void TCustomTableElement::EndUpdate() {
   }
 }
 
-void TCustomTableElement::Reindex(int fromRow, int fromColumn) {
-  for (int r = 0; r < FRowCount; ++r)
-    for (int c = r < fromRow ? fromColumn : 0; c < FColumnCount; ++c) {
-      TTableCellElement *cell = FCells[std::size_t(c + r * FColumnCount)];
-      cell->FColumn = c;
-      cell->FRow = r;
-    }
+void TCustomTableElement::RenumberLines(TTableOrientation orientation, int from) {
+  std::vector<std::unique_ptr<TTableLine>> &lines =
+      orientation == TTableOrientation::Columns ? FColumnLines : FRowLines;
+  for (std::size_t i = std::size_t(std::max(0, from)); i < lines.size(); ++i)
+    lines[i]->Index = int(i);
+}
+
+QPoint TCustomTableElement::ChildPlace(const TVisualElement &child) const {
+  // Only cells are placed by the table.
+  const auto &cell = static_cast<const TTableCellElement &>(child);
+  const int c = cell.Column(), r = cell.Row();
+  if (c >= 0 && r >= 0 && std::size_t(c) < FColumnLefts.size() && std::size_t(r) < FRowTops.size())
+    return {FColumnLefts[std::size_t(c)], FRowTops[std::size_t(r)]};
+  return TVisualElement::ChildPlace(child);
 }
 
 bool TCustomTableElement::PlacedWhole() const {
@@ -236,6 +244,13 @@ void TCustomTableElement::RemoveRange(TTableOrientation orientation, TTableRange
   const auto low = std::ptrdiff_t(range.Low), high = std::ptrdiff_t(range.High);
   const auto columnCount = std::ptrdiff_t(FColumnCount);
   std::vector<TTableCellElement *> freed;
+  // The records of the removed lines, which the freed cells name until they go.
+  std::vector<std::unique_ptr<TTableLine>> goneLines;
+  const auto takeLines = [&goneLines](std::vector<std::unique_ptr<TTableLine>> &lines, std::ptrdiff_t from,
+                                      std::ptrdiff_t to) {
+    std::move(lines.begin() + from, lines.begin() + to, std::back_inserter(goneLines));
+    lines.erase(lines.begin() + from, lines.begin() + to);
+  };
   // A line of the other orientation whose size (or demand) only freed cells reached is taken again.
   const auto recount = [](std::int32_t size, std::int32_t largest, std::int32_t &ties, TTableLineMarks &mark) {
     if (CountOut(largest, ties, size))
@@ -258,6 +273,7 @@ void TCustomTableElement::RemoveRange(TTableOrientation orientation, TTableRange
       kept.insert(kept.end(), row + high, row + columnCount);
     }
     FCells = std::move(kept);
+    takeLines(FColumnLines, low, high);
     FColumnCount -= int(removed);
     FColumnsEdited = true;
     const auto erase = [&](auto &v) {
@@ -278,11 +294,12 @@ void TCustomTableElement::RemoveRange(TTableOrientation orientation, TTableRange
     freed.assign(first, last);
     if (placed)
       for (TTableCellElement *cell : freed) {
-        const auto c = std::size_t(cell->FColumn);
+        const auto c = std::size_t(cell->Column());
         recount(cell->CachedSize().width(), FColumnWidths[c], FColumnWidthTies[c], FColumnMarks[c]);
         recount(cell->NaturalWidth(), FColumnDemands[c], FColumnDemandTies[c], FColumnMarks[c]);
       }
     FCells.erase(first, last);
+    takeLines(FRowLines, low, high);
     FRowCount -= range.High - range.Low;
     if (placed) {
       FRowHeights.erase(FRowHeights.begin() + low, FRowHeights.begin() + high);
@@ -296,18 +313,18 @@ void TCustomTableElement::RemoveRange(TTableOrientation orientation, TTableRange
   if (FColumnCount == 0 || FRowCount == 0) {
     freed.insert(freed.end(), FCells.begin(), FCells.end());
     FCells.clear();
+    takeLines(FColumnLines, 0, std::ptrdiff_t(FColumnLines.size()));
+    takeLines(FRowLines, 0, std::ptrdiff_t(FRowLines.size()));
     FColumnCount = FRowCount = 0;
     DropPlacement();
   }
-  // The freed cells leave the lists of selected and fresh cells (marked by a column of -1) before they go.
+  // The freed cells leave their lines, and the lists of selected and fresh cells (marked by a column of
+  // -1), before they go.
   for (TTableCellElement *cell : freed)
-    cell->FColumn = -1;
-  std::erase_if(FSelectedCells, [](const TTableCellElement *cell) { return cell->FColumn < 0; });
-  std::erase_if(FFreshCells, [](const TTableCellElement *cell) { return cell->FColumn < 0; });
-  if (columns)
-    Reindex(FRowCount, range.Low);
-  else
-    Reindex(range.Low, FColumnCount);
+    cell->FColumnLine = cell->FRowLine = nullptr;
+  std::erase_if(FSelectedCells, [](const TTableCellElement *cell) { return cell->Column() < 0; });
+  std::erase_if(FFreshCells, [](const TTableCellElement *cell) { return cell->Column() < 0; });
+  RenumberLines(orientation, range.Low);
   for (TTableCellElement *cell : freed)
     cell->Free();
 }
@@ -322,6 +339,8 @@ TTableRange TCustomTableElement::InsertContent(TSchemeLoader &filer, TKnot &cont
     return {index, index};
   if (wasEmpty) {
     FColumnCount = FRowCount = 0;
+    FColumnLines.clear();
+    FRowLines.clear();
     index = 0;
   }
   index = std::clamp(index, 0, Count(orientation));
@@ -356,6 +375,22 @@ TTableRange TCustomTableElement::InsertContent(TSchemeLoader &filer, TKnot &cont
     if (rowKnot)
       rowKnot = rowKnot->FindNextNamed(kRow);
   }
+  // The new lines, and the new cells' lines (the cells were made row by row).
+  const auto newLines = [](std::vector<std::unique_ptr<TTableLine>> &lines, int at, int n) {
+    for (int i = 0; i < n; ++i)
+      lines.insert(lines.begin() + at + i, std::make_unique<TTableLine>());
+  };
+  const int columnAt = (wasEmpty || columns) ? index : 0, rowAt = (wasEmpty || !columns) ? index : 0;
+  if (wasEmpty || columns)
+    newLines(FColumnLines, columnAt, newColumns);
+  if (wasEmpty || !columns)
+    newLines(FRowLines, rowAt, newRows);
+  for (int j = 0; j < newRows; ++j)
+    for (int k = 0; k < newColumns; ++k) {
+      TTableCellElement *cell = cells[std::size_t(j) * std::size_t(newColumns) + std::size_t(k)];
+      cell->FColumnLine = FColumnLines[std::size_t(columnAt + k)].get();
+      cell->FRowLine = FRowLines[std::size_t(rowAt + j)].get();
+    }
   // Splice the new cells into the row-by-row list, keeping the placement of a placed grid with the new
   // lines marked; `places` gets each new cell's index in the grid, in grid order.
   const bool placed = !wasEmpty && PlacedWhole();
@@ -416,12 +451,8 @@ TTableRange TCustomTableElement::InsertContent(TSchemeLoader &filer, TKnot &cont
   }
   if (!placed)
     DropPlacement();
-  if (wasEmpty)
-    Reindex(0, 0);
-  else if (columns)
-    Reindex(FRowCount, index);
-  else
-    Reindex(index, FColumnCount);
+  RenumberLines(TTableOrientation::Columns, columnAt);
+  RenumberLines(TTableOrientation::Rows, rowAt);
   for (const std::size_t i : places) {
     TTableCellElement *cell = FCells[i];
     cell->FFresh = true;
@@ -432,6 +463,7 @@ TTableRange TCustomTableElement::InsertContent(TSchemeLoader &filer, TKnot &cont
   for (auto i = places.rbegin(); i != places.rend(); ++i) {
     TTableCellElement *following = *i + 1 < FCells.size() ? FCells[*i + 1] : nullptr;
     FCells[*i]->SetVisualParentAt(this, following);
+    FCells[*i]->SetPlacedByParent(true);
   }
   return {index, index + (columns ? newColumns : newRows)};
 }
@@ -667,13 +699,10 @@ void TCustomTableElement::PlaceCell(TTableCellElement &cell) {
   // The cell keeps its baseline where its text puts it: the extra height goes below.
   const std::int32_t descent = cell.CachedDescent() + height - cell.CachedSize().height();
   const std::int32_t left = FColumnLefts[c], top = FRowTops[r], width = FColumnWidths[c];
-  if (descent == cell.Descent() && height == cell.Height() && width == cell.Width()) {
-    // A cell that only moves (the cells after an inserted, removed or resized row or column) is shifted
-    // quietly; ApplyGridBounds repaints the table and runs its position hooks once instead of per cell.
-    if (cell.ShiftBy(left - cell.Left(), top - cell.Top()))
-      FCellsShifted = true;
+  // The place is the lines' already (ChildPlace): only a new size repaints the cell here. Moved lines
+  // set FCellsShifted, and ApplyGridBounds repaints the table and runs its position hooks once.
+  if (descent == cell.Descent() && height == cell.Height() && width == cell.Width())
     return;
-  }
   cell.SetBounds({.Left = left, .Top = top, .Width = width, .Height = height, .Descent = descent});
 }
 
@@ -720,17 +749,20 @@ void TCustomTableElement::Layout() {
     CountInto(FColumnWidths[c], FColumnWidthTies[c], cell->CachedSize().width());
     CountInto(FRowHeights[r], FRowHeightTies[r], cell->CachedSize().height());
   }
-  FColumnLefts.resize(std::size_t(FColumnCount));
-  FRowTops.resize(std::size_t(FRowCount));
+  std::vector<std::int32_t> lefts(static_cast<std::size_t>(FColumnCount)), tops(static_cast<std::size_t>(FRowCount));
   std::int32_t x = padding.left(), y = padding.top();
   for (int c = 0; c < FColumnCount; ++c) {
-    FColumnLefts[std::size_t(c)] = x;
+    lefts[std::size_t(c)] = x;
     x += FColumnWidths[std::size_t(c)] + hs;
   }
   for (int r = 0; r < FRowCount; ++r) {
-    FRowTops[std::size_t(r)] = y;
+    tops[std::size_t(r)] = y;
     y += FRowHeights[std::size_t(r)] + vs;
   }
+  if (lefts != FColumnLefts || tops != FRowTops)
+    FCellsShifted = true;
+  FColumnLefts = std::move(lefts);
+  FRowTops = std::move(tops);
   for (TTableCellElement *cell : FCells)
     PlaceCell(*cell);
   FPlaced = true;
@@ -805,55 +837,39 @@ bool TCustomTableElement::PlaceGridEdit() {
     if (!(FRowMarks[r] & TTableLineMark::Recount))
       CountInto(FRowHeights[r], FRowHeightTies[r], cell->CachedSize().height());
   }
-  // A cell in a line that changed size (or holds a cell that reported a new size, or is new) is placed
-  // from the vectors; a cell whose lines only moved is shifted by their distances, without reading its
-  // size. Cells of lines that neither moved nor changed stay.
+  // The lines take their new places, which moves their cells (ChildPlace). A cell in a line that changed
+  // size (or holds a cell that reported a new size, or is new) takes its size from the vectors; the cells
+  // of the other lines are not touched.
   QMargins padding;
   GetPadding(padding);
-  std::vector<std::int32_t> dx(static_cast<std::size_t>(columns)), dy(static_cast<std::size_t>(rows));
-  std::vector<bool> columnResized(static_cast<std::size_t>(columns)), rowResized(static_cast<std::size_t>(rows));
   constexpr TTableLineMarks kPlaceWhole = TTableLineMark::Reported | TTableLineMark::Inserted;
-  std::vector<int> movedColumns;
+  std::vector<int> resizedColumns;
+  std::vector<bool> rowResized(static_cast<std::size_t>(rows));
   std::int32_t x = padding.left(), y = padding.top();
   for (int c = 0; c < columns; ++c) {
     const auto i = std::size_t(c);
-    columnResized[i] = FColumnWidths[i] != oldWidths[i] || (FColumnMarks[i] & kPlaceWhole);
-    dx[i] = x - FColumnLefts[i];
-    if (columnResized[i] || dx[i] != 0)
-      movedColumns.push_back(c);
+    if (FColumnWidths[i] != oldWidths[i] || (FColumnMarks[i] & kPlaceWhole))
+      resizedColumns.push_back(c);
+    if (FColumnLefts[i] != x)
+      FCellsShifted = true;
     FColumnLefts[i] = x;
     x += FColumnWidths[i] + FPlacedSpacingH;
   }
   for (int r = 0; r < rows; ++r) {
     const auto i = std::size_t(r);
     rowResized[i] = FRowHeights[i] != oldHeights[i] || (FRowMarks[i] & kPlaceWhole);
-    dy[i] = y - FRowTops[i];
+    if (FRowTops[i] != y)
+      FCellsShifted = true;
     FRowTops[i] = y;
     y += FRowHeights[i] + FPlacedSpacingV;
   }
-  const auto shift = [this](TTableCellElement &cell, std::int32_t byX, std::int32_t byY) {
-    if (cell.ShiftBy(byX, byY))
-      FCellsShifted = true;
-  };
   for (int r = 0; r < rows; ++r) {
-    const auto i = std::size_t(r);
-    if (rowResized[i]) {
+    if (rowResized[std::size_t(r)]) {
       for (int c = 0; c < columns; ++c)
         PlaceCell(*Cell(c, r));
-    } else if (dy[i] != 0) {
-      for (int c = 0; c < columns; ++c) {
-        if (columnResized[std::size_t(c)])
-          PlaceCell(*Cell(c, r));
-        else
-          shift(*Cell(c, r), dx[std::size_t(c)], dy[i]);
-      }
     } else {
-      for (const int c : movedColumns) {
-        if (columnResized[std::size_t(c)])
-          PlaceCell(*Cell(c, r));
-        else
-          shift(*Cell(c, r), dx[std::size_t(c)], 0);
-      }
+      for (const int c : resizedColumns)
+        PlaceCell(*Cell(c, r));
     }
   }
   ApplyGridBounds();
@@ -882,35 +898,25 @@ bool TCustomTableElement::PlaceChangedCell(TTableCellElement &cell) {
   const std::int32_t dh = height - FRowHeights[std::size_t(row)];
   FColumnWidths[std::size_t(column)] = width;
   FRowHeights[std::size_t(row)] = height;
-  for (int c = column + 1; c < FColumnCount; ++c)
-    FColumnLefts[std::size_t(c)] += dw;
-  for (int r = row + 1; r < FRowCount; ++r)
-    FRowTops[std::size_t(r)] += dh;
-  // A cell's bounds follow from its column's left and width, its row's top and height and its own size:
-  // what changed is its own size, its row (when its height changed: the rows below only move) and its
-  // column (when its width changed: the columns to its right only move). The cells of the changed row
-  // and column are placed from the vectors, the ones that only move are shifted.
-  const auto shift = [this](TTableCellElement &moved, std::int32_t byX, std::int32_t byY) {
-    if (moved.ShiftBy(byX, byY))
-      FCellsShifted = true;
-  };
-  for (int r = 0; r < FRowCount; ++r) {
-    if (r == row && dh != 0) {
-      for (int c = 0; c < FColumnCount; ++c)
-        PlaceCell(*Cell(c, r));
-    } else if (r > row && dh != 0) {
-      for (int c = 0; c < FColumnCount; ++c) {
-        if (c == column && dw != 0)
-          PlaceCell(*Cell(c, r));
-        else
-          shift(*Cell(c, r), c > column ? dw : 0, dh);
-      }
-    } else if (dw != 0) {
-      PlaceCell(*Cell(column, r));
-      for (int c = column + 1; c < FColumnCount; ++c)
-        shift(*Cell(c, r), dw, 0);
-    }
+  // The columns to its right and the rows below move, and their cells with them (ChildPlace).
+  if (dw != 0 && column + 1 < FColumnCount) {
+    for (int c = column + 1; c < FColumnCount; ++c)
+      FColumnLefts[std::size_t(c)] += dw;
+    FCellsShifted = true;
   }
+  if (dh != 0 && row + 1 < FRowCount) {
+    for (int r = row + 1; r < FRowCount; ++r)
+      FRowTops[std::size_t(r)] += dh;
+    FCellsShifted = true;
+  }
+  // A cell's size follows from its column's width, its row's height and its own size: what changed is
+  // its own size, its row's cells (when the row's height changed) and its column's (when its width did).
+  if (dh != 0)
+    for (int c = 0; c < FColumnCount; ++c)
+      PlaceCell(*Cell(c, row));
+  if (dw != 0)
+    for (int r = 0; r < FRowCount; ++r)
+      PlaceCell(*Cell(column, r));
   if (dw == 0 && dh == 0)
     PlaceCell(cell);
   ApplyGridBounds();
@@ -1349,6 +1355,9 @@ void TCustomTableElement::Freeing() {
   FSelectedCells.clear();
   PortionElementFreeing();
   TVisualElement::Freeing();
+  // The cells go after the table's lines.
+  for (TTableCellElement *cell : FCells)
+    cell->FColumnLine = cell->FRowLine = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------

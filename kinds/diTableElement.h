@@ -19,7 +19,9 @@
 // right, the rows below); the result is always the one a whole layout gives. Grid edits are placed the
 // same way when the update bracket closes: the lines they inserted are measured from their cells, a line
 // is measured again only when a removed cell was the last to reach its size, and only the cells of lines
-// that moved or changed size are placed again.
+// that changed size are placed again. A cell's place is not stored in it but read from its column's left
+// and its row's top when asked, and cells name their column and row by line records: lines that only
+// move, or are renumbered by an edit before them, move and renumber their cells without touching them.
 #pragma once
 
 #include "cuEnumIndex.h"
@@ -36,6 +38,12 @@
 
 class TCustomTableElement;
 
+// A column or row of a table. Cells name their column and row by these records, which the table numbers:
+// a grid edit renumbers the lines after it, not the cells.
+struct TTableLine {
+  int Index = 0;
+};
+
 // A cell: a textor element that takes its options, content set, palette and accepted classes from the text
 // holding the table, at least 30 pixels wide, with the padding of the "Container" skin and a single frame.
 class TTableCellElement : public TTextorElement {
@@ -43,8 +51,9 @@ class TTableCellElement : public TTextorElement {
 public:
   TTableCellElement();
 
-  int Column() const { return FColumn; }
-  int Row() const { return FRow; }
+  // The cell's column and row, or -1 while it is in no grid (being made or freed).
+  int Column() const { return FColumnLine ? FColumnLine->Index : -1; }
+  int Row() const { return FRowLine ? FRowLine->Index : -1; }
   // The size (and descent) the cell's text asked for at its last layout; the table places the cell in a
   // rectangle at least this large.
   QSize CachedSize() const { return FCachedSize; }
@@ -68,7 +77,7 @@ protected:
 
 private:
   friend class TCustomTableElement;
-  int FColumn = 0, FRow = 0;
+  TTableLine *FColumnLine = nullptr, *FRowLine = nullptr;
   QSize FCachedSize;
   std::int32_t FCachedDescent = 0;
   std::int32_t FNaturalWidth = 0;
@@ -231,9 +240,11 @@ private:
   // Selects the cells of columns (rows, by the current orientation) [low, high) and no other; it touches
   // only the cells selected before and those selected now.
   void SelectCells(int low, int high);
-  // Numbers the cells after the grid changed: every cell of the rows from `fromRow` on, and in the rows
-  // above, the cells of the columns from `fromColumn` on (the others kept their places).
-  void Reindex(int fromRow, int fromColumn);
+  // Numbers the columns (rows) from `from` on after the grid changed.
+  void RenumberLines(TTableOrientation orientation, int from);
+  // The cells are placed by the table (TVisualElement::SetPlacedByParent): a cell stands at its column's
+  // left and its row's top as last placed, so that moving lines moves their cells without touching them.
+  QPoint ChildPlace(const TVisualElement &child) const override;
   // Whether the placement vectors hold a whole placement of the present grid (kept through grid edits
   // inside the update bracket, which mark what they change in FRowMarks and FColumnMarks).
   bool PlacedWhole() const;
@@ -255,8 +266,8 @@ private:
   // After one cell's size changed, re-places what that moves (see the contract at the top of the file);
   // false when the grid was not placed whole since it last changed, which leaves it to a whole layout.
   bool PlaceChangedCell(TTableCellElement &cell);
-  // A cell's bounds from the placed grid (a cell that keeps its size is only shifted), and the table's
-  // size and baseline from it (repainting the table when cells were shifted).
+  // A cell's size from the placed grid (its place is its lines'), and the table's size and baseline from
+  // it (repainting the table when lines moved).
   void PlaceCell(TTableCellElement &cell);
   void ApplyGridBounds();
   // The left edge of column `column` (at ColumnCount: the right edge of the last, plus the spacing).
@@ -266,6 +277,7 @@ private:
 
   int FColumnCount = 0, FRowCount = 0;
   std::vector<TTableCellElement *> FCells;  // parts of the table, row by row
+  std::vector<std::unique_ptr<TTableLine>> FColumnLines, FRowLines;  // numbered by their place
   std::vector<std::int32_t> FColumnLimits;
   // Each column's demand: its cells' widest natural width, at least 30. Stale after a cell's size changed
   // while no layout could take it (inside the update bracket or another layout), and after grid edits.
@@ -276,7 +288,7 @@ private:
   // The vectors above hold a whole layout of the present grid with these spacings (false after grid edits).
   bool FPlaced = false;
   std::int32_t FPlacedSpacingH = 0, FPlacedSpacingV = 0;
-  // Some cell was shifted without repainting since the table last repainted itself.
+  // Some column or row moved since the table last repainted itself (its cells moved with it, unpainted).
   bool FCellsShifted = false;
   // What the grid edits of the open update bracket changed, by row and by column (sized as the placement
   // vectors while the placement is whole, otherwise unused).

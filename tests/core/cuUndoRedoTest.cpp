@@ -120,6 +120,30 @@ TEST_F(UndoRedo, ExecutingAfterAnUndoEmptiesTheRedoStack) {
   EXPECT_EQ(Engine.UndoCount(), 2);
 }
 
+TEST_F(UndoRedo, ADroppedRedoStackIsDestroyedOneOperationPerLaterCallAndWholeByClear) {
+  for (const char name : {'a', 'b', 'c', 'd', 'e'})
+    Engine.Execute(Op(Trace, name));
+  for (int i = 0; i < 4; ++i)
+    Engine.Undo();
+  ASSERT_EQ(Engine.RedoCount(), 4);
+  Log();
+  // The step that drops b..e destroys only the first of them; each later call destroys one more.
+  Engine.Execute(Op(Trace, 'f'));
+  EXPECT_EQ(Log(), "<f+f>f~b");
+  EXPECT_EQ(Engine.RedoCount(), 0);
+  EXPECT_EQ(Engine.DroppedCount(), 3);
+  Engine.Undo();
+  EXPECT_EQ(Log(), "<f-f>f~c");
+  Engine.Redo();
+  EXPECT_EQ(Log(), "<f+f>f~d");
+  EXPECT_EQ(Engine.UndoCount(), 2);
+  EXPECT_EQ(Engine.DroppedCount(), 1);
+  // Clear destroys the recorded steps and what is left of the dropped ones.
+  Engine.Clear();
+  EXPECT_EQ(Engine.DroppedCount(), 0);
+  EXPECT_EQ(Trace.Alive, 0);
+}
+
 TEST_F(UndoRedo, ModifiedIsSetOnceByTheFirstDataChangingOperation) {
   Engine.Execute(Op(Trace, 'v', {}));  // changes nothing
   EXPECT_FALSE(Engine.Modified());

@@ -379,6 +379,13 @@ TEST_F(Tables, EditsInCellsPlaceTheGridAsAWholeLayoutFromScratchDoes) {
       edit.Run();
       ASSERT_NE(Grid(), before);
       const auto incremental = Placement(table);
+      // The cells' places are their lines' (read when asked): hit tests and sheet coordinates find them
+      // there as well.
+      for (TTableCellElement *cell : table.Cells()) {
+        const QRect bounds = cell->BoundsRect();
+        ASSERT_EQ(table.HitTestDeep(bounds.center(), THitTestFlag::Self | THitTestFlag::Children | THitTestFlag::Selected), cell);
+        ASSERT_EQ(cell->ToSheet({}), table.ToSheet(bounds.topLeft()));
+      }
       for (TTableCellElement *cell : table.Cells())
         cell->Textor().InvalidateAllLayouts();
       table.Layout();
