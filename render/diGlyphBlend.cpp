@@ -98,6 +98,9 @@ void BlendSpan(quint32 *dst, const quint8 *alpha, const quint32 *over, quint32 u
 
 // Glyphs keep their pixels over this many colour and underlay pairs; one more starts them again.
 constexpr std::size_t kOverPairs = 4;
+// The pixels the glyphs of one font keep over underlays, at most (4 MB): a few hundred glyphs in a few
+// colours are far below it.
+constexpr std::size_t kOverPixelLimit = std::size_t(1) << 20;
 
 }  // namespace
 
@@ -196,8 +199,13 @@ const quint32 *TGlyphBlender::Over(TCoverage &coverage, quint32 color, quint32 u
   for (const TCoverage::TOver &over : coverage.Over)
     if (over.Color == color && over.Underlay == underlay)
       return over.Pixels.data();
-  if (coverage.Over.size() >= kOverPairs)
+  if (coverage.Over.size() >= kOverPairs) {
+    FOverPixels -= coverage.Over.size() * coverage.Alpha.size();
     coverage.Over.clear();
+  }
+  if (FOverPixels + coverage.Alpha.size() > kOverPixelLimit)
+    return nullptr;
+  FOverPixels += coverage.Alpha.size();
   TCoverage::TOver &over = coverage.Over.emplace_back();
   over.Color = color;
   over.Underlay = underlay;

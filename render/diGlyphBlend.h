@@ -74,12 +74,14 @@ private:
     std::vector<TOver> Over;
   };
   TCoverage &Coverage(const QRawFont &font, quint32 index, int scale);
-  // The glyph's pixels in `color` over `underlay`, made on first use.
-  static const quint32 *Over(TCoverage &coverage, quint32 color, quint32 underlay);
+  // The glyph's pixels in `color` over `underlay`, made on first use; nullptr once the kept pixels of all
+  // glyphs reach their bound (a text of thousands of different glyphs blends the rest every time).
+  const quint32 *Over(TCoverage &coverage, quint32 color, quint32 underlay);
   static void Blend(const TGlyphTarget &target, const TCoverage &coverage, const quint32 *over, QPoint at);
   // Whether the blend gives Qt's pixels at `scale` (checked once per scale).
   static bool BlendsAsQt(int scale);
 
   std::unordered_map<quint64, TCoverage> FCoverage;  // by scale and glyph index; entries stay in place
+  std::size_t FOverPixels = 0;                        // the pixels all TCoverage::Over hold
   std::vector<TCoverage *> FRun;                      // Draw's glyphs, kept for its next call
 };
