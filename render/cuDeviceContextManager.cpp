@@ -164,8 +164,8 @@ int TLogicalFont::TextWidth(QStringView text, TSpan span) const {
   return width;
 }
 
-int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView text, TSpan span,
-                           const QColor &color) const {
+int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView text, TSpan span, const QColor &color,
+                           std::optional<QRgb> underlay) const {
   const qsizetype index = std::clamp<qsizetype>(span.Index, 0, text.size());
   const qsizetype end = span.Count <= 0 ? index : std::min(text.size(), index + span.Count);
   if (end <= index)
@@ -180,7 +180,9 @@ int TLogicalFont::DrawText(QPainter &painter, int x, int baseline, QStringView t
   positions.clear();
   int source = -1;
   // On a dense screen the glyphs are blended straight into the window's pixels where they can be.
-  const std::optional<TGlyphTarget> direct = TGlyphBlender::Target(painter, color);
+  std::optional<TGlyphTarget> direct = TGlyphBlender::Target(painter, color);
+  if (direct && underlay && qAlpha(*underlay) == 255)
+    direct->Underlay = *underlay;
   auto flush = [&] {
     if (indexes.isEmpty())
       return;

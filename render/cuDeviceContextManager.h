@@ -28,12 +28,14 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QRgb>
 #include <QString>
 #include <QStringView>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -115,10 +117,14 @@ public:
 
   // Draws code units `span` of `text` with the pen at (x, baseline), in the painter's coordinates, in
   // `color`; underline and strike-out run over the whole measured width. Returns the width, which equals
-  // TextWidth of the same units.
-  int DrawText(QPainter &painter, int x, int baseline, QStringView text, TSpan span, const QColor &color) const;
-  int DrawText(QPainter &painter, int x, int baseline, QStringView text, const QColor &color) const {
-    return DrawText(painter, x, baseline, text, WholeSpan(text), color);
+  // TextWidth of the same units. `underlay`, when known, is the opaque colour (0xAARRGGBB) the text most
+  // likely stands on, the page's: on a dense screen the glyphs' pixels over it come from a cache
+  // (diGlyphBlend.h). It is a hint for speed only; the pixels are the same with any underlay or none.
+  int DrawText(QPainter &painter, int x, int baseline, QStringView text, TSpan span, const QColor &color,
+               std::optional<QRgb> underlay = std::nullopt) const;
+  int DrawText(QPainter &painter, int x, int baseline, QStringView text, const QColor &color,
+               std::optional<QRgb> underlay = std::nullopt) const {
+    return DrawText(painter, x, baseline, text, WholeSpan(text), color, underlay);
   }
 
   // The code point code unit `index` of `text` is drawn as: U+FFFD for control characters and lone

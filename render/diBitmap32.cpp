@@ -47,7 +47,9 @@ inline TColor32 BlendPixel(TColor32 source, TColor32 destination) {
 
 TColor32 BlendColor32(TColor32 source, TColor32 destination) { return BlendPixel(source, destination); }
 
-void BlendLine32(const TColor32 *source, TColor32 *destination, int count) {
+// Aligned to a cache line: a paint of skins spends much of its time in this loop, whose speed otherwise
+// changes by some 15 % with where the linker happens to place it after a change elsewhere.
+__attribute__((aligned(64))) void BlendLine32(const TColor32 *source, TColor32 *destination, int count) {
   int i = 0;
   while (i < count) {
     const unsigned sa = source[i] >> 24;

@@ -375,9 +375,11 @@ int TCustomSheetCanvas::FixedTextWidth(const QString &text) const {
   return FLastFixedWidth;
 }
 
+QRgb TCustomSheetCanvas::TextUnderlay() const { return QColor::fromRgb(Theme().PageColor).rgba(); }
+
 void TCustomSheetCanvas::TextOutFixed(int x, int y, TColor color, const QString &text) {
   if (color != clNone)
-    FFixedFont->DrawText(DeviceContext(), x, y + FFixedFont->Ascent(), text, QColorFromPlatform(color));
+    FFixedFont->DrawText(DeviceContext(), x, y + FFixedFont->Ascent(), text, QColorFromPlatform(color), TextUnderlay());
 }
 
 void TCustomSheetCanvas::DrawStoneText(int x, int y, const QString &text) {
@@ -385,8 +387,8 @@ void TCustomSheetCanvas::DrawStoneText(int x, int y, const QString &text) {
   QPainter &painter = DeviceContext();
   const int baseline = y + FStoneFont->Ascent();
   if (data.SecondColor != clNone)
-    FStoneFont->DrawText(painter, x + 1, baseline + 1, text, QColorFromPlatform(data.SecondColor));
-  FStoneFont->DrawText(painter, x, baseline, text, QColorFromPlatform(data.Color));
+    FStoneFont->DrawText(painter, x + 1, baseline + 1, text, QColorFromPlatform(data.SecondColor), TextUnderlay());
+  FStoneFont->DrawText(painter, x, baseline, text, QColorFromPlatform(data.Color), TextUnderlay());
 }
 
 // The texts of one sheet's element labels are few; a sheet that measures many different texts starts the

@@ -185,6 +185,10 @@ public:
   // for vector paints, which keep each content once (a new content takes a new serial).
   void DrawBitmap(int x, int y, const TBitmap32 &bitmap, qint64 serial);
 
+  // The opaque colour (0xAARRGGBB) a paint fills its area with first, the page's: what text mostly stands on
+  // (TLogicalFont::DrawText's underlay).
+  QRgb TextUnderlay() const;
+
   // Text in the theme fonts; (x, y) is the top-left of the text cell. The stone text is drawn first in
   // the font's second colour one pixel right and down (when it has one), then in its colour.
   void TextOutFixed(int x, int y, TColor color, const QString &text);

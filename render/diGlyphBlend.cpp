@@ -52,13 +52,16 @@ inline __m128i BlendTwo(__m128i pixels, __m128i color, __m128i c) {
 }
 #endif
 
-// `count` pixels at `dst` under the coverage at `alpha`.
-void BlendSpan(quint32 *dst, const quint8 *alpha, int count, quint32 color) {
+// `count` pixels at `dst` under the coverage at `alpha`. With `over`, the same pixels blended over
+// `underlay` (see the top of the header), four pixels of the underlay's colour take those instead.
+void BlendSpan(quint32 *dst, const quint8 *alpha, const quint32 *over, quint32 underlay, int count,
+               quint32 color) {
   int i = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
   const __m128i solid = _mm_set1_epi32(int(color));
   const __m128i color16 = _mm_unpacklo_epi8(solid, zero);
+  const __m128i under = _mm_set1_epi32(int(underlay));
   for (; i + 4 <= count; i += 4) {
     quint32 four;
     std::memcpy(&four, alpha + i, 4);
@@ -68,19 +71,36 @@ void BlendSpan(quint32 *dst, const quint8 *alpha, int count, quint32 color) {
       _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), solid);
       continue;
     }
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
+    if (over && _mm_movemask_epi8(_mm_cmpeq_epi32(pixels, under)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(over + i)));
+      continue;
+    }
     const __m128i c16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero);  // c0 c1 c2 c3
     const __m128i pairs = _mm_unpacklo_epi16(c16, c16);                           // c0 c0 c1 c1 ...
     const __m128i low = _mm_unpacklo_epi32(pairs, pairs), high = _mm_unpackhi_epi32(pairs, pairs);
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
     const __m128i blended = _mm_packus_epi16(BlendTwo(_mm_unpacklo_epi8(pixels, zero), color16, low),
                                              BlendTwo(_mm_unpackhi_epi8(pixels, zero), color16, high));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), blended);
   }
 #endif
   for (; i < count; ++i)
-    if (alpha[i])
-      dst[i] = alpha[i] == 255 ? color : BlendPixel(dst[i], color, alpha[i]);
+    if (alpha[i]) {
+      if (alpha[i] == 255)
+        dst[i] = color;
+      else if (over && dst[i] == underlay)
+        dst[i] = over[i];
+      else
+        dst[i] = BlendPixel(dst[i], color, alpha[i]);
+    }
 }
+
+// Glyphs keep their pixels over this many colour and underlay pairs; one more starts them again.
+constexpr std::size_t kOverPairs = 4;
+// The pixels the glyphs of one font keep over underlays, at most (4 MB): a few hundred glyphs in a few
+// colours are far below it.
+constexpr std::size_t kOverPixelLimit = std::size_t(1) << 20;
 
 }  // namespace
 
@@ -124,7 +144,7 @@ std::optional<TGlyphTarget> TGlyphBlender::Target(QPainter &painter, const QColo
   return target;
 }
 
-const TGlyphBlender::TCoverage &TGlyphBlender::Coverage(const QRawFont &font, quint32 index, int scale) {
+TGlyphBlender::TCoverage &TGlyphBlender::Coverage(const QRawFont &font, quint32 index, int scale) {
   const quint64 key = (quint64(scale) << 32) | index;
   auto it = FCoverage.find(key);
   if (it != FCoverage.end())
@@ -175,15 +195,35 @@ const TGlyphBlender::TCoverage &TGlyphBlender::Coverage(const QRawFont &font, qu
   return FCoverage.emplace(key, std::move(coverage)).first->second;
 }
 
-void TGlyphBlender::Blend(const TGlyphTarget &target, const TCoverage &coverage, QPoint at) {
+const quint32 *TGlyphBlender::Over(TCoverage &coverage, quint32 color, quint32 underlay) {
+  for (const TCoverage::TOver &over : coverage.Over)
+    if (over.Color == color && over.Underlay == underlay)
+      return over.Pixels.data();
+  if (coverage.Over.size() >= kOverPairs) {
+    FOverPixels -= coverage.Over.size() * coverage.Alpha.size();
+    coverage.Over.clear();
+  }
+  if (FOverPixels + coverage.Alpha.size() > kOverPixelLimit)
+    return nullptr;
+  FOverPixels += coverage.Alpha.size();
+  TCoverage::TOver &over = coverage.Over.emplace_back();
+  over.Color = color;
+  over.Underlay = underlay;
+  over.Pixels.assign(coverage.Alpha.size(), underlay);
+  BlendSpan(over.Pixels.data(), coverage.Alpha.data(), nullptr, 0, int(over.Pixels.size()), color);
+  return over.Pixels.data();
+}
+
+void TGlyphBlender::Blend(const TGlyphTarget &target, const TCoverage &coverage, const quint32 *over, QPoint at) {
   const QRect rect = QRect(at, QSize(coverage.Width, coverage.Height)) & target.Clip;
   if (rect.isEmpty())
     return;
   const int skip = rect.left() - at.x();
+  const quint32 underlay = target.Underlay.value_or(0);
   for (int y = rect.top(); y <= rect.bottom(); ++y) {
     auto *dst = reinterpret_cast<quint32 *>(target.Bits + target.BytesPerLine * y) + rect.left();
-    const quint8 *alpha = coverage.Alpha.data() + std::size_t(y - at.y()) * std::size_t(coverage.Width) + skip;
-    BlendSpan(dst, alpha, rect.width(), target.Color);
+    const std::size_t from = std::size_t(y - at.y()) * std::size_t(coverage.Width) + std::size_t(skip);
+    BlendSpan(dst, coverage.Alpha.data() + from, over ? over + from : nullptr, underlay, rect.width(), target.Color);
   }
 }
 
@@ -193,17 +233,18 @@ bool TGlyphBlender::Draw(const TGlyphTarget &target, const QRawFont &font, const
     return false;
   FRun.clear();
   for (quint32 index : indexes) {
-    const TCoverage &coverage = Coverage(font, index, target.Scale);
+    TCoverage &coverage = Coverage(font, index, target.Scale);
     if (!coverage.Grey)
       return false;
     FRun.push_back(&coverage);
   }
   for (qsizetype i = 0; i < indexes.size(); ++i) {
-    const TCoverage &coverage = *FRun[std::size_t(i)];
+    TCoverage &coverage = *FRun[std::size_t(i)];
     if (coverage.Alpha.empty())
       continue;
+    const quint32 *over = target.Underlay ? Over(coverage, target.Color, *target.Underlay) : nullptr;
     const QPoint position = origin + positions[i].toPoint();
-    Blend(target, coverage, target.Shift + position * target.Scale + coverage.Offset);
+    Blend(target, coverage, over, target.Shift + position * target.Scale + coverage.Offset);
   }
   return true;
 }
@@ -214,8 +255,8 @@ bool TGlyphBlender::BlendsAsQt(int scale) {
   if (it != checked.end())
     return it->second;
   checked[scale] = false;  // while checking, and for good if the check cannot be made
-  // A few glyphs of the default font in two colours over a background of many colours, drawn by Qt and
-  // by the blend.
+  // A few glyphs of the default font in two colours over a background of many colours, its left half of
+  // one colour, drawn by Qt and by the blend; the blend takes that colour as its underlay.
   QFont font;
   font.setPixelSize(13);
   font.setHintingPreference(QFont::PreferFullHinting);
@@ -224,10 +265,11 @@ bool TGlyphBlender::BlendsAsQt(int scale) {
   QList<QPointF> positions;
   for (qsizetype i = 0; i < indexes.size(); ++i)
     positions.append(QPointF(9 * i, 0));
+  constexpr QRgb kUnderlay = 0xFFF0E8D0;
   QImage qt(QSize(80, 24) * scale, QImage::Format_RGB32);
   for (int y = 0; y < qt.height(); ++y)
     for (int x = 0; x < qt.width(); ++x)
-      qt.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x + y) * 5 % 256));
+      qt.setPixel(x, y, x < qt.width() / 2 ? kUnderlay : qRgb(x * 7 % 256, y * 11 % 256, (x + y) * 5 % 256));
   qt.setDevicePixelRatio(scale);
   QImage ours = qt.copy();
   TGlyphBlender blender;
@@ -248,6 +290,7 @@ bool TGlyphBlender::BlendsAsQt(int scale) {
     target.Scale = scale;
     target.Clip = ours.rect();
     target.Color = color.rgba();
+    target.Underlay = kUnderlay;
     same = same && blender.Draw(target, raw, indexes, positions, QPoint(3, 16));
   }
   same = same && qt == ours;

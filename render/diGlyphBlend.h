@@ -15,7 +15,11 @@
 //   and coverage c gives s + s' with s the colour times c and s' the pixel times (255 - alpha of s), each
 //   product rounded as Qt rounds it. A check on first use draws a few glyphs both ways on a coloured
 //   background and turns the blend off for the process when a single pixel differs (a Qt that blends
-//   otherwise, with gamma correction, say).
+//   otherwise, with gamma correction, say);
+// - text mostly stands on one colour, the page's. Given that colour (the underlay), each glyph keeps its
+//   pixels as blended over it in the text's colour, and four pixels that all have the underlay's colour
+//   take the kept ones instead of being blended again: the same formula, worked out once. Pixels of any
+//   other colour are blended as above, so an underlay that is not there costs a comparison, no pixel.
 #pragma once
 
 #include <QPoint>
@@ -41,6 +45,7 @@ struct TGlyphTarget {
   QPoint Shift;   // device pixels of the painter's origin
   QRect Clip;     // device pixels; inside the image
   quint32 Color = 0;  // opaque, 0xAARRGGBB
+  std::optional<quint32> Underlay;  // the opaque colour (0xAARRGGBB) the text most likely stands on
 };
 
 // The coverage of the glyphs of one font at one scale, made on first use.
@@ -61,12 +66,22 @@ private:
     int Width = 0, Height = 0;
     bool Grey = true;  // false: a glyph in colours, drawn by Qt
     std::vector<quint8> Alpha;  // Width x Height
+    // The glyph's pixels blended in one colour over one underlay, the most recent few pairs.
+    struct TOver {
+      quint32 Color = 0, Underlay = 0;
+      std::vector<quint32> Pixels;  // Width x Height
+    };
+    std::vector<TOver> Over;
   };
-  const TCoverage &Coverage(const QRawFont &font, quint32 index, int scale);
-  static void Blend(const TGlyphTarget &target, const TCoverage &coverage, QPoint at);
+  TCoverage &Coverage(const QRawFont &font, quint32 index, int scale);
+  // The glyph's pixels in `color` over `underlay`, made on first use; nullptr once the kept pixels of all
+  // glyphs reach their bound (a text of thousands of different glyphs blends the rest every time).
+  const quint32 *Over(TCoverage &coverage, quint32 color, quint32 underlay);
+  static void Blend(const TGlyphTarget &target, const TCoverage &coverage, const quint32 *over, QPoint at);
   // Whether the blend gives Qt's pixels at `scale` (checked once per scale).
   static bool BlendsAsQt(int scale);
 
   std::unordered_map<quint64, TCoverage> FCoverage;  // by scale and glyph index; entries stay in place
-  std::vector<const TCoverage *> FRun;                // Draw's glyphs, kept for its next call
+  std::size_t FOverPixels = 0;                        // the pixels all TCoverage::Over hold
+  std::vector<TCoverage *> FRun;                      // Draw's glyphs, kept for its next call
 };

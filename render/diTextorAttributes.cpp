@@ -301,7 +301,12 @@ int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintS
   if (canvas.PaintingVector() && !canvas.IsVisible(QRect(x, baseline - font.Ascent(), std::max(width, 1), font.Height())))
     return width;
   const TSheetTheme::TTextUse use = LinkKind() == lkHyperlink ? TSheetTheme::TTextUse::Link : TSheetTheme::TTextUse::Plain;
-  font.DrawText(canvas.DeviceContext(), x, baseline, text, span, canvas.Theme().TextColor(FColor, use));
+  // What the glyphs stand on: the background just filled, or the page; a selection tints it anew.
+  const std::optional<QRgb> underlay =
+      flags & TTextDrawFlag::Selected ? std::nullopt
+      : FBackgroundColor != clNone   ? std::optional<QRgb>(QColorFromPlatform(FBackgroundColor).rgba())
+                                     : std::optional<QRgb>(canvas.TextUnderlay());
+  font.DrawText(canvas.DeviceContext(), x, baseline, text, span, canvas.Theme().TextColor(FColor, use), underlay);
   return width;
 }
 

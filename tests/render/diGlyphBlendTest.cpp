@@ -92,6 +92,38 @@ TEST_P(GlyphBlendTest, TextHasQtsPixels) {
   }
 }
 
+// The underlay only saves time: text over a background whose left part has the underlay's colour (and its
+// right part many colours) has Qt's pixels, with the right underlay, a wrong one and none, drawn twice
+// over itself so that glyphs also land on glyph pixels.
+TEST_P(GlyphBlendTest, AnUnderlayChangesNoPixel) {
+  const TDenseCase c = GetParam();
+  const TLogicalFont &font = LogicalFont(QString::fromLatin1(c.Face), c.Size, c.Style);
+  const QSize size(420, 40);
+  const QRgb page = qRgb(250, 246, 232);
+  QImage background = Background(size, c.Ratio, c.Format);
+  {
+    QPainter painter(&background);
+    painter.fillRect(QRect(0, 0, 200, 40), QColor::fromRgb(page));
+  }
+  const QColor color(30, 90, 200);
+  QImage qt = background.copy();
+  {
+    QPainter painter(&qt);
+    DrawThroughQt(painter, font, 6, 4 + font.Ascent(), color);
+    DrawThroughQt(painter, font, 9, 6 + font.Ascent(), Qt::black);
+  }
+  for (const std::optional<QRgb> underlay : {std::optional<QRgb>(page), std::optional<QRgb>(qRgb(0, 0, 0)),
+                                             std::optional<QRgb>()}) {
+    QImage ours = background.copy();
+    {
+      QPainter painter(&ours);
+      font.DrawText(painter, 6, 4 + font.Ascent(), kSample, color, underlay);
+      font.DrawText(painter, 9, 6 + font.Ascent(), kSample, Qt::black, underlay);
+    }
+    ASSERT_EQ(ours, qt) << c.Face << " at " << c.Ratio << " under " << std::hex << underlay.value_or(0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ratios, GlyphBlendTest,
     ::testing::Values(TDenseCase{"Liberation Sans", 10, {}, 2, QImage::Format_RGB32},
