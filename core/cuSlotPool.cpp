@@ -1,6 +1,7 @@
 #include "cuSlotPool.h"
 
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -38,7 +39,50 @@ void *MapBlock() {
   return reinterpret_cast<void *>(block);
 }
 
-void UnmapBlock(void *block) { ::munmap(block, BlockBytes); }
+// Mapped blocks given back by the pools, kept mapped for the next block any pool needs. Their pages go to
+// the kernel lazily (MADV_FREE): it takes them when it runs short of memory, and until then a document built
+// after a freed one (a note read again) writes into them without a page fault for each page. At most
+// KeptBlockCount are kept (64 MB of address space); beyond, blocks are unmapped.
+class TKeptBlocks {
+public:
+  static constexpr std::size_t KeptBlockCount = 1024;
+
+  // A kept block, or null.
+  void *Take() {
+    const std::lock_guard lock(FMutex);
+    return FCount ? FBlocks[--FCount] : nullptr;
+  }
+  // Keeps `block` when there is room and the kernel takes its pages lazily; false otherwise.
+  bool Keep(void *block) {
+    const std::lock_guard lock(FMutex);
+    if (FCount == KeptBlockCount || ::madvise(block, BlockBytes, MADV_FREE) != 0)
+      return false;
+    FBlocks[FCount++] = block;
+    return true;
+  }
+
+private:
+  std::mutex FMutex;
+  // Not linked through the blocks themselves: a block's pages may come back zeroed.
+  void *FBlocks[KeptBlockCount] = {};
+  std::size_t FCount = 0;
+};
+
+TKeptBlocks &KeptBlocks() {
+  static TKeptBlocks *const kept = new TKeptBlocks;  // never destroyed: pools outlive static destruction
+  return *kept;
+}
+
+void *TakeBlock() {
+  if (void *block = KeptBlocks().Take())
+    return block;
+  return MapBlock();
+}
+
+void UnmapBlock(void *block) {
+  if (!KeptBlocks().Keep(block))
+    ::munmap(block, BlockBytes);
+}
 }  // namespace
 
 // The head of a block; its slots follow from FirstSlot on.
@@ -95,7 +139,7 @@ std::size_t TSlotPool::BlocksHeld() const {
 }
 
 TSlotPool::TBlock *TSlotPool::NewBlock() {
-  TBlock *block = new (FBlockKind == TSlotBlocks::Mapped ? MapBlock() : ::operator new(BlockBytes)) TBlock(*this);
+  TBlock *block = new (FBlockKind == TSlotBlocks::Mapped ? TakeBlock() : ::operator new(BlockBytes)) TBlock(*this);
   ++FBlocks;
   ResetBlock(block);
   return block;

@@ -10,7 +10,9 @@
 // to its block followed by the object: quick to take and give back for trees that are built and freed
 // again and again. Mapped blocks are mapped from the system aligned to their size, and a slot is just the
 // object, its block being its address rounded down: the least memory for records that live as long as a
-// document. A released slot holds the next released one.
+// document. A mapped block given back stays mapped for the next block any pool needs, its pages lent back to
+// the kernel until then, so a document built after a freed one takes few page faults. A released slot holds
+// the next released one.
 // One lock guards a pool, so objects may be made and freed on any thread; a slot released through another
 // pool of the program with the same kind of blocks goes back to the pool that handed it out. In the address-sanitizer build
 // released and never used slots are poisoned, so that a stale pointer into the pool is reported.

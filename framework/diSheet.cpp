@@ -217,9 +217,7 @@ bool IsInside(const TVisualElement *element, const TVisualElement *ancestor) {
 }  // namespace
 
 void TSheet::ForgetElement(TVisualElement *element) {
-  // Another element may come to life at the same address within the pass.
-  if (!FRooms.empty())
-    FRooms.erase(element);
+  FRooms.Erase(element);
   if (FPressed == element)
     FPressed = nullptr;
   if (FHot == element)
@@ -455,23 +453,124 @@ void TSheet::SetLimits(std::int32_t width, std::int32_t height) {
 }
 
 std::optional<QSize> TSheet::KeptRoom(const TVisualElement *element) const {
-  if (FRealignPasses == 0 || FRooms.empty())
-    return std::nullopt;
-  const auto it = FRooms.find(element);
-  return it == FRooms.end() ? std::nullopt : std::optional<QSize>(it->second);
+  return FRealignPasses > 0 ? FRooms.Find(element) : std::nullopt;
 }
 
-void TSheet::ForgetRooms() {
-  // A fresh map rather than a cleared one: clearing sweeps every bucket, and after a pass over a large tree
-  // many small passes follow (one per element attached). The map is moved in from a temporary: assigning
-  // an empty brace list would clear the map in place and keep its buckets.
-  if (!FRooms.empty())
-    FRooms = decltype(FRooms)();
-}
+void TSheet::ForgetRooms() { FRooms.ForgetAll(); }
 
 void TSheet::KeepRoom(const TVisualElement *element, QSize room) {
   if (FRealignPasses > 0)
-    FRooms.insert_or_assign(element, room);
+    FRooms.Keep(element, room);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TKeptRooms
+
+namespace {
+// Tables up to this many slots stay allocated between passes (a few kilobytes).
+constexpr std::size_t kKeptRoomSlots = 256;
+}  // namespace
+
+std::size_t TKeptRooms::Home(const TVisualElement *element) const {
+  // Fibonacci hashing: the multiplication spreads the address's middle bits into the high ones.
+  return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(element)) * 0x9E3779B97F4A7C15ull) >>
+                     FShift);
+}
+
+std::optional<QSize> TKeptRooms::Find(const TVisualElement *element) const {
+  if (FUsed == 0)
+    return std::nullopt;
+  if (FLast.Element == element && FLast.Generation == FGeneration)
+    return FLast.Room;
+  const std::size_t mask = FSlots.size() - 1;
+  for (std::size_t i = Home(element);; i = (i + 1) & mask) {
+    const TSlot &slot = FSlots[i];
+    if (slot.Generation != FGeneration)
+      return std::nullopt;
+    if (slot.Element == element) {
+      FLast = slot;
+      return slot.Room;
+    }
+  }
+}
+
+void TKeptRooms::Keep(const TVisualElement *element, QSize room) {
+  if ((FUsed + 1) * 2 > FSlots.size())
+    Grow();
+  const std::size_t mask = FSlots.size() - 1;
+  for (std::size_t i = Home(element);; i = (i + 1) & mask) {
+    TSlot &slot = FSlots[i];
+    if (slot.Generation != FGeneration) {
+      slot = {element, room, FGeneration};
+      ++FUsed;
+      FLast = slot;
+      return;
+    }
+    if (slot.Element == element) {
+      slot.Room = room;
+      FLast = slot;
+      return;
+    }
+  }
+}
+
+void TKeptRooms::Erase(const TVisualElement *element) {
+  if (FUsed == 0)
+    return;
+  const std::size_t mask = FSlots.size() - 1;
+  for (std::size_t i = Home(element);; i = (i + 1) & mask) {
+    TSlot &slot = FSlots[i];
+    if (slot.Generation != FGeneration)
+      return;
+    if (slot.Element == element) {
+      slot.Element = nullptr;
+      FLast = {};
+      return;
+    }
+  }
+}
+
+void TKeptRooms::ForgetAll() {
+  if (FUsed == 0)
+    return;
+  FUsed = 0;
+  if (++FGeneration == 0) {  // after 2^32 generations the oldest stamps could pass for current ones
+    for (TSlot &slot : FSlots)
+      slot.Generation = 0;
+    FGeneration = 1;
+    FLast = {};
+  }
+}
+
+void TKeptRooms::Release() {
+  ForgetAll();
+  if (FSlots.size() > kKeptRoomSlots) {
+    FSlots = {};
+    FShift = 64;
+  }
+}
+
+void TKeptRooms::Grow() {
+  std::vector<TSlot> old;
+  old.swap(FSlots);
+  std::size_t live = 0;
+  for (const TSlot &slot : old)
+    live += slot.Generation == FGeneration && slot.Element;
+  std::size_t size = 64;
+  int shift = 58;
+  while (size < (live + 1) * 4) {
+    size *= 2;
+    --shift;
+  }
+  FSlots.resize(size);
+  FShift = shift;
+  const std::uint32_t generation = FGeneration;
+  FGeneration = 1;
+  FUsed = 0;
+  FLast = {};
+  for (const TSlot &slot : old)
+    if (slot.Generation == generation && slot.Element)
+      Keep(slot.Element, slot.Room);
 }
 
 std::int32_t TSheet::ContentWidth() const { return FRoot->Left() + FRoot->Width(); }

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -165,6 +164,39 @@ struct TElementMarks {
   TVisualElement *First = nullptr;                                // the first element marked
 };
 
+// The rooms a realign pass keeps, by element (TSheet::TRealignPass). An open-addressing table whose slots
+// carry the generation they were written in: a slot of an older generation counts as empty, so forgetting
+// every room is one increment however many a pass kept (attaching each of a pasted table's cells forgets
+// them), and keeping a room allocates nothing once the table has grown. Elements are only compared, never
+// reached through.
+class TKeptRooms {
+public:
+  std::optional<QSize> Find(const TVisualElement *element) const;
+  void Keep(const TVisualElement *element, QSize room);
+  // Forgets `element`'s room: another element may come to life at its address.
+  void Erase(const TVisualElement *element);
+  void ForgetAll();
+  // Forgets every room and gives a large table's memory back: what a pass over a large tree kept is not
+  // held between passes.
+  void Release();
+
+private:
+  struct TSlot {
+    const TVisualElement *Element = nullptr;  // null in a current slot: an erased room, passed over by probes
+    QSize Room;
+    std::uint32_t Generation = 0;
+  };
+  std::size_t Home(const TVisualElement *element) const;
+  void Grow();
+  // The last room found or kept: an element's layout asks for its room several times in a row, and the
+  // table of a large pass lies mostly outside the processor's caches.
+  mutable TSlot FLast;
+  std::vector<TSlot> FSlots;  // empty or a power of two long
+  int FShift = 64;            // 64 - log2(FSlots.size()): the hash's high bits pick the home slot
+  std::uint32_t FGeneration = 1;
+  std::size_t FUsed = 0;  // slots of the current generation, erased ones included
+};
+
 class TSheet : private TPropertyClient {
 public:
   // The limits until the window sets them.
@@ -235,7 +267,7 @@ public:
     }
     ~TRealignPass() {
       if (--FSheet.FRealignPasses == 0)
-        FSheet.ForgetRooms();
+        FSheet.FRooms.Release();
     }
     TRealignPass(const TRealignPass &) = delete;
     TRealignPass &operator=(const TRealignPass &) = delete;
@@ -432,7 +464,7 @@ private:
   int FUpdateCount = 0;
   int FRealignPasses = 0;
   // The rooms kept during the running pass, by element; an element that leaves the sheet leaves them.
-  std::unordered_map<const TVisualElement *, QSize> FRooms;
+  TKeptRooms FRooms;
   TPendingActions FPending;
   QPoint FScreenPos;
   std::int32_t FLimitWidth = NoLimit;

@@ -100,6 +100,40 @@ TEST(SlotPool, SlotsArePackedWithoutAHeader) {
   }
 }
 
+// Mapped blocks that pools give back are the next ones any pool takes, most recent first, and hold fresh
+// objects whole: a document read after a freed one is built in the freed one's pages.
+TEST(SlotPool, MappedBlocksGivenBackAreTakenAgainByAnyPool) {
+  const auto blockOf = [](void *slot) {
+    return reinterpret_cast<std::uintptr_t>(slot) & ~std::uintptr_t(TSlotPool::BlockBytes - 1);
+  };
+  std::set<std::uintptr_t> freed;
+  {
+    TSlotPool pool(ObjectSize, TSlotBlocks::Mapped);
+    std::vector<void *> objects;
+    for (std::size_t i = 0; i < 3 * pool.SlotsPerBlock(); ++i)
+      objects.push_back(pool.Allocate());
+    for (void *p : objects) {
+      freed.insert(blockOf(p));
+      std::memset(p, 0xA5, ObjectSize);
+      pool.Release(p);
+    }
+    ASSERT_EQ(freed.size(), 3u);
+  }  // two blocks went back on release, the kept empty one with the pool
+  TSlotPool other(96, TSlotBlocks::Mapped);
+  std::set<std::uintptr_t> taken;
+  std::vector<void *> objects;
+  for (std::size_t i = 0; i < 3 * other.SlotsPerBlock(); ++i) {
+    objects.push_back(other.Allocate());
+    std::memset(objects.back(), 0x5A, 96);
+    taken.insert(blockOf(objects.back()));
+  }
+  EXPECT_EQ(taken, freed);
+  for (void *p : objects) {
+    ASSERT_EQ(static_cast<unsigned char *>(p)[95], 0x5A);
+    other.Release(p);
+  }
+}
+
 TEST(SlotPool, ReleasedInAnyOrderEmptyBlocksGoBackAndLiveObjectsStayIntact) {
   TSlotPool pool(ObjectSize);
   std::mt19937 draw(7);

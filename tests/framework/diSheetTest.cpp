@@ -348,6 +348,36 @@ TEST_F(SheetTest, ARealignPassKeepsRoomsUntilTheElementLeavesOrThePassEnds) {
   EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
 }
 
+// The kept rooms of many elements in one pass: each reads back its own room while the table grows, an
+// element that leaves loses its room alone, and forgetting or ending the pass drops them all.
+TEST(KeptRoomsTest, ManyRoomsGrowEraseAndForget) {
+  constexpr int kCount = 5000;
+  std::vector<char> addresses(kCount * 16);  // distinct addresses, only compared
+  const auto element = [&](int i) { return reinterpret_cast<const TVisualElement *>(&addresses[i * 16]); };
+  TKeptRooms rooms;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kCount; ++i)
+      rooms.Keep(element(i), QSize(i, round));
+    rooms.Keep(element(7), QSize(-7, round));  // a second keep replaces the room
+    rooms.Erase(element(11));
+    for (int i = 0; i < kCount; ++i) {
+      const std::optional<QSize> room = rooms.Find(element(i));
+      if (i == 11)
+        EXPECT_FALSE(room);
+      else
+        EXPECT_EQ(room, QSize(i == 7 ? -7 : i, round)) << i;
+    }
+    rooms.Keep(element(11), QSize(11, round));  // the address comes back to life
+    EXPECT_EQ(rooms.Find(element(11)), QSize(11, round));
+    if (round == 0)
+      rooms.ForgetAll();
+    else
+      rooms.Release();
+    for (int i = 0; i < kCount; i += 97)
+      EXPECT_FALSE(rooms.Find(element(i))) << i;
+  }
+}
+
 TEST_F(SheetTest, SessionRestoresTheFocusByIndexAndClassName) {
   Add(Doc(), 0, 0, 10, 10, clNone, TVisualOption::Focusable);
   TElement_TestPanel *box = Add(Doc(), 0, 20, 30, 30);
