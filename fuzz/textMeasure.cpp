@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const TLogicalFont &font = LogicalFont(QString::fromLatin1(faces[data[0] & 3]), 8 + (data[0] >> 2 & 7),
                                          TFontStyles::fromInt(data[0] >> 5) &
                                              (TFontStyle::Bold | TFontStyle::Italic | TFontStyle::Underline),
-                                         0);
+                                         TFontPitch::Default);
   QString text;
   for (size_t i = 1; i + 1 < size; i += 2)
     text.append(QChar(char16_t(data[i] | data[i + 1] << 8)));

@@ -27,7 +27,7 @@ int MulDiv(int a, int b, int c) {
 int PointsToPixels(int points) { return MulDiv(points, kLogicalPixelsPerInch, 72); }
 
 size_t qHash(const TFontKey &key, size_t seed) noexcept {
-  return qHashMulti(seed, key.Face, key.Size, key.Style.toInt(), key.Pitch);
+  return qHashMulti(seed, key.Face, key.Size, key.Style.toInt(), Index(key.Pitch));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -47,7 +47,7 @@ QFont MakeFont(const TFontKey &key) {
   font.setItalic(key.Style & TFontStyle::Italic);
   font.setUnderline(key.Style & TFontStyle::Underline);
   font.setStrikeOut(key.Style & TFontStyle::StrikeOut);
-  if (key.Pitch == fpFixed) {
+  if (key.Pitch == TFontPitch::Fixed) {
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
   }
@@ -254,6 +254,6 @@ const TLogicalFont &TDeviceContextManager::GetFont(const TFontKey &key) {
   return *it->second;
 }
 
-const TLogicalFont &LogicalFont(const QString &face, int sizePoints, TFontStyles style, int pitch) {
+const TLogicalFont &LogicalFont(const QString &face, int sizePoints, TFontStyles style, TFontPitch pitch) {
   return TDeviceContextManager::Instance().GetFont(face, sizePoints, style, pitch);
 }

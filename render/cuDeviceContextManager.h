@@ -20,6 +20,7 @@
 //   with the fallback's own advance; a character no installed font has is the font's missing-glyph box.
 #pragma once
 
+#include "cuEnumIndex.h"
 #include "diPaintFlags.h"
 
 #include <QFlags>
@@ -48,7 +49,7 @@ enum class TFontStyle : std::uint32_t { Bold = 0x01, Italic = 0x02, Underline = 
 Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFontStyles)
 // Font pitch requests.
-enum : int { fpDefault = 0, fpVariable = 1, fpFixed = 2 };
+enum class TFontPitch : std::uint8_t { Default = 0, Variable = 1, Fixed = 2 };
 
 // All code units of `text` (at most 2^31 - 1 of them, the most a span can count).
 inline TSpan WholeSpan(QStringView text) {
@@ -67,7 +68,7 @@ struct TFontKey {
   QString Face;     // empty: the platform's default face
   int Size = 8;     // points
   TFontStyles Style;
-  int Pitch = fpDefault;
+  TFontPitch Pitch = TFontPitch::Default;
   bool operator==(const TFontKey &) const = default;
 };
 size_t qHash(const TFontKey &key, size_t seed = 0) noexcept;
@@ -168,7 +169,7 @@ public:
 
   int PixelsPerInch() const { return kLogicalPixelsPerInch; }
   const TLogicalFont &GetFont(const TFontKey &key);
-  const TLogicalFont &GetFont(const QString &face, int sizePoints, TFontStyles style = {}, int pitch = fpDefault) {
+  const TLogicalFont &GetFont(const QString &face, int sizePoints, TFontStyles style = {}, TFontPitch pitch = TFontPitch::Default) {
     return GetFont(TFontKey{face, sizePoints, style, pitch});
   }
   int FontCount() const { return int(FFonts.size()); }
@@ -181,4 +182,4 @@ private:
 };
 
 // The service's font (shorthand for TDeviceContextManager::Instance().GetFont).
-const TLogicalFont &LogicalFont(const QString &face, int sizePoints, TFontStyles style = {}, int pitch = fpDefault);
+const TLogicalFont &LogicalFont(const QString &face, int sizePoints, TFontStyles style = {}, TFontPitch pitch = TFontPitch::Default);

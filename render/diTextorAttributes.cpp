@@ -145,16 +145,16 @@ bool TTextAttributes::Equals(const TAttributes &other) const {
   return FData == o.FData && FLinkKind == o.FLinkKind && FLinkTarget == o.FLinkTarget;
 }
 
-size_t TTextAttributes::ValueHash() const { return qHashMulti(TAttributes::ValueHash(), FData, FLinkKind, FLinkTarget); }
+size_t TTextAttributes::ValueHash() const { return qHashMulti(TAttributes::ValueHash(), FData, Index(FLinkKind), FLinkTarget); }
 
 void TTextAttributes::SetData(const QString &data) {
   CheckChangeable();
   FData = data;
 }
 
-void TTextAttributes::SetLinkKind(int kind) {
+void TTextAttributes::SetLinkKind(TLinkKind kind) {
   CheckChangeable();
-  FLinkKind = std::uint8_t(kind);
+  FLinkKind = kind;
 }
 
 void TTextAttributes::SetLinkTarget(const QString &target) {
@@ -174,11 +174,11 @@ bool TParagraphAttributes::Equals(const TAttributes &other) const {
   return TAttributes::Equals(other) && FAlignment == static_cast<const TParagraphAttributes &>(other).FAlignment;
 }
 
-size_t TParagraphAttributes::ValueHash() const { return qHashMulti(TAttributes::ValueHash(), FAlignment); }
+size_t TParagraphAttributes::ValueHash() const { return qHashMulti(TAttributes::ValueHash(), Index(FAlignment)); }
 
-void TParagraphAttributes::SetAlignment(int alignment) {
+void TParagraphAttributes::SetAlignment(TParagraphAlignment alignment) {
   CheckChangeable();
-  FAlignment = std::uint8_t(alignment);
+  FAlignment = alignment;
 }
 
 void TParagraphAttributes::DrawDecoration(TCustomSheetCanvas &, TPaintFlags, int, int, const TTextAttributes &,
@@ -209,7 +209,7 @@ bool TRichTextAttributes::Equals(const TAttributes &other) const {
 }
 
 size_t TRichTextAttributes::ValueHash() const {
-  return qHashMulti(TTextAttributes::ValueHash(), FBackgroundColor, FFontName, FCharset, FColor, FPitch, FSize,
+  return qHashMulti(TTextAttributes::ValueHash(), FBackgroundColor, FFontName, FCharset, FColor, Index(FPitch), FSize,
                     FStyle.toInt());
 }
 
@@ -235,11 +235,11 @@ void TRichTextAttributes::SetColor(TColor color) {
   FColor = color;
 }
 
-void TRichTextAttributes::SetPitch(int pitch) {
+void TRichTextAttributes::SetPitch(TFontPitch pitch) {
   CheckChangeable();
   if (pitch != FPitch)
     FFont = nullptr;
-  FPitch = std::uint8_t(pitch);
+  FPitch = pitch;
 }
 
 void TRichTextAttributes::SetSize(int size) {
@@ -300,7 +300,7 @@ int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintS
   // both pages; its glyphs go only to the page they stand on, so that the PDF's text holds them once.
   if (canvas.PaintingVector() && !canvas.IsVisible(QRect(x, baseline - font.Ascent(), std::max(width, 1), font.Height())))
     return width;
-  const TSheetTheme::TTextUse use = LinkKind() == lkHyperlink ? TSheetTheme::TTextUse::Link : TSheetTheme::TTextUse::Plain;
+  const TSheetTheme::TTextUse use = LinkKind() == TLinkKind::Hyperlink ? TSheetTheme::TTextUse::Link : TSheetTheme::TTextUse::Plain;
   // What the glyphs stand on: the background just filled, or the page; a selection tints it anew.
   const std::optional<QRgb> underlay =
       flags & TTextDrawFlag::Selected ? std::nullopt
@@ -426,7 +426,7 @@ TRichTextAttributes *HyperlinkAttributes(const TTextAttributes &base, const QStr
   temporary.Assign(base);
   temporary.SetColor(TSheetTheme::LinkStandIn);
   temporary.SetStyle(temporary.Style() | TFontStyle::Underline);
-  temporary.SetLinkKind(lkHyperlink);
+  temporary.SetLinkKind(TLinkKind::Hyperlink);
   temporary.SetLinkTarget(linkText);
   return SharedOf(temporary);
 }

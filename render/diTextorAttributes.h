@@ -112,7 +112,8 @@ private:
 
 // ---------------------------------------------------------------------------------------------------------
 
-enum : int { lkPlain = 0, lkHyperlink = 1 };
+// What a run of text is besides its text.
+enum class TLinkKind : std::uint8_t { Plain = 0, Hyperlink = 1 };
 
 class TTextAttributes : public TAttributes {
 public:
@@ -122,8 +123,8 @@ public:
   // An application string carried by a run, written with it into the content format.
   const QString &Data() const { return FData; }
   void SetData(const QString &data);
-  int LinkKind() const { return FLinkKind; }
-  void SetLinkKind(int kind);
+  TLinkKind LinkKind() const { return FLinkKind; }
+  void SetLinkKind(TLinkKind kind);
   // The address a hyperlink opens.
   const QString &LinkTarget() const { return FLinkTarget; }
   void SetLinkTarget(const QString &target);
@@ -156,18 +157,18 @@ protected:
 private:
   QString FData;
   QString FLinkTarget;
-  std::uint8_t FLinkKind = lkPlain;  // last: the rich level's fields start in the padding after it
+  TLinkKind FLinkKind = TLinkKind::Plain;  // last: the rich level's fields start in the padding after it
 };
 
-enum : int { paLeft = 0, paRight = 1, paCenter = 2 };
+enum class TParagraphAlignment : std::uint8_t { Left = 0, Right = 1, Center = 2 };
 
 class TParagraphAttributes : public TAttributes {
 public:
   void Assign(const TAttributes &source) override;
   bool Equals(const TAttributes &other) const override;
 
-  int Alignment() const { return FAlignment; }
-  void SetAlignment(int alignment);
+  TParagraphAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TParagraphAlignment alignment);
 
   // Draws what the paragraph shows besides its text (background, bullet). `firstRowHeight` and
   // `firstRowLeft` are those of its first row, `text` the paragraph's text attributes, `paragraphRect`
@@ -182,7 +183,7 @@ protected:
   size_t ValueHash() const override;
 
 private:
-  std::uint8_t FAlignment = paLeft;
+  TParagraphAlignment FAlignment = TParagraphAlignment::Left;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -205,8 +206,8 @@ public:
   void SetCharset(int charset);
   TColor Color() const { return FColor; }
   void SetColor(TColor color);
-  int Pitch() const { return FPitch; }  // fpDefault, fpVariable, fpFixed
-  void SetPitch(int pitch);
+  TFontPitch Pitch() const { return FPitch; }
+  void SetPitch(TFontPitch pitch);
   int Size() const { return FSize; }  // points
   void SetSize(int size);
   TFontStyles Style() const { return FStyle; }
@@ -236,7 +237,7 @@ private:
   QString FFontName = QStringLiteral("Tahoma");
   int FCharset = kDefaultCharset;
   TColor FColor = clWindowText;
-  std::uint8_t FPitch = fpDefault;
+  TFontPitch FPitch = TFontPitch::Default;
   std::int32_t FSize = 8;
   TFontStyles FStyle;
   mutable const TLogicalFont *FFont = nullptr;  // dropped when face, size, style or pitch change

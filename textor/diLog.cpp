@@ -154,7 +154,7 @@ void TLogRoot::LinkActivated(TPortion *portion) {
   if (!portion)
     return;
   const TTextAttributes &attributes = portion->Attributes();
-  if (attributes.LinkKind() != lkHyperlink || !attributes.LinkTarget().startsWith(kElementsLinkPrefix))
+  if (attributes.LinkKind() != TLinkKind::Hyperlink || !attributes.LinkTarget().startsWith(kElementsLinkPrefix))
     return;
   std::vector<std::int32_t> ids;
   for (const QString &part : attributes.LinkTarget().mid(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {

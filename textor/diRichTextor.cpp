@@ -618,10 +618,10 @@ int TParagraph::RowLeft(std::size_t row) const {
 
 int TParagraph::RowLeftOf(int width, TRowPlace row) const {
   const TParagraphAttributes &p = ParagraphAttributes();
-  if (p.Alignment() == paRight)
+  if (p.Alignment() == TParagraphAlignment::Right)
     return FLayoutWidth - p.RightIndent() - width;
   int a = p.LeftIndent(TextAttributes());
-  if (p.Alignment() == paCenter)
+  if (p.Alignment() == TParagraphAlignment::Center)
     a += (FLayoutWidth - (a + p.RightIndent() + width)) / 2;
   if (row == TRowPlace::First)
     a += p.FirstIndent();

@@ -892,7 +892,7 @@ void TTextorElement::LinkActivated(TPortion *portion) {
   if (!(FTextorOptions & TTextorOption::Hyperlinks) || !portion)
     return;
   const TTextAttributes &attributes = portion->Attributes();
-  if (attributes.LinkKind() == lkHyperlink)
+  if (attributes.LinkKind() == TLinkKind::Hyperlink)
     OpenLink(attributes.LinkTarget());
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 bool IsLinkPortion(const TPortion *portion) {
-  return portion && portion->Kind() != TPortionKind::Element && portion->Attributes().LinkKind() == lkHyperlink;
+  return portion && portion->Kind() != TPortionKind::Element && portion->Attributes().LinkKind() == TLinkKind::Hyperlink;
 }
 
 // The inline element that can take the focus searching into `portion` from the given side, or null.

@@ -79,10 +79,10 @@ TEST(DeviceContextManager, LogicalResolutionAndRounding) {
 TEST(DeviceContextManager, FontsAreCachedByFaceSizeStyleAndPitch) {
   const TLogicalFont &a = LogicalFont(QStringLiteral("Liberation Sans"), 10);
   EXPECT_EQ(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10));
-  EXPECT_EQ(&a, &TDeviceContextManager::Instance().GetFont(TFontKey{QStringLiteral("Liberation Sans"), 10, {}, 0}));
+  EXPECT_EQ(&a, &TDeviceContextManager::Instance().GetFont(TFontKey{QStringLiteral("Liberation Sans"), 10, {}, TFontPitch::Default}));
   EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 11));
   EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::Bold));
-  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, {}, fpFixed));
+  EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Sans"), 10, {}, TFontPitch::Fixed));
   EXPECT_NE(&a, &LogicalFont(QStringLiteral("Liberation Serif"), 10));
   const QFont &f = LogicalFont(QStringLiteral("Liberation Sans"), 10, TFontStyle::Bold | TFontStyle::Italic).Font();
   EXPECT_EQ(f.pixelSize(), 13);

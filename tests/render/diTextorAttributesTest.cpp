@@ -59,13 +59,13 @@ TEST(TextorAttributes, EveryValueFieldTakesPartAndCachesDoNot) {
   using TChange = std::function<void(TRichTextAttributes &)>;
   const TChange textChanges[] = {
       [](auto &a) { a.SetData(QStringLiteral("d")); },
-      [](auto &a) { a.SetLinkKind(lkHyperlink); },
+      [](auto &a) { a.SetLinkKind(TLinkKind::Hyperlink); },
       [](auto &a) { a.SetLinkTarget(QStringLiteral("x")); },
       [](auto &a) { a.SetBackgroundColor(clBlue); },
       [](auto &a) { a.SetFontName(QStringLiteral("tahoma")); },  // names compare exactly
       [](auto &a) { a.SetCharset(0); },
       [](auto &a) { a.SetColor(clBlue); },
-      [](auto &a) { a.SetPitch(fpFixed); },
+      [](auto &a) { a.SetPitch(TFontPitch::Fixed); },
       [](auto &a) { a.SetSize(9); },
       [](auto &a) { a.SetStyle(TFontStyle::Bold); },
   };
@@ -82,7 +82,7 @@ TEST(TextorAttributes, EveryValueFieldTakesPartAndCachesDoNot) {
 
   using TParagraphChange = std::function<void(TRichParagraphAttributes &)>;
   const TParagraphChange paragraphChanges[] = {
-      [](auto &a) { a.SetAlignment(paCenter); },      [](auto &a) { a.SetBackgroundColor(clBlue); },
+      [](auto &a) { a.SetAlignment(TParagraphAlignment::Center); },      [](auto &a) { a.SetBackgroundColor(clBlue); },
       [](auto &a) { a.SetFirstIndent(1); },           [](auto &a) { a.SetLeftIndent(1); },
       [](auto &a) { a.SetRightIndent(1); },           [](auto &a) { a.SetBullet(true); },
       [](auto &a) { a.SetExtra(0, 1); },              [](auto &a) { a.SetExtra(1, 1); },
@@ -172,12 +172,12 @@ TEST(TextorAttributes, DefaultsAndDerivedAttributes) {
   EXPECT_EQ(text.Color(), clWindowText);
   EXPECT_EQ(text.BackgroundColor(), clNone);
   EXPECT_EQ(text.Style(), TFontStyles());
-  EXPECT_EQ(text.Pitch(), fpDefault);
+  EXPECT_EQ(text.Pitch(), TFontPitch::Default);
   EXPECT_EQ(text.Charset(), kDefaultCharset);
-  EXPECT_EQ(text.LinkKind(), lkPlain);
+  EXPECT_EQ(text.LinkKind(), TLinkKind::Plain);
   TRichParagraphAttributes &paragraph = DefaultParagraphAttributes();
   EXPECT_TRUE(paragraph.Registered());
-  EXPECT_EQ(paragraph.Alignment(), paLeft);
+  EXPECT_EQ(paragraph.Alignment(), TParagraphAlignment::Left);
   EXPECT_EQ(paragraph.BackgroundColor(), clNone);
 
   TRichTextAttributes *font = FontAttributes(QStringLiteral("Liberation Sans"), 10, clRed, TFontStyle::Italic);
@@ -194,7 +194,7 @@ TEST(TextorAttributes, DefaultsAndDerivedAttributes) {
   EXPECT_EQ(HyperlinkAttributes(*font, QStringLiteral("http://a.example")), link1.Get());
   EXPECT_EQ(link1->Color(), clBlue);
   EXPECT_EQ(link1->Style(), TFontStyle::Italic | TFontStyle::Underline);
-  EXPECT_EQ(link1->LinkKind(), lkHyperlink);
+  EXPECT_EQ(link1->LinkKind(), TLinkKind::Hyperlink);
   EXPECT_EQ(link1->LinkTarget(), QStringLiteral("http://a.example"));
   EXPECT_EQ(link1->Size(), 10);
   EXPECT_EQ(&link1->Font(), &link2->Font());

@@ -137,7 +137,7 @@ TEST_F(Log, AnElementLinkPassesItsIdsEvenOfGoneElementsAndThenLooksVisited) {
   TPortion *link = Text().FirstParagraph()->FirstPortion()->Next()->Next();
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(static_cast<TTextPortion *>(link)->Text(), QStringLiteral("Unsupported"));
-  EXPECT_EQ(link->Attributes().LinkKind(), lkHyperlink);
+  EXPECT_EQ(link->Attributes().LinkKind(), TLinkKind::Hyperlink);
   EXPECT_EQ(link->Attributes().LinkTarget(), QStringLiteral("E12345"));
   std::vector<std::int32_t> got;
   Root().OnElementsLink = [&](const std::vector<std::int32_t> &ids) { got = ids; };

@@ -91,7 +91,7 @@ struct TSheetDocument : TTextDocument {
 QStringList LinkTargets(const TTextor &textor, int paragraph = 0) {
   QStringList targets;
   for (TPortion *q = textor.ParagraphAt(paragraph)->FirstPortion(); q; q = q->Next())
-    targets << (q->Attributes().LinkKind() == lkHyperlink ? q->Attributes().LinkTarget() : QString());
+    targets << (q->Attributes().LinkKind() == TLinkKind::Hyperlink ? q->Attributes().LinkTarget() : QString());
   return targets;
 }
 
@@ -489,7 +489,7 @@ TEST(TextorElementLinks, ActivatingALinkOpensItsTargetThroughTheElement) {
   doc.Text().SetText(QStringLiteral("a http://example.com/x b url://y"));
   TParagraph *p = doc.Text().FirstParagraph();
   TPortion *http = p->FirstPortion()->Next();
-  ASSERT_EQ(http->Attributes().LinkKind(), lkHyperlink);
+  ASSERT_EQ(http->Attributes().LinkKind(), TLinkKind::Hyperlink);
   doc.Root().LinkActivated(http);
   EXPECT_EQ(Desktop.Shell.Calls, QStringList({QStringLiteral("address http://example.com/x")}));
   TPortion *other = http->Next()->Next();
