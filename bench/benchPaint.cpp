@@ -65,33 +65,42 @@ int RunPaint(const QStringList &) {
   const QRect window(0, large.Rows() / 2 * kPanelHeight, 1280, 800);
   PrintRatio(QStringLiteral("paint 40 x 20 rectangle, 100,000 panels vs 1,000 panels (goal <= 1.5)"), largeTime,
              smallTime);
-  // The full paints, off-screen (into the sheet's own buffer) and onto a window's picture: at one device
-  // pixel per sheet pixel (painted in place) and at two (a dense screen: drawn through the painter at the
-  // device's pixels).
+  // The full paints: off-screen (into the sheet's own buffer, back to back) and onto a window's picture, at
+  // one device pixel per sheet pixel (painted in place) and at two (a dense screen: drawn through the painter
+  // at the device's pixels), the two ratios taking turns so that a busy moment of the machine falls on both.
   //
   // Each writes every pixel of a picture larger than the processor's own cache (4 MB, 16 MB at ratio 2), so
   // its time follows the speed of memory. On a shared virtual machine that speed changes two- to threefold
-  // within seconds with what the neighbours do, while the arithmetic speed stays the same; a median of five
-  // paints back to back caught one such moment, and runs of the same program fell into a fast or a slow
-  // mode by chance. So each paint is timed by the processor time of this thread (a paint waits for
-  // nothing; wall time also counts the other processes' turns), the three paints take turns (a slow
-  // moment falls on all of them), the rounds are spread over about a second by short pauses, and each line
-  // is the median of many. A paint after a pause starts from whatever the caches kept, as a window's
-  // repaint after other work does, not from the caches its previous paint left warm.
-  // The warm-up rounds take the first touch of the pictures' pages (about 1,000 page faults for 4 MB)
-  // and make the pictures of the skins at each ratio, which a window pays once.
-  QImage plain(QSize(1280, 800), QImage::Format_RGB32), dense(QSize(1280, 800) * 2, QImage::Format_RGB32);
-  dense.setDevicePixelRatio(2);
+  // within seconds with what the neighbours do, while the arithmetic speed stays the same, and the wall time
+  // of a few milliseconds also counts the other processes' turns: a median of five paints by the wall clock
+  // puts runs of the same program into a fast or a slow mode by chance. So each paint is timed by the
+  // processor time of this thread (a paint waits for nothing), and each line is the median of many paints.
+  // The warm-up takes the first touch of each picture's pages (about 1,000 page faults for 4 MB) and makes
+  // the pictures of the skins at each ratio, which a window pays once. The paints follow each other without
+  // pauses: on a busy machine a pause lets the other processes empty the caches, and the figures would
+  // follow the load. The ratio still rises while memory is slow, a paint at ratio 2 moving four times the
+  // bytes: read it on a quiet machine.
   const auto threadSeconds = [] {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
   };
-  const auto offScreen = [&] {
+  const auto median = [](std::vector<double> &times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  constexpr int kWarmUps = 3, kFullPaints = 101, kRatioRounds = 41;
+  std::vector<double> full;
+  for (int paint = 0; paint < kWarmUps + kFullPaints; ++paint) {
     const double start = threadSeconds();
     large.Sheet.Paint(nullptr, window, {});
-    return threadSeconds() - start;
-  };
+    if (paint >= kWarmUps)
+      full.push_back(threadSeconds() - start);
+  }
+  PrintFigure(QStringLiteral("paint full 1280 x 800 repaint of 100,000 panels (goal < 8 ms)"), median(full) * 1000,
+              QStringLiteral("ms"));
+  QImage plain(QSize(1280, 800), QImage::Format_RGB32), dense(QSize(1280, 800) * 2, QImage::Format_RGB32);
+  dense.setDevicePixelRatio(2);
   const auto onto = [&](QImage &picture) {
     const double start = threadSeconds();
     QPainter painter(&picture);
@@ -100,36 +109,15 @@ int RunPaint(const QStringList &) {
     painter.end();
     return threadSeconds() - start;
   };
-  constexpr int kWarmUpRounds = 3, kRounds = 41;
-  constexpr timespec kPause{0, 20'000'000};  // 20 ms
-  for (int round = 0; round < kWarmUpRounds; ++round) {
-    offScreen();
+  for (int round = 0; round < kWarmUps; ++round) {
     onto(plain);
     onto(dense);
   }
-  std::vector<double> full, ratio1, ratio2;
-  for (int round = 0; round < kRounds; ++round) {
-    nanosleep(&kPause, nullptr);
-    // Each paint comes first after the pause in a third of the rounds.
-    for (int turn = 0; turn < 3; ++turn) {
-      switch ((round + turn) % 3) {
-      case 0:
-        full.push_back(offScreen());
-        break;
-      case 1:
-        ratio1.push_back(onto(plain));
-        break;
-      default:
-        ratio2.push_back(onto(dense));
-      }
-    }
+  std::vector<double> ratio1, ratio2;
+  for (int round = 0; round < kRatioRounds; ++round) {
+    ratio1.push_back(onto(plain));
+    ratio2.push_back(onto(dense));
   }
-  const auto median = [](std::vector<double> &times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-  };
-  PrintFigure(QStringLiteral("paint full 1280 x 800 repaint of 100,000 panels (goal < 8 ms)"), median(full) * 1000,
-              QStringLiteral("ms"));
   PrintRatio(QStringLiteral("paint full 1280 x 800 onto a window picture, device pixel ratio 2 vs 1, processor time "
                             "(goal <= 2)"),
              median(ratio2), median(ratio1));
