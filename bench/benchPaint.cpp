@@ -63,23 +63,44 @@ int RunPaint(const QStringList &) {
   const double largeTime =
       MedianSeconds("paint 40 x 20 of 100,000", [&] { large.Sheet.Paint(nullptr, largeRect, {}); });
   const QRect window(0, large.Rows() / 2 * kPanelHeight, 1280, 800);
-  const double full = MedianSeconds("paint 1280 x 800 of 100,000", [&] { large.Sheet.Paint(nullptr, window, {}); });
   PrintRatio(QStringLiteral("paint 40 x 20 rectangle, 100,000 panels vs 1,000 panels (goal <= 1.5)"), largeTime,
              smallTime);
-  PrintFigure(QStringLiteral("paint full 1280 x 800 repaint of 100,000 panels (goal < 8 ms)"), full * 1000,
-              QStringLiteral("ms"));
-  // Onto a window's picture, as a window's repaint goes: at one device pixel per sheet pixel (painted in
-  // place) and at two (a dense screen: drawn through the painter at the device's pixels).
-  // The two ratios take turns, so that a busy moment of the machine falls on both, and each paint is
-  // timed by the processor time of this thread: a paint waits for nothing, and on a shared machine the
-  // wall time of a few milliseconds measures mostly the other processes.
-  QImage plain(QSize(1280, 800), QImage::Format_RGB32), dense(QSize(1280, 800) * 2, QImage::Format_RGB32);
-  dense.setDevicePixelRatio(2);
+  // The full paints: off-screen (into the sheet's own buffer, back to back) and onto a window's picture, at
+  // one device pixel per sheet pixel (painted in place) and at two (a dense screen: drawn through the painter
+  // at the device's pixels), the two ratios taking turns so that a busy moment of the machine falls on both.
+  //
+  // Each writes every pixel of a picture larger than the processor's own cache (4 MB, 16 MB at ratio 2), so
+  // its time follows the speed of memory. On a shared virtual machine that speed changes two- to threefold
+  // within seconds with what the neighbours do, while the arithmetic speed stays the same, and the wall time
+  // of a few milliseconds also counts the other processes' turns: a median of five paints by the wall clock
+  // puts runs of the same program into a fast or a slow mode by chance. So each paint is timed by the
+  // processor time of this thread (a paint waits for nothing), and each line is the median of many paints.
+  // The warm-up takes the first touch of each picture's pages (about 1,000 page faults for 4 MB) and makes
+  // the pictures of the skins at each ratio, which a window pays once. The paints follow each other without
+  // pauses: on a busy machine a pause lets the other processes empty the caches, and the figures would
+  // follow the load. The ratio still rises while memory is slow, a paint at ratio 2 moving four times the
+  // bytes: read it on a quiet machine.
   const auto threadSeconds = [] {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
   };
+  const auto median = [](std::vector<double> &times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  constexpr int kWarmUps = 3, kFullPaints = 101, kRatioRounds = 41;
+  std::vector<double> full;
+  for (int paint = 0; paint < kWarmUps + kFullPaints; ++paint) {
+    const double start = threadSeconds();
+    large.Sheet.Paint(nullptr, window, {});
+    if (paint >= kWarmUps)
+      full.push_back(threadSeconds() - start);
+  }
+  PrintFigure(QStringLiteral("paint full 1280 x 800 repaint of 100,000 panels (goal < 8 ms)"), median(full) * 1000,
+              QStringLiteral("ms"));
+  QImage plain(QSize(1280, 800), QImage::Format_RGB32), dense(QSize(1280, 800) * 2, QImage::Format_RGB32);
+  dense.setDevicePixelRatio(2);
   const auto onto = [&](QImage &picture) {
     const double start = threadSeconds();
     QPainter painter(&picture);
@@ -88,18 +109,18 @@ int RunPaint(const QStringList &) {
     painter.end();
     return threadSeconds() - start;
   };
-  onto(plain);
-  onto(dense);
+  for (int round = 0; round < kWarmUps; ++round) {
+    onto(plain);
+    onto(dense);
+  }
   std::vector<double> ratio1, ratio2;
-  for (int run = 0; run < 15; ++run) {
+  for (int round = 0; round < kRatioRounds; ++round) {
     ratio1.push_back(onto(plain));
     ratio2.push_back(onto(dense));
   }
-  std::sort(ratio1.begin(), ratio1.end());
-  std::sort(ratio2.begin(), ratio2.end());
   PrintRatio(QStringLiteral("paint full 1280 x 800 onto a window picture, device pixel ratio 2 vs 1, processor time "
                             "(goal <= 2)"),
-             ratio2[ratio2.size() / 2], ratio1[ratio1.size() / 2]);
+             median(ratio2), median(ratio1));
   return 0;
 }
 
