@@ -351,14 +351,16 @@ void TMainForm::Zoom(TZoom zoom) {
   fontSize.SetValue(ZoomedFontSize(fontSize.Value(), zoom));
 }
 
-QString TMainForm::GetTrayTip() const {
-  return TrayTip(LoadString(sidAppTitle), FHotKey.Shown(), FDocument && FDocument->SaveFailing());
+TSaveHealth TMainForm::SaveHealth() const {
+  return FDocument && FDocument->SaveFailing() ? TSaveHealth::Failing : TSaveHealth::Saving;
 }
+
+QString TMainForm::GetTrayTip() const { return TrayTip(LoadString(sidAppTitle), FHotKey.Shown(), SaveHealth()); }
 
 void TMainForm::UpdateSaveState() {
   if (FSessionEnding)
     return;
-  setWindowTitle(WindowCaption(LoadString(sidAppTitle), FDocument && FDocument->SaveFailing()));
+  setWindowTitle(WindowCaption(LoadString(sidAppTitle), SaveHealth()));
   if (FTrayIconShown)
     TrayIcon().SetTip(GetTrayTip());
 }

@@ -102,6 +102,8 @@ private:
   // document sheet's caret and scroll position, into the session file; then the settings when modified.
   void WriteSessionState();
   void SetCaptions();
+  // Failing while the document's saves fail (the caption and the tray tip then say the changes are not saved).
+  TSaveHealth SaveHealth() const;
   void LanguageChanged() override { SetCaptions(); }
   void PropertyChanged(TProperty &) override { SettingsChanged(); }
   // After every settings change: the autostart entry, the tray icon, the hotkey, a save under a new data

@@ -265,6 +265,7 @@ void TTrayAppDocument::RemoveStaleTemporaries(const QString &fileName) {
   static const QRegularExpression documentTemporary(QStringLiteral("^Rplc[0-9]+\\.tmp$"));
   const QRegularExpression ownTemporary(QLatin1Char('^') + QRegularExpression::escape(QLatin1Char('.') + target.fileName()) +
                                         QStringLiteral("\\.[0-9]+\\.tmp$"));
+  // The files' times are the file system's, so their age is measured on the real calendar, not the clock seam.
   const QDateTime staleBefore = QDateTime::currentDateTime().addMSecs(-StaleTemporaryAgeMs);
   const QDir folder = target.absoluteDir();
   for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))

@@ -27,14 +27,14 @@ bool TrayClickHides(const TTrayClickState &state) {
   return state.Active || (state.MsSinceDeactivated >= 0 && state.MsSinceDeactivated < TrayClickDeactivationMs);
 }
 
-QString TrayTip(const QString &title, const QString &registeredHotKey, bool changesNotSaved) {
+QString TrayTip(const QString &title, const QString &registeredHotKey, TSaveHealth saves) {
   const QString tip =
       registeredHotKey.isEmpty() ? title : QStringLiteral("%1 (%2)").arg(title, registeredHotKey);
-  return changesNotSaved ? FormatString(sidChangesNotSaved, {tip}) : tip;
+  return saves == TSaveHealth::Failing ? FormatString(sidChangesNotSaved, {tip}) : tip;
 }
 
-QString WindowCaption(const QString &title, bool changesNotSaved) {
-  return changesNotSaved ? FormatString(sidChangesNotSaved, {title}) : title;
+QString WindowCaption(const QString &title, TSaveHealth saves) {
+  return saves == TSaveHealth::Failing ? FormatString(sidChangesNotSaved, {title}) : title;
 }
 
 QRect FirstRunPlacement(const QRect &availableArea, const QSize &screenSize) {

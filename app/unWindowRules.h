@@ -38,11 +38,13 @@ constexpr qint64 TrayClickDeactivationMs = 500;
 // focus just now). False: the click shows it.
 bool TrayClickHides(const TTrayClickState &state);
 
+// Whether the document's saves are failing, so that its changes are not saved.
+enum class TSaveHealth : std::uint8_t { Saving, Failing };
 // The tray tip: the title, with the registered hotkey in parentheses when there is one ("Quillnote
 // (Ctrl+Shift+E)"), followed by the not-saved note while saves fail.
-QString TrayTip(const QString &title, const QString &registeredHotKey, bool changesNotSaved);
+QString TrayTip(const QString &title, const QString &registeredHotKey, TSaveHealth saves);
 // The window caption: the title, or the not-saved note while saves fail.
-QString WindowCaption(const QString &title, bool changesNotSaved);
+QString WindowCaption(const QString &title, TSaveHealth saves);
 
 // The lower right quarter of the screen: half the screen's width and height (rounded toward zero), its
 // right and bottom edges at those of the available area.

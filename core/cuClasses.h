@@ -1,4 +1,5 @@
-// Subscribable objects, ordered trees of nodes and the intrusive list algorithms they share.
+// The error every layer raises, scope guards for paired calls, ordered trees of nodes and the intrusive list
+// algorithms they share.
 #pragma once
 
 #include <QFlags>

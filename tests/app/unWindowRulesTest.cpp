@@ -54,13 +54,14 @@ TEST(WindowRules, ATrayClickHidesOnlyAWindowThatHadTheFocusJustNow) {
 }
 
 TEST(WindowRules, TipAndCaption) {
-  EXPECT_EQ(TrayTip(QStringLiteral("Quillnote"), QStringLiteral("Ctrl+Shift+E"), false),
+  EXPECT_EQ(TrayTip(QStringLiteral("Quillnote"), QStringLiteral("Ctrl+Shift+E"), TSaveHealth::Saving),
             QStringLiteral("Quillnote (Ctrl+Shift+E)"));
-  EXPECT_EQ(TrayTip(QStringLiteral("Quillnote"), QString(), false), QStringLiteral("Quillnote"));
-  EXPECT_EQ(TrayTip(QStringLiteral("Quillnote"), QStringLiteral("Alt+F12"), true),
+  EXPECT_EQ(TrayTip(QStringLiteral("Quillnote"), QString(), TSaveHealth::Saving), QStringLiteral("Quillnote"));
+  EXPECT_EQ(TrayTip(QStringLiteral("Quillnote"), QStringLiteral("Alt+F12"), TSaveHealth::Failing),
             QStringLiteral("Quillnote (Alt+F12) - changes are not saved"));
-  EXPECT_EQ(WindowCaption(QStringLiteral("Quillnote"), false), QStringLiteral("Quillnote"));
-  EXPECT_EQ(WindowCaption(QStringLiteral("Quillnote"), true), QStringLiteral("Quillnote - changes are not saved"));
+  EXPECT_EQ(WindowCaption(QStringLiteral("Quillnote"), TSaveHealth::Saving), QStringLiteral("Quillnote"));
+  EXPECT_EQ(WindowCaption(QStringLiteral("Quillnote"), TSaveHealth::Failing),
+            QStringLiteral("Quillnote - changes are not saved"));
 }
 
 TEST(WindowRules, PlacementsLandWholeOnAnAttachedScreen) {
