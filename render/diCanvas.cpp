@@ -1,6 +1,7 @@
 #include "diCanvas.h"
 
 #include "cuClasses.h"
+#include "diGlyphBlend.h"
 #include "diSchemeImages.h"
 #include "diSheetSettings.h"
 
@@ -96,7 +97,9 @@ void TCustomSheetCanvas::BeginVectorPaint(QPainter &target, const QRect &rect, q
   FOrigin = rect.topLeft();
   FOffset = QPoint(0, 0);
   FClip = rect;
-  target.fillRect(rect, QColor::fromRgb(Theme().PageColor));
+  const QColor page = QColor::fromRgb(Theme().PageColor);
+  if (!FillDirect(target, rect, page))
+    target.fillRect(rect, page);
 }
 
 void TCustomSheetCanvas::EndPaint(QPainter *target) {

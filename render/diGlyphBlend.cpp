@@ -96,6 +96,17 @@ void BlendSpan(quint32 *dst, const quint8 *alpha, const quint32 *over, quint32 u
     }
 }
 
+// `count` pixels of `color` from `dst`.
+void FillRow(quint32 *dst, qsizetype count, quint32 color) {
+#if defined(__x86_64__) || defined(__i386__)
+  // The string store: on the processors of the last decade it writes long rows a cache line at a time
+  // without fetching the lines it overwrites.
+  asm volatile("rep stosl" : "+D"(dst), "+c"(count) : "a"(color) : "memory");
+#else
+  std::fill_n(dst, count, color);
+#endif
+}
+
 // Glyphs keep their pixels over this many colour and underlay pairs; one more starts them again.
 constexpr std::size_t kOverPairs = 4;
 // The pixels the glyphs of one font keep over underlays, at most (4 MB): a few hundred glyphs in a few
@@ -142,6 +153,18 @@ std::optional<TGlyphTarget> TGlyphBlender::Target(QPainter &painter, const QColo
   target.Clip = clip;
   target.Color = color.rgba();
   return target;
+}
+
+bool FillDirect(QPainter &painter, const QRect &rect, const QColor &color) {
+  const std::optional<TGlyphTarget> target = TGlyphBlender::Target(painter, color);
+  if (!target)
+    return false;
+  const QRect area =
+      QRect(target->Shift + rect.topLeft() * target->Scale, rect.size() * target->Scale) & target->Clip;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    FillRow(reinterpret_cast<quint32 *>(target->Bits + target->BytesPerLine * y) + area.left(), area.width(),
+            target->Color);
+  return true;
 }
 
 TGlyphBlender::TCoverage &TGlyphBlender::Coverage(const QRawFont &font, quint32 index, int scale) {

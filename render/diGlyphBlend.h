@@ -48,6 +48,13 @@ struct TGlyphTarget {
   std::optional<quint32> Underlay;  // the opaque colour (0xAARRGGBB) the text most likely stands on
 };
 
+// Fills `rect` (the painter's logical coordinates) with the opaque `color` straight into the pixels of a
+// painter that TGlyphBlender::Target takes, with the pixels QPainter::fillRect gives. A page on a dense
+// screen is sixteen megabytes: its rows are written with the processor's string store, which writes whole
+// cache lines without first reading the lines it overwrites (Qt's fill reads each line before writing
+// it). False, with nothing drawn, where Target does not take the painter and the colour.
+bool FillDirect(QPainter &painter, const QRect &rect, const QColor &color);
+
 // The coverage of the glyphs of one font at one scale, made on first use.
 class TGlyphBlender {
 public:

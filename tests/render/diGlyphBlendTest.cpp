@@ -168,4 +168,37 @@ TEST(GlyphBlend, TakesOnlyWholeDenseScalesAndOpaqueColours) {
   }
 }
 
+// A page fill straight into the pixels gives Qt's pixels inside the clip and leaves the rest; where the
+// glyph blend would not draw (a ratio below 2, a translucent colour) it draws nothing and says so.
+TEST(GlyphBlend, FillsAsQtFillsOnADenseScale) {
+  struct TCase {
+    qreal Ratio;
+    QImage::Format Format;
+    QColor Color;
+    bool Direct;
+  };
+  const TCase cases[] = {
+      {2, QImage::Format_RGB32, QColor(250, 246, 232), true},
+      {3, QImage::Format_ARGB32_Premultiplied, QColor(12, 200, 99), true},
+      {2, QImage::Format_ARGB32_Premultiplied, QColor(12, 200, 99, 100), false},
+      {1.5, QImage::Format_RGB32, QColor(250, 246, 232), false},
+      {1, QImage::Format_RGB32, QColor(250, 246, 232), false},
+  };
+  const QRect clip(2, 3, 30, 12), area(1, 1, 25, 20);
+  for (const TCase &c : cases) {
+    const QImage background = Background(QSize(40, 20), c.Ratio, c.Format);
+    QImage ours = background.copy(), qt = background.copy();
+    {
+      QPainter painter(&qt);
+      painter.setClipRect(clip);
+      painter.fillRect(area, c.Color);
+    }
+    QPainter painter(&ours);
+    painter.setClipRect(clip);
+    ASSERT_EQ(FillDirect(painter, area, c.Color), c.Direct) << c.Ratio;
+    painter.end();
+    EXPECT_EQ(ours, c.Direct ? qt : background) << c.Ratio;
+  }
+}
+
 }  // namespace
