@@ -783,6 +783,7 @@ void TParagraph::SetRows(std::span<const TRow> rows, TPackedPadding padding) {
   FLayout->Padding = padding;
   FLayout->ChangeKnown = false;
   FPlaceOnly = false;
+  FBottom = rows.back().Bottom;
 }
 
 void TParagraph::Layout(int width, const QRect &padding) {
@@ -809,8 +810,7 @@ bool TParagraph::Fold() {
   if (!FLayout || FEstimated || !FLayoutValid || !FPositionValid)
     return false;
   Settle();
-  FPlaceBottom = StoredBottom();
-  FPlaceHeight = FPlaceBottom - FLayout->Rows().front().Top();
+  FPlaceHeight = FBottom - FLayout->Rows().front().Top();
   FLayout.reset();
   FPlaceOnly = true;
   return true;
@@ -826,7 +826,7 @@ void TParagraph::MakeRows() {
   // stand where they place them. The wrap writes into a list of its own, since a reader may come while
   // the textor's scratch list is in use.
   std::vector<TRow> rows;
-  Wrap(rows, TRowPlace::First, FFirstPortion, 0, 0, FPlaceBottom - FPlaceHeight, {});
+  Wrap(rows, TRowPlace::First, FFirstPortion, 0, 0, FBottom - FPlaceHeight, {});
   SetRows(rows, TPackedPadding::Of(FTextor->Padding()));
 }
 
@@ -857,14 +857,14 @@ void TParagraph::Estimate(int width, const QRect &padding) {
   FLayout.reset();
   FPlaceOnly = true;
   FPlaceHeight = EstimatedHeight(width);
-  FPlaceBottom = (FPrevious ? FPrevious->Bottom() : 0) + FPlaceHeight;
+  FBottom = (FPrevious ? FPrevious->Bottom() : 0) + FPlaceHeight;
   // Inside the paragraph's own band, so that nothing of theirs stands where laid-out text is.
   std::optional<int> left;
   for (TPortion *q = FFirstPortion; q; q = q->Next())
     if (q->Kind() == TPortionKind::Element) {
       if (!left)
         left = RowLeftOf(EstimatedWidth(width), TRowPlace::First);
-      static_cast<TElementPortion *>(q)->PlaceInRow(*left, FPlaceBottom - TextAttributes().Descent(), padding);
+      static_cast<TElementPortion *>(q)->PlaceInRow(*left, FBottom - TextAttributes().Descent(), padding);
     }
   FLayoutValid = FPositionValid = true;
 }
@@ -946,6 +946,7 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
     rows[r - 1].SetEnd(row.Start());
   }
   rows.back().SetEnd(End());
+  FBottom = rows.back().Bottom;
   PlaceElements(first, first + fresh.size(), padding);
   if (dy != 0)
     for (TPortion *e = at.Portion; e; e = e->Next())
@@ -997,9 +998,9 @@ void TParagraph::Settle() const {
 void TParagraph::Shift(int delta) {
   if (delta == 0)
     return;
-  if (FPlaceOnly)
-    FPlaceBottom += delta;
-  else if (FLayout)
+  if (HasPlace())
+    FBottom += delta;
+  if (FLayout)
     for (TRow &row : FLayout->Rows())
       row.Bottom += delta;
   for (TPortion *p = FFirstPortion; p; p = p->Next())

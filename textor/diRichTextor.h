@@ -352,7 +352,7 @@ public:
   }
   int Top() const {
     Settle();
-    return FPlaceOnly ? FPlaceBottom - FPlaceHeight : FLayout ? FLayout->Rows().front().Top() : 0;
+    return FPlaceOnly ? FBottom - FPlaceHeight : FLayout ? FLayout->Rows().front().Top() : 0;
   }
   int Bottom() const {
     Settle();
@@ -477,9 +477,7 @@ private:
   // The width of the content of an estimated paragraph at layout width `width`, guessed as its height is.
   int EstimatedWidth(int width) const;
   // Bottom as stored, for the textor's binary searches while it knows that no shift is pending.
-  int StoredBottom() const {
-    return FPlaceOnly ? FPlaceBottom : FLayout ? FLayout->Rows()[FLayout->Count - 1].Bottom : 0;
-  }
+  int StoredBottom() const { return FBottom; }
   // Character offset of the portion's start.
   std::int32_t OffsetOf(const TPortion *portion) const;
   // Records that `portion` (null: none) starts at `offset`, for OffsetOf. Every change of a portion's
@@ -509,13 +507,10 @@ private:
   void Estimate(int width, const QRect &padding);
 
   // A long text holds one paragraph per line, so the record is kept small: what only rows need lives with
-  // them (TRowBlock).
+  // them (TRowBlock). What a binary search over the paragraphs reads at each probe (the textor for its
+  // pending shifts, the index, the shift applied, the bottom) comes first, within 32 bytes: the pool carves
+  // the records at 32-byte boundaries, so a probe reads one cache line of the record and nothing else.
   TTextor *FTextor;
-  TAttributesRef<TParagraphAttributes> FParagraphAttributes;
-  TAttributesRef<TTextAttributes> FTextAttributes;
-  TParagraph *FNext = nullptr, *FPrevious = nullptr;
-  TPortion *FFirstPortion = nullptr, *FLastPortion = nullptr;
-  TRowBlockPtr FLayout;
   // The paragraph's index in its textor, true while the textor's paragraph list is (TTextor::Paragraphs).
   // Until the list is made again it stays the index this paragraph had in the last list, -1 for a paragraph
   // created since, which is where the textor's pending shifts are kept for it.
@@ -523,16 +518,25 @@ private:
   // The textor's pending shift at FIndex that the rows and inline elements already include: the shift
   // still to apply is the textor's value minus this one (TTextor::PendingShift).
   mutable int FShiftApplied = 0;
+  // The bottom as stored (StoredBottom): the last row's bottom while rows exist, the place's bottom while
+  // only the place is kept (FPlaceOnly), 0 without either. Every change of the rows' bottoms or of the place
+  // keeps it.
+  int FBottom = 0;
+  // The height of a place kept without rows (FPlaceOnly).
+  int FPlaceHeight = 0;
+  TRowBlockPtr FLayout;
+  TAttributesRef<TParagraphAttributes> FParagraphAttributes;
+  TAttributesRef<TTextAttributes> FTextAttributes;
+  TParagraph *FNext = nullptr, *FPrevious = nullptr;
+  TPortion *FFirstPortion = nullptr, *FLastPortion = nullptr;
   // The right edge of the rows as of the last layout (TTextor::RightEdgeChanged).
   int FRightEdge = 0;
   int FLayoutWidth = 0;
-  // The place of a paragraph that keeps only its place (FPlaceOnly).
-  int FPlaceBottom = 0, FPlaceHeight = 0;
   bool FLayoutValid = false, FPositionValid = false;
   // Counted in the textor's FEstimatedCount while set.
   bool FEstimated = false;
   // Listed among the textor's paragraphs to lay out (TTextor::NoteDirty).
   bool FDirty = false;
-  // No rows, only the place (FPlaceBottom, FPlaceHeight): folded, or estimated.
+  // No rows, only the place (FBottom, FPlaceHeight): folded, or estimated.
   bool FPlaceOnly = false;
 };

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -734,6 +736,8 @@ QString RandomWords(QRandomGenerator &random, int length) {
 }
 
 struct TLayoutSnapshot {
+  // Each paragraph's top and bottom, read before its rows.
+  std::vector<std::pair<int, int>> Places;
   std::vector<std::vector<TRow>> Rows;
   std::vector<QRect> Elements;
   bool operator==(const TLayoutSnapshot &) const = default;
@@ -742,6 +746,7 @@ struct TLayoutSnapshot {
 TLayoutSnapshot Snapshot(const TTextor &t) {
   TLayoutSnapshot s;
   for (TParagraph *p = t.FirstParagraph(); p; p = p->Next()) {
+    s.Places.emplace_back(p->Top(), p->Bottom());
     s.Rows.emplace_back(p->Rows().begin(), p->Rows().end());
     for (TPortion *q = p->FirstPortion(); q; q = q->Next())
       if (q->Kind() == TPortionKind::Element) {
@@ -855,13 +860,16 @@ TEST_F(TextorTest, PendingShiftsEqualAFreshLayout) {
     std::vector<int> order(std::size_t(T.ParagraphCount()));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), random);
-    std::vector<std::pair<std::vector<TRow>, std::vector<QRect>>> read(order.size());
+    // Per paragraph: its top and bottom (read before its rows), its rows and its inline elements.
+    std::vector<std::tuple<std::pair<int, int>, std::vector<TRow>, std::vector<QRect>>> read(order.size());
     for (int index : order) {
       TParagraph *p = T.ParagraphAt(index);
-      read[std::size_t(index)].first.assign(p->Rows().begin(), p->Rows().end());
+      auto &[place, rows, elements] = read[std::size_t(index)];
+      place = {p->Top(), p->Bottom()};
+      rows.assign(p->Rows().begin(), p->Rows().end());
       for (TPortion *q = p->FirstPortion(); q; q = q->Next())
         if (q->Kind() == TPortionKind::Element)
-          read[std::size_t(index)].second.push_back(static_cast<TElementPortion *>(q)->Element()->BoundsRect());
+          elements.push_back(static_cast<TElementPortion *>(q)->Element()->BoundsRect());
     }
     return read;
   };
