@@ -103,7 +103,8 @@ void TTextPortion::Measure(int &x, TSpan span) const {
   x += Attributes().TextWidth(text, at);
 }
 
-std::int32_t TTextPortion::HitTest(int &x, int target, const TPortionDrag &, bool nearest, TSpan span) const {
+std::int32_t TTextPortion::HitTest(int &x, int target, const TPortionDrag &, TCellPick pick, TSpan span) const {
+  const bool nearest = pick == TCellPick::NearestBoundary;
   const std::int32_t index = span.Index, count = span.Count;
   const TTextAttributes &a = Attributes();
   TWideBuffer buffer;
@@ -210,7 +211,8 @@ void TTabStopsPortion::Measure(int &x, TSpan span) const {
   x = tab * (x / tab + span.Count);
 }
 
-std::int32_t TTabStopsPortion::HitTest(int &x, int target, const TPortionDrag &, bool nearest, TSpan span) const {
+std::int32_t TTabStopsPortion::HitTest(int &x, int target, const TPortionDrag &, TCellPick pick, TSpan span) const {
+  const bool nearest = pick == TCellPick::NearestBoundary;
   const int tab = TabWidth();
   for (std::int32_t k = 0; k < span.Count; ++k) {
     const int s = tab * (x / tab + 1);
@@ -272,7 +274,8 @@ void TElementPortion::Measure(int &x, TSpan span) const {
     x += CellWidth();
 }
 
-std::int32_t TElementPortion::HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan) const {
+std::int32_t TElementPortion::HitTest(int &x, int target, const TPortionDrag &drag, TCellPick pick, TSpan) const {
+  const bool nearest = pick == TCellPick::NearestBoundary;
   const int c = CellWidth();
   if (target >= x + c) {
     x += c;

@@ -63,6 +63,10 @@ struct TTextCoordinateRange {
   bool operator==(const TTextCoordinateRange &) const = default;
 };
 
+// What a hit test answers inside a row or a portion: the start of the hit cell (Cell) or the cell boundary
+// nearer to x (NearestBoundary).
+enum class TCellPick : std::uint8_t { Cell, NearestBoundary };
+
 // A drag in progress while hit-testing: the mouse-down and current points (both null without one) and the
 // desktop's drag threshold in pixels.
 struct TPortionDrag {
@@ -122,10 +126,10 @@ public:
   virtual bool SameAttributes(const TTextAttributes *attributes) const { return attributes == FAttributes.Get(); }
   // The code unit at index: TAB for a tab stop, -1 for an element.
   virtual int CharAt(std::int32_t index) const = 0;
-  // The position index (from span.Index) whose cell contains `target`, or with `nearest` the nearer cell
-  // boundary; -1 when the target lies at or beyond the end of the span, x then advanced over it. `drag`
-  // describes a drag in progress.
-  virtual std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan span) const = 0;
+  // The position index (from span.Index) whose cell contains `target` (Cell), or the cell boundary nearer to
+  // it (NearestBoundary); -1 when the target lies at or beyond the end of the span, x then advanced over it.
+  // `drag` describes a drag in progress.
+  virtual std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, TCellPick pick, TSpan span) const = 0;
   // Writes the plain text of the span's positions to `destination` (when not null); returns the number
   // of code units.
   virtual std::int32_t CopyChars(TSpan span, QChar *destination) const = 0;
@@ -177,7 +181,7 @@ public:
     return FWide ? reinterpret_cast<const char16_t *>(FUnits.get())[index]
                  : int(static_cast<unsigned char>(FUnits.get()[index]));
   }
-  std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan span) const override;
+  std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, TCellPick pick, TSpan span) const override;
   std::int32_t CopyChars(TSpan span, QChar *destination) const override;
   std::int32_t Insert(std::int32_t index, const TPortionContent &content) override;
 
@@ -218,7 +222,7 @@ public:
   int TabWidth() const;
   void Measure(int &x, TSpan span) const override;
   int CharAt(std::int32_t) const override { return 9; }
-  std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan span) const override;
+  std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, TCellPick pick, TSpan span) const override;
   std::int32_t CopyChars(TSpan span, QChar *destination) const override;
   std::int32_t Insert(std::int32_t index, const TPortionContent &content) override;
 
@@ -247,7 +251,7 @@ public:
   bool SameAttributes(const TTextAttributes *) const override { return false; }
   void Measure(int &x, TSpan span) const override;
   int CharAt(std::int32_t) const override { return -1; }
-  std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, bool nearest, TSpan span) const override;
+  std::int32_t HitTest(int &x, int target, const TPortionDrag &drag, TCellPick pick, TSpan span) const override;
   std::int32_t CopyChars(TSpan, QChar *) const override { return 0; }
   void Metrics(int &ascent, int &descent) const override;
   // Takes content.Element as its element and links it back; answers 1.

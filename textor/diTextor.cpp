@@ -1018,13 +1018,12 @@ TTextor::THit TTextor::PositionAtX(const TRowRef &ref, int x, TCellPick pick, co
     return {row.End(), false};
   THit hit{row.End(), false};
   const TPortionDrag drag{.Down = down, .Current = current, .Distance = Style().DragDistance};
-  const bool nearest = pick == TCellPick::NearestBoundary;
   int at = 0;
   ForEachInRange({row.Start(), row.End()}, TLastParagraphEnd::Excluded,
                  [&](TParagraph *paragraph, TPortion *portion, TSpan span, bool &stop) {
                    if (!portion)
                      return;
-                   const std::int32_t i = portion->HitTest(at, x, drag, nearest, span);
+                   const std::int32_t i = portion->HitTest(at, x, drag, pick, span);
                    if (i < 0)
                      return;
                    hit.Position = {paragraph, portion, i};

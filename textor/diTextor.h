@@ -33,10 +33,6 @@ enum class TRowPick : std::uint8_t { Exact, Nearest };
 // starts: the row that ends there (Earlier) or the row that starts there (Later).
 enum class TWrapSide : std::uint8_t { Earlier, Later };
 
-// What TTextor::PositionAtX answers inside a row: the start of the hit cell (Cell) or the cell boundary
-// nearer to x (NearestBoundary).
-enum class TCellPick : std::uint8_t { Cell, NearestBoundary };
-
 // Whether a range's last paragraph end counts as part of it (reported, given the attributes, drawn
 // selected), or the range stops before it.
 enum class TLastParagraphEnd : std::uint8_t { Excluded, Included };

@@ -370,14 +370,15 @@ TEST_F(TextorTest, PortionMeasureAndHitTest) {
     while (target >= edges[cell + 1])
       ++cell;
     int x = 0;
-    EXPECT_EQ(text->HitTest(x, target, {}, false, {.Index = 0, .Count = 3}), cell) << target;
+    EXPECT_EQ(text->HitTest(x, target, {}, TCellPick::Cell, {.Index = 0, .Count = 3}), cell) << target;
     const int middle = edges[cell] + (edges[cell + 1] - edges[cell]) / 2;
     x = 0;
-    EXPECT_EQ(text->HitTest(x, target, {}, true, {.Index = 0, .Count = 3}), target > middle ? cell + 1 : cell)
+    EXPECT_EQ(text->HitTest(x, target, {}, TCellPick::NearestBoundary, {.Index = 0, .Count = 3}),
+              target > middle ? cell + 1 : cell)
         << target;
   }
   int x = 0;
-  EXPECT_EQ(text->HitTest(x, edges[3], {}, false, {.Index = 0, .Count = 3}), -1);
+  EXPECT_EQ(text->HitTest(x, edges[3], {}, TCellPick::Cell, {.Index = 0, .Count = 3}), -1);
   EXPECT_EQ(x, edges[3]);
   // Tabs move to multiples of the tab width counted from the row's start.
   const int tab = font->TabWidth();
@@ -386,9 +387,9 @@ TEST_F(TextorTest, PortionMeasureAndHitTest) {
   tabs->Measure(x, {.Index = 0, .Count = 2});
   EXPECT_EQ(x, 2 * tab);
   x = 3;
-  EXPECT_EQ(tabs->HitTest(x, tab + 1, {}, false, {.Index = 0, .Count = 2}), 1);
+  EXPECT_EQ(tabs->HitTest(x, tab + 1, {}, TCellPick::Cell, {.Index = 0, .Count = 2}), 1);
   x = 3;
-  EXPECT_EQ(tabs->HitTest(x, 2 * tab, {}, false, {.Index = 0, .Count = 2}), -1);
+  EXPECT_EQ(tabs->HitTest(x, 2 * tab, {}, TCellPick::Cell, {.Index = 0, .Count = 2}), -1);
   EXPECT_EQ(x, 2 * tab);
 }
 
@@ -405,7 +406,7 @@ TEST_F(TextorTest, ZeroTabWidthDoesNotDivideByZero) {
   tabs->Measure(x, {.Index = 0, .Count = 3});
   EXPECT_EQ(x, 8);
   x = 0;
-  EXPECT_EQ(tabs->HitTest(x, 2, {}, false, {.Index = 0, .Count = 3}), 2);
+  EXPECT_EQ(tabs->HitTest(x, 2, {}, TCellPick::Cell, {.Index = 0, .Count = 3}), 2);
 }
 
 TEST_F(TextorTest, ElementHitTestDragRule) {
@@ -427,13 +428,13 @@ TEST_F(TextorTest, ElementHitTestDragRule) {
   for (const Case &k : cases) {
     int x = 0;
     const QPoint current(k.down ? (k.down == &here ? 101 : k.target) : 0, 0);
-    EXPECT_EQ(p->HitTest(x, k.target, {.Down = k.down, .Current = k.down ? &current : nullptr}, true,
-                         {.Index = 0, .Count = 1}),
+    EXPECT_EQ(p->HitTest(x, k.target, {.Down = k.down, .Current = k.down ? &current : nullptr},
+                         TCellPick::NearestBoundary, {.Index = 0, .Count = 1}),
               k.result)
         << k.target;
   }
   int x = 0;
-  EXPECT_EQ(p->HitTest(x, c, {}, true, {.Index = 0, .Count = 1}), -1);
+  EXPECT_EQ(p->HitTest(x, c, {}, TCellPick::NearestBoundary, {.Index = 0, .Count = 1}), -1);
   EXPECT_EQ(x, c);
 }
 
