@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 TSheet::TSheet(TSheetSettings &settings)
@@ -453,7 +454,12 @@ std::optional<QSize> TSheet::KeptRoom(const TVisualElement *element) const {
   return FRealignPasses > 0 ? FRooms.Find(element) : std::nullopt;
 }
 
-void TSheet::ForgetRooms() { FRooms.ForgetAll(); }
+void TSheet::ForgetRooms() {
+  // Stamps are shared by the process's sheets, which may live on different threads (a headless export).
+  static std::atomic<std::uint64_t> lastStamp{0};
+  FRooms.ForgetAll();
+  FRoomStamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void TSheet::KeepRoom(const TVisualElement *element, QSize room) {
   if (FRealignPasses > 0)

@@ -280,6 +280,10 @@ public:
   // Keeps `room` for `element` until the pass's rooms are forgotten; nothing outside a pass.
   void KeepRoom(const TVisualElement *element, QSize room);
   void ForgetRooms();
+  // The stamp of the rooms elements keep in themselves (TVisualElement::OwnRoom) during the running pass,
+  // or 0 outside a pass. Every forgetting takes a new stamp, never used before by any sheet of the
+  // process, so a room kept in an earlier pass or under another sheet never passes for current.
+  std::uint64_t RoomStamp() const { return FRealignPasses > 0 ? FRoomStamp : 0; }
   const TInteractionStyle &Style() const { return FStyle; }
   void SetStyle(const TInteractionStyle &style) { FStyle = style; }
   // Where the window shows a rectangle of content coordinates: the screen position of its top-left corner,
@@ -465,6 +469,7 @@ private:
   int FRealignPasses = 0;
   // The rooms kept during the running pass, by element; an element that leaves the sheet leaves them.
   TKeptRooms FRooms;
+  std::uint64_t FRoomStamp = 0;
   TPendingActions FPending;
   QPoint FScreenPos;
   std::int32_t FLimitWidth = NoLimit;

@@ -556,13 +556,24 @@ void TVisualElement::GetAvailableSize(TVisualElement *child, QSize &size) { size
 QSize TVisualElement::RoomFromParent() {
   if (!FVisualParent)
     return QSize(INT_MAX, INT_MAX);
-  if (FSheet)
+  TOwnRoom *own = FSheet ? OwnRoom() : nullptr;
+  // Taken before the parent is asked: a room the asking forgot is kept already out of date.
+  const std::uint64_t stamp = own ? FSheet->RoomStamp() : 0;
+  if (own) {
+    if (stamp != 0 && own->Stamp == stamp)
+      return own->Room;
+  } else if (FSheet) {
     if (const std::optional<QSize> kept = FSheet->KeptRoom(this))
       return *kept;
+  }
   QSize size(INT_MAX, INT_MAX);
   FVisualParent->GetAvailableSize(this, size);
-  if (FSheet)
+  if (own) {
+    if (stamp != 0)
+      *own = {.Room = size, .Stamp = stamp};
+  } else if (FSheet) {
     FSheet->KeepRoom(this, size);
+  }
   return size;
 }
 

@@ -43,6 +43,13 @@ struct TElementBox {
   }
 };
 
+// The room an element keeps in itself for the running realign pass (TVisualElement::OwnRoom): current
+// while its stamp is the sheet's RoomStamp.
+struct TOwnRoom {
+  QSize Room;
+  std::uint64_t Stamp = 0;
+};
+
 // Whether a mouse press is the second of a double click.
 enum class TClickKind : std::uint8_t { Single, Double };
 
@@ -421,6 +428,11 @@ public:
   // The room the visual parent gives this element (unlimited without a parent), kept for the rest of the
   // sheet's realign pass (TSheet::TRealignPass). Ask this instead of the parent's GetAvailableSize.
   QSize RoomFromParent();
+  // Where the element keeps RoomFromParent's answer itself, or null (the base) to have the sheet keep it.
+  // An element that comes by the thousand under one parent and asks for its room many times in each
+  // layout (a table's cell) keeps its own: the answer is then read from the element being laid out
+  // rather than from the sheet's table, which a large pass spreads beyond the processor's caches.
+  virtual TOwnRoom *OwnRoom() { return nullptr; }
   // The next element to focus from this one; `fromChild` receives the element of the starting chain whose
   // navigation parent is the result (null when the result is no ancestor).
   virtual TVisualElement *FindNextFocusable(const TFocusSearch &search, TVisualElement *&fromChild);

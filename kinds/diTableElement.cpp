@@ -453,10 +453,15 @@ TTableRange TCustomTableElement::InsertContent(TSchemeLoader &filer, TKnot &cont
     DropPlacement();
   RenumberLines(TTableOrientation::Columns, columnAt);
   RenumberLines(TTableOrientation::Rows, rowAt);
-  for (const std::size_t i : places) {
-    TTableCellElement *cell = FCells[i];
-    cell->FFresh = true;
-    FFreshCells.push_back(cell);
+  // Fresh cells matter only to a placed grid (PlaceGridEdit); a grid laid out whole when the bracket closes,
+  // such as a new or pasted table, is not walked once more to mark and unmark its cells.
+  if (placed) {
+    FFreshCells.reserve(FFreshCells.size() + places.size());
+    for (const std::size_t i : places) {
+      TTableCellElement *cell = FCells[i];
+      cell->FFresh = true;
+      FFreshCells.push_back(cell);
+    }
   }
   // Visual order follows the grid: each new cell goes before the cell that follows it (attached already,
   // as the new cells attach from the last).

@@ -74,10 +74,13 @@ public:
 protected:
   // Stores the size and tells the table when it changed; the table decides where the cell goes.
   void ApplySize(std::int32_t descent, std::int32_t height, std::int32_t width) override;
+  // A table's cells are many, and each asks for its room many times while it lays out.
+  TOwnRoom *OwnRoom() override { return &FRoom; }
 
 private:
   friend class TCustomTableElement;
   TTableLine *FColumnLine = nullptr, *FRowLine = nullptr;
+  TOwnRoom FRoom;
   QSize FCachedSize;
   std::int32_t FCachedDescent = 0;
   std::int32_t FNaturalWidth = 0;

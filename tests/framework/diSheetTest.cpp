@@ -322,30 +322,39 @@ TEST_F(SheetTest, LimitsSetInsideAnUpdateRealignAtItsEnd) {
 }
 
 // Within a realign pass an element keeps the room its parent gave it; an element attached anew and the
-// end of the outermost pass ask the parent again.
+// end of the outermost pass ask the parent again. The same holds for a room the sheet keeps and for one the
+// element keeps in itself (OwnRoom).
 TEST_F(SheetTest, ARealignPassKeepsRoomsUntilTheElementLeavesOrThePassEnds) {
-  Sheet->SetLimits(800, 600);
-  TElement_TestPanel *child = Add(Doc(), 0, 0, 10, 10);
-  const QSize padded(800 - 5 - 7, 600 - 6 - 8);
-  {
-    const TSheet::TRealignPass pass(*Sheet);
-    EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
-    Doc()->Padding = QMargins(5, 6, 7, 8);  // changes the room without telling the pass
-    EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
+  for (const bool ownRoom : {false, true}) {
+    SCOPED_TRACE(ownRoom ? "kept by the element" : "kept by the sheet");
+    Sheet->SetLimits(800, 600);
+    TElement_TestPanel *child = Add(Doc(), 0, 0, 10, 10);
+    child->KeepsOwnRoom = ownRoom;
+    const QSize padded(800 - 5 - 7, 600 - 6 - 8);
     {
-      const TSheet::TRealignPass nested(*Sheet);  // a nested pass starts with the rooms forgotten
+      const TSheet::TRealignPass pass(*Sheet);
+      EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
+      Doc()->Padding = QMargins(5, 6, 7, 8);  // changes the room without telling the pass
+      EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
+      {
+        const TSheet::TRealignPass nested(*Sheet);  // a nested pass starts with the rooms forgotten
+        EXPECT_EQ(child->RoomFromParent(), padded);
+      }
+      Doc()->Padding = QMargins();
       EXPECT_EQ(child->RoomFromParent(), padded);
+      child->SetVisualParent(nullptr);
+      child->SetVisualParent(Doc());
+      EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
+      Doc()->Padding = QMargins(5, 6, 7, 8);
+      Sheet->ForgetRooms();
+      EXPECT_EQ(child->RoomFromParent(), padded);
+      Doc()->Padding = QMargins();
     }
-    Doc()->Padding = QMargins();
-    EXPECT_EQ(child->RoomFromParent(), padded);
-    child->SetVisualParent(nullptr);
-    child->SetVisualParent(Doc());
-    EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
     Doc()->Padding = QMargins(5, 6, 7, 8);
+    EXPECT_EQ(child->RoomFromParent(), padded);  // outside a pass the parent is asked each time
+    Doc()->Padding = QMargins();
+    EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
   }
-  EXPECT_EQ(child->RoomFromParent(), padded);  // outside a pass the parent is asked each time
-  Doc()->Padding = QMargins();
-  EXPECT_EQ(child->RoomFromParent(), QSize(800, 600));
 }
 
 // The kept rooms of many elements in one pass: each reads back its own room while the table grows, an

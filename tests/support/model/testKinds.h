@@ -112,8 +112,11 @@ public:
   int Clicks = 0;
   QStringList Input;
   QString Hint;  // answered by GetHint
+  bool KeepsOwnRoom = false;  // OwnRoom answers Room instead of leaving the room to the sheet
+  TOwnRoom Room;
 
   void GetPadding(QMargins &padding) override { padding = Padding; }
+  TOwnRoom *OwnRoom() override { return KeepsOwnRoom ? &Room : nullptr; }
   void Paint(TCustomSheetCanvas &canvas, TPaintFlags flags) override;
   void Click() override { ++Clicks; }
   void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
