@@ -789,6 +789,31 @@ void TParagraph::SetRows(std::span<const TRow> rows, TPackedPadding padding) {
   FBottom = rows.back().Bottom;
 }
 
+void TParagraph::SpliceRows(std::size_t first, std::size_t replaced, std::span<const TRow> fresh) {
+  static_assert(std::is_trivially_copyable_v<TRow> && std::is_trivially_copyable_v<TRowBlock>);
+  // The block is resized where it lies: a long paragraph's rows fill hundreds of kilobytes, which the
+  // allocator maps afresh, so building a new list and copying it in would touch every page twice.
+  const std::size_t count = FLayout->Count, kept = count - first - replaced, total = count - replaced + fresh.size();
+  if (total > count) {
+    void *memory = std::realloc(FLayout.get(), sizeof(TRowBlock) + total * sizeof(TRow));
+    if (!memory)
+      throw std::bad_alloc();
+    (void)FLayout.release();
+    FLayout.reset(static_cast<TRowBlock *>(memory));
+  }
+  TRow *rows = reinterpret_cast<TRow *>(FLayout.get() + 1);
+  std::memmove(rows + first + fresh.size(), rows + first + replaced, kept * sizeof(TRow));
+  std::copy(fresh.begin(), fresh.end(), rows + first);
+  FLayout->Count = std::uint32_t(total);
+  FBottom = rows[total - 1].Bottom;
+  // Giving back the tail is a courtesy: when the allocator cannot, the longer block serves as well.
+  if (total < count)
+    if (void *memory = std::realloc(FLayout.get(), sizeof(TRowBlock) + total * sizeof(TRow))) {
+      (void)FLayout.release();
+      FLayout.reset(static_cast<TRowBlock *>(memory));
+    }
+}
+
 void TParagraph::Layout(int width, const QRect &padding) {
   Settle();
   if (FEstimated) {
@@ -927,12 +952,7 @@ void TParagraph::Rewrap(std::size_t first, const QRect &padding) {
   if (fresh.size() == replaced) {
     std::copy(fresh.begin(), fresh.end(), rows.begin() + std::ptrdiff_t(first));
   } else {
-    std::vector<TRow> all;
-    all.reserve(rows.size() - replaced + fresh.size());
-    all.insert(all.end(), rows.begin(), rows.begin() + std::ptrdiff_t(first));
-    all.insert(all.end(), fresh.begin(), fresh.end());
-    all.insert(all.end(), rows.begin() + std::ptrdiff_t(k), rows.end());
-    SetRows(all, FLayout->Padding);
+    SpliceRows(first, replaced, fresh);
     rows = FLayout->Rows();
   }
 

@@ -471,6 +471,9 @@ private:
   // The rows become `rows` (their count at least 1), made for `padding`; the offset kept for OffsetOf stays,
   // the changes known are forgotten.
   void SetRows(std::span<const TRow> rows, TPackedPadding padding);
+  // Rows [first, first + replaced) become `fresh` (not empty when they are the last rows), the rows behind
+  // them moving up or down unchanged; padding and the changes known stay as they are.
+  void SpliceRows(std::size_t first, std::size_t replaced, std::span<const TRow> fresh);
   // Makes the rows of a paragraph that keeps only its place: a folded one's again at its place, an
   // estimated one's by laying it out.
   void MakeRows();
