@@ -14,7 +14,38 @@
 
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QN_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QN_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef QN_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Qt's libraries are built without cleanups for exceptions, so an exception that crosses Qt's delivery of a
+// mouse event leaves that delivery's own copies behind (a few hundred bytes, allocated and lost inside Qt).
+// The leak check ignores what is allocated from the button's making to the end of the test, Qt's references
+// to the button among them.
+class TQtUnwindLeaks {
+public:
+  TQtUnwindLeaks() {
+#ifdef QN_LEAK_CHECKS
+    __lsan_disable();
+#endif
+  }
+  ~TQtUnwindLeaks() {
+#ifdef QN_LEAK_CHECKS
+    __lsan_enable();
+#endif
+  }
+  TQtUnwindLeaks(const TQtUnwindLeaks &) = delete;
+  TQtUnwindLeaks &operator=(const TQtUnwindLeaks &) = delete;
+};
 
 TEST(GuardedApplication, AnExceptionFromAPostedCallEndsOnlyThatCall) {
   TFakeDesktop desktop;
@@ -50,6 +81,7 @@ TEST(GuardedApplication, AnExceptionFromAnActionIsReportedAndTheActionRunsAgainA
     if (++runs == 1)
       throw EException(QStringLiteral("Cannot read the clipboard"));
   });
+  const TQtUnwindLeaks qtOwn;
   QToolButton button;
   button.setDefaultAction(&action);
   button.resize(40, 30);
