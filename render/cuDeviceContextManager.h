@@ -127,6 +127,11 @@ public:
                std::optional<QRgb> underlay = std::nullopt) const {
     return DrawText(painter, x, baseline, text, WholeSpan(text), color, underlay);
   }
+  // Where DrawText of a text `width` wide at (x, baseline) may draw: the text's cell and the line's height
+  // more on every side (glyphs reach beyond their advance and the cell, the underline below the baseline).
+  QRect TextArea(int x, int baseline, int width) const {
+    return QRect(x - Height(), baseline - FAscent - Height(), std::max(width, 0) + 2 * Height(), 3 * Height());
+  }
 
   // The code point code unit `index` of `text` is drawn as: U+FFFD for control characters and lone
   // surrogates, the pair's character for a pair's first unit, and -1 for a pair's second unit (nothing is

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <cmath>
 #include <optional>
@@ -98,12 +99,30 @@ void TCustomSheetCanvas::BeginVectorPaint(QPainter &target, const QRect &rect, q
   FOffset = QPoint(0, 0);
   FClip = rect;
   const QColor page = QColor::fromRgb(Theme().PageColor);
-  if (!FillDirect(target, rect, page))
+  FPageFill = TGlyphBlender::Target(target, page);
+  if (FPageFill) {
+    FPageRect = rect;
+    FPageFilledTo = rect.top();
+  } else
     target.fillRect(rect, page);
+}
+
+void TCustomSheetCanvas::FillPageDownTo(int bottom) {
+  if (!FPageFill || bottom < FPageFilledTo)
+    return;
+  // Whole bands of rows: a fill per line of text would be hundreds of short fills.
+  constexpr int kBand = 32;
+  const int last = FPageRect.bottom();
+  const int to = bottom >= last - kBand ? last + 1 : bottom + kBand;
+  FillDirect(*FPageFill, QRect(FPageRect.left(), FPageFilledTo, FPageRect.width(), to - FPageFilledTo));
+  FPageFilledTo = to;
+  if (FPageFilledTo > last)
+    FPageFill.reset();
 }
 
 void TCustomSheetCanvas::EndPaint(QPainter *target) {
   if (FVector) {
+    FillPageDownTo(INT_MAX);
     QPainter *painter = std::exchange(FVector, nullptr);
     painter->restore();
     FOffset = QPoint(0, 0);
@@ -137,6 +156,16 @@ bool TCustomSheetCanvas::IsVisible(const QRect &rect) const {
 }
 
 QPainter &TCustomSheetCanvas::DeviceContext() {
+  FillPageDownTo(INT_MAX);
+  return PaintContext();
+}
+
+QPainter &TCustomSheetCanvas::DeviceContext(const QRect &area) {
+  FillPageDownTo(area.bottom() + FOffset.y());
+  return PaintContext();
+}
+
+QPainter &TCustomSheetCanvas::PaintContext() {
   if (FVector) {
     FVector->setTransform(QTransform::fromTranslate(FOffset.x(), FOffset.y()) * FVectorBase);
     FVector->setRenderHint(QPainter::Antialiasing, false);
@@ -236,9 +265,9 @@ void TCustomSheetCanvas::DrawPictureVector(TPictureKey key, const QRect &target,
     it = FPictures.emplace(key, std::move(picture)).first;
   }
   if (it->second.Fill)
-    DeviceContext().fillRect(target, *it->second.Fill);
+    DeviceContext(target).fillRect(target, *it->second.Fill);
   else if (!it->second.Image.isNull())
-    DeviceContext().drawImage(target.topLeft(), it->second.Image);
+    DeviceContext(target).drawImage(target.topLeft(), it->second.Image);
 }
 
 void TCustomSheetCanvas::DrawSkinImage(TSheetThemeElement skin, const QPoint &at, TColor32 tint) {
@@ -381,14 +410,17 @@ int TCustomSheetCanvas::FixedTextWidth(const QString &text) const {
 QRgb TCustomSheetCanvas::TextUnderlay() const { return QColor::fromRgb(Theme().PageColor).rgba(); }
 
 void TCustomSheetCanvas::TextOutFixed(int x, int y, TColor color, const QString &text) {
-  if (color != clNone)
-    FFixedFont->DrawText(DeviceContext(), x, y + FFixedFont->Ascent(), text, QColorFromPlatform(color), TextUnderlay());
+  if (color == clNone)
+    return;
+  const int baseline = y + FFixedFont->Ascent();
+  FFixedFont->DrawText(DeviceContext(FFixedFont->TextArea(x, baseline, FixedTextWidth(text))), x, baseline, text,
+                       QColorFromPlatform(color), TextUnderlay());
 }
 
 void TCustomSheetCanvas::DrawStoneText(int x, int y, const QString &text) {
   const TSheetThemeFontData &data = Theme().Fonts(TSheetThemeFont::Stone);
-  QPainter &painter = DeviceContext();
   const int baseline = y + FStoneFont->Ascent();
+  QPainter &painter = DeviceContext(FStoneFont->TextArea(x, baseline + 1, StoneTextWidth(text) + 1));
   if (data.SecondColor != clNone)
     FStoneFont->DrawText(painter, x + 1, baseline + 1, text, QColorFromPlatform(data.SecondColor), TextUnderlay());
   FStoneFont->DrawText(painter, x, baseline, text, QColorFromPlatform(data.Color), TextUnderlay());
@@ -414,7 +446,7 @@ void TCustomSheetCanvas::FillRect(const QRect &rect, TColor color) {
   if (color == clNone)
     return;
   if (FVector) {
-    DeviceContext().fillRect(rect, QColorFromPlatform(color));
+    DeviceContext(rect).fillRect(rect, QColorFromPlatform(color));
     return;
   }
   const QRect r = ToBuffer(rect);
@@ -426,7 +458,7 @@ void TCustomSheetCanvas::DrawRect(const QRect &rect, int radius, TColor brushCol
     return;
   if (radius <= 0 && FVector) {
     if (penColor != clNone) {
-      QPainter &painter = DeviceContext();
+      QPainter &painter = DeviceContext(rect);
       const QColor pen = QColorFromPlatform(penColor);
       painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), pen);
       painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), pen);
@@ -445,7 +477,7 @@ void TCustomSheetCanvas::DrawRect(const QRect &rect, int radius, TColor brushCol
       PaintBuffer().FillRect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, Color32FromPlatform(brushColor));
     return;
   }
-  QPainter &painter = DeviceContext();
+  QPainter &painter = DeviceContext(rect);
   painter.save();
   painter.setPen(penColor == clNone ? QPen(Qt::NoPen) : QPen(QColorFromPlatform(penColor), 0));
   painter.setBrush(brushColor == clNone ? QBrush(Qt::NoBrush) : QBrush(QColorFromPlatform(brushColor)));
@@ -458,7 +490,7 @@ void TCustomSheetCanvas::DrawRect(const QRect &rect, int radius, TColor brushCol
 
 void TCustomSheetCanvas::DrawDisabledOverlay(const QRect &rect) {
   if (FVector) {
-    DeviceContext().fillRect(rect, QColor::fromRgba(Theme().DisableColor));
+    DeviceContext(rect).fillRect(rect, QColor::fromRgba(Theme().DisableColor));
     return;
   }
   const QRect r = ToBuffer(rect);
@@ -469,7 +501,7 @@ void TCustomSheetCanvas::DrawSelection(const QRect &rect, TSelectionLook look) {
   const bool active = look == TSelectionLook::Active;
   const TSheetTheme &theme = Theme();
   if (FVector) {
-    DeviceContext().fillRect(rect, QColor::fromRgba(active ? theme.SelectColor : theme.SelectInactiveColor));
+    DeviceContext(rect).fillRect(rect, QColor::fromRgba(active ? theme.SelectColor : theme.SelectInactiveColor));
     return;
   }
   const QRect r = ToBuffer(rect);

@@ -22,6 +22,7 @@
 #include "cuColors.h"
 #include "cuDeviceContextManager.h"
 #include "diBitmap32.h"
+#include "diGlyphBlend.h"
 #include "diThemes.h"
 
 #include <QHash>
@@ -161,8 +162,12 @@ public:
   // The rectangle (element coordinates) meets the buffer; false when not painting.
   bool IsVisible(const QRect &rect) const;
   // A painter on the buffer in element coordinates, source-over, without antialiasing. Raises when not
-  // painting.
+  // painting. The form with `area` is for drawing that stays inside it (element coordinates): a vector
+  // paint onto a window's pixels fills its page just ahead of the drawing (see FillPageDownTo), and a
+  // drawing below `area` could be covered by that fill later. A vector paint's painter is drawn on
+  // through these only, between BeginVectorPaint and EndPaint.
   QPainter &DeviceContext();
+  QPainter &DeviceContext(const QRect &area);
 
   // Theme skins, in element coordinates; a tint of 0 takes the skin's own.
   void DrawSkinImage(TSheetThemeElement skin, const QPoint &at, TColor32 tint = 0);
@@ -228,6 +233,10 @@ public:
 
 private:
   TBitmap32 &PaintBuffer() const;
+  QPainter &PaintContext();
+  // Fills the vector paint's page rows not filled yet down to `bottom` (sheet coordinates) and a band
+  // beyond it; all of them with INT_MAX.
+  void FillPageDownTo(int bottom);
   void FocusRect(const QRect &rect);
   // Vector painting of an image cell at (x, y), element coordinates.
   void DrawCellVector(const TSchemeImages &images, int x, int y, int index);
@@ -248,6 +257,14 @@ private:
   QTransform FVectorBase;                     // its transform from sheet coordinates at BeginVectorPaint
   QSize FVectorSize;                          // the painted rectangle's size
   qreal FVectorRatio = 1;                     // device pixels per sheet pixel of its pictures
+  // A vector paint straight into a window's pixels fills the page colour band by band just ahead of the
+  // drawing, not all at once: a page at ratio 2 is 16 MB, and glyphs blended into rows filled long before
+  // wait for those rows to come back from memory. The fill's target as it was at BeginVectorPaint (so
+  // that no later state of the painter narrows it), and the rows of the painted rectangle (sheet
+  // coordinates) from FPageFilledTo down, which are still to be filled.
+  std::optional<TGlyphTarget> FPageFill;
+  QRect FPageRect;
+  int FPageFilledTo = 0;
   // Pictures drawn by vector paints, by key, kept across paints up to a bounded number of pixels.
   struct TPicture {
     QImage Image;               // null when the picture is one colour

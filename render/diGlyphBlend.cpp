@@ -96,6 +96,23 @@ void BlendSpan(quint32 *dst, const quint8 *alpha, const quint32 *over, quint32 u
     }
 }
 
+// Whether all `count` pixels at `dst` are `color`.
+bool AllOf(const quint32 *dst, int count, quint32 color) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i want = _mm_set1_epi32(int(color));
+  __m128i differ = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4)
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i)), want));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) != 0xFFFF)
+    return false;
+#endif
+  for (; i < count; ++i)
+    if (dst[i] != color)
+      return false;
+  return true;
+}
+
 // `count` pixels of `color` from `dst`.
 void FillRow(quint32 *dst, qsizetype count, quint32 color) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -155,15 +172,18 @@ std::optional<TGlyphTarget> TGlyphBlender::Target(QPainter &painter, const QColo
   return target;
 }
 
+void FillDirect(const TGlyphTarget &target, const QRect &rect) {
+  const QRect area = QRect(target.Shift + rect.topLeft() * target.Scale, rect.size() * target.Scale) & target.Clip;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    FillRow(reinterpret_cast<quint32 *>(target.Bits + target.BytesPerLine * y) + area.left(), area.width(),
+            target.Color);
+}
+
 bool FillDirect(QPainter &painter, const QRect &rect, const QColor &color) {
   const std::optional<TGlyphTarget> target = TGlyphBlender::Target(painter, color);
   if (!target)
     return false;
-  const QRect area =
-      QRect(target->Shift + rect.topLeft() * target->Scale, rect.size() * target->Scale) & target->Clip;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    FillRow(reinterpret_cast<quint32 *>(target->Bits + target->BytesPerLine * y) + area.left(), area.width(),
-            target->Color);
+  FillDirect(*target, rect);
   return true;
 }
 
@@ -246,6 +266,12 @@ void TGlyphBlender::Blend(const TGlyphTarget &target, const TCoverage &coverage,
   for (int y = rect.top(); y <= rect.bottom(); ++y) {
     auto *dst = reinterpret_cast<quint32 *>(target.Bits + target.BytesPerLine * y) + rect.left();
     const std::size_t from = std::size_t(y - at.y()) * std::size_t(coverage.Width) + std::size_t(skip);
+    // A row standing wholly on the underlay takes the kept pixels as they are: where the coverage is
+    // none they are the underlay itself.
+    if (over && AllOf(dst, rect.width(), underlay)) {
+      std::memcpy(dst, over + from, std::size_t(rect.width()) * sizeof(quint32));
+      continue;
+    }
     BlendSpan(dst, coverage.Alpha.data() + from, over ? over + from : nullptr, underlay, rect.width(), target.Color);
   }
 }

@@ -54,6 +54,9 @@ struct TGlyphTarget {
 // cache lines without first reading the lines it overwrites (Qt's fill reads each line before writing
 // it). False, with nothing drawn, where Target does not take the painter and the colour.
 bool FillDirect(QPainter &painter, const QRect &rect, const QColor &color);
+// The same fill into a target taken before, in its colour: `rect` in the logical coordinates of the
+// painter the target was taken from, as they were then, clipped to the target's clip.
+void FillDirect(const TGlyphTarget &target, const QRect &rect);
 
 // The coverage of the glyphs of one font at one scale, made on first use.
 class TGlyphBlender {

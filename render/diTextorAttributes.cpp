@@ -306,7 +306,8 @@ int TRichTextAttributes::DrawText(TCustomSheetCanvas &canvas, TPaintFlags paintS
       flags & TTextDrawFlag::Selected ? std::nullopt
       : FBackgroundColor != clNone   ? std::optional<QRgb>(QColorFromPlatform(FBackgroundColor).rgba())
                                      : std::optional<QRgb>(canvas.TextUnderlay());
-  font.DrawText(canvas.DeviceContext(), x, baseline, text, span, canvas.Theme().TextColor(FColor, use), underlay);
+  font.DrawText(canvas.DeviceContext(font.TextArea(x, baseline, width)), x, baseline, text, span,
+                canvas.Theme().TextColor(FColor, use), underlay);
   return width;
 }
 

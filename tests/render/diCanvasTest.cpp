@@ -1,6 +1,7 @@
 #include "diCanvas.h"
 
 #include "cuClasses.h"
+#include "diGlyphBlend.h"
 #include "diSchemeImages.h"
 #include "diSheetSettings.h"
 #include "diTextorAttributes.h"
@@ -538,4 +539,40 @@ TEST_F(SheetCanvas, AVectorPaintAtRatioTwoDrawsSkinsAndCellsFromTheirDenseArt) {
   for (QPoint p : {QPoint(120, 20), QPoint(151, 51), QPoint(135, 35)})
     EXPECT_EQ(window.pixel(p), qRgb(0, 255, 0)) << p.x() << "," << p.y();
   EXPECT_NE(window.pixel(152, 52), qRgb(0, 255, 0));
+}
+
+// At ratio 2 the page is filled straight into the window's pixels band by band just ahead of the drawing.
+// Drawing in any order, moving down and back up, must give the pixels of a paint that fills first: here a
+// window in a format the direct fill and blend do not take, so that Qt fills and draws everything.
+TEST_F(SheetCanvas, AVectorPaintAtRatioTwoFillsThePageAheadOfTheDrawingWithoutCoveringIt) {
+  const QString line = QStringLiteral("The quick brown fox jumps over the lazy dog, 0123456789 gjpqy");
+  const auto paint = [&](QImage::Format format) {
+    QImage window(QSize(260, 200) * 2, format);
+    window.setDevicePixelRatio(2);
+    window.fill(Qt::black);
+    QPainter painter(&window);
+    painter.translate(0, -50);
+    EXPECT_EQ(TGlyphBlender::Target(painter, Qt::black).has_value(), format == QImage::Format_RGB32);
+    const TCustomSheetCanvas::TVectorPaintScope paint(Canvas, painter, QRect(0, 50, 250, 190), 2);
+    const TCustomSheetCanvas::TTranslateScope element(Canvas, 5, 50);
+    Canvas.TextOutFixed(0, 2, clBlue, line);
+    Canvas.DrawStoneText(10, 20, line);
+    Canvas.TextOutFixed(0, 70, clRed, line);  // bands ahead of the last one
+    Canvas.DrawSelection(QRect(0, 0, 120, 30), TSelectionLook::Active);  // back up, over text
+    Canvas.TextOutFixed(4, 24, clBlack, line);
+    Canvas.DrawRect(QRect(20, 90, 60, 30), 8, clLime, clRed);
+    Canvas.TextOutFixed(0, 100, clBlack, line);
+    Canvas.DeviceContext().fillRect(QRect(200, 40, 10, 10), Qt::magenta);  // anywhere: the rest is filled
+    Canvas.TextOutFixed(0, 150, clRed, line);
+    Canvas.FillRect(QRect(100, 160, 30, 5), clLime);
+    Canvas.TextOutFixed(0, 175, clBlue, line);  // reaching below the painted rectangle
+    return window.convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage direct = paint(QImage::Format_RGB32), qt = paint(QImage::Format_ARGB32);
+  ASSERT_EQ(direct.size(), qt.size());
+  for (int y = 0; y < qt.height(); ++y)
+    for (int x = 0; x < qt.width(); ++x)
+      ASSERT_EQ(direct.pixel(x, y), qt.pixel(x, y)) << x << "," << y;
+  EXPECT_EQ(direct.pixel(10, 390), qRgb(0, 0, 0));  // below the rectangle: untouched
+  EXPECT_EQ(direct.pixel(495, 20), QColor::fromRgb(Canvas.Theme().PageColor).rgb());
 }
