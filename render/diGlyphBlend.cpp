@@ -124,6 +124,9 @@ void FillRow(quint32 *dst, qsizetype count, quint32 color) {
 #endif
 }
 
+// Glyph indexes below this are found through a plain table (a font's glyphs number a few thousand).
+constexpr quint32 kIndexedGlyphs = 1 << 16;
+
 // Glyphs keep their pixels over this many colour and underlay pairs; one more starts them again.
 constexpr std::size_t kOverPairs = 4;
 // The pixels the glyphs of one font keep over underlays, at most (4 MB): a few hundred glyphs in a few
@@ -188,6 +191,22 @@ bool FillDirect(QPainter &painter, const QRect &rect, const QColor &color) {
 }
 
 TGlyphBlender::TCoverage &TGlyphBlender::Coverage(const QRawFont &font, quint32 index, int scale) {
+  if (scale == FByIndexScale && index < FByIndex.size() && FByIndex[index])
+    return *FByIndex[index];
+  TCoverage &coverage = MakeCoverage(font, index, scale);
+  if (scale != FByIndexScale) {
+    FByIndex.clear();
+    FByIndexScale = scale;
+  }
+  if (index < kIndexedGlyphs) {
+    if (index >= FByIndex.size())
+      FByIndex.resize(index + 1);
+    FByIndex[index] = &coverage;
+  }
+  return coverage;
+}
+
+TGlyphBlender::TCoverage &TGlyphBlender::MakeCoverage(const QRawFont &font, quint32 index, int scale) {
   const quint64 key = (quint64(scale) << 32) | index;
   auto it = FCoverage.find(key);
   if (it != FCoverage.end())

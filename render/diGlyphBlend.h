@@ -84,6 +84,7 @@ private:
     std::vector<TOver> Over;
   };
   TCoverage &Coverage(const QRawFont &font, quint32 index, int scale);
+  TCoverage &MakeCoverage(const QRawFont &font, quint32 index, int scale);
   // The glyph's pixels in `color` over `underlay`, made on first use; nullptr once the kept pixels of all
   // glyphs reach their bound (a text of thousands of different glyphs blends the rest every time).
   const quint32 *Over(TCoverage &coverage, quint32 color, quint32 underlay);
@@ -92,6 +93,10 @@ private:
   static bool BlendsAsQt(int scale);
 
   std::unordered_map<quint64, TCoverage> FCoverage;  // by scale and glyph index; entries stay in place
+  // The entries of FCoverage at the scale drawn last, by glyph index: a run's glyphs are found without
+  // hashing. nullptr where a glyph has not been met at that scale.
+  std::vector<TCoverage *> FByIndex;
+  int FByIndexScale = 0;
   std::size_t FOverPixels = 0;                        // the pixels all TCoverage::Over hold
   std::vector<TCoverage *> FRun;                      // Draw's glyphs, kept for its next call
 };
