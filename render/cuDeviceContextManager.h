@@ -29,10 +29,12 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QRect>
 #include <QRgb>
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -233,6 +233,7 @@ public:
 
 private:
   TBitmap32 &PaintBuffer() const;
+  // DeviceContext's painter set up for element coordinates, the page's fill left as it is.
   QPainter &PaintContext();
   // Fills the vector paint's page rows not filled yet down to `bottom` (sheet coordinates) and a band
   // beyond it; all of them with INT_MAX.
