@@ -266,11 +266,8 @@ void TTextorElement::Freeing() {
   FInteractive.reset();
   TCustomDropDownElement::Freeing();
   FTextor->ClearOwner();
-  // The portions free their inline elements (this element's children) through the tree while this element
-  // still holds them, and an empty textor stands in. Without children the text has no element to free and
-  // nobody to tell: it goes with the element, and a freed table's cells make no textor each to throw away.
-  if (FirstChild())
-    FTextor.reset(new TSchemeTextor(nullptr));
+  // The portions free their elements through the tree while this element still holds them.
+  FTextor.reset(new TSchemeTextor(nullptr));
 }
 
 bool TTextorElement::IsEmpty() {
