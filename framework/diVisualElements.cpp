@@ -234,8 +234,9 @@ void TVisualElement::SetVisualParentAt(TVisualElement *parent, TVisualElement *b
     return;
   }
   if (TVisualElement *old = FVisualParent) {
-    const QRect oldArea = BoundsRect();
+    // The place the parent gave is kept first, so that the old area reads it without asking the parent again.
     SetPlacedByParent(false);
+    const QRect oldArea = BoundsRect();
     old->RemoveVisualChild(this);
     FVisualParent = nullptr;
     old->InvalidateRect(oldArea);

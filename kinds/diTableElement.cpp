@@ -59,20 +59,47 @@ bool CountOut(std::int32_t largest, std::int32_t &ties, std::int32_t size) {
   return size >= largest && (size > largest || --ties <= 0);
 }
 
-// A grid of cell texts as content: one "Row" per line, one "Cell" with one "Chars" per cell.
-TNodePtr<TKnot> GridContent(const std::vector<QStringList> &rows) {
+// Grid content is a content root with one "Row" per line, one "Cell" with one "Chars" per cell.
+TNodePtr<TKnot> NewGridContent() {
   TNodePtr<TKnot> knot = NewContentKnot();
   knot->WriteStr(QStringLiteral("FormatVersion"), FormatVersionText());
+  return knot;
+}
+
+TKnot *AddGridRow(TKnot &grid) {
+  TKnot *row = grid.AddChild(kRow);
+  row->SetAddedOptions(koPositionalChildren);
+  return row;
+}
+
+void AddGridCell(TKnot &row, const QString &text) {
+  TKnot *cell = row.AddChild(kCell);
+  if (!text.isEmpty())
+    cell->AddChild(kChars)->WriteStr(kValue, text);
+}
+
+// A grid of cell texts as content.
+TNodePtr<TKnot> GridContent(const std::vector<QStringList> &rows) {
+  TNodePtr<TKnot> knot = NewGridContent();
   for (const QStringList &cells : rows) {
-    TKnot *row = knot->AddChild(kRow);
-    row->SetAddedOptions(koPositionalChildren);
-    for (const QString &text : cells) {
-      TKnot *cell = row->AddChild(kCell);
-      if (!text.isEmpty())
-        cell->AddChild(kChars)->WriteStr(kValue, text);
-    }
+    TKnot *row = AddGridRow(*knot);
+    for (const QString &text : cells)
+      AddGridCell(*row, text);
   }
   return knot;
+}
+
+// The parts of `text` between the separators `separator`, as views into it: n separators give n + 1 parts.
+template <class F> void ForEachPart(QStringView text, char16_t separator, F &&part) {
+  for (qsizetype start = 0;;) {
+    qsizetype end = text.indexOf(separator, start);
+    if (end < 0)
+      end = text.size();
+    part(text.sliced(start, end - start));
+    if (end == text.size())
+      return;
+    start = end + 1;
+  }
 }
 }  // namespace
 
@@ -1457,23 +1484,29 @@ void TTableEditOperation::UndoOnElement(TElement *element) {
 
 TNodePtr<TKnot> GridContentFromText(const QString &text) {
   QString normal = text;
-  normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QStringList lines = normal.split(u'\n');
-  while (!lines.isEmpty() && lines.back().isEmpty())
-    lines.removeLast();
+  if (normal.contains(u'\r'))
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  // The lines and cells are views into the text: a large grid copies each cell's text once, into its knot,
+  // and allocates no list per line.
+  std::vector<QStringView> lines;
+  lines.reserve(std::size_t(normal.count(u'\n')) + 1);
+  ForEachPart(normal, u'\n', [&](QStringView line) { lines.push_back(line); });
+  while (!lines.empty() && lines.back().isEmpty())
+    lines.pop_back();
   if (lines.size() < 2)
     return {};
   const qsizetype tabs = lines.front().count(u'\t');
   if (tabs < 1)
     return {};
-  std::vector<QStringList> rows;
-  rows.reserve(std::size_t(lines.size()));
-  for (const QString &line : lines) {
+  for (const QStringView line : lines)
     if (line.count(u'\t') != tabs)
       return {};
-    rows.push_back(line.split(u'\t'));
+  TNodePtr<TKnot> knot = NewGridContent();
+  for (const QStringView line : lines) {
+    TKnot *row = AddGridRow(*knot);
+    ForEachPart(line, u'\t', [&](QStringView cell) { AddGridCell(*row, cell.toString()); });
   }
-  return GridContent(rows);
+  return knot;
 }
 
 TNodePtr<TKnot> GridContentFromHtml(const QString &html) {

@@ -884,10 +884,14 @@ TParagraph *TTextor::ParagraphAtY(int y) const {
   return it == Paragraphs().end() ? FLastParagraph : *it;
 }
 
-void TPendingShifts::Reset(std::size_t count) { FTree.assign(count, 0); }
+void TPendingShifts::Reset(std::size_t count) {
+  FCount = count;
+  FTree.clear();
+}
 
 void TPendingShifts::Assign(const std::vector<int> &values) {
   // The differences, then each node's sum taken into the node above it, from the bottom up.
+  FCount = values.size();
   FTree.resize(values.size());
   for (std::size_t k = 0; k < values.size(); ++k)
     FTree[k] = values[k] - (k > 0 ? values[k - 1] : 0);
@@ -899,11 +903,17 @@ void TPendingShifts::Assign(const std::vector<int> &values) {
 }
 
 void TPendingShifts::AddFrom(std::size_t from, int delta) {
+  if (from >= FCount)
+    return;
+  if (FTree.empty())
+    FTree.assign(FCount, 0);
   for (std::size_t k = from + 1; k <= FTree.size(); k += k & (~k + 1))
     FTree[k - 1] += delta;
 }
 
 int TPendingShifts::At(std::size_t index) const {
+  if (FTree.empty())
+    return 0;
   int sum = 0;
   for (std::size_t k = index + 1; k > 0; k -= k & (~k + 1))
     sum += FTree[k - 1];
@@ -913,6 +923,8 @@ int TPendingShifts::At(std::size_t index) const {
 std::vector<int> TPendingShifts::Values() const {
   // Node k received the differences of (k - lowbit(k), k]: taking each node's sum out of the node above
   // it, from the top down, leaves every node with its own difference; the shifts are their running sums.
+  if (FTree.empty())
+    return std::vector<int>(FCount, 0);
   std::vector<int> values = FTree;
   for (std::size_t k = values.size(); k > 0; --k) {
     const std::size_t above = k + (k & (~k + 1));

@@ -74,7 +74,7 @@ public:
   void Reset(std::size_t count);
   // The shifts of all indexes, in O(n).
   void Assign(const std::vector<int> &values);
-  std::size_t Size() const { return FTree.size(); }
+  std::size_t Size() const { return FCount; }
   // Adds `delta` to the shift of every index from `from` on; nothing when `from` is not below Size.
   void AddFrom(std::size_t from, int delta);
   // The shift at `index` (below Size).
@@ -83,7 +83,9 @@ public:
   std::vector<int> Values() const;
 
 private:
-  // Node k (1-based) holds the sum of the differences in (k - lowbit(k), k].
+  std::size_t FCount = 0;
+  // Node k (1-based) holds the sum of the differences in (k - lowbit(k), k]. Empty while every shift is 0,
+  // so that the many textors that never shift (a table's cells) allocate no tree; else FCount nodes.
   std::vector<int> FTree;
 };
 

@@ -468,22 +468,42 @@ TEST_F(Tables, PastingRowsInsertsThemAtTheCaretAndUndoOfAPasteOverAColumnRestore
 TEST_F(Tables, TabSeparatedAndHtmlGridsBecomeContent) {
   struct TCase {
     const char *Text;
-    int Rows;  // 0: no grid
+    const char *Grid;  // rows split by '/', cells by '|'; null: no grid
   };
   const TCase cases[] = {
-      {"a\tb\nc\td\n", 2}, {"a\tb\r\nc\td", 2}, {"a\tb\n", 0}, {"a\tb\nc\n", 0}, {"a\nb\n", 0}, {"a\t\t\n\t\tc\n", 2},
+      {"a\tb\nc\td\n", "a|b/c|d"},
+      {"a\tb\r\nc\td", "a|b/c|d"},
+      {"a\tb\n", nullptr},
+      {"a\tb\nc\n", nullptr},
+      {"a\nb\n", nullptr},
+      {"a\t\t\n\t\tc\n", "a||/||c"},
+      {"one two\tx\n\tlast\n\n\n", "one two|x/|last"},
+      {"\t\n\t\n\t", "|/|/|"},
+      {"a\tb\n\nc\td\n", nullptr},
+  };
+  // The content's grid in the cases' notation.
+  const auto grid = [](TKnot &content) {
+    QStringList rows;
+    for (TKnot *row = content.FirstKnot(); row; row = row->NextKnot()) {
+      if (row->Name() != QStringLiteral("Row"))
+        continue;
+      QStringList cells;
+      for (TKnot *cell = row->FirstKnot(); cell; cell = cell->NextKnot()) {
+        TKnot *chars = cell->FindChild(QStringLiteral("Chars"));
+        cells.append(chars ? chars->ReadStr(u"Value") : QString());
+      }
+      rows.append(cells.join(u'|'));
+    }
+    return rows.join(u'/');
   };
   for (const TCase &c : cases) {
     TNodePtr<TKnot> knot = GridContentFromText(QString::fromUtf8(c.Text));
-    if (!c.Rows) {
+    if (!c.Grid) {
       EXPECT_FALSE(knot) << c.Text;
       continue;
     }
     ASSERT_TRUE(knot) << c.Text;
-    int rows = 0;
-    for (TKnot *k = knot->FirstKnot(); k; k = k->NextKnot())
-      rows += k->Name() == QStringLiteral("Row");
-    EXPECT_EQ(rows, c.Rows) << c.Text;
+    EXPECT_EQ(grid(*knot), QString::fromUtf8(c.Grid)) << c.Text;
   }
   TNodePtr<TKnot> html = GridContentFromHtml(QStringLiteral(
       "<html><body><script>alert(1)</script><table><tr><th>Name</th><th>Qty</th></tr><tr><td>Milk <b>fresh</b>"

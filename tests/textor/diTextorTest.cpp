@@ -1090,6 +1090,10 @@ TEST(PendingShiftsTest, AdditionsFromAnIndexEqualAPlainArray) {
     TPendingShifts shifts;
     shifts.Reset(std::size_t(size));
     std::vector<int> plain(std::size_t(size), 0);
+    ASSERT_EQ(shifts.Size(), plain.size());
+    EXPECT_EQ(shifts.Values(), plain);
+    if (size > 0)
+      EXPECT_EQ(shifts.At(std::size_t(size - 1)), 0);
     for (int step = 0; step < 300; ++step) {
       if (step % 50 == 49) {
         if (size > 0 && random.bounded(2) == 0) {
@@ -1112,6 +1116,12 @@ TEST(PendingShiftsTest, AdditionsFromAnIndexEqualAPlainArray) {
       }
     }
     EXPECT_EQ(shifts.Values(), plain) << "size " << size;
+    // A reset drops every shift, whatever was added before.
+    shifts.Reset(plain.size() + 3);
+    EXPECT_EQ(shifts.Values(), std::vector<int>(plain.size() + 3, 0)) << "size " << size;
+    shifts.AddFrom(1, 5);
+    EXPECT_EQ(shifts.At(0), 0);
+    EXPECT_EQ(shifts.At(plain.size() + 2), 5);
   }
 }
 
