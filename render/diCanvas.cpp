@@ -161,7 +161,8 @@ QPainter &TCustomSheetCanvas::DeviceContext() {
 }
 
 QPainter &TCustomSheetCanvas::DeviceContext(const QRect &area) {
-  FillPageDownTo(area.bottom() + FOffset.y());
+  if (FPageFill)
+    FillPageDownTo(area.bottom() + FOffset.y());
   return PaintContext();
 }
 
